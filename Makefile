@@ -1,0 +1,31 @@
+# The two entry points of the README: `make run` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+RUN_DIR ?= build
+TEST_DIR ?= build-test
+ifeq ($(CI),true)
+WERROR := ON
+else
+WERROR := OFF
+endif
+
+.PHONY: setup run test build build-test clean
+
+setup:
+	@tools/setup
+
+build: setup
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNRV_TESTS=OFF -DNRV_BENCHMARKS=OFF -DNRV_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(RUN_DIR) --target norvane -j $(JOBS)
+
+run: build
+	@$(RUN_DIR)/app/norvane
+
+build-test: setup
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNRV_SANITIZE=ON -DNRV_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf $(RUN_DIR) $(TEST_DIR)

@@ -1,0 +1,81 @@
+#include "platform/base/Log.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+std::mutex& sinkLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+LogSink& currentSink()
+{
+    static LogSink* sink = new LogSink;
+    return *sink;
+}
+
+} // namespace
+
+void log(std::string_view line)
+{
+    LogSink sink;
+    {
+        std::lock_guard lock(sinkLock());
+        sink = currentSink();
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    std::lock_guard lock(sinkLock());
+    std::fprintf(stderr, "norvane: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+LogSink setLogSink(LogSink sink)
+{
+    std::lock_guard lock(sinkLock());
+    LogSink previous = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return previous;
+}
+
+LogCapture::LogCapture()
+{
+    m_previous = setLogSink([this](std::string_view line) {
+        std::lock_guard lock(m_lock);
+        m_lines.emplace_back(line);
+    });
+}
+
+LogCapture::~LogCapture() { setLogSink(std::move(m_previous)); }
+
+std::vector<std::string> LogCapture::lines() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lines;
+}
+
+bool LogCapture::contains(std::string_view fragment) const { return count(fragment) > 0; }
+
+size_t LogCapture::count(std::string_view fragment) const
+{
+    std::lock_guard lock(m_lock);
+    size_t n = 0;
+    for (auto& line : m_lines) {
+        if (line.find(fragment) != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard lock(m_lock);
+    m_lines.clear();
+}
+
+} // namespace platform

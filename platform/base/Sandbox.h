@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// The application's sandbox: one home folder holding Library/, Library/Caches/,
+// Library/Preferences/, Documents/ and tmp/. The program sets it from `--home`; tests use a fresh
+// temporary one.
+class Sandbox {
+public:
+    static std::filesystem::path home();
+    // Sets the home folder and creates the standard folders inside it.
+    static void setHome(const std::filesystem::path&);
+
+    static std::filesystem::path library() { return home() / "Library"; }
+    static std::filesystem::path caches() { return home() / "Library" / "Caches"; }
+    static std::filesystem::path preferences() { return home() / "Library" / "Preferences"; }
+    static std::filesystem::path documents() { return home() / "Documents"; }
+    static std::filesystem::path temporary() { return home() / "tmp"; }
+};
+
+} // namespace platform
