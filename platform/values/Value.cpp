@@ -1,0 +1,587 @@
+#include "platform/values/Value.h"
+
+#include "platform/base/Format.h"
+#include "platform/values/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+    size_t hashCombine(size_t seed, size_t value)
+    {
+        return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    }
+
+    size_t hashOfString(std::string_view text) { return std::hash<std::string_view> {}(text); }
+
+    int64_t clampToInt64(double value)
+    {
+        if (std::isnan(value))
+            return 0;
+        if (value >= 9223372036854775808.0)
+            return std::numeric_limits<int64_t>::max();
+        if (value < -9223372036854775808.0)
+            return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(value);
+    }
+
+} // namespace
+
+Value::Value(Array array)
+    : m_storage(std::make_shared<Array>(std::move(array)))
+{
+}
+
+Value::Value(Dictionary dictionary)
+    : m_storage(std::make_shared<Dictionary>(std::move(dictionary)))
+{
+}
+
+Value Value::makeArray(std::initializer_list<Value> elements) { return Value(Array(elements)); }
+
+Value Value::makeDictionary(std::initializer_list<std::pair<Value, Value>> entries)
+{
+    return Value(Dictionary(entries));
+}
+
+const Value& Value::null()
+{
+    static const Value* nullValue = new Value;
+    return *nullValue;
+}
+
+bool Value::isNumber() const
+{
+    switch (type()) {
+    case Type::Boolean:
+    case Type::Integer:
+    case Type::Real:
+    case Type::Decimal:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<bool> Value::boolValue() const
+{
+    switch (type()) {
+    case Type::Boolean:
+        return std::get<bool>(m_storage);
+    case Type::Integer:
+        return std::get<int64_t>(m_storage) != 0;
+    case Type::Real:
+        return std::get<double>(m_storage) != 0;
+    case Type::Decimal:
+        return !std::get<platform::Decimal>(m_storage).isZero();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int64_t> Value::int64Value() const
+{
+    switch (type()) {
+    case Type::Boolean:
+        return std::get<bool>(m_storage) ? 1 : 0;
+    case Type::Integer:
+        return std::get<int64_t>(m_storage);
+    case Type::Real:
+        return clampToInt64(std::get<double>(m_storage));
+    case Type::Decimal:
+        return std::get<platform::Decimal>(m_storage).int64Value();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int32_t> Value::int32Value() const
+{
+    auto value = int64Value();
+    if (!value)
+        return std::nullopt;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(*value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+std::optional<double> Value::doubleValue() const
+{
+    switch (type()) {
+    case Type::Boolean:
+        return std::get<bool>(m_storage) ? 1.0 : 0.0;
+    case Type::Integer:
+        return static_cast<double>(std::get<int64_t>(m_storage));
+    case Type::Real:
+        return std::get<double>(m_storage);
+    case Type::Decimal:
+        return std::get<platform::Decimal>(m_storage).doubleValue();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<platform::Decimal> Value::decimalValue() const
+{
+    switch (type()) {
+    case Type::Boolean:
+        return platform::Decimal(std::get<bool>(m_storage) ? 1 : 0);
+    case Type::Integer:
+        return platform::Decimal(std::get<int64_t>(m_storage));
+    case Type::Real:
+        return platform::Decimal::fromDouble(std::get<double>(m_storage));
+    case Type::Decimal:
+        return std::get<platform::Decimal>(m_storage);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> Value::stringValue() const
+{
+    if (auto* text = string())
+        return *text;
+    return std::nullopt;
+}
+
+std::optional<Value::Data> Value::dataValue() const
+{
+    if (auto* bytes = data())
+        return *bytes;
+    return std::nullopt;
+}
+
+std::optional<platform::Date> Value::dateValue() const
+{
+    if (auto* date = std::get_if<platform::Date>(&m_storage))
+        return *date;
+    return std::nullopt;
+}
+
+std::optional<Value::Array> Value::arrayValue() const
+{
+    if (auto* elements = array())
+        return *elements;
+    return std::nullopt;
+}
+
+std::optional<Value::Dictionary> Value::dictionaryValue() const
+{
+    if (auto* entries = dictionary())
+        return *entries;
+    return std::nullopt;
+}
+
+std::optional<std::string> Value::numberStringValue() const
+{
+    switch (type()) {
+    case Type::Boolean:
+        return std::string(std::get<bool>(m_storage) ? "1" : "0");
+    case Type::Integer:
+        return std::to_string(std::get<int64_t>(m_storage));
+    case Type::Real:
+        return numberTextOfReal(std::get<double>(m_storage));
+    case Type::Decimal:
+        return std::get<platform::Decimal>(m_storage).stringValue();
+    default:
+        return std::nullopt;
+    }
+}
+
+const Value::Array* Value::array() const
+{
+    if (auto* shared = std::get_if<std::shared_ptr<Array>>(&m_storage))
+        return shared->get();
+    return nullptr;
+}
+
+const Value::Dictionary* Value::dictionary() const
+{
+    if (auto* shared = std::get_if<std::shared_ptr<Dictionary>>(&m_storage))
+        return shared->get();
+    return nullptr;
+}
+
+Value::Array* Value::mutableArray()
+{
+    auto* shared = std::get_if<std::shared_ptr<Array>>(&m_storage);
+    if (!shared)
+        return nullptr;
+    if (shared->use_count() > 1)
+        *shared = std::make_shared<Array>(**shared);
+    return shared->get();
+}
+
+Value::Dictionary* Value::mutableDictionary()
+{
+    auto* shared = std::get_if<std::shared_ptr<Dictionary>>(&m_storage);
+    if (!shared)
+        return nullptr;
+    if (shared->use_count() > 1)
+        *shared = std::make_shared<Dictionary>(**shared);
+    return shared->get();
+}
+
+size_t Value::size() const
+{
+    if (auto* elements = array())
+        return elements->size();
+    if (auto* entries = dictionary())
+        return entries->size();
+    return 0;
+}
+
+const Value& Value::at(size_t index) const
+{
+    auto* elements = array();
+    if (!elements || index >= elements->size())
+        return null();
+    return (*elements)[index];
+}
+
+void Value::append(Value element)
+{
+    if (isNull())
+        m_storage = std::make_shared<Array>();
+    if (auto* elements = mutableArray())
+        elements->push_back(std::move(element));
+}
+
+const Value* Value::find(std::string_view key) const
+{
+    auto* entries = dictionary();
+    return entries ? entries->find(key) : nullptr;
+}
+
+const Value* Value::find(const Value& key) const
+{
+    auto* entries = dictionary();
+    return entries ? entries->find(key) : nullptr;
+}
+
+const Value& Value::operator[](std::string_view key) const
+{
+    auto* found = find(key);
+    return found ? *found : null();
+}
+
+void Value::set(Value key, Value value)
+{
+    if (isNull())
+        m_storage = std::make_shared<Dictionary>();
+    if (auto* entries = mutableDictionary())
+        entries->set(std::move(key), std::move(value));
+}
+
+bool Value::remove(const Value& key)
+{
+    if (!dictionary() || !dictionary()->find(key))
+        return false;
+    return mutableDictionary()->remove(key);
+}
+
+#define PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, Name, ResultType, Accessor)                                              \
+    std::optional<ResultType> Owner::Name(std::string_view key) const                                                  \
+    {                                                                                                                  \
+        auto* found = find(key);                                                                                       \
+        if (!found)                                                                                                    \
+            return std::nullopt;                                                                                       \
+        return found->Accessor();                                                                                      \
+    }
+
+#define PLATFORM_VALUE_OPTIONAL_LOOKUPS(Owner)                                                                         \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalBool, bool, boolValue)                                               \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalInt64, int64_t, int64Value)                                          \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalInt32, int32_t, int32Value)                                          \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalDouble, double, doubleValue)                                         \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalDecimal, platform::Decimal, decimalValue)                            \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalString, std::string, stringValue)                                    \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalData, Value::Data, dataValue)                                        \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalDate, platform::Date, dateValue)                                     \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalArray, Value::Array, arrayValue)                                     \
+    PLATFORM_VALUE_OPTIONAL_LOOKUP(Owner, optionalDictionary, Value::Dictionary, dictionaryValue)
+
+PLATFORM_VALUE_OPTIONAL_LOOKUPS(Value)
+PLATFORM_VALUE_OPTIONAL_LOOKUPS(Value::Dictionary)
+
+#undef PLATFORM_VALUE_OPTIONAL_LOOKUPS
+#undef PLATFORM_VALUE_OPTIONAL_LOOKUP
+
+bool Value::operator==(const Value& other) const
+{
+    if (type() != other.type())
+        return false;
+    switch (type()) {
+    case Type::Null:
+        return true;
+    case Type::Boolean:
+        return std::get<bool>(m_storage) == std::get<bool>(other.m_storage);
+    case Type::Integer:
+        return std::get<int64_t>(m_storage) == std::get<int64_t>(other.m_storage);
+    case Type::Real: {
+        double a = std::get<double>(m_storage);
+        double b = std::get<double>(other.m_storage);
+        return a == b || (std::isnan(a) && std::isnan(b));
+    }
+    case Type::Decimal:
+        return std::get<platform::Decimal>(m_storage) == std::get<platform::Decimal>(other.m_storage);
+    case Type::String:
+        return std::get<std::string>(m_storage) == std::get<std::string>(other.m_storage);
+    case Type::Data:
+        return std::get<Data>(m_storage) == std::get<Data>(other.m_storage);
+    case Type::Date:
+        return std::get<platform::Date>(m_storage) == std::get<platform::Date>(other.m_storage);
+    case Type::Array:
+        return array() == other.array() || *array() == *other.array();
+    case Type::Dictionary:
+        return dictionary() == other.dictionary() || *dictionary() == *other.dictionary();
+    }
+    return false;
+}
+
+size_t Value::hash() const
+{
+    size_t seed = static_cast<size_t>(type());
+    switch (type()) {
+    case Type::Null:
+        return seed;
+    case Type::Boolean:
+        return hashCombine(seed, std::get<bool>(m_storage));
+    case Type::Integer:
+        return hashCombine(seed, std::hash<int64_t> {}(std::get<int64_t>(m_storage)));
+    case Type::Real: {
+        double value = std::get<double>(m_storage);
+        if (std::isnan(value))
+            return hashCombine(seed, 1);
+        return hashCombine(seed, std::hash<double> {}(value == 0 ? 0.0 : value));
+    }
+    case Type::Decimal:
+        // Equal decimals can be written with different digits (1.1, 1.10); their double is the same.
+        return hashCombine(seed, std::hash<double> {}(std::get<platform::Decimal>(m_storage).doubleValue()));
+    case Type::String:
+        // Plain string hash, so a dictionary can look a text key up without making a value.
+        return hashOfString(std::get<std::string>(m_storage));
+    case Type::Data: {
+        auto& bytes = std::get<Data>(m_storage);
+        return hashCombine(
+            seed, hashOfString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    }
+    case Type::Date:
+        return hashCombine(seed, std::hash<double> {}(std::get<platform::Date>(m_storage).timeIntervalSince1970()));
+    case Type::Array:
+        for (auto& element : *array())
+            seed = hashCombine(seed, element.hash());
+        return seed;
+    case Type::Dictionary: {
+        // Independent of key order, as equality is.
+        size_t sum = 0;
+        for (auto& [key, value] : *dictionary())
+            sum += hashCombine(key.hash(), value.hash());
+        return hashCombine(seed, sum);
+    }
+    }
+    return seed;
+}
+
+Value::Dictionary::Dictionary(std::initializer_list<Entry> entries)
+{
+    m_entries.reserve(entries.size());
+    for (auto& entry : entries)
+        set(entry.first, entry.second);
+}
+
+std::vector<Value> Value::Dictionary::keys() const
+{
+    std::vector<Value> result;
+    result.reserve(m_entries.size());
+    for (auto& entry : m_entries)
+        result.push_back(entry.first);
+    return result;
+}
+
+const Value* Value::Dictionary::findHashed(size_t hash, const auto& matches) const
+{
+    if (m_index.empty()) {
+        for (auto& entry : m_entries) {
+            if (matches(entry.first))
+                return &entry.second;
+        }
+        return nullptr;
+    }
+    auto [first, last] = m_index.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        auto& entry = m_entries[it->second];
+        if (matches(entry.first))
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+const Value* Value::Dictionary::find(std::string_view key) const
+{
+    return findHashed(hashOfString(key), [&](const Value& candidate) {
+        auto* text = candidate.string();
+        return text && *text == key;
+    });
+}
+
+const Value* Value::Dictionary::find(const Value& key) const
+{
+    if (auto* text = key.string())
+        return find(std::string_view(*text));
+    return findHashed(key.hash(), [&](const Value& candidate) { return candidate == key; });
+}
+
+const Value& Value::Dictionary::operator[](std::string_view key) const
+{
+    auto* found = find(key);
+    return found ? *found : Value::null();
+}
+
+Value* Value::Dictionary::findMutable(const Value& key, size_t) { return const_cast<Value*>(find(key)); }
+
+void Value::Dictionary::set(Value key, Value value)
+{
+    size_t hash = key.hash();
+    if (auto* existing = findMutable(key, hash)) {
+        *existing = std::move(value);
+        return;
+    }
+    m_entries.emplace_back(std::move(key), std::move(value));
+    if (!m_index.empty())
+        m_index.emplace(hash, static_cast<uint32_t>(m_entries.size() - 1));
+    else if (m_entries.size() > kIndexThreshold)
+        rebuildIndex();
+}
+
+bool Value::Dictionary::remove(const Value& key)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.first == key; });
+    if (it == m_entries.end())
+        return false;
+    m_entries.erase(it);
+    rebuildIndex();
+    return true;
+}
+
+void Value::Dictionary::rebuildIndex()
+{
+    m_index.clear();
+    if (m_entries.size() <= kIndexThreshold)
+        return;
+    m_index.reserve(m_entries.size() * 2);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_index.emplace(m_entries[i].first.hash(), static_cast<uint32_t>(i));
+}
+
+bool Value::Dictionary::operator==(const Dictionary& other) const
+{
+    if (size() != other.size())
+        return false;
+    for (auto& [key, value] : m_entries) {
+        auto* otherValue = other.find(key);
+        if (!otherValue || !(*otherValue == value))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+    bool needsQuotes(const std::string& text)
+    {
+        if (text.empty())
+            return true;
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/'
+                || static_cast<unsigned char>(c) >= 0x80);
+        });
+    }
+
+    std::string quoted(const std::string& text)
+    {
+        std::string result = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                result.push_back('\\');
+            if (c == '\n') {
+                result += "\\n";
+                continue;
+            }
+            result.push_back(c);
+        }
+        result.push_back('"');
+        return result;
+    }
+
+    void describe(const Value& value, std::string& out, int depth, bool nested)
+    {
+        std::string indent(static_cast<size_t>(depth + 1) * 4, ' ');
+        std::string closingIndent(static_cast<size_t>(depth) * 4, ' ');
+        switch (value.type()) {
+        case Value::Type::Null:
+            out += nested ? "<null>" : "(null)";
+            return;
+        case Value::Type::String:
+            out += nested && needsQuotes(*value.string()) ? quoted(*value.string()) : *value.string();
+            return;
+        case Value::Type::Data: {
+            static const char* digits = "0123456789abcdef";
+            auto& bytes = *value.data();
+            out += format("{length = %lu, bytes = 0x", static_cast<unsigned long>(bytes.size()));
+            size_t shown = std::min<size_t>(bytes.size(), 32);
+            for (size_t i = 0; i < shown; ++i) {
+                out.push_back(digits[bytes[i] >> 4]);
+                out.push_back(digits[bytes[i] & 15]);
+            }
+            if (shown < bytes.size())
+                out += "...";
+            out += "}";
+            return;
+        }
+        case Value::Type::Date:
+            out += formatDescription(*value.dateValue());
+            return;
+        case Value::Type::Array: {
+            out += "(\n";
+            auto& elements = *value.array();
+            for (size_t i = 0; i < elements.size(); ++i) {
+                out += indent;
+                describe(elements[i], out, depth + 1, true);
+                out += i + 1 < elements.size() ? ",\n" : "\n";
+            }
+            out += closingIndent + ")";
+            return;
+        }
+        case Value::Type::Dictionary:
+            out += "{\n";
+            for (auto& [key, element] : *value.dictionary()) {
+                out += indent;
+                describe(key, out, depth + 1, true);
+                out += " = ";
+                describe(element, out, depth + 1, true);
+                out += ";\n";
+            }
+            out += closingIndent + "}";
+            return;
+        default:
+            out += value.numberStringValue().value_or("");
+            return;
+        }
+    }
+
+} // namespace
+
+std::string formatDescription(const Value& value)
+{
+    std::string out;
+    describe(value, out, 0, false);
+    return out;
+}
+
+} // namespace platform

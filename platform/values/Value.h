@@ -1,0 +1,229 @@
+#pragma once
+
+#include "platform/values/Date.h"
+#include "platform/values/Decimal.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// The one dynamic value of the platform: what JSON documents, property lists, user defaults,
+// user-info dictionaries and notification payloads hold.
+//
+// Arrays and dictionaries are shared between copies and copied on the first change, so passing a
+// large document around by value is cheap.
+class Value {
+public:
+    enum class Type { Null, Boolean, Integer, Real, Decimal, String, Data, Date, Array, Dictionary };
+
+    using Array = std::vector<Value>;
+    using Data = std::vector<uint8_t>;
+    class Dictionary;
+
+    Value() = default;
+    Value(std::nullptr_t) { }
+    Value(bool value)
+        : m_storage(value)
+    {
+    }
+    template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T value)
+    {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)) {
+            if (value > static_cast<uint64_t>(INT64_MAX)) {
+                m_storage = platform::Decimal::fromString(std::to_string(value)).value();
+                return;
+            }
+        }
+        m_storage = static_cast<int64_t>(value);
+    }
+    Value(double value)
+        : m_storage(value)
+    {
+    }
+    Value(float value)
+        : m_storage(static_cast<double>(value))
+    {
+    }
+    Value(platform::Decimal value)
+        : m_storage(std::move(value))
+    {
+    }
+    Value(const char* text)
+        : m_storage(std::string(text ? text : ""))
+    {
+    }
+    Value(std::string text)
+        : m_storage(std::move(text))
+    {
+    }
+    Value(std::string_view text)
+        : m_storage(std::string(text))
+    {
+    }
+    Value(Data data)
+        : m_storage(std::move(data))
+    {
+    }
+    Value(platform::Date date)
+        : m_storage(date)
+    {
+    }
+    Value(Array array);
+    Value(Dictionary dictionary);
+
+    // Builders that read well at the call site: `Value::makeArray({1, "two"})`,
+    // `Value::makeDictionary({{"key", 1}, {"other", "text"}})`.
+    static Value makeArray(std::initializer_list<Value> = {});
+    static Value makeDictionary(std::initializer_list<std::pair<Value, Value>> = {});
+
+    Type type() const { return static_cast<Type>(m_storage.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBoolean() const { return type() == Type::Boolean; }
+    bool isInteger() const { return type() == Type::Integer; }
+    bool isReal() const { return type() == Type::Real; }
+    bool isDecimal() const { return type() == Type::Decimal; }
+    // Booleans, integers, reals and decimals: the platform's numbers.
+    bool isNumber() const;
+    bool isString() const { return type() == Type::String; }
+    bool isData() const { return type() == Type::Data; }
+    bool isDate() const { return type() == Type::Date; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isDictionary() const { return type() == Type::Dictionary; }
+
+    // Typed answers: nothing when the value is of another kind. Numbers convert among themselves
+    // (as the platform's numbers do): a real asked for as an integer is truncated and clamped.
+    std::optional<bool> boolValue() const;
+    std::optional<int64_t> int64Value() const;
+    std::optional<int32_t> int32Value() const;
+    std::optional<double> doubleValue() const;
+    std::optional<platform::Decimal> decimalValue() const;
+    std::optional<std::string> stringValue() const;
+    std::optional<Data> dataValue() const;
+    std::optional<platform::Date> dateValue() const;
+    std::optional<Array> arrayValue() const;
+    std::optional<Dictionary> dictionaryValue() const;
+
+    // The platform's number-to-text form: 42 -> "42", true -> "1", 1.5 -> "1.5", a decimal's
+    // digits; nothing for a value that is not a number.
+    std::optional<std::string> numberStringValue() const;
+
+    // Direct access without copying; nullptr for another kind.
+    const std::string* string() const { return std::get_if<std::string>(&m_storage); }
+    const Data* data() const { return std::get_if<Data>(&m_storage); }
+    const Array* array() const;
+    const Dictionary* dictionary() const;
+    // Mutable access to a container; copies it first when another value shares it.
+    Array* mutableArray();
+    Dictionary* mutableDictionary();
+
+    // Arrays: the element, or the null value past the end or for another kind.
+    size_t size() const;
+    const Value& at(size_t index) const;
+    const Value& operator[](size_t index) const { return at(index); }
+    void append(Value);
+
+    // Dictionaries: the value for a key, or nullptr / the null value when missing or not a dictionary.
+    const Value* find(std::string_view key) const;
+    const Value* find(const Value& key) const;
+    const Value* find(const char* key) const { return find(std::string_view(key)); }
+    const Value& operator[](std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key); }
+    bool contains(const char* key) const { return find(std::string_view(key)); }
+    // Sets a key of a dictionary; a null value turns into an empty dictionary first.
+    void set(Value key, Value value);
+    bool remove(const Value& key);
+
+    std::optional<bool> optionalBool(std::string_view key) const;
+    std::optional<int64_t> optionalInt64(std::string_view key) const;
+    std::optional<int32_t> optionalInt32(std::string_view key) const;
+    std::optional<double> optionalDouble(std::string_view key) const;
+    std::optional<platform::Decimal> optionalDecimal(std::string_view key) const;
+    std::optional<std::string> optionalString(std::string_view key) const;
+    std::optional<Data> optionalData(std::string_view key) const;
+    std::optional<platform::Date> optionalDate(std::string_view key) const;
+    std::optional<Array> optionalArray(std::string_view key) const;
+    std::optional<Dictionary> optionalDictionary(std::string_view key) const;
+
+    // Same kind and same contents. Decimals compare as numbers (1.10 == 1.1); dictionaries
+    // compare regardless of key order; numbers of different kinds are different values.
+    bool operator==(const Value&) const;
+
+    // Consistent with ==, for hashed keys.
+    size_t hash() const;
+
+    static const Value& null();
+
+private:
+    using Storage = std::variant<std::monostate, bool, int64_t, double, platform::Decimal, std::string, Data,
+        platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>>;
+    Storage m_storage;
+};
+
+// An insertion-ordered dictionary. Keys are values: strings almost always, dates where a record
+// keys by dates. Setting an existing key keeps its place.
+class Value::Dictionary {
+public:
+    using Entry = std::pair<Value, Value>;
+
+    Dictionary() = default;
+    Dictionary(std::initializer_list<Entry>);
+
+    size_t size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.empty(); }
+    const std::vector<Entry>& entries() const { return m_entries; }
+    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    std::vector<Value> keys() const;
+
+    const Value* find(std::string_view key) const;
+    const Value* find(const Value& key) const;
+    const Value* find(const char* key) const { return find(std::string_view(key)); }
+    const Value& operator[](std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key); }
+    bool contains(const char* key) const { return find(std::string_view(key)); }
+    bool contains(const Value& key) const { return find(key); }
+
+    void set(Value key, Value value);
+    bool remove(const Value& key);
+    void reserve(size_t count) { m_entries.reserve(count); }
+
+    std::optional<bool> optionalBool(std::string_view key) const;
+    std::optional<int64_t> optionalInt64(std::string_view key) const;
+    std::optional<int32_t> optionalInt32(std::string_view key) const;
+    std::optional<double> optionalDouble(std::string_view key) const;
+    std::optional<platform::Decimal> optionalDecimal(std::string_view key) const;
+    std::optional<std::string> optionalString(std::string_view key) const;
+    std::optional<Data> optionalData(std::string_view key) const;
+    std::optional<platform::Date> optionalDate(std::string_view key) const;
+    std::optional<Array> optionalArray(std::string_view key) const;
+    std::optional<Dictionary> optionalDictionary(std::string_view key) const;
+
+    bool operator==(const Dictionary&) const;
+
+private:
+    // Small dictionaries are searched in order; larger ones keep a hash index of positions.
+    static constexpr size_t kIndexThreshold = 12;
+    Value* findMutable(const Value& key, size_t hash);
+    const Value* findHashed(size_t hash, const auto& matches) const;
+    void rebuildIndex();
+
+    std::vector<Entry> m_entries;
+    std::unordered_multimap<size_t, uint32_t> m_index;
+};
+
+// The `%@` text: strings as they are, numbers in their text form, containers in the platform's
+// nested description form.
+std::string formatDescription(const Value&);
+
+} // namespace platform

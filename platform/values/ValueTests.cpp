@@ -1,0 +1,123 @@
+#include "platform/values/Value.h"
+
+#include "platform/base/Format.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+    TEST(ValueTests, KindsAndTypedAnswers)
+    {
+        Value dictionary = Value::makeDictionary(
+            { { "name", "Bergen" }, { "count", 42 }, { "ratio", 1.5 }, { "ok", true }, { "when", Date(1000) },
+                { "bytes", Value::Data { 1, 2 } }, { "list", Value::makeArray({ 1, "two" }) } });
+
+        EXPECT_EQ(dictionary.optionalString("name"), "Bergen");
+        EXPECT_EQ(dictionary.optionalInt64("count"), 42);
+        EXPECT_EQ(dictionary.optionalDouble("count"), 42.0);
+        EXPECT_EQ(dictionary.optionalInt64("ratio"), 1);
+        EXPECT_EQ(dictionary.optionalBool("ok"), true);
+        EXPECT_EQ(dictionary.optionalDate("when"), Date(1000));
+        EXPECT_EQ(dictionary.optionalData("bytes"), (Value::Data { 1, 2 }));
+        EXPECT_EQ(dictionary["list"][1].stringValue(), "two");
+
+        // A missing key and a wrong kind both answer nothing.
+        EXPECT_EQ(dictionary.optionalString("missing"), std::nullopt);
+        EXPECT_EQ(dictionary.optionalString("count"), std::nullopt);
+        EXPECT_EQ(dictionary.optionalInt64("name"), std::nullopt);
+        EXPECT_EQ(dictionary.optionalArray("name"), std::nullopt);
+        EXPECT_TRUE(dictionary["list"][7].isNull());
+        EXPECT_TRUE(Value("text")["key"].isNull());
+    }
+
+    TEST(ValueTests, NumberText)
+    {
+        struct Case {
+            Value value;
+            std::optional<std::string> text;
+        } cases[] = {
+            { 42, "42" },
+            { true, "1" },
+            { false, "0" },
+            { 1.5, "1.5" },
+            { 100.0, "100" },
+            { -0.25, "-0.25" },
+            { INT64_MIN, "-9223372036854775808" },
+            { *Decimal::fromString("1.10"), "1.10" },
+            { uint64_t(18446744073709551615ULL), "18446744073709551615" },
+            { "42", std::nullopt },
+            { Value(), std::nullopt },
+        };
+        for (auto& c : cases)
+            EXPECT_EQ(c.value.numberStringValue(), c.text) << formatDescription(c.value);
+    }
+
+    TEST(ValueTests, DecimalKeepsDigitsAndComparesAsNumber)
+    {
+        auto a = *Decimal::fromString("1.10");
+        auto b = *Decimal::fromString("1.9");
+        EXPECT_EQ(a.stringValue(), "1.10");
+        EXPECT_LT(a, b);
+        EXPECT_EQ(a, *Decimal::fromString("1.1"));
+        EXPECT_EQ(Value(a), Value(*Decimal::fromString("1.100")));
+        EXPECT_LT(*Decimal::fromString("-2"), *Decimal::fromString("-1.5"));
+        EXPECT_EQ(Decimal::fromString("1e3")->stringValue(), "1000");
+        EXPECT_EQ(Decimal::fromString("-0.5e-2")->stringValue(), "-0.005");
+        EXPECT_EQ(Decimal::fromString("123456789012345678901234567890")->int64Value(), INT64_MAX);
+        EXPECT_EQ(Decimal::fromString("-7.9")->int64Value(), -7);
+        EXPECT_DOUBLE_EQ(Decimal::fromString("2.5e-1")->doubleValue(), 0.25);
+        EXPECT_EQ(Decimal::fromString("1e999999999"), std::nullopt);
+        for (const char* bad : { "", "-", ".", "1e", "1x", "--1", "1.2.3" })
+            EXPECT_EQ(Decimal::fromString(bad), std::nullopt) << bad;
+    }
+
+    TEST(ValueTests, DictionaryKeepsOrderAndKeysByValue)
+    {
+        Value::Dictionary dictionary;
+        for (int i = 0; i < 40; ++i)
+            dictionary.set(format("k%d", i), i);
+        dictionary.set("k3", "replaced");
+        dictionary.set(Date(86400), "a day");
+        EXPECT_EQ(dictionary.size(), 41u);
+        EXPECT_EQ(dictionary.entries()[3].second, Value("replaced"));
+        EXPECT_EQ(dictionary.optionalInt64("k39"), 39);
+        EXPECT_EQ(*dictionary.find(Value(Date(86400))), Value("a day"));
+        EXPECT_TRUE(dictionary.remove("k0"));
+        EXPECT_EQ(dictionary.entries()[0].first, Value("k1"));
+        EXPECT_EQ(dictionary.optionalInt64("k39"), 39);
+        EXPECT_FALSE(dictionary.contains("k0"));
+
+        // Equality ignores key order; numbers of different kinds differ.
+        EXPECT_EQ(Value::makeDictionary({ { "a", 1 }, { "b", 2 } }), Value::makeDictionary({ { "b", 2 }, { "a", 1 } }));
+        EXPECT_NE(Value(1), Value(1.0));
+        EXPECT_NE(Value(1), Value(true));
+    }
+
+    TEST(ValueTests, CopiesShareUntilChanged)
+    {
+        Value original = Value::makeArray({ 1, 2 });
+        Value copy = original;
+        copy.append(3);
+        EXPECT_EQ(original.size(), 2u);
+        EXPECT_EQ(copy.size(), 3u);
+
+        Value built;
+        built.set("key", "value");
+        Value copyOfBuilt = built;
+        built.set("key", "changed");
+        EXPECT_EQ(copyOfBuilt.optionalString("key"), "value");
+    }
+
+    TEST(ValueTests, Description)
+    {
+        Value value = Value::makeDictionary({ { "name", "two words" }, { "list", Value::makeArray({ 1, 2.5 }) } });
+        EXPECT_EQ(
+            format("%@", value), "{\n    name = \"two words\";\n    list = (\n        1,\n        2.5\n    );\n}");
+        EXPECT_EQ(format("%@", Value("plain")), "plain");
+        EXPECT_EQ(format("%@", Date(0)), "1970-01-01 00:00:00 +0000");
+        EXPECT_EQ(format("%@", Date::fromTimeIntervalSinceReferenceDate(-1)), "2000-12-31 23:59:59 +0000");
+    }
+
+} // namespace
+} // namespace platform
