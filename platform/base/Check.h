@@ -6,8 +6,8 @@ namespace platform {
 [[noreturn]] void checkFailed(const char* condition, const char* file, int line);
 }
 
-#define PLATFORM_CHECK(condition)                                                                                    \
-    do {                                                                                                            \
-        if (!(condition)) [[unlikely]]                                                                              \
-            ::platform::checkFailed(#condition, __FILE__, __LINE__);                                                \
+#define PLATFORM_CHECK(condition)                                                                                      \
+    do {                                                                                                               \
+        if (!(condition)) [[unlikely]]                                                                                 \
+            ::platform::checkFailed(#condition, __FILE__, __LINE__);                                                   \
     } while (0)

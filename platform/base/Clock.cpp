@@ -6,7 +6,7 @@
 namespace platform {
 
 namespace {
-std::atomic<Clock*> s_currentClock { nullptr };
+    std::atomic<Clock*> s_currentClock { nullptr };
 }
 
 Clock& Clock::current()

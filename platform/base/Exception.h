@@ -17,7 +17,8 @@ public:
     const std::string& reason() const { return m_reason; }
     const char* what() const noexcept override { return m_what.c_str(); }
 
-    template<typename... Args> [[noreturn]] static void raise(std::string name, std::string_view reasonFormat, const Args&... args)
+    template <typename... Args>
+    [[noreturn]] static void raise(std::string name, std::string_view reasonFormat, const Args&... args)
     {
         throw Exception(std::move(name), format(reasonFormat, args...));
     }
@@ -46,16 +47,16 @@ public:
 } // namespace platform
 
 // Throws an AssertionFailure with the formatted description when the condition fails.
-#define PLATFORM_ASSERT(condition, ...)                                                                              \
-    do {                                                                                                            \
-        if (!(condition))                                                                                           \
-            throw ::platform::AssertionFailure(::platform::format(__VA_ARGS__));                                    \
+#define PLATFORM_ASSERT(condition, ...)                                                                                \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            throw ::platform::AssertionFailure(::platform::format(__VA_ARGS__));                                       \
     } while (0)
 
 // The parameter assertion: "Invalid parameter not satisfying: <condition as written>".
-#define PLATFORM_PARAMETER_ASSERT(condition)                                                                         \
-    do {                                                                                                            \
-        if (!(condition))                                                                                           \
-            throw ::platform::AssertionFailure(                                                                     \
-                ::platform::format("Invalid parameter not satisfying: %s", #condition));                             \
+#define PLATFORM_PARAMETER_ASSERT(condition)                                                                           \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            throw ::platform::AssertionFailure(                                                                        \
+                ::platform::format("Invalid parameter not satisfying: %s", #condition));                               \
     } while (0)

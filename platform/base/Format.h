@@ -49,23 +49,21 @@ public:
         , m_signed(value)
     {
     }
-    template<typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
-    FormatArg(T value)
+    template <typename T>
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
+        FormatArg(T value)
         : m_kind(Kind::Signed)
         , m_signed(value)
     {
     }
-    template<typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T value)
+    template <typename T>
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) FormatArg(T value)
         : m_kind(Kind::Unsigned)
         , m_unsigned(value)
     {
     }
-    template<typename T>
-        requires std::is_enum_v<T>
-    FormatArg(T value)
+    template <typename T>
+    requires std::is_enum_v<T> FormatArg(T value)
         : FormatArg(static_cast<std::underlying_type_t<T>>(value))
     {
     }
@@ -86,14 +84,13 @@ public:
     }
     FormatArg(const Object& object);
     FormatArg(const Object* object);
-    template<typename T>
-        requires std::is_base_of_v<Object, T>
-    FormatArg(const std::shared_ptr<T>& object)
+    template <typename T>
+    requires std::is_base_of_v<Object, T> FormatArg(const std::shared_ptr<T>& object)
         : FormatArg(static_cast<const Object*>(object.get()))
     {
     }
-    template<typename T>
-        requires(!std::is_base_of_v<Object, T> && !std::is_convertible_v<const T&, std::string_view>
+    template <typename T>
+    requires(!std::is_base_of_v<Object, T> && !std::is_convertible_v<const T&, std::string_view>
             && !std::is_arithmetic_v<T> && requires(const T& v) { formatDescription(v); })
     FormatArg(const T& value)
         : m_kind(Kind::String)
@@ -124,7 +121,7 @@ private:
 // `*` widths, and positional arguments (`%1$@`). A conversion without its argument is kept as written.
 std::string formatArgs(std::string_view format, std::span<const FormatArg> args);
 
-template<typename... Args> std::string format(std::string_view text, const Args&... args)
+template <typename... Args> std::string format(std::string_view text, const Args&... args)
 {
     if constexpr (sizeof...(Args) == 0) {
         return formatArgs(text, {});

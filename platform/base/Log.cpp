@@ -6,17 +6,17 @@ namespace platform {
 
 namespace {
 
-std::mutex& sinkLock()
-{
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
+    std::mutex& sinkLock()
+    {
+        static std::mutex* lock = new std::mutex;
+        return *lock;
+    }
 
-LogSink& currentSink()
-{
-    static LogSink* sink = new LogSink;
-    return *sink;
-}
+    LogSink& currentSink()
+    {
+        static LogSink* sink = new LogSink;
+        return *sink;
+    }
 
 } // namespace
 

@@ -14,10 +14,7 @@ namespace platform {
 // their owners before they are logged.
 void log(std::string_view line);
 
-template<typename... Args> void logFormat(std::string_view text, const Args&... args)
-{
-    log(format(text, args...));
-}
+template <typename... Args> void logFormat(std::string_view text, const Args&... args) { log(format(text, args...)); }
 
 using LogSink = std::function<void(std::string_view)>;
 // Replaces where lines go; an empty sink restores standard error. Answers the previous sink.

@@ -53,34 +53,36 @@ public:
     bool isKindOfClass(const std::string& name) const;
     bool isMemberOfClass(const std::string& name) const { return className() == name; }
 
-    template<typename T> std::shared_ptr<T> sharedAs() { return std::static_pointer_cast<T>(shared_from_this()); }
-    template<typename T> std::shared_ptr<const T> sharedAs() const
+    template <typename T> std::shared_ptr<T> sharedAs() { return std::static_pointer_cast<T>(shared_from_this()); }
+    template <typename T> std::shared_ptr<const T> sharedAs() const
     {
         return std::static_pointer_cast<const T>(shared_from_this());
     }
-    template<typename T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
+    template <typename T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
 };
 
 namespace detail {
 
-template<typename T, typename = void> struct HasStaticCreate : std::false_type { };
-template<typename T>
-struct HasStaticCreate<T, std::void_t<decltype(std::shared_ptr<Object>(T::create()))>> : std::true_type { };
+    template <typename T, typename = void> struct HasStaticCreate : std::false_type {
+    };
+    template <typename T>
+    struct HasStaticCreate<T, std::void_t<decltype(std::shared_ptr<Object>(T::create()))>> : std::true_type {
+    };
 
-template<typename T> ClassRegistry::Factory factoryFor()
-{
-    if constexpr (HasStaticCreate<T>::value)
-        return [] { return std::shared_ptr<Object>(T::create()); };
-    else if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-        return [] { return std::shared_ptr<Object>(std::make_shared<T>()); };
-    else
-        return nullptr;
-}
+    template <typename T> ClassRegistry::Factory factoryFor()
+    {
+        if constexpr (HasStaticCreate<T>::value)
+            return [] { return std::shared_ptr<Object>(T::create()); };
+        else if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            return [] { return std::shared_ptr<Object>(std::make_shared<T>()); };
+        else
+            return nullptr;
+    }
 
-template<typename T> bool registerClass(const char* name, const char* superclassName)
-{
-    return ClassRegistry::shared().registerClass(name, superclassName, factoryFor<T>());
-}
+    template <typename T> bool registerClass(const char* name, const char* superclassName)
+    {
+        return ClassRegistry::shared().registerClass(name, superclassName, factoryFor<T>());
+    }
 
 } // namespace detail
 
@@ -89,13 +91,13 @@ template<typename T> bool registerClass(const char* name, const char* superclass
 // Gives a class its run-time name and lists it in the class registry. Put it first in the class
 // body: `class NRVLocation : public NRVLocationIdentity { PLATFORM_OBJECT(NRVLocation, NRVLocationIdentity) ...`.
 // A class is made by name through its static `create()` when it has one, else its default constructor.
-#define PLATFORM_OBJECT(ClassName, SuperName)                                                                        \
-public:                                                                                                             \
-    static constexpr const char* staticClassName() { return #ClassName; }                                          \
-    std::string className() const override { return #ClassName; }                                                  \
-                                                                                                                    \
-private:                                                                                                            \
-    static inline const bool s_isClassRegistered                                                                   \
-        = ::platform::detail::registerClass<ClassName>(#ClassName, SuperName::staticClassName());                 \
-                                                                                                                    \
+#define PLATFORM_OBJECT(ClassName, SuperName)                                                                          \
+public:                                                                                                                \
+    static constexpr const char* staticClassName() { return #ClassName; }                                              \
+    std::string className() const override { return #ClassName; }                                                      \
+                                                                                                                       \
+private:                                                                                                               \
+    static inline const bool s_isClassRegistered                                                                       \
+        = ::platform::detail::registerClass<ClassName>(#ClassName, SuperName::staticClassName());                      \
+                                                                                                                       \
 public:

@@ -4,19 +4,19 @@ namespace platform {
 
 namespace {
 
-bool isAllowed(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
-        || c == '-' || c == ':';
-}
+    bool isAllowed(unsigned char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
+            || c == '-' || c == ':';
+    }
 
-void appendEscaped(std::string& out, unsigned char c)
-{
-    static const char* hex = "0123456789ABCDEF";
-    out += '%';
-    out += hex[c >> 4];
-    out += hex[c & 15];
-}
+    void appendEscaped(std::string& out, unsigned char c)
+    {
+        static const char* hex = "0123456789ABCDEF";
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
 
 } // namespace
 

@@ -6,24 +6,24 @@ namespace platform {
 
 namespace {
 
-std::mutex& homeLock()
-{
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
+    std::mutex& homeLock()
+    {
+        static std::mutex* lock = new std::mutex;
+        return *lock;
+    }
 
-std::filesystem::path& homePath()
-{
-    static auto* path = new std::filesystem::path;
-    return *path;
-}
+    std::filesystem::path& homePath()
+    {
+        static auto* path = new std::filesystem::path;
+        return *path;
+    }
 
-void createStandardFolders(const std::filesystem::path& home)
-{
-    std::error_code error;
-    for (auto sub : { "Library/Caches", "Library/Preferences", "Documents", "tmp" })
-        std::filesystem::create_directories(home / sub, error);
-}
+    void createStandardFolders(const std::filesystem::path& home)
+    {
+        std::error_code error;
+        for (auto sub : { "Library/Caches", "Library/Preferences", "Documents", "tmp" })
+            std::filesystem::create_directories(home / sub, error);
+    }
 
 } // namespace
 

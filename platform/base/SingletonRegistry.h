@@ -24,7 +24,7 @@ private:
 
 // The one instance of T, made by `make` on first use; thread-safe. `Tag` separates two singletons
 // of one type.
-template<typename T, typename Tag = T> std::shared_ptr<T> singleton(const std::function<std::shared_ptr<T>()>& make)
+template <typename T, typename Tag = T> std::shared_ptr<T> singleton(const std::function<std::shared_ptr<T>()>& make)
 {
     struct Slot {
         std::mutex lock;

@@ -1,0 +1,163 @@
+#include "platform/base/Exception.h"
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/base/Object.h"
+#include "platform/base/SafeFileName.h"
+#include "platform/base/SingletonRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::format;
+
+class Animal : public platform::Object {
+    PLATFORM_OBJECT(Animal, platform::Object)
+public:
+    std::string description() const override { return "an animal"; }
+};
+
+class Dog : public Animal {
+    PLATFORM_OBJECT(Dog, Animal)
+};
+
+class Needy : public platform::Object {
+    PLATFORM_OBJECT(Needy, platform::Object)
+public:
+    explicit Needy(int) { }
+};
+
+struct Place {
+    std::string key;
+};
+std::string formatDescription(const Place& place) { return "Place(" + place.key + ")"; }
+
+TEST(Format, ConversionsAsTheSystemWritesThem)
+{
+    struct Case {
+        std::string expected;
+        std::string actual;
+    };
+    auto dog = std::make_shared<Dog>();
+    std::shared_ptr<Dog> none;
+    const Case cases[] = {
+        { "Class Foo must implement the selector bar:",
+            format("Class %@ must implement the selector %@", "Foo", std::string("bar:")) },
+        { "USGA0028:1", format("%@:%i", "USGA0028", 1) },
+        { "-7 42 4294967295", format("%d %u %lu", -7, 42u, 4294967295ul) },
+        { "3.500000 3.5 3.46", format("%f %.1f %.2f", 3.5, 3.5, 3.456) },
+        { "07:05", format("%02d:%02d", 7, 5) },
+        { "[  42] [42  ] [0042]", format("[%4d] [%-4d] [%04d]", 42, 42, 42) },
+        { "100% done", format("%d%% done", 100) },
+        { "ff FF", format("%x %X", 255, 255) },
+        { "an animal / an animal / (null)", format("%@ / %@ / %@", dog, *dog, none) },
+        { "1.5 42 1", format("%@ %@ %@", 1.5, 42, true) },
+        { "Place(x)", format("%@", Place { "x" }) },
+        { "b a", format("%2$@ %1$@", "a", "b") },
+        { "abc", format("%.3s", "abcdef") },
+        { "x=%@ y=%d", format("x=%@ y=%d") },
+        { "A\xc3\xa9", format("%c%C", 'A', 0xE9) },
+        { "3", format("%d", 3.9) },
+        { "  5", format("%*d", 3, 5) },
+        { "1e+20", format("%g", 1e20) },
+        { "trailing %", format("trailing %") },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.expected, c.actual);
+}
+
+TEST(Format, ShortestRealsReadBack)
+{
+    EXPECT_EQ("0.1", platform::formatRealShortest(0.1));
+    EXPECT_EQ("100", platform::formatRealShortest(100.0));
+    EXPECT_EQ("-2.25", platform::formatRealShortest(-2.25));
+    EXPECT_EQ("0.30000000000000004", platform::formatRealShortest(0.1 + 0.2));
+}
+
+TEST(Exception, CarriesExactNameAndReason)
+{
+    try {
+        platform::Exception::raise(
+            "Abstract Class Exception", "Class %@ must implement the selector %@", "KZService", "start");
+        FAIL();
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ("Abstract Class Exception", e.name());
+        EXPECT_EQ("Class KZService must implement the selector start", e.reason());
+    }
+
+    int count = 0;
+    try {
+        PLATFORM_PARAMETER_ASSERT(count > 0);
+        FAIL();
+    } catch (const platform::AssertionFailure& e) {
+        EXPECT_EQ("NSInternalInconsistencyException", e.name());
+        EXPECT_EQ("Invalid parameter not satisfying: count > 0", e.reason());
+    }
+    EXPECT_THROW(PLATFORM_ASSERT(false, "Action name cannot be nil"), platform::AssertionFailure);
+}
+
+TEST(ClassRegistry, CreatesByNameAndKnowsAncestry)
+{
+    auto made = platform::ClassRegistry::shared().create("Dog");
+    ASSERT_TRUE(made);
+    EXPECT_EQ("Dog", made->className());
+    EXPECT_TRUE(made->isKindOfClass("Animal"));
+    EXPECT_TRUE(made->isKindOfClass("NSObject"));
+    EXPECT_FALSE(made->isMemberOfClass("Animal"));
+    EXPECT_EQ((std::vector<std::string> { "Dog", "Animal", "NSObject" }),
+        platform::ClassRegistry::shared().classChain("Dog"));
+    EXPECT_EQ(nullptr, platform::ClassRegistry::shared().create("NoSuchClass"));
+    // Known, but cannot be made without arguments.
+    EXPECT_TRUE(platform::ClassRegistry::shared().isRegistered("Needy"));
+    EXPECT_EQ(nullptr, platform::ClassRegistry::shared().create("Needy"));
+}
+
+TEST(SafeFileName, KeepsPlainNamesAndEncodesTheRest)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "USGA0028:1", "USGA0028:1" },
+        { "../etc/passwd", "..%2Fetc%2Fpasswd" },
+        { "..", "%2E%2E" },
+        { ".", "%2E" },
+        { "", "%00" },
+        { "a b%c", "a%20b%25c" },
+        { "Storm\xc3\xa9", "Storm%C3%A9" },
+    };
+    for (auto& [input, expected] : cases)
+        EXPECT_EQ(expected, platform::safeFileName(input)) << input;
+
+    auto folder = std::filesystem::temp_directory_path() / "cache";
+    auto path = platform::safePathInFolder(folder, "../../x");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(folder, path->parent_path());
+    EXPECT_FALSE(platform::isPathInside(folder, folder / ".." / "x"));
+    EXPECT_TRUE(platform::isPathInside(folder, folder / "sub" / "x"));
+}
+
+TEST(SingletonRegistry, ResetGivesAFreshInstance)
+{
+    struct Counter {
+        int value { 0 };
+    };
+    auto make = [] { return std::make_shared<Counter>(); };
+    auto first = platform::singleton<Counter>(make);
+    first->value = 5;
+    EXPECT_EQ(first, platform::singleton<Counter>(make));
+    platform::SingletonRegistry::shared().resetAllForTesting();
+    EXPECT_EQ(0, platform::singleton<Counter>(make)->value);
+}
+
+TEST(Log, CaptureCollectsLinesAndNests)
+{
+    platform::LogCapture outer;
+    platform::logFormat("Registering Service: %@", "KZThrottleService");
+    {
+        platform::LogCapture inner;
+        platform::log("inner line");
+        EXPECT_TRUE(inner.contains("inner"));
+    }
+    platform::log("after");
+    EXPECT_EQ((std::vector<std::string> { "Registering Service: KZThrottleService", "after" }), outer.lines());
+}
+
+} // namespace

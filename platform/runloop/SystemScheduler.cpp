@@ -1,0 +1,218 @@
+#include "platform/runloop/SystemScheduler.h"
+
+#include "platform/runloop/DispatchQueue.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+    std::chrono::duration<double> untilDue(TimeInterval due, TimeInterval now)
+    {
+        return std::chrono::duration<double>(std::max(0.0, std::min(due - now, 3600.0)));
+    }
+
+} // namespace
+
+SystemScheduler& SystemScheduler::shared()
+{
+    static SystemScheduler* scheduler = new SystemScheduler;
+    return *scheduler;
+}
+
+SystemScheduler::SystemScheduler()
+    : m_mainThread(std::this_thread::get_id())
+{
+    // Blocking waits inside queued work are allowed, so the pool is larger than the core count.
+    unsigned count = std::max(8u, 2 * std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i)
+        m_workers.emplace_back([this] { workerLoop(); });
+}
+
+TimeInterval SystemScheduler::now() const { return Clock::current().monotonicNow(); }
+
+void SystemScheduler::adoptCurrentThreadAsMain()
+{
+    std::lock_guard lock(m_lock);
+    m_mainThread = std::this_thread::get_id();
+}
+
+bool SystemScheduler::isMainThread() const
+{
+    std::lock_guard lock(m_lock);
+    return std::this_thread::get_id() == m_mainThread;
+}
+
+void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token)
+{
+    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token) };
+    std::lock_guard lock(m_lock);
+    entry.sequence = ++m_sequence;
+    if (queue.kind() == DispatchQueue::Kind::Main) {
+        m_mainTasks.push(std::move(entry));
+        m_mainWake.notify_one();
+        return;
+    }
+    if (delay > 0) {
+        m_delayed.push(std::move(entry));
+        m_workerWake.notify_all();
+        return;
+    }
+    enqueueReadyLocked(std::move(entry));
+}
+
+// A serial queue's tasks wait in the queue itself; one drain entry at a time stands for them in
+// the ready lists, so they run one after another in order.
+void SystemScheduler::enqueueReadyLocked(Entry&& entry)
+{
+    int priority = static_cast<int>(entry.queue->priority());
+    if (entry.queue->kind() == DispatchQueue::Kind::Serial) {
+        auto& serial = entry.queue->serialState();
+        TaskToken token = entry.token;
+        Task task = std::move(entry.task);
+        serial.tasks.push_back([task = std::move(task), token] {
+            if (!token || !token->load())
+                task();
+        });
+        if (serial.running)
+            return;
+        serial.running = true;
+        entry.task = nullptr;
+        entry.token = nullptr;
+    }
+    m_ready[priority].push_back(std::move(entry));
+    m_workerWake.notify_one();
+}
+
+void SystemScheduler::runEntry(Entry& entry)
+{
+    CurrentQueueScope scope(entry.queue.get());
+    if (entry.queue->kind() != DispatchQueue::Kind::Serial) {
+        if (!entry.token || !entry.token->load())
+            entry.task();
+        return;
+    }
+    Task next;
+    {
+        std::lock_guard lock(m_lock);
+        auto& serial = entry.queue->serialState();
+        next = std::move(serial.tasks.front());
+        serial.tasks.pop_front();
+    }
+    next();
+    std::lock_guard lock(m_lock);
+    auto& serial = entry.queue->serialState();
+    if (serial.tasks.empty()) {
+        serial.running = false;
+    } else {
+        m_ready[static_cast<int>(entry.queue->priority())].push_back(std::move(entry));
+        m_workerWake.notify_one();
+    }
+}
+
+void SystemScheduler::workerLoop()
+{
+    std::unique_lock lock(m_lock);
+    while (true) {
+        TimeInterval current = now();
+        while (!m_delayed.empty() && m_delayed.top().due <= current) {
+            Entry entry = std::move(const_cast<Entry&>(m_delayed.top()));
+            m_delayed.pop();
+            enqueueReadyLocked(std::move(entry));
+        }
+        Entry* ready = nullptr;
+        int readyPriority = 0;
+        for (int p = 0; p < 4 && !ready; ++p) {
+            if (!m_ready[p].empty()) {
+                ready = &m_ready[p].front();
+                readyPriority = p;
+            }
+        }
+        if (ready) {
+            Entry entry = std::move(*ready);
+            m_ready[readyPriority].pop_front();
+            lock.unlock();
+            runEntry(entry);
+            entry = {};
+            lock.lock();
+            continue;
+        }
+        if (m_delayed.empty())
+            m_workerWake.wait(lock);
+        else
+            m_workerWake.wait_for(lock, untilDue(m_delayed.top().due, current));
+    }
+}
+
+bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout)
+{
+    TimeInterval deadline = timeout == kWaitForever ? kWaitForever : now() + timeout;
+    std::unique_lock lock(m_lock);
+    m_stopRequested = false;
+    while (true) {
+        lock.unlock();
+        if (done && done())
+            return true;
+        lock.lock();
+        if (m_stopRequested)
+            return false;
+        TimeInterval current = now();
+        if (!m_mainTasks.empty() && m_mainTasks.top().due <= current) {
+            Entry entry = std::move(const_cast<Entry&>(m_mainTasks.top()));
+            m_mainTasks.pop();
+            lock.unlock();
+            runEntry(entry);
+            entry = {};
+            lock.lock();
+            continue;
+        }
+        if (current >= deadline)
+            return done && done();
+        TimeInterval wakeAt = deadline;
+        if (!m_mainTasks.empty())
+            wakeAt = std::min(wakeAt, m_mainTasks.top().due);
+        if (wakeAt == kWaitForever)
+            m_mainWake.wait(lock);
+        else
+            m_mainWake.wait_for(lock, untilDue(wakeAt, current));
+    }
+}
+
+void SystemScheduler::runMainLoop(TimeInterval timeout) { runMainLoopUntil(nullptr, timeout); }
+
+void SystemScheduler::stopMainLoop()
+{
+    std::lock_guard lock(m_lock);
+    m_stopRequested = true;
+    m_mainWake.notify_all();
+}
+
+bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval timeout)
+{
+    TimeInterval deadline = timeout == kWaitForever ? kWaitForever : now() + timeout;
+    std::unique_lock lock(m_lock);
+    while (true) {
+        lock.unlock();
+        if (ready())
+            return true;
+        lock.lock();
+        TimeInterval current = now();
+        if (current >= deadline) {
+            lock.unlock();
+            return ready();
+        }
+        // Woken by signalChange(); the bound also covers a change signalled between the check and the wait.
+        m_changed.wait_for(lock, untilDue(std::min(deadline, current + 0.05), current));
+    }
+}
+
+void SystemScheduler::signalChange()
+{
+    std::lock_guard lock(m_lock);
+    m_changed.notify_all();
+    m_mainWake.notify_all();
+}
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/DispatchTimerSource.h"
+#include "platform/runloop/Operation.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/Semaphore.h"
+#include "platform/runloop/Timer.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::DispatchQueue;
+using platform::TestEnvironment;
+
+// Seconds since the environment started, for readable expectations.
+struct Recorder {
+    TestEnvironment& env;
+    std::vector<std::pair<std::string, double>> events;
+    void record(std::string what) { events.emplace_back(std::move(what), env.now() - TestEnvironment::kStartDate); }
+};
+
+TEST(VirtualTime, TasksRunAtTheirDueTimesAndEqualTimesInPostingOrder)
+{
+    TestEnvironment env;
+    Recorder r { env, {} };
+    DispatchQueue::main()->after(2, [&] { r.record("main+2"); });
+    DispatchQueue::global()->after(1, [&] { r.record("global+1"); });
+    DispatchQueue::main()->async([&] { r.record("a"); });
+    DispatchQueue::global(DispatchQueue::Priority::Low)->async([&] { r.record("b"); });
+    DispatchQueue::main()->async([&] { r.record("c"); });
+    platform::dispatchAfter(2, DispatchQueue::main(), [&] { r.record("after+2"); });
+
+    env.runUntilIdle();
+    EXPECT_EQ(3u, r.events.size());
+    EXPECT_EQ(3u, env.pendingTaskCount());
+    env.fastForwardBy(5);
+    std::vector<std::pair<std::string, double>> expected { { "a", 0 }, { "b", 0 }, { "c", 0 }, { "global+1", 1 },
+        { "main+2", 2 }, { "after+2", 2 } };
+    EXPECT_EQ(expected, r.events);
+    EXPECT_DOUBLE_EQ(TestEnvironment::kStartDate + 5, env.now());
+    EXPECT_EQ(0u, env.pendingTaskCount());
+}
+
+TEST(VirtualTime, MainThreadIsKnownInsideEachQueue)
+{
+    TestEnvironment env;
+    std::vector<bool> seen;
+    DispatchQueue::main()->async([&] { seen.push_back(platform::isMainThread()); });
+    DispatchQueue::global()->async([&] {
+        seen.push_back(platform::isMainThread());
+        EXPECT_THROW(PLATFORM_ASSERT_MAIN_THREAD(), platform::AssertionFailure);
+    });
+    auto serial = DispatchQueue::createSerial("serial");
+    serial->async([&] { seen.push_back(serial->isCurrent()); });
+    env.runUntilIdle();
+    EXPECT_EQ((std::vector<bool> { true, false, true }), seen);
+    EXPECT_TRUE(platform::isMainThread());
+}
+
+TEST(VirtualTime, ExceptionsInsideTasksReachTheTest)
+{
+    TestEnvironment env;
+    DispatchQueue::main()->async([] { platform::Exception::raise("Invalid Input Exception", "bad %@", "input"); });
+    EXPECT_THROW(env.runUntilIdle(), platform::Exception);
+}
+
+TEST(Timer, OneShotAndRepeatingFireExactlyOnTime)
+{
+    TestEnvironment env;
+    Recorder r { env, {} };
+    auto once = platform::Timer::scheduledTimer(3, false, [&](platform::Timer&) { r.record("once"); });
+    int count = 0;
+    auto repeating = platform::Timer::scheduledTimer(2, true, [&](platform::Timer& t) {
+        r.record("tick");
+        if (++count == 3)
+            t.invalidate();
+    });
+    env.fastForwardBy(10);
+    std::vector<std::pair<std::string, double>> expected { { "tick", 2 }, { "once", 3 }, { "tick", 4 }, { "tick", 6 } };
+    EXPECT_EQ(expected, r.events);
+    EXPECT_FALSE(once->isValid());
+    EXPECT_FALSE(repeating->isValid());
+    EXPECT_EQ(0u, env.pendingTaskCount());
+}
+
+TEST(Timer, RepeatingTimerAfterALongPauseFiresOnceAndKeepsItsCadence)
+{
+    TestEnvironment env;
+    Recorder r { env, {} };
+    auto timer = platform::Timer::scheduledTimer(10, true, [&](platform::Timer&) { r.record("tick"); });
+    env.fastForwardBy(10);
+    // The main thread was busy (or the device asleep) for 35 s: nothing ran meanwhile.
+    env.advanceClock(35);
+    env.runUntilIdle();
+    env.fastForwardBy(10);
+    std::vector<std::pair<std::string, double>> expected { { "tick", 10 }, { "tick", 45 }, { "tick", 55 } };
+    EXPECT_EQ(expected, r.events);
+    timer->invalidate();
+}
+
+TEST(Timer, KeepsItsTargetUntilInvalidated)
+{
+    TestEnvironment env;
+    auto target = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = target;
+    auto timer = platform::Timer::scheduledTimer(1, true, [target](platform::Timer&) {});
+    target.reset();
+    env.fastForwardBy(3);
+    EXPECT_FALSE(watch.expired());
+    timer->invalidate();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(DispatchTimerSource, FiresOnItsQueueAndMergesFiresMissedWhileSuspended)
+{
+    TestEnvironment env;
+    Recorder r { env, {} };
+    auto source = platform::DispatchTimerSource::create(DispatchQueue::global());
+    source->setTimer(5, 5, 1);
+    source->setEventHandler([&] { r.record("fire"); });
+    env.fastForwardBy(20);
+    EXPECT_TRUE(r.events.empty()) << "a source starts suspended";
+
+    // Resumed after its start time: it fires at once, then every 5 s.
+    source->resume();
+    env.fastForwardBy(10);
+    source->suspend();
+    env.fastForwardBy(23);
+    // Three fires fell in the pause: one comes on resume, the next one interval later.
+    source->resume();
+    env.runUntilIdle();
+    env.fastForwardBy(7);
+    source->cancel();
+    env.fastForwardBy(20);
+    std::vector<std::pair<std::string, double>> expected { { "fire", 20 }, { "fire", 25 }, { "fire", 30 },
+        { "fire", 53 }, { "fire", 58 } };
+    EXPECT_EQ(expected, r.events);
+    EXPECT_EQ(0u, env.pendingTaskCount());
+}
+
+TEST(Semaphore, WaitRunsQueuedWorkAndTimesOutInVirtualTime)
+{
+    TestEnvironment env;
+    platform::Semaphore semaphore(0);
+    DispatchQueue::global()->after(2, [&] { semaphore.signal(); });
+    EXPECT_TRUE(semaphore.wait(5));
+    EXPECT_DOUBLE_EQ(TestEnvironment::kStartDate + 2, env.now());
+    EXPECT_FALSE(semaphore.wait(3));
+    EXPECT_DOUBLE_EQ(TestEnvironment::kStartDate + 5, env.now());
+    EXPECT_THROW(semaphore.wait(), platform::Exception) << "waiting forever with nothing left to run";
+
+    int value = 0;
+    DispatchQueue::createSerial("io")->sync([&] { value = 1; });
+    EXPECT_EQ(1, value);
+}
+
+TEST(OperationQueue, RunsByPriorityWithinItsWidthAndWaitsForAll)
+{
+    TestEnvironment env;
+    auto queue = platform::OperationQueue::create("requests");
+    queue->setMaxConcurrentOperationCount(1);
+    std::vector<std::string> order;
+    auto add = [&](std::string name, platform::Operation::QueuePriority priority) {
+        auto operation = platform::BlockOperation::create([&order, name] { order.push_back(name); });
+        operation->setQueuePriority(priority);
+        operation->setName(name);
+        queue->addOperation(operation);
+        return operation;
+    };
+    add("first", platform::Operation::QueuePriority::Normal);
+    add("low", platform::Operation::QueuePriority::VeryLow);
+    auto cancelled = add("cancelled", platform::Operation::QueuePriority::High);
+    add("high", platform::Operation::QueuePriority::High);
+    cancelled->cancel();
+    EXPECT_EQ(4u, queue->operationCount());
+    bool completed = false;
+    cancelled->setCompletionBlock([&] { completed = true; });
+
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ((std::vector<std::string> { "first", "high", "low" }), order);
+    EXPECT_TRUE(cancelled->isFinished());
+    env.runUntilIdle();
+    EXPECT_TRUE(completed);
+}
+
+// An asynchronous operation finishes later, from whatever thread its work ends on.
+class DelayedOperation : public platform::Operation {
+public:
+    bool isAsynchronous() const override { return true; }
+    void start() override
+    {
+        markExecuting();
+        auto self = sharedAs<DelayedOperation>();
+        DispatchQueue::global()->after(4, [self] { self->finish(); });
+    }
+};
+
+TEST(OperationQueue, AsynchronousOperationsAndDependencies)
+{
+    TestEnvironment env;
+    auto queue = platform::OperationQueue::create();
+    auto download = std::make_shared<DelayedOperation>();
+    bool parsed = false;
+    auto parse = platform::BlockOperation::create([&] { parsed = true; });
+    parse->addDependency(download);
+    queue->addOperation(parse);
+    queue->addOperation(download);
+    env.fastForwardBy(3);
+    EXPECT_TRUE(download->isExecuting());
+    EXPECT_FALSE(parsed);
+    env.fastForwardBy(1);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(0u, queue->operationCount());
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/runloop/ManualScheduler.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Everything a test needs fixed: a manual clock starting at a known date, the manual scheduler,
+// a fresh temporary sandbox, the captured log, and every singleton and settable fact put back as
+// new when the test ends. One at a time: `TestEnvironment env;` at the top of a test.
+class TestEnvironment {
+public:
+    // 2025-06-15 12:00:00 UTC (a Sunday; 08:00 in US-Eastern daylight time).
+    static constexpr TimeInterval kStartDate = 1749988800.0;
+
+    explicit TestEnvironment(TimeInterval startDate = kStartDate);
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+    ManualClock& clock() { return m_clock; }
+    ManualScheduler& scheduler() { return *m_scheduler; }
+    LogCapture& log() { return *m_log; }
+    const std::filesystem::path& sandbox() const { return m_sandbox; }
+
+    TimeInterval now() const { return m_clock.now(); }
+    void runUntilIdle() { m_scheduler->runUntilIdle(); }
+    void fastForwardBy(TimeInterval seconds) { m_scheduler->fastForwardBy(seconds); }
+    void fastForwardUntilNoTasksRemain(TimeInterval limit = 24 * 3600.0)
+    {
+        m_scheduler->fastForwardUntilNoTasksRemain(limit);
+    }
+    // Moves the clock without running anything (time passing while nothing was scheduled to wake).
+    void advanceClock(TimeInterval seconds) { m_clock.advance(seconds); }
+    size_t pendingTaskCount() const { return m_scheduler->pendingTaskCount(); }
+    std::string describePendingTasks() const { return m_scheduler->describePendingTasks(); }
+    // For work finished by a real thread (loopback servers): runs tasks and waits in real time.
+    bool runUntil(const std::function<bool()>& done, double realSeconds = 10)
+    {
+        return m_scheduler->runUntil(done, realSeconds);
+    }
+
+private:
+    ManualClock m_clock;
+    std::unique_ptr<ManualScheduler> m_scheduler;
+    std::unique_ptr<LogCapture> m_log;
+    std::filesystem::path m_sandbox;
+    std::filesystem::path m_previousHome;
+};
+
+} // namespace platform
