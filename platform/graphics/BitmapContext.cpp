@@ -1,0 +1,510 @@
+#include "platform/graphics/BitmapContext.h"
+
+#include "platform/base/Check.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PangoSupport.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+    struct DrawingState {
+        Color fill { Color::blackColor() };
+        Color stroke { Color::blackColor() };
+        double lineWidth { 1 };
+        double alpha { 1 };
+    };
+
+    // One surface with its Cairo context; transparency layers stack more of them.
+    struct Surface {
+        cairo_surface_t* surface { nullptr };
+        cairo_t* cairo { nullptr };
+        std::vector<DrawingState> states { DrawingState {} };
+    };
+
+    cairo_surface_t* surfaceForPixels(const PixelBuffer& pixels)
+    {
+        // The back end only reads from a source surface; the buffer's layout is its native one.
+        return cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels.pixels.data())), CAIRO_FORMAT_ARGB32,
+            pixels.width, pixels.height, pixels.width * 4);
+    }
+
+    PixelBuffer copyPixels(cairo_surface_t* surface)
+    {
+        cairo_surface_flush(surface);
+        int width = cairo_image_surface_get_width(surface);
+        int height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        PixelBuffer buffer(width, height);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width,
+                &buffer.pixels[static_cast<size_t>(y) * width]);
+        return buffer;
+    }
+
+    // Three box blurs in a row come close to a Gaussian blur; only the alpha channel matters here.
+    void blurAlpha(std::vector<float>& alpha, int width, int height, int radius)
+    {
+        if (radius <= 0)
+            return;
+        std::vector<float> scratch(alpha.size());
+        auto pass = [&](bool horizontal) {
+            int length = horizontal ? width : height;
+            int lines = horizontal ? height : width;
+            for (int line = 0; line < lines; ++line) {
+                auto index = [&](int i) {
+                    return horizontal ? static_cast<size_t>(line) * width + i : static_cast<size_t>(i) * width + line;
+                };
+                double sum = 0;
+                for (int i = -radius; i <= radius; ++i)
+                    sum += (i >= 0 && i < length) ? alpha[index(i)] : 0;
+                for (int i = 0; i < length; ++i) {
+                    scratch[index(i)] = static_cast<float>(sum / (2 * radius + 1));
+                    int leaving = i - radius;
+                    int entering = i + radius + 1;
+                    if (leaving >= 0)
+                        sum -= alpha[index(leaving)];
+                    if (entering < length)
+                        sum += alpha[index(entering)];
+                }
+            }
+            alpha.swap(scratch);
+        };
+        for (int i = 0; i < 3; ++i) {
+            pass(true);
+            pass(false);
+        }
+    }
+
+    void setSourceColor(cairo_t* cairo, const Color& color, double alpha)
+    {
+        cairo_set_source_rgba(cairo, color.red(), color.green(), color.blue(), color.alpha() * alpha);
+    }
+
+} // namespace
+
+struct BitmapContext::Impl {
+    std::vector<Surface> surfaces;
+    int pixelWidth { 0 };
+    int pixelHeight { 0 };
+
+    Surface& top() { return surfaces.back(); }
+    const Surface& top() const { return surfaces.back(); }
+    cairo_t* cairo() const { return top().cairo; }
+    DrawingState& state() { return top().states.back(); }
+
+    void pushSurface(const cairo_matrix_t* matrix)
+    {
+        Surface surface;
+        surface.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+        surface.cairo = cairo_create(surface.surface);
+        if (matrix)
+            cairo_set_matrix(surface.cairo, matrix);
+        if (!surfaces.empty()) {
+            surface.states.back() = state();
+            surface.states.back().alpha = 1;
+        }
+        surfaces.push_back(std::move(surface));
+    }
+
+    Surface popSurface()
+    {
+        PLATFORM_CHECK(surfaces.size() > 1);
+        Surface surface = std::move(surfaces.back());
+        surfaces.pop_back();
+        cairo_surface_flush(surface.surface);
+        return surface;
+    }
+
+    static void destroy(Surface& surface)
+    {
+        cairo_destroy(surface.cairo);
+        cairo_surface_destroy(surface.surface);
+    }
+
+    // Paints a whole device-sized surface onto the current one, under its clip.
+    void compose(cairo_surface_t* source, double alpha, cairo_surface_t* mask = nullptr)
+    {
+        cairo_t* cr = cairo();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, source, 0, 0);
+        if (mask) {
+            if (alpha < 1)
+                cairo_push_group(cr);
+            cairo_mask_surface(cr, mask, 0, 0);
+            if (alpha < 1) {
+                cairo_pop_group_to_source(cr);
+                cairo_paint_with_alpha(cr, alpha);
+            }
+        } else {
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+    }
+};
+
+BitmapContext::BitmapContext(Size size, double scale)
+    : m_impl(std::make_unique<Impl>())
+    , m_size(size)
+    , m_scale(scale > 0 ? scale : 1)
+{
+    m_impl->pixelWidth = std::max(1, static_cast<int>(std::ceil(std::max(size.width, 0.0) * m_scale - 1e-9)));
+    m_impl->pixelHeight = std::max(1, static_cast<int>(std::ceil(std::max(size.height, 0.0) * m_scale - 1e-9)));
+    m_impl->pushSurface(nullptr);
+    cairo_scale(m_impl->cairo(), m_scale, m_scale);
+}
+
+BitmapContext::~BitmapContext()
+{
+    for (auto& surface : m_impl->surfaces)
+        Impl::destroy(surface);
+}
+
+int BitmapContext::pixelWidth() const { return m_impl->pixelWidth; }
+
+int BitmapContext::pixelHeight() const { return m_impl->pixelHeight; }
+
+void* BitmapContext::nativeContext() const { return m_impl->cairo(); }
+
+void BitmapContext::saveGState()
+{
+    cairo_save(m_impl->cairo());
+    auto& states = m_impl->top().states;
+    states.push_back(states.back());
+}
+
+void BitmapContext::restoreGState()
+{
+    auto& states = m_impl->top().states;
+    if (states.size() <= 1)
+        return;
+    states.pop_back();
+    cairo_restore(m_impl->cairo());
+}
+
+void BitmapContext::translateCTM(double dx, double dy) { cairo_translate(m_impl->cairo(), dx, dy); }
+
+void BitmapContext::scaleCTM(double sx, double sy)
+{
+    if (sx == 0 || sy == 0)
+        return;
+    cairo_scale(m_impl->cairo(), sx, sy);
+}
+
+void BitmapContext::rotateCTM(double radians) { cairo_rotate(m_impl->cairo(), radians); }
+
+void BitmapContext::concatCTM(const AffineTransform& t)
+{
+    if (t.a * t.d - t.b * t.c == 0)
+        return;
+    cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    cairo_transform(m_impl->cairo(), &matrix);
+}
+
+AffineTransform BitmapContext::currentTransform() const
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(m_impl->cairo(), &m);
+    return { m.xx, m.yx, m.xy, m.yy, m.x0, m.y0 };
+}
+
+void BitmapContext::setTransform(const AffineTransform& t)
+{
+    if (t.a * t.d - t.b * t.c == 0)
+        return;
+    cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    cairo_set_matrix(m_impl->cairo(), &matrix);
+}
+
+void BitmapContext::setFillColor(const Color& color) { m_impl->state().fill = color; }
+
+void BitmapContext::setStrokeColor(const Color& color) { m_impl->state().stroke = color; }
+
+void BitmapContext::setLineWidth(double width) { m_impl->state().lineWidth = std::max(width, 0.0); }
+
+void BitmapContext::setAlpha(double alpha) { m_impl->state().alpha = std::clamp(alpha, 0.0, 1.0); }
+
+void BitmapContext::beginPath() { cairo_new_path(m_impl->cairo()); }
+
+void BitmapContext::moveToPoint(Point p) { cairo_move_to(m_impl->cairo(), p.x, p.y); }
+
+void BitmapContext::addLineToPoint(Point p) { cairo_line_to(m_impl->cairo(), p.x, p.y); }
+
+void BitmapContext::addCurveToPoint(Point c1, Point c2, Point end)
+{
+    cairo_curve_to(m_impl->cairo(), c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+}
+
+void BitmapContext::addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise)
+{
+    // With y pointing down, growing angles run clockwise on the screen.
+    if (clockwise)
+        cairo_arc(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
+    else
+        cairo_arc_negative(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
+}
+
+void BitmapContext::addRect(const Rect& r) { cairo_rectangle(m_impl->cairo(), r.x(), r.y(), r.width(), r.height()); }
+
+void BitmapContext::addRoundedRect(const Rect& r, double cornerRadius)
+{
+    double radius = std::min({ cornerRadius, r.width() / 2, r.height() / 2 });
+    if (radius <= 0) {
+        addRect(r);
+        return;
+    }
+    cairo_t* cr = m_impl->cairo();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void BitmapContext::addEllipseInRect(const Rect& r)
+{
+    if (r.isEmpty())
+        return;
+    cairo_t* cr = m_impl->cairo();
+    cairo_save(cr);
+    cairo_translate(cr, r.midX(), r.midY());
+    cairo_scale(cr, r.width() / 2, r.height() / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+void BitmapContext::closePath() { cairo_close_path(m_impl->cairo()); }
+
+void BitmapContext::fillPath()
+{
+    setSourceColor(m_impl->cairo(), m_impl->state().fill, m_impl->state().alpha);
+    cairo_fill(m_impl->cairo());
+}
+
+void BitmapContext::strokePath()
+{
+    cairo_t* cr = m_impl->cairo();
+    setSourceColor(cr, m_impl->state().stroke, m_impl->state().alpha);
+    cairo_set_line_width(cr, m_impl->state().lineWidth);
+    cairo_stroke(cr);
+}
+
+void BitmapContext::clip() { cairo_clip(m_impl->cairo()); }
+
+void BitmapContext::fillRect(const Rect& r)
+{
+    beginPath();
+    addRect(r);
+    fillPath();
+}
+
+void BitmapContext::strokeRect(const Rect& r)
+{
+    beginPath();
+    addRect(r);
+    strokePath();
+}
+
+void BitmapContext::fillEllipseInRect(const Rect& r)
+{
+    beginPath();
+    addEllipseInRect(r);
+    fillPath();
+}
+
+void BitmapContext::clearRect(const Rect& r)
+{
+    cairo_t* cr = m_impl->cairo();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void BitmapContext::clipToRect(const Rect& r)
+{
+    beginPath();
+    addRect(r);
+    clip();
+}
+
+static void addColorStops(
+    cairo_pattern_t* pattern, const std::vector<Color>& colors, const std::vector<double>& locations, double alpha)
+{
+    for (size_t i = 0; i < colors.size(); ++i) {
+        double offset = i < locations.size() ? locations[i]
+                                             : (colors.size() > 1 ? static_cast<double>(i) / (colors.size() - 1) : 0);
+        const Color& c = colors[i];
+        cairo_pattern_add_color_stop_rgba(
+            pattern, std::clamp(offset, 0.0, 1.0), c.red(), c.green(), c.blue(), c.alpha() * alpha);
+    }
+}
+
+void BitmapContext::drawLinearGradient(
+    const std::vector<Color>& colors, const std::vector<double>& locations, Point start, Point end)
+{
+    if (colors.empty())
+        return;
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    addColorStops(pattern, colors, locations, m_impl->state().alpha);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(m_impl->cairo(), pattern);
+    cairo_paint(m_impl->cairo());
+    cairo_pattern_destroy(pattern);
+}
+
+void BitmapContext::drawRadialGradient(
+    const std::vector<Color>& colors, const std::vector<double>& locations, Point center, double radius)
+{
+    if (colors.empty() || radius <= 0)
+        return;
+    cairo_pattern_t* pattern = cairo_pattern_create_radial(center.x, center.y, 0, center.x, center.y, radius);
+    addColorStops(pattern, colors, locations, m_impl->state().alpha);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(m_impl->cairo(), pattern);
+    cairo_paint(m_impl->cairo());
+    cairo_pattern_destroy(pattern);
+}
+
+void BitmapContext::drawImage(const Image& image, const Rect& rect, double alpha)
+{
+    drawPixels(image.pixelBuffer(), rect, alpha);
+}
+
+void BitmapContext::drawPixels(const PixelBuffer& pixels, const Rect& rect, double alpha)
+{
+    if (pixels.isEmpty() || rect.isEmpty())
+        return;
+    cairo_t* cr = m_impl->cairo();
+    cairo_surface_t* source = surfaceForPixels(pixels);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / pixels.width, rect.height() / pixels.height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(source);
+}
+
+Size BitmapContext::drawText(const std::string& text, const Rect& rect, const TextStyle& style)
+{
+    if (text.empty() || rect.width() <= 0)
+        return {};
+    std::lock_guard guard(pango::lock());
+    cairo_t* cr = m_impl->cairo();
+    auto context = pango::createContext(cr);
+    auto layout = pango::createLayout(context.get(), text, style, rect.width(), rect.height());
+    Size used = pango::layoutSize(layout.get());
+    double x = rect.x();
+    if (pango_layout_get_width(layout.get()) < 0 && used.width < rect.width()) {
+        if (style.alignment == TextAlignment::Center)
+            x += (rect.width() - used.width) / 2;
+        else if (style.alignment == TextAlignment::Right)
+            x += rect.width() - used.width;
+    }
+    cairo_save(cr);
+    if (rect.height() > 0) {
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_clip(cr);
+    }
+    cairo_move_to(cr, x, rect.y());
+    setSourceColor(cr, style.color, m_impl->state().alpha);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+    return { std::min(used.width, rect.width()),
+        rect.height() > 0 ? std::min(used.height, rect.height()) : used.height };
+}
+
+void BitmapContext::beginTransparencyLayer()
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_impl->cairo(), &matrix);
+    m_impl->pushSurface(&matrix);
+}
+
+void BitmapContext::endTransparencyLayer(double alpha)
+{
+    Surface layer = m_impl->popSurface();
+    m_impl->compose(layer.surface, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha);
+    Impl::destroy(layer);
+}
+
+void BitmapContext::endTransparencyLayerWithMask(double alpha)
+{
+    Surface mask = m_impl->popSurface();
+    Surface content = m_impl->popSurface();
+    m_impl->compose(content.surface, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha, mask.surface);
+    Impl::destroy(mask);
+    Impl::destroy(content);
+}
+
+void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offset, double blur, double alpha)
+{
+    Surface layer = m_impl->popSurface();
+    double layerAlpha = std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha;
+    if (color.alpha() > 0) {
+        int width = m_impl->pixelWidth;
+        int height = m_impl->pixelHeight;
+        const unsigned char* data = cairo_image_surface_get_data(layer.surface);
+        int stride = cairo_image_surface_get_stride(layer.surface);
+        std::vector<float> shape(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x)
+                shape[static_cast<size_t>(y) * width + x] = (row[x] >> 24) / 255.0f;
+        }
+        // The blur radius is a standard deviation of about half the radius, in device pixels.
+        blurAlpha(shape, width, height, static_cast<int>(std::lround(blur * m_scale / 2)));
+        PixelBuffer shadow(width, height);
+        for (size_t i = 0; i < shadow.pixels.size(); ++i) {
+            auto a = static_cast<uint8_t>(std::lround(std::clamp(shape[i] * color.alpha(), 0.0, 1.0) * 255));
+            shadow.pixels[i] = PixelBuffer::premultiplied({ static_cast<uint8_t>(std::lround(color.red() * 255)),
+                static_cast<uint8_t>(std::lround(color.green() * 255)),
+                static_cast<uint8_t>(std::lround(color.blue() * 255)), a });
+        }
+        cairo_surface_t* shadowSurface = surfaceForPixels(shadow);
+        cairo_t* cr = m_impl->cairo();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, shadowSurface, offset.width * m_scale, offset.height * m_scale);
+        cairo_paint_with_alpha(cr, layerAlpha);
+        cairo_restore(cr);
+        cairo_surface_destroy(shadowSurface);
+    }
+    m_impl->compose(layer.surface, layerAlpha);
+    Impl::destroy(layer);
+}
+
+PixelBuffer BitmapContext::pixelBuffer() const { return copyPixels(m_impl->surfaces.front().surface); }
+
+std::shared_ptr<Image> BitmapContext::makeImage() const { return Image::imageWithPixels(pixelBuffer(), m_scale); }
+
+PixelBuffer::RGBA BitmapContext::pixelAt(int x, int y) const
+{
+    cairo_surface_t* surface = m_impl->surfaces.front().surface;
+    cairo_surface_flush(surface);
+    if (x < 0 || y < 0 || x >= m_impl->pixelWidth || y >= m_impl->pixelHeight)
+        return {};
+    PixelBuffer one(1, 1);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    one.at(0, 0) = *reinterpret_cast<const uint32_t*>(
+        data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface) + x * 4);
+    return one.rgbaAt(0, 0);
+}
+
+} // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+using RGBA = PixelBuffer::RGBA;
+
+TEST(BitmapContext, FillsWithTopLeftOriginAtItsScale)
+{
+    BitmapContext context({ 10, 10 }, 2);
+    EXPECT_EQ(context.pixelWidth(), 20);
+    context.setFillColor(Color::redColor());
+    context.fillRect({ 0, 0, 5, 2 });
+    EXPECT_EQ(context.pixelAt(0, 0), (RGBA { 255, 0, 0, 255 }));
+    EXPECT_EQ(context.pixelAt(9, 3), (RGBA { 255, 0, 0, 255 }));
+    EXPECT_EQ(context.pixelAt(10, 3).alpha, 0);
+    EXPECT_EQ(context.pixelAt(0, 4).alpha, 0);
+    auto image = context.makeImage();
+    EXPECT_EQ(image->size(), (Size { 10, 10 }));
+    EXPECT_EQ(image->scale(), 2);
+}
+
+TEST(BitmapContext, ClipAlphaAndSavedState)
+{
+    BitmapContext context({ 10, 10 });
+    context.saveGState();
+    context.clipToRect({ 0, 0, 5, 10 });
+    context.setAlpha(0.5);
+    context.setFillColor(Color::blueColor());
+    context.fillRect({ 0, 0, 10, 10 });
+    context.restoreGState();
+    EXPECT_NEAR(context.pixelAt(2, 2).alpha, 128, 1);
+    EXPECT_EQ(context.pixelAt(7, 2).alpha, 0);
+    // The restored state is opaque black again and unclipped.
+    context.fillRect({ 8, 8, 2, 2 });
+    EXPECT_EQ(context.pixelAt(9, 9), (RGBA { 0, 0, 0, 255 }));
+}
+
+TEST(BitmapContext, GradientRunsFromStartToEnd)
+{
+    BitmapContext context({ 100, 10 });
+    context.drawLinearGradient({ Color::whiteColor(), Color::clearColor() }, {}, { 0, 0 }, { 100, 0 });
+    EXPECT_GT(context.pixelAt(1, 5).alpha, 245);
+    EXPECT_NEAR(context.pixelAt(50, 5).alpha, 128, 3);
+    EXPECT_LT(context.pixelAt(98, 5).alpha, 8);
+}
+
+TEST(BitmapContext, LayersComposeWithAlphaMaskAndShadow)
+{
+    BitmapContext context({ 40, 40 });
+    context.beginTransparencyLayer();
+    context.setFillColor(Color::redColor());
+    context.fillRect({ 0, 0, 20, 20 });
+    context.setFillColor(Color::blueColor());
+    context.fillRect({ 10, 0, 10, 20 });
+    context.endTransparencyLayer(0.5);
+    // One picture at half alpha: the overlap is not darker than the rest.
+    EXPECT_EQ(context.pixelAt(15, 5), (RGBA { 0, 0, 255, 128 }));
+
+    BitmapContext masked({ 40, 40 });
+    masked.beginTransparencyLayer();
+    masked.setFillColor(Color::greenColor());
+    masked.fillRect({ 0, 0, 40, 40 });
+    masked.beginTransparencyLayer();
+    masked.fillEllipseInRect({ 0, 0, 40, 40 });
+    masked.endTransparencyLayerWithMask();
+    EXPECT_EQ(masked.pixelAt(20, 20), (RGBA { 0, 255, 0, 255 }));
+    EXPECT_EQ(masked.pixelAt(1, 1).alpha, 0);
+
+    BitmapContext shadowed({ 40, 40 });
+    shadowed.beginTransparencyLayer();
+    shadowed.setFillColor(Color::whiteColor());
+    shadowed.fillRect({ 10, 10, 10, 10 });
+    shadowed.endTransparencyLayerWithShadow(Color::blackColor(), { 5, 5 }, 0);
+    EXPECT_EQ(shadowed.pixelAt(22, 22), (RGBA { 0, 0, 0, 255 }));
+    EXPECT_EQ(shadowed.pixelAt(15, 15), (RGBA { 255, 255, 255, 255 }));
+    EXPECT_EQ(shadowed.pixelAt(12, 26).alpha, 0);
+}
+
+TEST(BitmapContext, DrawsImagesScaledWithAlphaAndText)
+{
+    PixelBuffer pixels(1, 1);
+    pixels.at(0, 0) = PixelBuffer::premultiplied({ 0, 0, 255, 255 });
+    auto image = Image::imageWithPixels(pixels);
+    BitmapContext context({ 20, 20 });
+    context.drawImage(*image, { 5, 5, 10, 10 }, 0.5);
+    EXPECT_NEAR(context.pixelAt(10, 10).alpha, 128, 1);
+    EXPECT_EQ(context.pixelAt(10, 10).blue, 255);
+    EXPECT_EQ(context.pixelAt(2, 2).alpha, 0);
+
+    BitmapContext text({ 100, 30 });
+    TextStyle style;
+    style.color = Color::blackColor();
+    Size used = text.drawText("Hello", { 0, 0, 100, 30 }, style);
+    EXPECT_GT(used.width, 20);
+    int inked = 0;
+    for (int x = 0; x < 100; ++x)
+        inked += text.pixelAt(x, 10).alpha > 0;
+    EXPECT_GT(inked, 3);
+}

@@ -1,0 +1,127 @@
+#include "platform/graphics/Image.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/SafeFileName.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ImageCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+std::shared_ptr<Image> Image::imageWithPixels(PixelBuffer pixels, double scale)
+{
+    if (pixels.isEmpty())
+        return nullptr;
+    auto image = std::make_shared<Image>();
+    image->m_pixels = std::move(pixels);
+    image->m_scale = scale > 0 ? scale : 1;
+    return image;
+}
+
+std::shared_ptr<Image> Image::imageWithData(std::span<const uint8_t> bytes, double scale)
+{
+    auto pixels = decodeImage(bytes);
+    if (!pixels)
+        return nullptr;
+    return imageWithPixels(std::move(*pixels), scale);
+}
+
+static double scaleForFileName(const std::filesystem::path& path)
+{
+    std::string stem = path.stem().string();
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
+        return 2;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0)
+        return 3;
+    return 1;
+}
+
+std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto image = imageWithData(bytes, scaleForFileName(path));
+    if (image)
+        image->m_name = path.string();
+    return image;
+}
+
+std::optional<std::filesystem::path> Image::pathForImageNamed(
+    const std::string& name, const std::filesystem::path& folder)
+{
+    if (name.empty())
+        return std::nullopt;
+    std::filesystem::path relative(name);
+    if (relative.is_absolute())
+        return std::nullopt;
+    auto candidate = [&](const std::filesystem::path& fileName) -> std::optional<std::filesystem::path> {
+        std::filesystem::path path = folder / fileName;
+        std::error_code error;
+        if (!isPathInside(folder, path) || !std::filesystem::is_regular_file(path, error))
+            return std::nullopt;
+        return path;
+    };
+    std::string extension = relative.extension().string();
+    std::transform(
+        extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg")
+        return candidate(relative);
+    for (const char* suffix : { ".png", "@2x.png", ".jpg", ".jpeg" }) {
+        if (auto found = candidate(name + suffix))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<Image> Image::imageNamedInFolder(const std::string& name, const std::filesystem::path& folder)
+{
+    auto path = pathForImageNamed(name, folder);
+    if (!path)
+        return nullptr;
+    auto image = imageWithContentsOfFile(*path);
+    if (image)
+        image->m_name = name;
+    return image;
+}
+
+std::vector<uint8_t> Image::pngData() const { return encodePNG(m_pixels); }
+
+std::vector<uint8_t> Image::jpegData(double quality) const { return encodeJPEG(m_pixels, quality); }
+
+std::shared_ptr<Image> Image::imageByCroppingToRect(const Rect& rect) const
+{
+    Rect pixelRect(rect.x() * m_scale, rect.y() * m_scale, rect.width() * m_scale, rect.height() * m_scale);
+    Rect inside = pixelRect.integral().intersection(Rect(0, 0, m_pixels.width, m_pixels.height));
+    if (inside.isEmpty())
+        return nullptr;
+    int left = static_cast<int>(inside.x());
+    int top = static_cast<int>(inside.y());
+    PixelBuffer cropped(static_cast<int>(inside.width()), static_cast<int>(inside.height()));
+    for (int y = 0; y < cropped.height; ++y)
+        std::copy_n(&m_pixels.pixels[static_cast<size_t>(top + y) * m_pixels.width + left], cropped.width,
+            &cropped.pixels[static_cast<size_t>(y) * cropped.width]);
+    return imageWithPixels(std::move(cropped), m_scale);
+}
+
+std::shared_ptr<Image> Image::imageByScalingToSize(Size size, double scale) const
+{
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    BitmapContext context(size, scale);
+    context.drawImage(*this, Rect({ 0, 0 }, size));
+    return context.makeImage();
+}
+
+std::string Image::description() const
+{
+    return format("<Image: %@ %@ @%@x>", m_name.empty() ? std::string("(drawn)") : m_name, formatDescription(size()),
+        formatRealShortest(m_scale));
+}
+
+} // namespace platform

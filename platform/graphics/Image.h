@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/base/Object.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/PixelBuffer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A decoded picture with its scale (pixels per point). It remembers the name or the path it was
+// loaded by, so a caller can tell which picture a view shows.
+class Image : public Object {
+    PLATFORM_OBJECT(Image, Object)
+public:
+    Image() = default;
+
+    static std::shared_ptr<Image> imageWithPixels(PixelBuffer, double scale = 1);
+    // PNG or JPEG bytes; nothing for anything else.
+    static std::shared_ptr<Image> imageWithData(std::span<const uint8_t>, double scale = 1); // imageWithData:scale:
+    // A PNG or JPEG file; a name ending in "@2x" before the extension is read at scale 2. The image
+    // remembers the path.
+    static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path&); // imageWithContentsOfFile:
+    // A picture in a folder by resource name: "1_day.jpg" as written, "badge" as "badge.png",
+    // "badge@2x.png" or "badge.jpg". Names that leave the folder find nothing. The image remembers
+    // the name as asked.
+    static std::shared_ptr<Image> imageNamedInFolder(const std::string& name, const std::filesystem::path& folder);
+    // The file a resource name resolves to in a folder, by the rule above.
+    static std::optional<std::filesystem::path> pathForImageNamed(
+        const std::string& name, const std::filesystem::path& folder);
+
+    // The name or path this image was loaded by; empty for a drawn image.
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
+
+    Size size() const { return { m_pixels.width / m_scale, m_pixels.height / m_scale }; }
+    double scale() const { return m_scale; }
+    const PixelBuffer& pixelBuffer() const { return m_pixels; }
+
+    std::vector<uint8_t> pngData() const; // UIImagePNGRepresentation
+    std::vector<uint8_t> jpegData(double quality) const; // UIImageJPEGRepresentation
+
+    // The part inside a rectangle in points, clamped to the picture; nothing when they do not overlap.
+    std::shared_ptr<Image> imageByCroppingToRect(const Rect&) const;
+    // Drawn anew at a size in points, at the given scale.
+    std::shared_ptr<Image> imageByScalingToSize(Size, double scale = 1) const;
+
+    std::string description() const override;
+
+private:
+    PixelBuffer m_pixels;
+    double m_scale { 1 };
+    std::string m_name;
+};
+
+} // namespace platform

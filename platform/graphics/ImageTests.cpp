@@ -1,0 +1,165 @@
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace platform;
+
+namespace {
+
+// A 4 x 2 picture: red, green, blue, half-transparent white on top; black below.
+PixelBuffer samplePixels()
+{
+    PixelBuffer pixels(4, 2);
+    pixels.at(0, 0) = PixelBuffer::premultiplied({ 255, 0, 0, 255 });
+    pixels.at(1, 0) = PixelBuffer::premultiplied({ 0, 255, 0, 255 });
+    pixels.at(2, 0) = PixelBuffer::premultiplied({ 0, 0, 255, 255 });
+    pixels.at(3, 0) = PixelBuffer::premultiplied({ 255, 255, 255, 128 });
+    for (int x = 0; x < 4; ++x)
+        pixels.at(x, 1) = PixelBuffer::premultiplied({ 0, 0, 0, 255 });
+    return pixels;
+}
+
+class ImageFolder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path() / ("images-" + std::to_string(std::random_device {}()));
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(m_folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::filesystem::path m_folder;
+};
+
+} // namespace
+
+TEST(ImageCodec, PNGRoundTripKeepsEveryPixel)
+{
+    auto pixels = samplePixels();
+    auto encoded = encodePNG(pixels);
+    ASSERT_EQ(sniffImageFormat(encoded), ImageFormat::PNG);
+    auto decoded = decodeImage(encoded);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 4);
+    EXPECT_EQ(decoded->height, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(decoded->rgbaAt(x, y), pixels.rgbaAt(x, y)) << x << "," << y;
+}
+
+TEST(ImageCodec, JPEGRoundTripIsClose)
+{
+    PixelBuffer pixels(16, 16);
+    for (auto& p : pixels.pixels)
+        p = PixelBuffer::premultiplied({ 200, 100, 50, 255 });
+    auto decoded = decodeImage(encodeJPEG(pixels, 0.9));
+    ASSERT_TRUE(decoded);
+    auto color = decoded->rgbaAt(8, 8);
+    EXPECT_NEAR(color.red, 200, 4);
+    EXPECT_NEAR(color.green, 100, 4);
+    EXPECT_NEAR(color.blue, 50, 4);
+    EXPECT_EQ(color.alpha, 255);
+}
+
+TEST(ImageCodec, AnythingElseFailsCleanly)
+{
+    auto png = encodePNG(samplePixels());
+    auto jpeg = encodeJPEG(samplePixels(), 0.5);
+    std::vector<std::vector<uint8_t>> bad = {
+        {},
+        { 'G', 'I', 'F', '8', '9', 'a' },
+        std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
+        std::vector<uint8_t>(png.begin(), png.begin() + 8),
+        std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 4),
+    };
+    for (const auto& bytes : bad) {
+        EXPECT_FALSE(decodeImage(bytes));
+        EXPECT_EQ(Image::imageWithData(bytes), nullptr);
+    }
+}
+
+TEST(Image, CropIsClampedAndAnswersNothingOutside)
+{
+    auto image = Image::imageWithPixels(samplePixels());
+    auto inside = image->imageByCroppingToRect({ 1, 0, 2, 1 });
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->size(), (Size { 2, 1 }));
+    EXPECT_EQ(inside->pixelBuffer().rgbaAt(0, 0), (PixelBuffer::RGBA { 0, 255, 0, 255 }));
+
+    auto clamped = image->imageByCroppingToRect({ 2, -5, 100, 100 });
+    ASSERT_TRUE(clamped);
+    EXPECT_EQ(clamped->size(), (Size { 2, 2 }));
+    EXPECT_EQ(clamped->pixelBuffer().rgbaAt(0, 0), (PixelBuffer::RGBA { 0, 0, 255, 255 }));
+
+    EXPECT_EQ(image->imageByCroppingToRect({ 10, 10, 5, 5 }), nullptr);
+    EXPECT_EQ(image->imageByCroppingToRect({ 0, 0, 0, 2 }), nullptr);
+
+    // Points are pixels times the scale.
+    auto retina = Image::imageWithPixels(samplePixels(), 2);
+    EXPECT_EQ(retina->size(), (Size { 2, 1 }));
+    EXPECT_EQ(retina->imageByCroppingToRect({ 1, 0, 1, 1 })->pixelBuffer().width, 2);
+}
+
+TEST(Image, ScalingKeepsTheColours)
+{
+    PixelBuffer red(2, 2);
+    for (auto& p : red.pixels)
+        p = PixelBuffer::premultiplied({ 255, 0, 0, 255 });
+    auto scaled = Image::imageWithPixels(red)->imageByScalingToSize({ 10, 6 });
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->size(), (Size { 10, 6 }));
+    EXPECT_EQ(scaled->pixelBuffer().rgbaAt(9, 5), (PixelBuffer::RGBA { 255, 0, 0, 255 }));
+    EXPECT_EQ(Image::imageWithPixels(red)->imageByScalingToSize({ 0, 6 }), nullptr);
+}
+
+TEST_F(ImageFolder, NamesResolveWithOrWithoutExtensionAndAreRemembered)
+{
+    write("badge-severity-2.png", encodePNG(samplePixels()));
+    write("1_day.jpg", encodeJPEG(samplePixels(), 0.8));
+    write("icon@2x.png", encodePNG(samplePixels()));
+    write("broken.png", { 1, 2, 3 });
+
+    auto badge = Image::imageNamedInFolder("badge-severity-2", m_folder);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->name(), "badge-severity-2");
+    ASSERT_TRUE(Image::imageNamedInFolder("badge-severity-2.png", m_folder));
+
+    auto day = Image::imageNamedInFolder("1_day.jpg", m_folder);
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->name(), "1_day.jpg");
+    EXPECT_EQ(day->size(), (Size { 4, 2 }));
+
+    auto icon = Image::imageNamedInFolder("icon", m_folder);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->scale(), 2);
+    EXPECT_EQ(icon->size(), (Size { 2, 1 }));
+
+    auto byPath = Image::imageWithContentsOfFile(m_folder / "1_day.jpg");
+    ASSERT_TRUE(byPath);
+    EXPECT_EQ(byPath->name(), (m_folder / "1_day.jpg").string());
+
+    EXPECT_EQ(Image::imageNamedInFolder("1_day", m_folder)->name(), "1_day");
+    EXPECT_EQ(Image::imageNamedInFolder("missing", m_folder), nullptr);
+    EXPECT_EQ(Image::imageNamedInFolder("broken", m_folder), nullptr);
+    EXPECT_EQ(Image::imageNamedInFolder("", m_folder), nullptr);
+    EXPECT_EQ(
+        Image::imageNamedInFolder("../" + m_folder.filename().string() + "/1_day.jpg", m_folder / "sub"), nullptr);
+    EXPECT_EQ(Image::imageWithContentsOfFile(m_folder / "nothing.png"), nullptr);
+}
+
+TEST(Image, PNGDataDecodesToTheSamePicture)
+{
+    auto image = Image::imageWithPixels(samplePixels());
+    auto again = Image::imageWithData(image->pngData());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixelBuffer().pixels, image->pixelBuffer().pixels);
+}

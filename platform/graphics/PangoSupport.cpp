@@ -1,0 +1,150 @@
+#include "platform/graphics/PangoSupport.h"
+
+#include <cmath>
+
+namespace platform::pango {
+
+void GObjectDeleter::operator()(void* object) const
+{
+    if (object)
+        g_object_unref(object);
+}
+
+std::recursive_mutex& lock()
+{
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+
+static PangoFontMap* fontMap()
+{
+    // One font map for the whole process; it caches the faces fontconfig found.
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
+static cairo_font_options_t* fontOptions()
+{
+    static cairo_font_options_t* options = [] {
+        cairo_font_options_t* made = cairo_font_options_create();
+        cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
+        return made;
+    }();
+    return options;
+}
+
+GObjectPtr<PangoContext> createContext(cairo_t* cairo)
+{
+    GObjectPtr<PangoContext> context(pango_font_map_create_context(fontMap()));
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
+    pango_cairo_context_set_font_options(context.get(), fontOptions());
+    pango_cairo_context_set_resolution(context.get(), 72);
+    if (cairo)
+        pango_cairo_update_context(cairo, context.get());
+    return context;
+}
+
+PangoFontDescription* createFontDescription(const Font& font)
+{
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, font.familyName().c_str());
+    switch (font.weight()) {
+    case Font::Weight::Light:
+        pango_font_description_set_weight(description, PANGO_WEIGHT_LIGHT);
+        break;
+    case Font::Weight::Regular:
+        pango_font_description_set_weight(description, PANGO_WEIGHT_NORMAL);
+        break;
+    case Font::Weight::Bold:
+        pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
+        break;
+    }
+    pango_font_description_set_style(description, font.isItalic() ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(description, std::max(font.pointSize(), 0.0) * PANGO_SCALE);
+    return description;
+}
+
+static PangoWrapMode wrapMode(LineBreakMode mode)
+{
+    return mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
+}
+
+static PangoEllipsizeMode ellipsizeMode(LineBreakMode mode)
+{
+    switch (mode) {
+    case LineBreakMode::TruncateHead:
+        return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncateMiddle:
+        return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncateTail:
+        return PANGO_ELLIPSIZE_END;
+    default:
+        return PANGO_ELLIPSIZE_NONE;
+    }
+}
+
+GObjectPtr<PangoLayout> createLayout(
+    PangoContext* context, const std::string& text, const TextStyle& style, double width, double height)
+{
+    GObjectPtr<PangoLayout> layout(pango_layout_new(context));
+    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    PangoFontDescription* description = createFontDescription(style.font);
+    pango_layout_set_font_description(layout.get(), description);
+    pango_font_description_free(description);
+
+    switch (style.alignment) {
+    case TextAlignment::Left:
+        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+        break;
+    case TextAlignment::Center:
+        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+        break;
+    case TextAlignment::Right:
+        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+        break;
+    case TextAlignment::Justified:
+        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+        pango_layout_set_justify(layout.get(), TRUE);
+        break;
+    }
+
+    PangoEllipsizeMode ellipsize = ellipsizeMode(style.lineBreakMode);
+    bool singleLine = style.numberOfLines == 1;
+    // One line without an ellipsis stays unbroken; what overflows is clipped when drawn, and the
+    // drawing places the line by the alignment itself.
+    if (width > 0 && !(singleLine && ellipsize == PANGO_ELLIPSIZE_NONE)) {
+        pango_layout_set_width(layout.get(), static_cast<int>(std::lround(width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout.get(), wrapMode(style.lineBreakMode));
+        if (singleLine) {
+            pango_layout_set_height(layout.get(), 0);
+            pango_layout_set_ellipsize(layout.get(), ellipsize);
+        } else if (style.numberOfLines > 1) {
+            pango_layout_set_height(layout.get(), -style.numberOfLines);
+            pango_layout_set_ellipsize(
+                layout.get(), ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
+        } else if (height > 0) {
+            pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
+            pango_layout_set_ellipsize(layout.get(), ellipsize);
+        }
+    }
+    return layout;
+}
+
+Size layoutSize(PangoLayout* layout)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return { static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE };
+}
+
+} // namespace platform::pango
+
+// The font libraries keep their caches for the life of the process and free none of them at exit;
+// the leak checker of the sanitizer build is told to overlook them (and only them).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n"
+           "leak:libharfbuzz.so\nleak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n";
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Decoded pixels: 32-bit words 0xAARRGGBB with the colour premultiplied by alpha, rows top first and
+// no padding. This is the layout the drawing back end works in, so images are drawn without copies.
+struct PixelBuffer {
+    int width { 0 };
+    int height { 0 };
+    std::vector<uint32_t> pixels;
+
+    PixelBuffer() = default;
+    PixelBuffer(int width, int height)
+        : width(width)
+        , height(height)
+        , pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0)
+    {
+    }
+
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+
+    // Straight (not premultiplied) components of one pixel, each 0..255.
+    struct RGBA {
+        uint8_t red, green, blue, alpha;
+        bool operator==(const RGBA&) const = default;
+    };
+    RGBA rgbaAt(int x, int y) const;
+    static uint32_t premultiplied(RGBA);
+};
+
+} // namespace platform
