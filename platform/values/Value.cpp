@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 namespace platform {
 
@@ -583,5 +584,7 @@ std::string formatDescription(const Value& value)
     describe(value, out, 0, false);
     return out;
 }
+
+std::ostream& operator<<(std::ostream& stream, const Value& value) { return stream << formatDescription(value); }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -225,5 +226,7 @@ private:
 // The `%@` text: strings as they are, numbers in their text form, containers in the platform's
 // nested description form.
 std::string formatDescription(const Value&);
+// The same text on a stream, so test failures show values readably.
+std::ostream& operator<<(std::ostream&, const Value&);
 
 } // namespace platform

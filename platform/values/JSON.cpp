@@ -1,0 +1,253 @@
+#include "platform/values/JSON.h"
+
+#include "platform/base/Format.h"
+#include "platform/values/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace platform {
+
+namespace {
+
+    // A number literal as a value: an exact integer when it is one and fits, a real when the double
+    // prints back as the same literal, otherwise a decimal that keeps the digits.
+    std::optional<Value> numberFromLiteral(std::string_view literal)
+    {
+        bool isIntegral = literal.find_first_of(".eE") == std::string_view::npos;
+        if (isIntegral) {
+            int64_t integer = 0;
+            auto result = std::from_chars(literal.data(), literal.data() + literal.size(), integer);
+            if (result.ec == std::errc() && result.ptr == literal.data() + literal.size())
+                return Value(integer);
+        } else {
+            double real = 0;
+            auto result = std::from_chars(literal.data(), literal.data() + literal.size(), real);
+            if (result.ec == std::errc() && result.ptr == literal.data() + literal.size()) {
+                // Up to 15 significant digits without an exponent or a trailing zero always print back
+                // unchanged; anything else is checked the long way.
+                size_t significant = 0;
+                for (char c : literal) {
+                    if (c >= '0' && c <= '9' && (significant || c != '0'))
+                        ++significant;
+                }
+                bool hasExponent = literal.find_first_of("eE") != std::string_view::npos;
+                bool isSmall = literal.find("0.0000") == (literal.front() == '-' ? 1 : 0);
+                if (!hasExponent && !isSmall && significant <= 15 && literal.back() != '0')
+                    return Value(real);
+                if (numberTextOfReal(real) == literal)
+                    return Value(real);
+            }
+        }
+        if (auto decimal = Decimal::fromString(literal))
+            return Value(std::move(*decimal));
+        return std::nullopt;
+    }
+
+    class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
+    public:
+        bool Null() { return add(Value()); }
+        bool Bool(bool value) { return add(Value(value)); }
+        bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+        {
+            auto number = numberFromLiteral(std::string_view(text, length));
+            if (!number) {
+                m_failure = format("number out of range: %s", std::string(text, length));
+                return false;
+            }
+            return add(std::move(*number));
+        }
+        bool String(const char* text, rapidjson::SizeType length, bool)
+        {
+            return add(Value(std::string(text, length)));
+        }
+        bool Key(const char* text, rapidjson::SizeType length, bool)
+        {
+            m_frames.back().key.assign(text, length);
+            return true;
+        }
+        bool StartObject() { return push(true); }
+        bool EndObject(rapidjson::SizeType) { return pop(); }
+        bool StartArray() { return push(false); }
+        bool EndArray(rapidjson::SizeType) { return pop(); }
+
+        Value takeResult() { return std::move(m_result); }
+        const std::string& failure() const { return m_failure; }
+
+    private:
+        struct Frame {
+            bool isObject;
+            Value::Array array;
+            Value::Dictionary dictionary;
+            std::string key;
+        };
+
+        bool add(Value value)
+        {
+            if (m_frames.empty()) {
+                m_result = std::move(value);
+                return true;
+            }
+            auto& frame = m_frames.back();
+            if (frame.isObject)
+                frame.dictionary.set(Value(std::move(frame.key)), std::move(value));
+            else
+                frame.array.push_back(std::move(value));
+            return true;
+        }
+
+        bool push(bool isObject)
+        {
+            if (m_frames.size() >= JSON::kMaximumDepth) {
+                m_failure = format("nesting deeper than %lu levels", static_cast<unsigned long>(JSON::kMaximumDepth));
+                return false;
+            }
+            m_frames.push_back(Frame { isObject, {}, {}, {} });
+            return true;
+        }
+
+        bool pop()
+        {
+            Frame frame = std::move(m_frames.back());
+            m_frames.pop_back();
+            if (frame.isObject)
+                return add(Value(std::move(frame.dictionary)));
+            return add(Value(std::move(frame.array)));
+        }
+
+        std::vector<Frame> m_frames;
+        Value m_result;
+        std::string m_failure;
+    };
+
+    bool isValidUTF8(std::string_view text)
+    {
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        while (stream.Tell() < text.size()) {
+            unsigned codepoint;
+            if (!rapidjson::UTF8<>::Decode(stream, &codepoint))
+                return false;
+        }
+        return true;
+    }
+
+    template <typename Writer> bool writeValue(Writer& writer, const Value& value, std::string& failure, size_t depth)
+    {
+        if (depth > JSON::kMaximumDepth) {
+            failure = "nesting too deep to write";
+            return false;
+        }
+        switch (value.type()) {
+        case Value::Type::Null:
+            return writer.Null();
+        case Value::Type::Boolean:
+            return writer.Bool(*value.boolValue());
+        case Value::Type::Integer:
+            return writer.Int64(*value.int64Value());
+        case Value::Type::Real: {
+            double real = *value.doubleValue();
+            if (!std::isfinite(real)) {
+                failure = "a number that is not finite cannot be written as JSON";
+                return false;
+            }
+            auto text = numberTextOfReal(real);
+            return writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+        }
+        case Value::Type::Decimal: {
+            auto text = *value.numberStringValue();
+            return writer.RawValue(text.data(), text.size(), rapidjson::kNumberType);
+        }
+        case Value::Type::String:
+            if (!isValidUTF8(*value.string())) {
+                failure = "text that is not UTF-8 cannot be written as JSON";
+                return false;
+            }
+            return writer.String(value.string()->data(), static_cast<rapidjson::SizeType>(value.string()->size()));
+        case Value::Type::Data:
+        case Value::Type::Date:
+            failure = value.isData() ? "data cannot be written as JSON" : "a date cannot be written as JSON";
+            return false;
+        case Value::Type::Array:
+            writer.StartArray();
+            for (auto& element : *value.array()) {
+                if (!writeValue(writer, element, failure, depth + 1))
+                    return false;
+            }
+            return writer.EndArray();
+        case Value::Type::Dictionary:
+            writer.StartObject();
+            for (auto& [key, element] : *value.dictionary()) {
+                auto* text = key.string();
+                if (!text) {
+                    failure = "a JSON object key must be text";
+                    return false;
+                }
+                if (!isValidUTF8(*text)) {
+                    failure = "text that is not UTF-8 cannot be written as JSON";
+                    return false;
+                }
+                writer.Key(text->data(), static_cast<rapidjson::SizeType>(text->size()));
+                if (!writeValue(writer, element, failure, depth + 1))
+                    return false;
+            }
+            return writer.EndObject();
+        }
+        return false;
+    }
+
+} // namespace
+
+std::optional<Value> JSON::parse(std::string_view text, std::string* errorDescription)
+{
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
+        | rapidjson::kParseValidateEncodingFlag;
+    if (text.size() > std::numeric_limits<rapidjson::SizeType>::max()) {
+        if (errorDescription)
+            *errorDescription = "document too large";
+        return std::nullopt;
+    }
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    ValueBuilder builder;
+    auto result = reader.Parse<flags>(stream, builder);
+    if (result.IsError()) {
+        if (errorDescription) {
+            std::string reason
+                = builder.failure().empty() ? rapidjson::GetParseError_En(result.Code()) : builder.failure();
+            *errorDescription
+                = format("invalid JSON at offset %lu: %s", static_cast<unsigned long>(result.Offset()), reason);
+        }
+        return std::nullopt;
+    }
+    return builder.takeResult();
+}
+
+std::optional<std::string> JSON::write(const Value& value, Style style, std::string* errorDescription)
+{
+    rapidjson::StringBuffer buffer;
+    std::string failure;
+    bool written;
+    if (style == Style::Pretty) {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        writer.SetIndent(' ', 2);
+        written = writeValue(writer, value, failure, 0);
+    } else {
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        written = writeValue(writer, value, failure, 0);
+    }
+    if (!written) {
+        if (errorDescription)
+            *errorDescription = failure.empty() ? "the value cannot be written as JSON" : failure;
+        return std::nullopt;
+    }
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+} // namespace platform

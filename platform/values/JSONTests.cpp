@@ -1,0 +1,106 @@
+#include "platform/values/JSON.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+    TEST(JSONTests, RoundTripKeepsKindsOrderAndDigits)
+    {
+        std::string text = R"({"z":1,"a":[true,false,null],"big":9223372036854775807,"neg":-9223372036854775808,)"
+                           R"("huge":18446744073709551616,"real":72.5,"exact":1.10,"tiny":1e-07,"text":"æø \"q\" \\",)"
+                           R"("nested":{"k":{}}})";
+        std::string error;
+        auto value = JSON::parse(text, &error);
+        ASSERT_TRUE(value) << error;
+        EXPECT_EQ(value->dictionary()->entries()[0].first, Value("z"));
+        EXPECT_EQ((*value)["big"], Value(INT64_MAX));
+        EXPECT_EQ((*value)["neg"], Value(INT64_MIN));
+        EXPECT_TRUE((*value)["huge"].isDecimal());
+        EXPECT_EQ((*value)["real"], Value(72.5));
+        EXPECT_TRUE((*value)["exact"].isDecimal());
+        EXPECT_EQ((*value)["exact"].numberStringValue(), "1.10");
+        EXPECT_EQ((*value)["text"].stringValue(), "æø \"q\" \\");
+        EXPECT_EQ(JSON::write(*value), text);
+        EXPECT_EQ(JSON::parse(*JSON::write(*value, JSON::Style::Pretty)), value);
+    }
+
+    TEST(JSONTests, PrettyForm)
+    {
+        auto value = Value::makeDictionary({ { "a", Value::makeArray({ 1, "x" }) }, { "b", Value::Dictionary() } });
+        EXPECT_EQ(JSON::write(value, JSON::Style::Pretty), "{\n  \"a\": [\n    1,\n    \"x\"\n  ],\n  \"b\": {}\n}");
+    }
+
+    TEST(JSONTests, NumberKinds)
+    {
+        struct Case {
+            const char* literal;
+            Value::Type type;
+            const char* written;
+        } cases[] = {
+            { "0", Value::Type::Integer, "0" },
+            { "-0", Value::Type::Integer, "0" },
+            { "0.1", Value::Type::Real, "0.1" },
+            { "-3.25", Value::Type::Real, "-3.25" },
+            { "1.0", Value::Type::Decimal, "1.0" },
+            { "0.1000000000000000055511151231257827", Value::Type::Decimal, "0.1000000000000000055511151231257827" },
+            { "1e+20", Value::Type::Real, "1e+20" },
+            { "1E3", Value::Type::Decimal, "1000" },
+            { "0.0001", Value::Type::Real, "0.0001" },
+            { "0.00001", Value::Type::Decimal, "0.00001" },
+            { "1e-05", Value::Type::Real, "1e-05" },
+            { "-9223372036854775809", Value::Type::Decimal, "-9223372036854775809" },
+        };
+        for (auto& c : cases) {
+            auto value = JSON::parse(c.literal);
+            ASSERT_TRUE(value) << c.literal;
+            EXPECT_EQ(value->type(), c.type) << c.literal;
+            EXPECT_EQ(JSON::write(*value), c.written) << c.literal;
+        }
+    }
+
+    TEST(JSONTests, BadDocumentsAnswerAnError)
+    {
+        std::string deep(100000, '[');
+        const std::string cases[] = {
+            "",
+            "{",
+            "{\"a\":1} x",
+            "[1,]",
+            "{\"a\" 1}",
+            "\"\xff\xfe\"",
+            "\"\xc0\xaf\"",
+            "\"\\ud800\"",
+            "1e99999999",
+            deep,
+            std::string(600, '[') + std::string(600, ']'),
+        };
+        for (auto& text : cases) {
+            std::string error;
+            EXPECT_EQ(JSON::parse(text, &error), std::nullopt) << text.substr(0, 20);
+            EXPECT_NE(error.find("invalid JSON at offset"), std::string::npos) << error;
+        }
+        std::string error;
+        JSON::parse(deep, &error);
+        EXPECT_NE(error.find("nesting deeper than 512"), std::string::npos) << error;
+    }
+
+    TEST(JSONTests, ValuesJSONCannotHoldAreRefused)
+    {
+        const Value cases[] = {
+            Value::makeArray({ Date(5) }),
+            Value(Value::Data { 1 }),
+            Value(std::nan("")),
+            Value::makeDictionary({ { Date(5), 1 } }),
+            Value("\xff"),
+        };
+        for (auto& value : cases) {
+            std::string error;
+            EXPECT_EQ(JSON::write(value, JSON::Style::Compact, &error), std::nullopt) << formatDescription(value);
+            EXPECT_FALSE(error.empty());
+        }
+    }
+
+} // namespace
+} // namespace platform
