@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/data/NRVRecordKey.h"
+#include "platform/values/Date.h"
+#include "platform/values/Decimal.h"
+#include "platform/values/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
+
+// How one kind of field is written to and read from a keyed archive, and its plain value form for
+// key look-ups. Objects (texts, dates, decimals, records, lists) are written as objects and
+// integers and booleans as such; a missing key or a value of the wrong kind reads as absent or 0.
+template <typename T> struct NRVArchiveCoding;
+
+template <typename T> inline constexpr bool isRecordPointer = false;
+template <typename T> inline constexpr bool isRecordPointer<std::shared_ptr<T>> = true;
+template <typename T> inline constexpr bool isRecordList = false;
+template <typename T> inline constexpr bool isRecordList<std::vector<std::shared_ptr<T>>> = true;
+
+template <typename T> std::optional<platform::Value> plainValue(const T& field)
+{
+    if constexpr (
+        std::is_same_v<T,
+            std::optional<std::
+                    string>> || std::is_same_v<T, std::optional<platform::Date>> || std::is_same_v<T, std::optional<platform::Decimal>> || std::is_same_v<T, std::optional<double>>)
+        return recordValue(field);
+    else if constexpr (std::is_arithmetic_v<T>)
+        return platform::Value(field);
+    else
+        return std::nullopt;
+}
+
+// One field of a record: its property name for key look-ups (nullptr when it offers none), its
+// archive key (nullptr when it is not archived), and how to write, read and show it.
+template <typename Record> struct NRVArchiveField {
+    const char* property;
+    const char* key;
+    std::function<void(const Record&, platform::KeyedArchiver&)> encode;
+    std::function<void(Record&, const platform::KeyedUnarchiver&)> decode;
+    std::function<std::optional<platform::Value>(const Record&)> value;
+};
+
+template <typename Record, typename T>
+NRVArchiveField<Record> archiveField(const char* property, const char* key, T Record::*member)
+{
+    return {
+        property,
+        key,
+        [member, key](const Record& record, platform::KeyedArchiver& coder) {
+            NRVArchiveCoding<T>::encode(coder, key, record.*member);
+        },
+        [member, key](Record& record, const platform::KeyedUnarchiver& coder) {
+            record.*member = NRVArchiveCoding<T>::decode(coder, key);
+        },
+        [member](const Record& record) { return plainValue(record.*member); },
+    };
+}
+
+// A field offered to key look-ups only.
+template <typename Record, typename T> NRVArchiveField<Record> lookUpField(const char* property, T Record::*member)
+{
+    return { property, nullptr, nullptr, nullptr,
+        [member](const Record& record) { return plainValue(record.*member); } };
+}
+
+template <typename Record>
+void encodeArchiveFields(
+    const Record& record, std::span<const NRVArchiveField<Record>> fields, platform::KeyedArchiver& coder)
+{
+    for (auto& field : fields) {
+        if (field.key && field.encode)
+            field.encode(record, coder);
+    }
+}
+
+template <typename Record>
+void decodeArchiveFields(
+    Record& record, std::span<const NRVArchiveField<Record>> fields, const platform::KeyedUnarchiver& coder)
+{
+    for (auto& field : fields) {
+        if (field.key && field.decode)
+            field.decode(record, coder);
+    }
+}
+
+template <typename Record>
+std::optional<platform::Value> lookUpArchiveField(
+    const Record& record, std::span<const NRVArchiveField<Record>> fields, std::string_view property)
+{
+    for (auto& field : fields) {
+        if (field.property && property == field.property && field.value) {
+            if (auto value = field.value(record))
+                return value;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,18 @@
+#include "app/data/NRVDataObject.h"
+
+platform::Date NRVDataObject::timeSinceEpoch(double seconds)
+{
+    return platform::Date::fromTimeIntervalSince1970(seconds);
+}
+
+platform::Value NRVDataObject::valueForKey(std::string_view key) const
+{
+    if (auto value = valueForDefinedKey(key))
+        return *value;
+    return valueForUndefinedKey(key);
+}
+
+platform::Value NRVDataObject::valueForUndefinedKey(std::string_view) const
+{
+    return platform::Value(kMissingValueMarker);
+}

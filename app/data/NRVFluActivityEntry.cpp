@@ -1,0 +1,30 @@
+#include "app/data/NRVFluActivityEntry.h"
+
+#include "app/data/NRVArchiveCoding.h"
+
+std::span<const NRVArchiveField<NRVFluActivityEntry>> NRVFluActivityEntry::archiveFields()
+{
+    static const NRVArchiveField<NRVFluActivityEntry> fields[] = {
+        archiveField("date", "date", &NRVFluActivityEntry::m_date),
+    };
+    return fields;
+}
+
+void NRVFluActivityEntry::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    NRVDataObject::encodeWithCoder(coder);
+    encodeArchiveFields(*this, archiveFields(), coder);
+}
+
+void NRVFluActivityEntry::initWithCoder(const platform::KeyedUnarchiver& coder)
+{
+    NRVDataObject::initWithCoder(coder);
+    decodeArchiveFields(*this, archiveFields(), coder);
+}
+
+std::optional<platform::Value> NRVFluActivityEntry::valueForDefinedKey(std::string_view property) const
+{
+    if (auto value = lookUpArchiveField(*this, archiveFields(), property))
+        return value;
+    return NRVDataObject::valueForDefinedKey(property);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/data/NRVArchiveField.h"
+#include "app/data/NRVDataObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// One pollen level of one index type on one date; higher is more pollen.
+class NRVPollenEntry : public NRVDataObject {
+    PLATFORM_OBJECT(NRVPollenEntry, NRVDataObject)
+public:
+    NRVPollenEntry() = default;
+
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(const platform::KeyedUnarchiver&) override;
+
+    uint32_t value() const { return m_value; }
+    void setValue(uint32_t value) { m_value = value; }
+
+protected:
+    std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
+
+private:
+    static std::span<const NRVArchiveField<NRVPollenEntry>> archiveFields();
+
+    uint32_t m_value { 0 };
+};

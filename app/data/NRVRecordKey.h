@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// One entry of a record's look-up table: a property name and how to read it as a value. Beacon
+// substitutions and ad targeting read record values by these names; a record lists only the
+// properties that have a plain value form.
+template <typename Record> struct NRVRecordKey {
+    const char* name;
+    platform::Value (*get)(const Record&);
+};
+
+template <typename Record>
+std::optional<platform::Value> lookUpRecordKey(
+    const Record& record, std::span<const NRVRecordKey<Record>> table, std::string_view name)
+{
+    for (auto& entry : table) {
+        if (name == entry.name)
+            return entry.get(record);
+    }
+    return std::nullopt;
+}
+
+// The value form of an optional field: the null value when the field is absent.
+template <typename T> platform::Value recordValue(const std::optional<T>& field)
+{
+    return field ? platform::Value(*field) : platform::Value();
+}

@@ -1,0 +1,24 @@
+#include "app/data/TropicalStormCacheContainer.h"
+
+#include "app/data/NRVArchiveCoding.h"
+#include "app/data/NRVTropicalStorm.h"
+
+std::span<const NRVArchiveField<TropicalStormCacheContainer>> TropicalStormCacheContainer::archiveFields()
+{
+    static const NRVArchiveField<TropicalStormCacheContainer> fields[] = {
+        archiveField("createdDate", "createdDate", &TropicalStormCacheContainer::m_createdDate),
+        archiveField("activeStormData", "activeStormData", &TropicalStormCacheContainer::m_activeStormData),
+        lookUpField("dataReceiveError", &TropicalStormCacheContainer::m_dataReceiveError),
+    };
+    return fields;
+}
+
+void TropicalStormCacheContainer::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    encodeArchiveFields(*this, archiveFields(), coder);
+}
+
+void TropicalStormCacheContainer::initWithCoder(const platform::KeyedUnarchiver& coder)
+{
+    decodeArchiveFields(*this, archiveFields(), coder);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/data/NRVArchiveField.h"
+#include "platform/base/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class NRVTropicalStorm;
+
+// One active-storm list as it travels to the Storm Desk's cache and is stored there.
+class TropicalStormCacheContainer : public platform::Object {
+    PLATFORM_OBJECT(TropicalStormCacheContainer, platform::Object)
+public:
+    TropicalStormCacheContainer() = default;
+
+    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
+    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+
+    const std::optional<platform::Date>& createdDate() const { return m_createdDate; }
+    void setCreatedDate(std::optional<platform::Date> createdDate) { m_createdDate = std::move(createdDate); }
+    const std::vector<std::shared_ptr<NRVTropicalStorm>>& activeStormData() const { return m_activeStormData; }
+    void setActiveStormData(std::vector<std::shared_ptr<NRVTropicalStorm>> activeStormData)
+    {
+        m_activeStormData = std::move(activeStormData);
+    }
+    bool dataReceiveError() const { return m_dataReceiveError; }
+    void setDataReceiveError(bool dataReceiveError) { m_dataReceiveError = dataReceiveError; }
+
+private:
+    static std::span<const NRVArchiveField<TropicalStormCacheContainer>> archiveFields();
+
+    std::optional<platform::Date> m_createdDate;
+    std::vector<std::shared_ptr<NRVTropicalStorm>> m_activeStormData;
+    bool m_dataReceiveError { false };
+};
