@@ -1,5 +1,7 @@
 #include "platform/net/SecretMasking.h"
 
+#include "platform/intl/UnicodeText.h"
+
 #include <array>
 #include <cctype>
 
@@ -36,12 +38,7 @@ namespace {
 bool isSecretQueryParameterName(std::string_view name)
 {
     for (std::string_view secret : secretNames) {
-        if (secret.size() != name.size())
-            continue;
-        bool isSame = true;
-        for (size_t i = 0; i < name.size() && isSame; ++i)
-            isSame = std::tolower(static_cast<unsigned char>(name[i])) == secret[i];
-        if (isSame)
+        if (equalsIgnoringCase(secret, name))
             return true;
     }
     return false;

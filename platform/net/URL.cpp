@@ -1,6 +1,7 @@
 #include "platform/net/URL.h"
 
 #include "platform/intl/PercentEncoding.h"
+#include "platform/intl/UnicodeText.h"
 #include "platform/net/SecretMasking.h"
 
 #include <cctype>
@@ -228,26 +229,11 @@ std::string URL::pathExtension() const
     return last.substr(dot + 1);
 }
 
-namespace {
-
-    bool equalsIgnoringASCIICase(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        }
-        return true;
-    }
-
-} // namespace
-
-bool URL::isFileURL() const { return m_scheme && equalsIgnoringASCIICase(*m_scheme, "file"); }
+bool URL::isFileURL() const { return m_scheme && equalsIgnoringCase(*m_scheme, "file"); }
 
 bool URL::isHTTP() const
 {
-    return m_scheme && (equalsIgnoringASCIICase(*m_scheme, "http") || equalsIgnoringASCIICase(*m_scheme, "https"));
+    return m_scheme && (equalsIgnoringCase(*m_scheme, "http") || equalsIgnoringCase(*m_scheme, "https"));
 }
 
 std::string formatDescription(const URL& url) { return maskSecretsInAddress(url.absoluteString()); }

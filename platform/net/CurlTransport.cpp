@@ -1,0 +1,366 @@
+#include "platform/net/CurlTransport.h"
+
+#include "platform/base/Check.h"
+#include "platform/base/Format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <curl/curl.h>
+#include <fstream>
+
+namespace platform {
+
+struct CurlTransport::Transfer {
+    uint64_t identifier { 0 };
+    HTTPRequest request;
+    Completion completion;
+    CURL* easy { nullptr };
+    curl_slist* headerList { nullptr };
+    HTTPHeaders responseHeaders;
+    std::string body;
+    std::ofstream file;
+    uint64_t received { 0 };
+    uint64_t maximumBodySize { 0 };
+    bool isTooLarge { false };
+    bool hasWriteFailed { false };
+
+    Transfer(uint64_t identifier, const HTTPRequest& request, Completion completion)
+        : identifier(identifier)
+        , request(request)
+        , completion(std::move(completion))
+    {
+    }
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (headerList)
+            curl_slist_free_all(headerList);
+    }
+
+    static size_t writeBody(char* bytes, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        size_t length = size * count;
+        transfer.received += length;
+        if (transfer.received > transfer.maximumBodySize) {
+            transfer.isTooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (transfer.request.bodyDestination()) {
+            transfer.file.write(bytes, static_cast<std::streamsize>(length));
+            if (!transfer.file) {
+                transfer.hasWriteFailed = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        } else {
+            transfer.body.append(bytes, length);
+        }
+        return length;
+    }
+
+    static size_t readHeader(char* bytes, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        std::string_view line(bytes, size * count);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        // Each answer in a chain of redirects starts with its status line; only the last one counts.
+        if (line.starts_with("HTTP/")) {
+            transfer.responseHeaders = {};
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            auto value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            transfer.responseHeaders.append(line.substr(0, colon), value);
+        }
+        return size * count;
+    }
+};
+
+namespace {
+
+    bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+    int errorCodeFor(CURLcode code)
+    {
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportError::TimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return TransportError::CannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return TransportError::CannotConnectToHost;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return TransportError::HTTPTooManyRedirects;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return TransportError::ServerCertificateUntrusted;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            return TransportError::SecureConnectionFailed;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransportError::UnsupportedURL;
+        case CURLE_URL_MALFORMAT:
+            return TransportError::BadURL;
+        case CURLE_FILESIZE_EXCEEDED:
+            return TransportError::DataLengthExceedsMaximum;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return TransportError::NetworkConnectionLost;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return TransportError::BadServerResponse;
+        default:
+            return TransportError::Unknown;
+        }
+    }
+
+    void initializeCurlOnce()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+} // namespace
+
+std::shared_ptr<CurlTransport> CurlTransport::shared()
+{
+    // Never destroyed: the network thread serves the process until it exits.
+    static auto* transport = new std::shared_ptr<CurlTransport>(create());
+    return *transport;
+}
+
+std::shared_ptr<CurlTransport> CurlTransport::create() { return create(Settings {}); }
+
+std::shared_ptr<CurlTransport> CurlTransport::create(Settings settings)
+{
+    return std::make_shared<CurlTransport>(settings);
+}
+
+CurlTransport::CurlTransport(Settings settings)
+    : m_settings(settings)
+{
+    initializeCurlOnce();
+    m_multi = curl_multi_init();
+    PLATFORM_CHECK(m_multi);
+    m_thread = std::thread([this] { run(); });
+}
+
+CurlTransport::~CurlTransport()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_isStopping = true;
+    }
+    curl_multi_wakeup(m_multi);
+    m_thread.join();
+    auto cancelAll = [this](std::unique_ptr<Transfer>& transfer) {
+        if (transfer->easy)
+            curl_multi_remove_handle(m_multi, transfer->easy);
+        if (transfer->completion) {
+            HTTPResult result;
+            result.error = TransportError::make(
+                TransportError::Cancelled, "cancelled", transfer->request.url().absoluteString());
+            transfer->completion(std::move(result));
+        }
+    };
+    for (auto& transfer : m_running)
+        cancelAll(transfer);
+    for (auto& transfer : m_waiting)
+        cancelAll(transfer);
+    for (auto& transfer : m_incoming)
+        cancelAll(transfer);
+    m_running.clear();
+    m_waiting.clear();
+    m_incoming.clear();
+    curl_multi_cleanup(m_multi);
+}
+
+void CurlTransport::start(uint64_t identifier, const HTTPRequest& request, Completion completion)
+{
+    auto transfer = std::make_unique<Transfer>(identifier, request, std::move(completion));
+    {
+        std::lock_guard lock(m_lock);
+        m_incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void CurlTransport::cancel(uint64_t identifier)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cancels.push_back(identifier);
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void CurlTransport::run()
+{
+    while (true) {
+        std::vector<uint64_t> cancels;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_isStopping)
+                return;
+            while (!m_incoming.empty()) {
+                m_waiting.push_back(std::move(m_incoming.front()));
+                m_incoming.pop_front();
+            }
+            cancels.swap(m_cancels);
+        }
+        for (auto identifier : cancels) {
+            auto matches = [&](auto& transfer) { return transfer->identifier == identifier; };
+            std::erase_if(m_waiting, matches);
+            for (auto& transfer : m_running) {
+                if (transfer->identifier == identifier)
+                    curl_multi_remove_handle(m_multi, transfer->easy);
+            }
+            std::erase_if(m_running, matches);
+        }
+        startWaitingTransfers();
+
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            auto found = std::find_if(m_running.begin(), m_running.end(),
+                [&](auto& transfer) { return transfer->easy == message->easy_handle; });
+            if (found == m_running.end())
+                continue;
+            auto transfer = std::move(*found);
+            m_running.erase(found);
+            curl_multi_remove_handle(m_multi, transfer->easy);
+            complete(*transfer, message->data.result);
+        }
+        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void CurlTransport::startWaitingTransfers()
+{
+    while (!m_waiting.empty() && m_running.size() < m_settings.maximumConcurrentTransfers) {
+        // The highest priority first; among equals, the one sent first.
+        auto next = std::min_element(m_waiting.begin(), m_waiting.end(), [](auto& a, auto& b) {
+            if (a->request.priority() != b->request.priority())
+                return a->request.priority() > b->request.priority();
+            return a->identifier < b->identifier;
+        });
+        auto transfer = std::move(*next);
+        m_waiting.erase(next);
+
+        auto& request = transfer->request;
+        auto fail = [&](int code, std::string description) {
+            HTTPResult result;
+            result.error = TransportError::make(code, std::move(description), request.url().absoluteString());
+            transfer->completion(std::move(result));
+        };
+        if (!request.url().isHTTP()) {
+            fail(TransportError::UnsupportedURL, "Only http and https addresses are loaded.");
+            continue;
+        }
+        if (request.bodyDestination()) {
+            transfer->file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
+            if (!transfer->file) {
+                fail(
+                    TransportError::CannotCreateFile, format("Cannot create %s.", request.bodyDestination()->string()));
+                continue;
+            }
+        }
+        bool hasBadHeader = false;
+        for (auto& [name, value] : request.headers()) {
+            // A line break would let a value smuggle in header fields of its own.
+            if (hasLineBreak(name) || hasLineBreak(value))
+                hasBadHeader = true;
+            auto line = value.empty() ? name + ";" : name + ": " + value;
+            transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+        }
+        if (hasBadHeader) {
+            fail(TransportError::BadURL, "A header field holds a line break.");
+            continue;
+        }
+
+        CURL* easy = curl_easy_init();
+        PLATFORM_CHECK(easy);
+        transfer->easy = easy;
+        transfer->maximumBodySize = m_settings.maximumBodySize;
+        auto timeoutMilliseconds = static_cast<long>(std::ceil(request.timeoutInterval() * 1000));
+        curl_easy_setopt(easy, CURLOPT_URL, request.url().absoluteString().c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, m_settings.maximumRedirects);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMilliseconds);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_settings.maximumBodySize));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::readHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        if (request.method() == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (request.method() == "POST") {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body().c_str());
+        } else if (request.method() != "GET") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method().c_str());
+            if (!request.body().empty()) {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
+                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body().c_str());
+            }
+        }
+        curl_multi_add_handle(m_multi, easy);
+        m_running.push_back(std::move(transfer));
+    }
+}
+
+void CurlTransport::complete(Transfer& transfer, int curlCode)
+{
+    auto code = static_cast<CURLcode>(curlCode);
+    auto address = transfer.request.url().absoluteString();
+    HTTPResult result;
+    if (transfer.file.is_open()) {
+        transfer.file.close();
+        if (!transfer.file)
+            transfer.hasWriteFailed = true;
+    }
+    if (transfer.isTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = TransportError::make(
+            TransportError::DataLengthExceedsMaximum, "The answer is larger than the transport accepts.", address);
+    } else if (transfer.hasWriteFailed) {
+        result.error
+            = TransportError::make(TransportError::CannotWriteToFile, "The answer could not be written.", address);
+    } else if (code != CURLE_OK) {
+        result.error = TransportError::make(errorCodeFor(code), curl_easy_strerror(code), address);
+    } else {
+        HTTPResponse response;
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        response.statusCode = static_cast<int>(status);
+        response.headers = std::move(transfer.responseHeaders);
+        char* effective = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        response.url = effective ? URL::create(effective) : std::nullopt;
+        if (!response.url)
+            response.url = transfer.request.url();
+        result.response = std::move(response);
+        result.body = std::move(transfer.body);
+    }
+    auto completion = std::move(transfer.completion);
+    completion(std::move(result));
+}
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/net/Transport.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// The program's transport: libcurl's multi interface on one network thread of its own. Connections
+// are reused, TLS peers and host names are verified, only http and https are spoken (redirects
+// included, within a limit), every request ends at its time-out, and an answer's body is capped.
+// Completions run on the network thread; HTTPClient hands them on to their queues.
+class CurlTransport final : public Transport {
+public:
+    struct Settings {
+        uint64_t maximumBodySize { 64 * 1024 * 1024 };
+        long maximumRedirects { 10 };
+        // Transfers running at once; the rest wait, the highest priority first.
+        size_t maximumConcurrentTransfers { 8 };
+    };
+
+    // The process's transport, made on first use and kept for the life of the process.
+    static std::shared_ptr<CurlTransport> shared();
+    static std::shared_ptr<CurlTransport> create();
+    static std::shared_ptr<CurlTransport> create(Settings);
+
+    explicit CurlTransport(Settings);
+    // Stops the network thread; exchanges still open complete as cancelled.
+    ~CurlTransport() override;
+
+    void start(uint64_t identifier, const HTTPRequest&, Completion) override;
+    void cancel(uint64_t identifier) override;
+
+    struct Transfer;
+
+private:
+    void run();
+    void startWaitingTransfers();
+    void complete(Transfer&, int curlCode);
+
+    Settings m_settings;
+    void* m_multi { nullptr };
+    std::mutex m_lock;
+    std::deque<std::unique_ptr<Transfer>> m_incoming;
+    std::vector<uint64_t> m_cancels;
+    bool m_isStopping { false };
+    // Owned by the network thread only.
+    std::vector<std::unique_ptr<Transfer>> m_waiting;
+    std::vector<std::unique_ptr<Transfer>> m_running;
+    std::thread m_thread;
+};
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#include "platform/net/HTTPClient.h"
+
+#include "platform/base/SingletonRegistry.h"
+#include "platform/runloop/DispatchQueue.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+    uint64_t nextIdentifier()
+    {
+        static std::atomic<uint64_t> counter { 0 };
+        return ++counter;
+    }
+
+} // namespace
+
+std::shared_ptr<HTTPClient> HTTPClient::create() { return std::make_shared<HTTPClient>(); }
+
+std::shared_ptr<HTTPClient> HTTPClient::shared()
+{
+    return singleton<HTTPClient>([] { return create(); });
+}
+
+std::shared_ptr<HTTPTask> HTTPClient::send(
+    HTTPRequest request, Completion completion, std::shared_ptr<DispatchQueue> completionQueue)
+{
+    auto task = std::make_shared<HTTPTask>(nextIdentifier(), std::move(request));
+    auto transport = Transport::shared();
+    {
+        std::lock_guard lock(m_lock);
+        m_entries.push_back(
+            { task, transport, std::move(completion), completionQueue ? completionQueue : DispatchQueue::main() });
+    }
+    std::weak_ptr<HTTPClient> weakThis = weak_from_this();
+    auto identifier = task->identifier();
+    transport->start(identifier, task->request(), [weakThis, identifier](HTTPResult result) {
+        if (auto client = weakThis.lock())
+            client->finish(identifier, std::move(result), false);
+    });
+    return task;
+}
+
+void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellation)
+{
+    std::shared_ptr<HTTPTask> task;
+    Completion completion;
+    std::shared_ptr<DispatchQueue> queue;
+    {
+        std::lock_guard lock(m_lock);
+        auto entry = std::find_if(
+            m_entries.begin(), m_entries.end(), [&](auto& entry) { return entry.task->identifier() == identifier; });
+        if (entry == m_entries.end() || entry->task->isFinished())
+            return;
+        entry->task->m_isFinished = true;
+        if (isCancellation)
+            entry->task->m_isCancelled = true;
+        task = entry->task;
+        completion = std::move(entry->completion);
+        queue = entry->queue;
+    }
+    std::weak_ptr<HTTPClient> weakThis = weak_from_this();
+    queue->async([weakThis, task, completion = std::move(completion), result = std::move(result)] {
+        if (auto client = weakThis.lock()) {
+            std::lock_guard lock(client->m_lock);
+            std::erase_if(client->m_entries, [&](auto& entry) { return entry.task == task; });
+        }
+        if (completion)
+            completion(result);
+    });
+}
+
+void HTTPClient::cancel(const std::shared_ptr<HTTPTask>& task)
+{
+    if (!task || task->isFinished())
+        return;
+    std::shared_ptr<Transport> transport;
+    {
+        std::lock_guard lock(m_lock);
+        for (auto& entry : m_entries) {
+            if (entry.task == task)
+                transport = entry.transport;
+        }
+    }
+    if (!transport)
+        return;
+    transport->cancel(task->identifier());
+    HTTPResult result;
+    result.error = TransportError::make(TransportError::Cancelled, "cancelled", task->request().url().absoluteString());
+    finish(task->identifier(), std::move(result), true);
+}
+
+void HTTPClient::cancelTasksMatching(const TaskFilter& filter)
+{
+    for (auto& task : tasks()) {
+        if (filter(*task))
+            cancel(task);
+    }
+}
+
+void HTTPClient::cancelAll()
+{
+    cancelTasksMatching([](const HTTPTask&) { return true; });
+}
+
+std::vector<std::shared_ptr<HTTPTask>> HTTPClient::tasks() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<std::shared_ptr<HTTPTask>> list;
+    for (auto& entry : m_entries)
+        list.push_back(entry.task);
+    return list;
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#include "platform/net/HTTPHeaders.h"
+
+#include "platform/intl/UnicodeText.h"
+
+namespace platform {
+
+HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields)
+{
+    for (auto& [name, value] : fields)
+        set(name, value);
+}
+
+std::optional<std::string> HTTPHeaders::value(std::string_view name) const
+{
+    for (auto& [fieldName, value] : m_fields) {
+        if (equalsIgnoringCase(fieldName, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+void HTTPHeaders::set(std::string_view name, std::string_view value)
+{
+    for (auto& field : m_fields) {
+        if (equalsIgnoringCase(field.first, name)) {
+            field.second = value;
+            return;
+        }
+    }
+    append(name, value);
+}
+
+void HTTPHeaders::append(std::string_view name, std::string_view value) { m_fields.emplace_back(name, value); }
+
+void HTTPHeaders::remove(std::string_view name)
+{
+    std::erase_if(m_fields, [&](const Field& field) { return equalsIgnoringCase(field.first, name); });
+}
+
+} // namespace platform

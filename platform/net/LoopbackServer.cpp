@@ -1,0 +1,221 @@
+#include "platform/net/LoopbackServer.h"
+
+#include "platform/base/Check.h"
+#include "platform/base/SafeFileName.h"
+#include "platform/intl/PercentEncoding.h"
+#include "platform/intl/UnicodeText.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <httplib.h>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace platform {
+
+class LoopbackServer::Implementation {
+public:
+    Implementation()
+    {
+        m_server.set_keep_alive_max_count(100);
+        auto route
+            = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
+        m_server.Get(".*", route);
+        m_server.Post(".*", route);
+        m_server.Put(".*", route);
+        m_server.Delete(".*", route);
+        m_server.Options(".*", route);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        PLATFORM_CHECK(m_port > 0);
+        // The socket listens from here on; connections wait in its backlog until the loop accepts them.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    ~Implementation() { stop(); }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_isStopping = true;
+        }
+        m_stopped.notify_all();
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void answer(const httplib::Request& request, httplib::Response& response)
+    {
+        Request recorded;
+        recorded.method = request.method;
+        recorded.path = request.path;
+        if (auto question = request.target.find('?'); question != std::string::npos)
+            recorded.query = request.target.substr(question + 1);
+        for (auto& [name, value] : request.headers)
+            recorded.headers.append(name, value);
+        recorded.body = request.body;
+
+        Handler handler;
+        std::optional<Answer> answer;
+        std::vector<std::pair<std::string, std::filesystem::path>> folders;
+        {
+            std::lock_guard lock(m_lock);
+            m_requests.push_back(recorded);
+            handler = m_handler;
+            if (auto found = m_answers.find(recorded.path); found != m_answers.end())
+                answer = found->second;
+            folders = m_folders;
+        }
+        if (handler) {
+            if (auto handled = handler(recorded))
+                answer = std::move(handled);
+        }
+        if (!answer && (recorded.method == "GET" || recorded.method == "HEAD"))
+            answer = fileAnswer(recorded.path, folders);
+        if (!answer)
+            answer = Answer { 404, "Not Found", "text/plain", {}, 0, false };
+
+        if (answer->delay > 0) {
+            std::unique_lock lock(m_lock);
+            m_stopped.wait_for(lock, std::chrono::duration<double>(answer->delay), [this] { return m_isStopping; });
+            if (m_isStopping)
+                return;
+        }
+        response.status = answer->statusCode;
+        for (auto& [name, value] : answer->headers)
+            response.set_header(name, value);
+        if (answer->dropsConnection) {
+            // A length promised and never delivered: the client sees the connection lost.
+            auto body = answer->body.empty() ? std::string("partial") : answer->body;
+            response.set_content_provider(
+                body.size() * 2 + 16, answer->contentType, [body](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset == 0)
+                        sink.write(body.data(), body.size());
+                    return offset == 0;
+                });
+            return;
+        }
+        response.set_content(answer->body, answer->contentType);
+    }
+
+    static std::optional<Answer> fileAnswer(
+        const std::string& path, const std::vector<std::pair<std::string, std::filesystem::path>>& folders)
+    {
+        auto decoded = removePercentEncoding(path);
+        if (!decoded)
+            return std::nullopt;
+        for (auto& [mount, folder] : folders) {
+            if (!decoded->starts_with(mount))
+                continue;
+            auto relative = decoded->substr(mount.size());
+            while (!relative.empty() && relative.front() == '/')
+                relative.erase(0, 1);
+            auto file = folder / relative;
+            // Nothing outside the served folder is ever read, whatever the path says.
+            if (relative.empty() || !isPathInside(folder, file) || !std::filesystem::is_regular_file(file))
+                continue;
+            std::ifstream input(file, std::ios::binary);
+            std::stringstream bytes;
+            bytes << input.rdbuf();
+            if (!input)
+                continue;
+            return Answer { 200, bytes.str(), contentTypeForFileName(file.filename().string()), {}, 0, false };
+        }
+        return std::nullopt;
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port { 0 };
+    mutable std::mutex m_lock;
+    std::condition_variable m_stopped;
+    bool m_isStopping { false };
+    std::vector<Request> m_requests;
+    std::map<std::string, Answer> m_answers;
+    std::vector<std::pair<std::string, std::filesystem::path>> m_folders;
+    Handler m_handler;
+};
+
+LoopbackServer::LoopbackServer()
+    : m_implementation(std::make_unique<Implementation>())
+{
+}
+
+LoopbackServer::~LoopbackServer() = default;
+
+int LoopbackServer::port() const { return m_implementation->m_port; }
+
+std::string LoopbackServer::baseAddress() const { return "http://127.0.0.1:" + std::to_string(port()); }
+
+URL LoopbackServer::url(std::string_view pathAndQuery) const
+{
+    std::string text = baseAddress();
+    if (!pathAndQuery.starts_with('/'))
+        text += '/';
+    text += pathAndQuery;
+    auto url = URL::create(text);
+    PLATFORM_CHECK(url);
+    return *url;
+}
+
+void LoopbackServer::serveFolder(std::filesystem::path folder, std::string mountPath)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_folders.emplace_back(std::move(mountPath), std::filesystem::absolute(folder));
+}
+
+void LoopbackServer::setAnswer(std::string path, Answer answer)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_answers[std::move(path)] = std::move(answer);
+}
+
+void LoopbackServer::setHandler(Handler handler)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_handler = std::move(handler);
+}
+
+std::vector<LoopbackServer::Request> LoopbackServer::requests() const
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    return m_implementation->m_requests;
+}
+
+size_t LoopbackServer::requestCount() const
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    return m_implementation->m_requests.size();
+}
+
+void LoopbackServer::stop() { m_implementation->stop(); }
+
+std::string LoopbackServer::contentTypeForFileName(std::string_view name)
+{
+    static const std::pair<const char*, const char*> types[] = {
+        { "xml", "application/xml" },
+        { "json", "application/json" },
+        { "png", "image/png" },
+        { "jpg", "image/jpeg" },
+        { "jpeg", "image/jpeg" },
+        { "gif", "image/gif" },
+        { "zip", "application/zip" },
+        { "html", "text/html" },
+        { "txt", "text/plain" },
+        { "plist", "application/x-plist" },
+        { "mp4", "video/mp4" },
+    };
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return "application/octet-stream";
+    auto extension = lowercaseString(name.substr(dot + 1));
+    for (auto& [known, type] : types) {
+        if (extension == known)
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+} // namespace platform

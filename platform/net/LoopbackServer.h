@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/base/Clock.h"
+#include "platform/net/HTTPHeaders.h"
+#include "platform/net/URL.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An HTTP server on 127.0.0.1 at a port the system picks, for integration tests and the sample
+// data service. Each request is answered by the first of: the handler, a canned answer for its
+// path, a file of the served folder; else 404. Every request is recorded.
+//
+//   LoopbackServer server;
+//   server.serveFolder(NRV_TESTDATA_DIR);
+//   server.setAnswer("/slow", { .statusCode = 200, .body = "late", .delay = 5 });
+//   auto url = server.url("/config.xml");
+//
+// It runs on threads of its own, in real time; tests wait for results with `runUntil`.
+class LoopbackServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        // The query as sent, still percent-encoded; "" when none.
+        std::string query;
+        HTTPHeaders headers;
+        std::string body;
+    };
+
+    struct Answer {
+        int statusCode { 200 };
+        std::string body;
+        std::string contentType { "text/plain" };
+        HTTPHeaders headers;
+        // Real seconds to wait before answering (cut short when the server stops).
+        TimeInterval delay { 0 };
+        // Sends the head and part of the body, then closes the connection.
+        bool dropsConnection { false };
+    };
+
+    using Handler = std::function<std::optional<Answer>(const Request&)>;
+
+    // Starts listening at once; `port()` is valid when the constructor returns.
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port>".
+    std::string baseAddress() const;
+    // The address of a path (with an optional query) on this server.
+    URL url(std::string_view pathAndQuery) const;
+
+    // Files below `folder` answer GET and HEAD requests for their path below `mountPath`.
+    void serveFolder(std::filesystem::path folder, std::string mountPath = "/");
+    void setAnswer(std::string path, Answer);
+    void setHandler(Handler);
+
+    std::vector<Request> requests() const;
+    size_t requestCount() const;
+
+    // Stops answering; requests waiting on a delay are cut short. The destructor does this too.
+    void stop();
+
+    // The content type served for a file name ("config.xml" -> "application/xml").
+    static std::string contentTypeForFileName(std::string_view);
+
+    class Implementation;
+
+private:
+    std::unique_ptr<Implementation> m_implementation;
+};
+
+} // namespace platform
