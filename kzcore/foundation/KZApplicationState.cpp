@@ -1,0 +1,3 @@
+#include "kzcore/foundation/KZApplicationState.h"
+
+std::string KZApplicationState::valueForToken(const std::string&) { return kPlaceholderValue; }
