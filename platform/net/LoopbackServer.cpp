@@ -19,6 +19,8 @@ public:
     Implementation()
     {
         m_server.set_keep_alive_max_count(100);
+        // Stopping waits for idle kept-alive connections, so they are not kept long.
+        m_server.set_keep_alive_timeout(1);
         auto route
             = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
         m_server.Get(".*", route);

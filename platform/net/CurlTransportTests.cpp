@@ -1,0 +1,150 @@
+#include "platform/net/CurlTransport.h"
+
+#include "platform/net/HTTPClient.h"
+#include "platform/net/LoopbackServer.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+// The real transport against a server on 127.0.0.1; results arrive from the network thread.
+class CurlTransportTest : public ::testing::Test {
+protected:
+    void install(CurlTransport::Settings settings = {}) { Transport::setShared(CurlTransport::create(settings)); }
+    // The transport goes first: closing its kept-alive connections lets the server stop at once.
+    void TearDown() override { Transport::setShared(nullptr); }
+
+    std::shared_ptr<HTTPTask> send(HTTPRequest request)
+    {
+        return m_client->send(std::move(request), [this](const HTTPResult& result) { m_results.push_back(result); });
+    }
+
+    bool waitForResults(size_t count)
+    {
+        return m_env.runUntil([&] { return m_results.size() >= count; });
+    }
+
+    TestEnvironment m_env;
+    LoopbackServer m_server;
+    std::shared_ptr<HTTPClient> m_client { HTTPClient::create() };
+    std::vector<HTTPResult> m_results;
+};
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << input.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
+TEST_F(CurlTransportTest, StatusHeadersBodiesRedirectsAndForms)
+{
+    install();
+    m_server.serveFolder(NRV_TESTDATA_DIR "/site");
+    m_server.setAnswer("/missing", { 404, "gone", "text/plain", {}, 0, false });
+    m_server.setAnswer("/old", { 302, "", "text/plain", { { "Location", "/config.xml" } }, 0, false });
+    m_server.setHandler([](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+        if (request.path != "/echo")
+            return std::nullopt;
+        return LoopbackServer::Answer { 201,
+            request.method + " " + request.query + " " + request.body + " "
+                + request.headers.value("X-Test").value_or("-"),
+            "application/json", {}, 0, false };
+    });
+
+    send(HTTPRequest(m_server.url("/config.xml")));
+    send(HTTPRequest(m_server.url("/missing")));
+    send(HTTPRequest(m_server.url("/old")));
+    HTTPRequest post(m_server.url("/echo?a=1"));
+    post.setFormFields({ { "q", "a b" } });
+    post.setValueForHTTPHeaderField("yes", "X-Test");
+    send(post);
+    ASSERT_TRUE(waitForResults(4));
+
+    auto resultFor = [&](const std::string& suffix) -> const HTTPResult& {
+        for (auto& result : m_results) {
+            if (result.response && result.response->url->absoluteString().ends_with(suffix)
+                && result.response->statusCode != 302)
+                return result;
+        }
+        return m_results.front();
+    };
+    for (auto& result : m_results)
+        EXPECT_FALSE(result.error) << formatDescription(*result.error);
+    auto& missing = resultFor("/missing");
+    EXPECT_EQ(missing.response->statusCode, 404);
+    EXPECT_EQ(missing.body, "gone");
+    auto& echo = resultFor("/echo?a=1");
+    EXPECT_EQ(echo.response->statusCode, 201);
+    EXPECT_EQ(echo.body, "POST a=1 q=a%20b yes");
+    EXPECT_EQ(echo.response->mimeType(), "application/json");
+    size_t configs = 0;
+    for (auto& result : m_results) {
+        if (result.response->url->absoluteString() == m_server.baseAddress() + "/config.xml") {
+            ++configs;
+            EXPECT_EQ(result.body, "<config version=\"2\"/>\n");
+            EXPECT_EQ(result.response->headers.value("content-type"), "application/xml");
+        }
+    }
+    EXPECT_EQ(configs, 2u) << "the redirect ends at the file, and the final address is reported";
+}
+
+TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)
+{
+    install();
+    m_server.setAnswer("/slow", { 200, "late", "text/plain", {}, 30, false });
+    m_server.setAnswer("/drop", { 200, "partial body", "text/plain", {}, 0, true });
+
+    HTTPRequest slow(m_server.url("/slow"));
+    slow.setTimeoutInterval(0.3);
+    send(slow);
+    send(HTTPRequest(m_server.url("/drop")));
+    auto cancelled = send(HTTPRequest(m_server.url("/slow?cancel")));
+    m_client->cancel(cancelled);
+    ASSERT_TRUE(waitForResults(3));
+
+    std::vector<int> codes;
+    for (auto& result : m_results) {
+        ASSERT_TRUE(result.error);
+        codes.push_back(result.error->code);
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes,
+        (std::vector<int> {
+            TransportError::NetworkConnectionLost, TransportError::TimedOut, TransportError::Cancelled }));
+    m_server.stop();
+}
+
+TEST_F(CurlTransportTest, DownloadsToFilesWithinTheBodyCap)
+{
+    CurlTransport::Settings settings;
+    settings.maximumBodySize = 1024;
+    install(settings);
+    m_server.setAnswer("/small.zip", { 200, std::string(1000, 'z'), "application/zip", {}, 0, false });
+    m_server.setAnswer("/large", { 200, std::string(5000, 'x'), "text/plain", {}, 0, false });
+
+    auto target = m_env.sandbox() / "tmp" / "small.zip";
+    HTTPRequest download(m_server.url("/small.zip"));
+    download.setBodyDestination(target);
+    send(download);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_TRUE(m_results[0].isSuccessful());
+    EXPECT_EQ(readFile(target), std::string(1000, 'z'));
+
+    send(HTTPRequest(m_server.url("/large")));
+    HTTPRequest unsafe(*URL::create("file:///etc/hostname"));
+    send(unsafe);
+    ASSERT_TRUE(waitForResults(3));
+    std::vector<int> codes { m_results[1].error->code, m_results[2].error->code };
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int> { TransportError::DataLengthExceedsMaximum, TransportError::UnsupportedURL }));
+}
