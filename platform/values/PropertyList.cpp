@@ -1,0 +1,297 @@
+#include "platform/values/PropertyList.h"
+
+#include "platform/base/Format.h"
+#include "platform/values/PlistNode.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+    constexpr double kMicrosecond = 1e-6;
+
+    void setError(std::string* errorDescription, std::string text)
+    {
+        if (errorDescription)
+            *errorDescription = std::move(text);
+    }
+
+    bool hasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+    plist_t dateNode(Date date)
+    {
+        // libplist keeps whole seconds in 32 bits plus microseconds.
+        double seconds = date.timeIntervalSinceReferenceDate();
+        if (std::isnan(seconds))
+            seconds = 0;
+        double whole = std::floor(seconds);
+        auto micro = static_cast<int64_t>(std::llround((seconds - whole) / kMicrosecond));
+        if (micro >= 1000000) {
+            whole += 1;
+            micro -= 1000000;
+        }
+        if (whole < std::numeric_limits<int32_t>::min()) {
+            whole = std::numeric_limits<int32_t>::min();
+            micro = 0;
+        } else if (whole > std::numeric_limits<int32_t>::max()) {
+            whole = std::numeric_limits<int32_t>::max();
+            micro = 0;
+        }
+        return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>(micro));
+    }
+
+    Date dateOfNode(plist_t node)
+    {
+        int32_t seconds = 0;
+        int32_t micro = 0;
+        plist_get_date_val(node, &seconds, &micro);
+        // libplist answers the whole seconds truncated toward zero and the fraction's magnitude.
+        double value = seconds < 0 ? seconds - micro * kMicrosecond : seconds + micro * kMicrosecond;
+        return Date::fromTimeIntervalSinceReferenceDate(value);
+    }
+
+    plist_t makeNode(const Value& value, std::string& failure, size_t depth)
+    {
+        if (depth > PropertyList::kMaximumDepth) {
+            failure = "nesting too deep for a property list";
+            return nullptr;
+        }
+        switch (value.type()) {
+        case Value::Type::Null:
+            failure = "a property list cannot hold a null value";
+            return nullptr;
+        case Value::Type::Boolean:
+            return plist_new_bool(*value.boolValue() ? 1 : 0);
+        case Value::Type::Integer:
+            return plist_new_uint(static_cast<uint64_t>(*value.int64Value()));
+        case Value::Type::Real:
+            return plist_new_real(*value.doubleValue());
+        case Value::Type::Decimal: {
+            auto decimal = *value.decimalValue();
+            if (decimal.isExactInt64())
+                return plist_new_uint(static_cast<uint64_t>(decimal.int64Value()));
+            return plist_new_real(decimal.doubleValue());
+        }
+        case Value::Type::String:
+            if (hasNul(*value.string())) {
+                failure = "a property list string cannot hold a NUL character";
+                return nullptr;
+            }
+            return plist_new_string(value.string()->c_str());
+        case Value::Type::Data:
+            return plist_new_data(reinterpret_cast<const char*>(value.data()->data()), value.data()->size());
+        case Value::Type::Date:
+            return dateNode(*value.dateValue());
+        case Value::Type::Array: {
+            PlistNode array(plist_new_array());
+            for (auto& element : *value.array()) {
+                plist_t child = makeNode(element, failure, depth + 1);
+                if (!child)
+                    return nullptr;
+                plist_array_append_item(array.get(), child);
+            }
+            return array.release();
+        }
+        case Value::Type::Dictionary: {
+            PlistNode dictionary(plist_new_dict());
+            for (auto& [key, element] : *value.dictionary()) {
+                auto* text = key.string();
+                if (!text || hasNul(*text)) {
+                    failure
+                        = text ? "a property list key cannot hold a NUL character" : "a property list key must be text";
+                    return nullptr;
+                }
+                plist_t child = makeNode(element, failure, depth + 1);
+                if (!child)
+                    return nullptr;
+                plist_dict_set_item(dictionary.get(), text->c_str(), child);
+            }
+            return dictionary.release();
+        }
+        }
+        return nullptr;
+    }
+
+    std::optional<Value> makeValue(plist_t node, std::string& failure, size_t depth)
+    {
+        if (depth > PropertyList::kMaximumDepth) {
+            failure = "property list nested too deeply";
+            return std::nullopt;
+        }
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t flag = 0;
+            plist_get_bool_val(node, &flag);
+            return Value(flag != 0);
+        }
+        case PLIST_UINT: {
+            uint64_t number = 0;
+            plist_get_uint_val(node, &number);
+            return Value(static_cast<int64_t>(number));
+        }
+        case PLIST_REAL: {
+            double number = 0;
+            plist_get_real_val(node, &number);
+            return Value(number);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            char* text = nullptr;
+            if (plist_get_node_type(node) == PLIST_KEY)
+                plist_get_key_val(node, &text);
+            else
+                plist_get_string_val(node, &text);
+            Value result(std::string(text ? text : ""));
+            std::free(text);
+            return result;
+        }
+        case PLIST_DATA: {
+            char* bytes = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(node, &bytes, &length);
+            Value::Data data(
+                reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
+            std::free(bytes);
+            return Value(std::move(data));
+        }
+        case PLIST_DATE:
+            return Value(dateOfNode(node));
+        case PLIST_ARRAY: {
+            Value::Array array;
+            uint32_t count = plist_array_get_size(node);
+            array.reserve(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                plist_t child = plist_array_get_item(node, i);
+                auto element = child ? makeValue(child, failure, depth + 1) : std::nullopt;
+                if (!element) {
+                    if (failure.empty())
+                        failure = "damaged array";
+                    return std::nullopt;
+                }
+                array.push_back(std::move(*element));
+            }
+            return Value(std::move(array));
+        }
+        case PLIST_DICT: {
+            Value::Dictionary dictionary;
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            if (!iterator)
+                return Value(std::move(dictionary));
+            while (true) {
+                char* key = nullptr;
+                plist_t child = nullptr;
+                plist_dict_next_item(node, iterator, &key, &child);
+                if (!child) {
+                    std::free(key);
+                    break;
+                }
+                std::string keyText(key ? key : "");
+                std::free(key);
+                auto element = makeValue(child, failure, depth + 1);
+                if (!element) {
+                    std::free(iterator);
+                    return std::nullopt;
+                }
+                dictionary.set(Value(std::move(keyText)), std::move(*element));
+            }
+            std::free(iterator);
+            return Value(std::move(dictionary));
+        }
+        case PLIST_UID:
+            failure = "a keyed-archive reference outside a keyed archive";
+            return std::nullopt;
+        default:
+            failure = "unknown property list node";
+            return std::nullopt;
+        }
+    }
+
+} // namespace
+
+std::optional<PlistNode> PropertyList::nodeFromValue(const Value& value, std::string* errorDescription)
+{
+    std::string failure;
+    PlistNode node(makeNode(value, failure, 0));
+    if (!node) {
+        setError(errorDescription, failure);
+        return std::nullopt;
+    }
+    return node;
+}
+
+std::optional<Value> PropertyList::valueFromNode(const PlistNode& node, std::string* errorDescription)
+{
+    std::string failure;
+    auto value = makeValue(node.get(), failure, 0);
+    if (!value)
+        setError(errorDescription, failure);
+    return value;
+}
+
+std::optional<Value::Data> PropertyList::serialize(const PlistNode& node, Format format)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (format == Format::Binary)
+        plist_to_bin(node.get(), &bytes, &length);
+    else
+        plist_to_xml(node.get(), &bytes, &length);
+    if (!bytes)
+        return std::nullopt;
+    Value::Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + length);
+    if (format == Format::Binary)
+        plist_to_bin_free(bytes);
+    else
+        plist_to_xml_free(bytes);
+    return data;
+}
+
+std::optional<PlistNode> PropertyList::deserialize(std::string_view bytes, std::string* errorDescription)
+{
+    if (bytes.size() < 8 || bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        setError(errorDescription, "not a property list (too short or too long)");
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    auto length = static_cast<uint32_t>(bytes.size());
+    if (plist_is_binary(bytes.data(), length))
+        plist_from_bin(bytes.data(), length, &root);
+    else
+        plist_from_xml(bytes.data(), length, &root);
+    if (!root) {
+        setError(errorDescription, "damaged or truncated property list");
+        return std::nullopt;
+    }
+    return PlistNode(root);
+}
+
+std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* errorDescription)
+{
+    auto node = deserialize(bytes, errorDescription);
+    if (!node)
+        return std::nullopt;
+    return valueFromNode(*node, errorDescription);
+}
+
+std::optional<Value> PropertyList::parse(const Value::Data& bytes, std::string* errorDescription)
+{
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), errorDescription);
+}
+
+std::optional<Value::Data> PropertyList::write(const Value& value, Format format, std::string* errorDescription)
+{
+    auto node = nodeFromValue(value, errorDescription);
+    if (!node)
+        return std::nullopt;
+    auto bytes = serialize(*node, format);
+    if (!bytes)
+        setError(errorDescription, "the property list could not be written");
+    return bytes;
+}
+
+} // namespace platform
