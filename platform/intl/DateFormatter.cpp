@@ -1,5 +1,7 @@
 #include "platform/intl/DateFormatter.h"
 
+#include "platform/intl/ICUString.h"
+
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -29,18 +31,6 @@ namespace {
         return icu::DateFormat::kNone;
     }
 
-    icu::UnicodeString unicodeString(std::string_view text)
-    {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    }
-
-    std::string utf8(const icu::UnicodeString& text)
-    {
-        std::string result;
-        text.toUTF8String(result);
-        return result;
-    }
-
     // Current locale data puts narrow and thin no-break spaces into time styles ("9:15 AM" with U+202F);
     // the platform wrote a plain space there, which is also what people type back.
     icu::UnicodeString withPlainSpaces(icu::UnicodeString pattern)
@@ -65,39 +55,14 @@ namespace {
 
 } // namespace
 
-struct DateFormatter::Cache {
-    std::mutex lock;
-    std::unique_ptr<icu::SimpleDateFormat> format;
-    bool isBuilt { false };
-};
-
 DateFormatter::DateFormatter()
     : m_locale(Locale::current())
     , m_timeZone(TimeZone::device())
-    , m_cache(std::make_unique<Cache>())
 {
 }
 
-DateFormatter::DateFormatter(const DateFormatter& other)
-    : m_locale(other.m_locale)
-    , m_timeZone(other.m_timeZone)
-    , m_dateFormat(other.m_dateFormat)
-    , m_dateStyle(other.m_dateStyle)
-    , m_timeStyle(other.m_timeStyle)
-    , m_isGregorian(other.m_isGregorian)
-    , m_cache(std::make_unique<Cache>())
-{
-}
-
-DateFormatter& DateFormatter::operator=(const DateFormatter& other)
-{
-    if (this != &other) {
-        DateFormatter copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
+DateFormatter::DateFormatter(const DateFormatter&) = default;
+DateFormatter& DateFormatter::operator=(const DateFormatter&) = default;
 DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
 DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
 DateFormatter::~DateFormatter() = default;
@@ -117,7 +82,7 @@ std::string DateFormatter::dateFormat() const
     if (!m_dateFormat.empty() || (m_dateStyle == DateFormatterStyle::None && m_timeStyle == DateFormatterStyle::None))
         return m_dateFormat;
     auto pattern = stylePattern(m_dateStyle, m_timeStyle, m_locale);
-    return pattern ? utf8(*pattern) : std::string();
+    return pattern ? utf8FromICU(*pattern) : std::string();
 }
 
 void DateFormatter::setDateFormat(std::string pattern)
@@ -125,60 +90,49 @@ void DateFormatter::setDateFormat(std::string pattern)
     m_dateFormat = std::move(pattern);
     m_dateStyle = DateFormatterStyle::None;
     m_timeStyle = DateFormatterStyle::None;
-    invalidate();
+    m_cache.invalidate();
 }
 
 void DateFormatter::setDateStyle(DateFormatterStyle style)
 {
     m_dateStyle = style;
     m_dateFormat.clear();
-    invalidate();
+    m_cache.invalidate();
 }
 
 void DateFormatter::setTimeStyle(DateFormatterStyle style)
 {
     m_timeStyle = style;
     m_dateFormat.clear();
-    invalidate();
+    m_cache.invalidate();
 }
 
 void DateFormatter::setLocale(Locale locale)
 {
     m_locale = std::move(locale);
-    invalidate();
+    m_cache.invalidate();
 }
 
 void DateFormatter::setTimeZone(TimeZone zone)
 {
     m_timeZone = std::move(zone);
-    invalidate();
+    m_cache.invalidate();
 }
 
 void DateFormatter::setGregorian(bool isGregorian)
 {
     m_isGregorian = isGregorian;
-    invalidate();
+    m_cache.invalidate();
 }
 
-void DateFormatter::invalidate()
+std::unique_ptr<icu::SimpleDateFormat> DateFormatter::makeFormat() const
 {
-    std::lock_guard lock(m_cache->lock);
-    m_cache->format.reset();
-    m_cache->isBuilt = false;
-}
-
-// Called with the cache's lock held.
-icu::SimpleDateFormat* DateFormatter::icuFormat() const
-{
-    if (m_cache->isBuilt)
-        return m_cache->format.get();
-    m_cache->isBuilt = true;
     auto pattern = dateFormat();
     if (pattern.empty())
         return nullptr;
     icu::Locale locale(m_locale.identifier().c_str());
     UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(unicodeString(pattern), locale, status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(icuString(pattern), locale, status);
     if (U_FAILURE(status))
         return nullptr;
     if (m_isGregorian) {
@@ -190,33 +144,34 @@ icu::SimpleDateFormat* DateFormatter::icuFormat() const
     format->setTimeZone(m_timeZone.icuTimeZone());
     format->set2DigitYearStart(kTwoDigitYearStart, status);
     format->setLenient(false);
-    m_cache->format = std::move(format);
-    return m_cache->format.get();
+    return format;
 }
 
 std::string DateFormatter::stringFromDate(Date date) const
 {
-    std::lock_guard lock(m_cache->lock);
-    auto* format = icuFormat();
-    if (!format)
-        return {};
-    icu::UnicodeString text;
-    format->format(date.timeIntervalSince1970() * 1000.0, text);
-    return utf8(text);
+    return m_cache.use([this] { return makeFormat(); },
+        [&](icu::SimpleDateFormat* format) -> std::string {
+            if (!format)
+                return {};
+            icu::UnicodeString text;
+            format->format(date.timeIntervalSince1970() * 1000.0, text);
+            return utf8FromICU(text);
+        });
 }
 
 std::optional<Date> DateFormatter::dateFromString(std::string_view text) const
 {
-    std::lock_guard lock(m_cache->lock);
-    auto* format = icuFormat();
-    if (!format || text.empty())
-        return std::nullopt;
-    auto source = unicodeString(text);
-    icu::ParsePosition position(0);
-    UDate parsed = format->parse(source, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
-        return std::nullopt;
-    return Date(parsed / 1000.0);
+    return m_cache.use([this] { return makeFormat(); },
+        [&](icu::SimpleDateFormat* format) -> std::optional<Date> {
+            if (!format || text.empty())
+                return std::nullopt;
+            auto source = icuString(text);
+            icu::ParsePosition position(0);
+            UDate parsed = format->parse(source, position);
+            if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+                return std::nullopt;
+            return Date(parsed / 1000.0);
+        });
 }
 
 std::string DateFormatter::dateFormatFromTemplate(std::string_view fields, const Locale& locale)
@@ -226,10 +181,10 @@ std::string DateFormatter::dateFormatFromTemplate(std::string_view fields, const
         icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.identifier().c_str()), status));
     if (U_FAILURE(status))
         return {};
-    auto pattern = generator->getBestPattern(unicodeString(fields), status);
+    auto pattern = generator->getBestPattern(icuString(fields), status);
     if (U_FAILURE(status))
         return {};
-    return utf8(withPlainSpaces(pattern));
+    return utf8FromICU(withPlainSpaces(pattern));
 }
 
 } // namespace platform

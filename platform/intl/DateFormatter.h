@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/intl/ICUFormatCache.h"
 #include "platform/intl/Locale.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/values/Date.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,8 +65,7 @@ public:
     static std::string dateFormatFromTemplate(std::string_view, const Locale&);
 
 private:
-    icu::SimpleDateFormat* icuFormat() const;
-    void invalidate();
+    std::unique_ptr<icu::SimpleDateFormat> makeFormat() const;
 
     Locale m_locale;
     TimeZone m_timeZone;
@@ -75,10 +74,7 @@ private:
     DateFormatterStyle m_timeStyle { DateFormatterStyle::None };
     bool m_isGregorian { false };
 
-    // The ICU formatter, made on first use from the settings above. ICU formatters must not be
-    // used by two threads at once, hence the lock.
-    struct Cache;
-    std::unique_ptr<Cache> m_cache;
+    mutable ICUFormatCache<icu::SimpleDateFormat> m_cache;
 };
 
 } // namespace platform

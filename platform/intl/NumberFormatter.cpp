@@ -1,24 +1,13 @@
 #include "platform/intl/NumberFormatter.h"
 
-#include <mutex>
+#include "platform/intl/ICUString.h"
+
 #include <unicode/decimfmt.h>
 #include <unicode/fmtable.h>
 
 namespace platform {
 
 namespace {
-
-    icu::UnicodeString unicodeString(std::string_view text)
-    {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    }
-
-    std::string utf8(const icu::UnicodeString& text)
-    {
-        std::string result;
-        text.toUTF8String(result);
-        return result;
-    }
 
     std::unique_ptr<icu::DecimalFormat> makeFormat(
         const Locale& locale, const std::string& pattern, NumberFormatterStyle style)
@@ -29,7 +18,7 @@ namespace {
         if (!pattern.empty()) {
             auto symbols = std::make_unique<icu::DecimalFormatSymbols>(icuLocale, status);
             if (U_SUCCESS(status))
-                format = std::make_unique<icu::DecimalFormat>(unicodeString(pattern), symbols.release(), status);
+                format = std::make_unique<icu::DecimalFormat>(icuString(pattern), symbols.release(), status);
         } else if (style == NumberFormatterStyle::Percent) {
             format.reset(icu::NumberFormat::createInstance(icuLocale, UNUM_PERCENT, status));
         } else {
@@ -52,38 +41,21 @@ namespace {
 
 } // namespace
 
-struct NumberFormatter::Cache {
-    std::mutex lock;
-    std::unique_ptr<icu::DecimalFormat> format;
-    bool isBuilt { false };
-};
-
 NumberFormatter::NumberFormatter()
     : m_locale(Locale::current())
-    , m_cache(std::make_unique<Cache>())
 {
 }
 
-NumberFormatter::NumberFormatter(const NumberFormatter& other)
-    : m_locale(other.m_locale)
-    , m_format(other.m_format)
-    , m_style(other.m_style)
-    , m_cache(std::make_unique<Cache>())
-{
-}
-
-NumberFormatter& NumberFormatter::operator=(const NumberFormatter& other)
-{
-    if (this != &other) {
-        NumberFormatter copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
+NumberFormatter::NumberFormatter(const NumberFormatter&) = default;
+NumberFormatter& NumberFormatter::operator=(const NumberFormatter&) = default;
 NumberFormatter::NumberFormatter(NumberFormatter&&) noexcept = default;
 NumberFormatter& NumberFormatter::operator=(NumberFormatter&&) noexcept = default;
 NumberFormatter::~NumberFormatter() = default;
+
+template <typename Use> auto NumberFormatter::withFormat(Use&& use) const
+{
+    return m_cache.use([this] { return makeFormat(m_locale, m_format, m_style); }, std::forward<Use>(use));
+}
 
 NumberFormatter NumberFormatter::fixedFormat(std::string pattern)
 {
@@ -97,63 +69,46 @@ void NumberFormatter::setFormat(std::string pattern)
 {
     m_format = std::move(pattern);
     m_style = NumberFormatterStyle::None;
-    invalidate();
+    m_cache.invalidate();
 }
 
 void NumberFormatter::setNumberStyle(NumberFormatterStyle style)
 {
     m_style = style;
     m_format.clear();
-    invalidate();
+    m_cache.invalidate();
 }
 
 void NumberFormatter::setLocale(Locale locale)
 {
     m_locale = std::move(locale);
-    invalidate();
-}
-
-void NumberFormatter::invalidate()
-{
-    std::lock_guard lock(m_cache->lock);
-    m_cache->format.reset();
-    m_cache->isBuilt = false;
-}
-
-// Called with the cache's lock held.
-icu::DecimalFormat* NumberFormatter::icuFormat() const
-{
-    if (!m_cache->isBuilt) {
-        m_cache->isBuilt = true;
-        m_cache->format = makeFormat(m_locale, m_format, m_style);
-    }
-    return m_cache->format.get();
+    m_cache.invalidate();
 }
 
 std::string NumberFormatter::stringFromNumber(double value) const
 {
-    std::lock_guard lock(m_cache->lock);
-    auto* format = icuFormat();
-    if (!format)
-        return {};
-    icu::UnicodeString text;
-    format->format(value, text);
-    return utf8(text);
+    return withFormat([&](icu::DecimalFormat* format) -> std::string {
+        if (!format)
+            return {};
+        icu::UnicodeString text;
+        format->format(value, text);
+        return utf8FromICU(text);
+    });
 }
 
 std::string NumberFormatter::stringFromDecimal(const Decimal& value) const
 {
-    std::lock_guard lock(m_cache->lock);
-    auto* format = icuFormat();
-    if (!format)
-        return {};
     auto digits = value.stringValue();
-    icu::UnicodeString text;
-    UErrorCode status = U_ZERO_ERROR;
-    format->format(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), text, nullptr, status);
-    if (U_FAILURE(status))
-        return {};
-    return utf8(text);
+    return withFormat([&](icu::DecimalFormat* format) -> std::string {
+        if (!format)
+            return {};
+        icu::UnicodeString text;
+        UErrorCode status = U_ZERO_ERROR;
+        format->format(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), text, nullptr, status);
+        if (U_FAILURE(status))
+            return {};
+        return utf8FromICU(text);
+    });
 }
 
 std::optional<double> NumberFormatter::numberFromString(std::string_view text) const
@@ -166,21 +121,21 @@ std::optional<double> NumberFormatter::numberFromString(std::string_view text) c
 
 std::optional<Decimal> NumberFormatter::decimalFromString(std::string_view text) const
 {
-    std::lock_guard lock(m_cache->lock);
-    auto* format = icuFormat();
-    if (!format || text.empty())
-        return std::nullopt;
-    auto source = unicodeString(text);
-    icu::Formattable result;
-    icu::ParsePosition position(0);
-    format->parse(source, result, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    auto digits = result.getDecimalNumber(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return Decimal::fromString(std::string_view(digits.data(), static_cast<size_t>(digits.length())));
+    return withFormat([&](icu::DecimalFormat* format) -> std::optional<Decimal> {
+        if (!format || text.empty())
+            return std::nullopt;
+        auto source = icuString(text);
+        icu::Formattable result;
+        icu::ParsePosition position(0);
+        format->parse(source, result, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+            return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        auto digits = result.getDecimalNumber(status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        return Decimal::fromString(std::string_view(digits.data(), static_cast<size_t>(digits.length())));
+    });
 }
 
 } // namespace platform

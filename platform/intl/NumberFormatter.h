@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/intl/ICUFormatCache.h"
 #include "platform/intl/Locale.h"
 #include "platform/values/Decimal.h"
 
@@ -52,15 +53,13 @@ public:
     std::optional<Decimal> decimalFromString(std::string_view) const;
 
 private:
-    icu::DecimalFormat* icuFormat() const;
-    void invalidate();
+    template <typename Use> auto withFormat(Use&&) const;
 
     Locale m_locale;
     std::string m_format;
     NumberFormatterStyle m_style { NumberFormatterStyle::None };
 
-    struct Cache;
-    std::unique_ptr<Cache> m_cache;
+    mutable ICUFormatCache<icu::DecimalFormat> m_cache;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/intl/RegularExpression.h"
 
+#include "platform/intl/ICUString.h"
+
 #include "platform/base/Format.h"
 
 #include <unicode/regex.h>
@@ -8,11 +10,6 @@
 namespace platform {
 
 namespace {
-
-    icu::UnicodeString unicodeString(std::string_view text)
-    {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    }
 
     uint32_t icuFlags(uint32_t options)
     {
@@ -94,7 +91,7 @@ std::optional<RegularExpression> RegularExpression::create(
     UParseError parseError {};
     UErrorCode status = U_ZERO_ERROR;
     std::shared_ptr<const icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(unicodeString(pattern), icuFlags(options), parseError, status));
+        icu::RegexPattern::compile(icuString(pattern), icuFlags(options), parseError, status));
     if (U_FAILURE(status) || !compiled) {
         if (errorDescription) {
             *errorDescription = format("The pattern \"%s\" is invalid: %s at offset %d.", std::string(pattern),
@@ -147,12 +144,12 @@ size_t RegularExpression::numberOfMatchesInString(std::string_view text) const
 std::string RegularExpression::stringByReplacingMatchesInString(
     std::string_view text, std::string_view replacementTemplate) const
 {
-    auto input = unicodeString(text);
+    auto input = icuString(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->matcher(input, status));
     if (U_FAILURE(status))
         return std::string(text);
-    auto replaced = matcher->replaceAll(unicodeString(replacementTemplate), status);
+    auto replaced = matcher->replaceAll(icuString(replacementTemplate), status);
     if (U_FAILURE(status))
         return std::string(text);
     std::string result;

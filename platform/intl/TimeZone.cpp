@@ -1,5 +1,7 @@
 #include "platform/intl/TimeZone.h"
 
+#include "platform/intl/ICUString.h"
+
 #include "platform/base/Format.h"
 #include "platform/intl/SettableFact.h"
 
@@ -16,13 +18,6 @@ namespace {
     constexpr int kMaximumOffset = 18 * 3600;
 
     UDate icuDate(Date date) { return date.timeIntervalSince1970() * 1000.0; }
-
-    std::string utf8(const icu::UnicodeString& text)
-    {
-        std::string result;
-        text.toUTF8String(result);
-        return result;
-    }
 
     // The platform's abbreviations of the zones this system meets. Summer and winter abbreviations
     // name the same zone, with its daylight saving.
@@ -52,7 +47,7 @@ namespace {
         icu::UnicodeString id;
         if (detected)
             detected->getID(id);
-        if (auto zone = TimeZone::named(utf8(id)))
+        if (auto zone = TimeZone::named(utf8FromICU(id)))
             return *zone;
         return TimeZone::gmt();
     }
@@ -81,7 +76,7 @@ std::optional<TimeZone> TimeZone::named(std::string_view name)
         return named("America/New_York");
     if (name.empty())
         return std::nullopt;
-    auto id = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    auto id = icuString(name);
     std::shared_ptr<const icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
     icu::UnicodeString resolved;
     if (!zone || zone->getID(resolved) == UNICODE_STRING_SIMPLE(UCAL_UNKNOWN_ZONE_ID))
@@ -104,7 +99,7 @@ std::optional<TimeZone> TimeZone::forSecondsFromGMT(int seconds)
         return std::nullopt;
     int magnitude = std::abs(seconds);
     auto name = format("GMT%c%02d%02d", seconds < 0 ? '-' : '+', magnitude / 3600, magnitude % 3600 / 60);
-    auto id = icu::UnicodeString::fromUTF8(name);
+    auto id = icuString(name);
     return TimeZone(name, std::make_shared<icu::SimpleTimeZone>(seconds * 1000, id));
 }
 
@@ -138,7 +133,7 @@ std::string TimeZone::abbreviation(Date date) const
 {
     icu::UnicodeString text;
     m_zone->getDisplayName(isDaylightSavingTime(date), icu::TimeZone::SHORT, icu::Locale("en_US"), text);
-    return utf8(text);
+    return utf8FromICU(text);
 }
 
 bool TimeZone::operator==(const TimeZone& other) const { return m_name == other.m_name && *m_zone == *other.m_zone; }

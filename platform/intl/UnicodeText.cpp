@@ -1,5 +1,7 @@
 #include "platform/intl/UnicodeText.h"
 
+#include "platform/intl/ICUString.h"
+
 #include "platform/base/Exception.h"
 
 #include <memory>
@@ -67,18 +69,6 @@ namespace {
     {
         Exception::raise(NSRangeException, "-[NSString %s]: Range {%lu, %lu} out of bounds; string length %lu",
             operation, location, length, textLength);
-    }
-
-    icu::UnicodeString unicodeString(std::string_view text)
-    {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    }
-
-    std::string toUTF8(const icu::UnicodeString& text)
-    {
-        std::string result;
-        text.toUTF8String(result);
-        return result;
     }
 
     struct BreakIteratorDeleter {
@@ -248,12 +238,12 @@ std::string trimWhitespaceAndNewlines(std::string_view text) { return trim(text,
 
 std::string uppercaseString(std::string_view text)
 {
-    return toUTF8(unicodeString(text).toUpper(icu::Locale::getRoot()));
+    return utf8FromICU(icuString(text).toUpper(icu::Locale::getRoot()));
 }
 
 std::string lowercaseString(std::string_view text)
 {
-    return toUTF8(unicodeString(text).toLower(icu::Locale::getRoot()));
+    return utf8FromICU(icuString(text).toLower(icu::Locale::getRoot()));
 }
 
 std::string capitalizedString(std::string_view text)
@@ -265,11 +255,11 @@ std::string capitalizedString(std::string_view text)
     auto appendWord = [&](size_t end) {
         if (!isInWord)
             return;
-        auto word = unicodeString(text.substr(wordStart, end - wordStart));
+        auto word = icuString(text.substr(wordStart, end - wordStart));
         UChar32 first = word.char32At(0);
         icu::UnicodeString rest = word.tempSubString(U16_LENGTH(first));
-        result += toUTF8(icu::UnicodeString(u_totitle(first)));
-        result += toUTF8(rest.toLower(icu::Locale::getRoot()));
+        result += utf8FromICU(icu::UnicodeString(u_totitle(first)));
+        result += utf8FromICU(rest.toLower(icu::Locale::getRoot()));
         isInWord = false;
     };
     forEachCharacter(text, [&](const DecodedCharacter& character) {
@@ -288,7 +278,7 @@ std::string capitalizedString(std::string_view text)
 
 ComparisonResult caseInsensitiveCompare(std::string_view a, std::string_view b)
 {
-    int8_t order = unicodeString(a).caseCompare(unicodeString(b), U_FOLD_CASE_DEFAULT);
+    int8_t order = icuString(a).caseCompare(icuString(b), U_FOLD_CASE_DEFAULT);
     if (order < 0)
         return ComparisonResult::OrderedAscending;
     return order > 0 ? ComparisonResult::OrderedDescending : ComparisonResult::OrderedSame;
