@@ -69,6 +69,23 @@ NRVArchiveField<Record> archiveField(const char* property, const char* key, T Re
     };
 }
 
+// A flag archived as the integer 1 or 0.
+template <typename Record, typename Integer = int32_t>
+NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, const char* key, bool Record::*member)
+{
+    return {
+        property,
+        key,
+        [member, key](const Record& record, platform::KeyedArchiver& coder) {
+            NRVArchiveCoding<Integer>::encode(coder, key, Integer(record.*member ? 1 : 0));
+        },
+        [member, key](Record& record, const platform::KeyedUnarchiver& coder) {
+            record.*member = NRVArchiveCoding<Integer>::decode(coder, key) != 0;
+        },
+        [member](const Record& record) { return plainValue(record.*member); },
+    };
+}
+
 // A field offered to key look-ups only.
 template <typename Record, typename T> NRVArchiveField<Record> lookUpField(const char* property, T Record::*member)
 {

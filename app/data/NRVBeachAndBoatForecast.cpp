@@ -31,3 +31,5 @@ std::optional<platform::Value> NRVBeachAndBoatForecast::valueForDefinedKey(std::
         return value;
     return NRVDataObject::valueForDefinedKey(property);
 }
+
+bool NRVBeachAndBoatForecast::isValid() const { return !m_marineForecastArray.empty() && !m_tideArray.empty(); }

@@ -16,3 +16,12 @@ platform::Value NRVDataObject::valueForUndefinedKey(std::string_view) const
 {
     return platform::Value(kMissingValueMarker);
 }
+
+platform::ComparisonResult NRVDataObject::compareRecordDates(
+    const std::optional<platform::Date>& date, const std::optional<platform::Date>& other)
+{
+    if (!date || !other || *date == *other)
+        return platform::ComparisonResult::OrderedSame;
+    return *date < *other ? platform::ComparisonResult::OrderedAscending
+                          : platform::ComparisonResult::OrderedDescending;
+}

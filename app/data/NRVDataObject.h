@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Object.h"
+#include "platform/intl/UnicodeText.h"
 #include "platform/values/Date.h"
 #include "platform/values/Value.h"
 
@@ -35,6 +36,10 @@ public:
     static constexpr const char* kMissingValueMarker = "nl";
 
 protected:
+    // Earlier date first; a record without a date compares as the same as any other.
+    static platform::ComparisonResult compareRecordDates(
+        const std::optional<platform::Date>&, const std::optional<platform::Date>&);
+
     // Subclasses answer their own names and ask their base for the rest.
     virtual std::optional<platform::Value> valueForDefinedKey(std::string_view) const { return std::nullopt; }
 };

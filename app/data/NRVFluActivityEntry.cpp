@@ -6,6 +6,7 @@ std::span<const NRVArchiveField<NRVFluActivityEntry>> NRVFluActivityEntry::archi
 {
     static const NRVArchiveField<NRVFluActivityEntry> fields[] = {
         archiveField("date", "date", &NRVFluActivityEntry::m_date),
+        archiveField("description", "description", &NRVFluActivityEntry::m_description),
     };
     return fields;
 }
@@ -27,4 +28,10 @@ std::optional<platform::Value> NRVFluActivityEntry::valueForDefinedKey(std::stri
     if (auto value = lookUpArchiveField(*this, archiveFields(), property))
         return value;
     return NRVDataObject::valueForDefinedKey(property);
+}
+
+NRVFluActivityEntry::NRVFluActivityEntry(platform::Date date, std::string description)
+    : m_date(date)
+    , m_description(std::move(description))
+{
 }

@@ -16,6 +16,7 @@ class NRVFluActivityEntry : public NRVDataObject {
     PLATFORM_OBJECT(NRVFluActivityEntry, NRVDataObject)
 public:
     NRVFluActivityEntry() = default;
+    NRVFluActivityEntry(platform::Date date, std::string description); // initWithDate:description:
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
     void initWithCoder(const platform::KeyedUnarchiver&) override;
@@ -26,8 +27,13 @@ public:
 protected:
     std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
 
+    // The level text; it stands in for the object's own description.
+    std::string description() const override { return m_description.value_or(""); }
+    void setDescription(std::optional<std::string> description) { m_description = std::move(description); }
+
 private:
     static std::span<const NRVArchiveField<NRVFluActivityEntry>> archiveFields();
 
     std::optional<platform::Date> m_date;
+    std::optional<std::string> m_description;
 };

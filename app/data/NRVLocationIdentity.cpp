@@ -6,11 +6,6 @@
 
 namespace {
 
-platform::FormatArg textArg(const std::optional<std::string>& text)
-{
-    return text ? platform::FormatArg(*text) : platform::FormatArg(nullptr);
-}
-
 const NRVRecordKey<NRVLocationIdentity> s_keys[] = {
     { "type", [](const NRVLocationIdentity& r) { return platform::Value(r.type()); } },
     { "key", [](const NRVLocationIdentity& r) { return recordValue(r.key()); } },

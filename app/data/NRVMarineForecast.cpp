@@ -35,3 +35,39 @@ std::optional<platform::Value> NRVMarineForecast::valueForDefinedKey(std::string
         return value;
     return NRVDataObject::valueForDefinedKey(property);
 }
+
+std::string NRVMarineForecast::cardinalWindDirection() const
+{
+    struct Sector {
+        int32_t from;
+        int32_t to;
+        const char* name;
+    };
+    static constexpr Sector sectors[] = {
+        { 13, 32, "NNE" },
+        { 33, 57, "NE" },
+        { 58, 77, "ENE" },
+        { 78, 102, "E" },
+        { 103, 122, "ESE" },
+        { 123, 147, "SE" },
+        { 148, 167, "SSE" },
+        { 168, 192, "S" },
+        { 193, 212, "SSW" },
+        { 213, 237, "SW" },
+        { 238, 257, "WSW" },
+        { 258, 282, "W" },
+        { 283, 302, "WNW" },
+        { 303, 327, "NW" },
+        { 328, 347, "NNW" },
+    };
+    for (auto& sector : sectors) {
+        if (m_windDirection >= sector.from && m_windDirection <= sector.to)
+            return sector.name;
+    }
+    return "N";
+}
+
+platform::ComparisonResult NRVMarineForecast::compareForecast(const NRVMarineForecast& other) const
+{
+    return compareRecordDates(m_date, other.m_date);
+}

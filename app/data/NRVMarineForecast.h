@@ -2,7 +2,6 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "app/data/NRVDataObject.h"
-#include <compare>
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +22,7 @@ public:
     // The compass point of `windDirection`; the sectors alternate between 25 and 20 degrees.
     std::string cardinalWindDirection() const;
     // Earlier date first; equal dates compare as the same.
-    std::strong_ordering compareForecast(const NRVMarineForecast&) const; // compareForecast:
+    platform::ComparisonResult compareForecast(const NRVMarineForecast&) const; // compareForecast:
 
     const std::optional<platform::Date>& date() const { return m_date; }
     void setDate(std::optional<platform::Date> date) { m_date = std::move(date); }

@@ -6,6 +6,7 @@ std::span<const NRVArchiveField<NRVPollenEntry>> NRVPollenEntry::archiveFields()
 {
     static const NRVArchiveField<NRVPollenEntry> fields[] = {
         archiveField("value", "value", &NRVPollenEntry::m_value),
+        archiveField("description", "description", &NRVPollenEntry::m_description),
     };
     return fields;
 }
@@ -27,4 +28,10 @@ std::optional<platform::Value> NRVPollenEntry::valueForDefinedKey(std::string_vi
     if (auto value = lookUpArchiveField(*this, archiveFields(), property))
         return value;
     return NRVDataObject::valueForDefinedKey(property);
+}
+
+NRVPollenEntry::NRVPollenEntry(uint32_t value, std::string description)
+    : m_value(value)
+    , m_description(std::move(description))
+{
 }

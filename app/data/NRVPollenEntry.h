@@ -15,6 +15,7 @@ class NRVPollenEntry : public NRVDataObject {
     PLATFORM_OBJECT(NRVPollenEntry, NRVDataObject)
 public:
     NRVPollenEntry() = default;
+    NRVPollenEntry(uint32_t value, std::string description); // initWithValue:description:
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
     void initWithCoder(const platform::KeyedUnarchiver&) override;
@@ -25,8 +26,13 @@ public:
 protected:
     std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
 
+    // The level text; it stands in for the object's own description.
+    std::string description() const override { return m_description.value_or(""); }
+    void setDescription(std::optional<std::string> description) { m_description = std::move(description); }
+
 private:
     static std::span<const NRVArchiveField<NRVPollenEntry>> archiveFields();
 
     uint32_t m_value { 0 };
+    std::optional<std::string> m_description;
 };

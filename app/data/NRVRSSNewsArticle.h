@@ -15,6 +15,11 @@ class NRVRSSNewsArticle : public platform::Object {
     PLATFORM_OBJECT(NRVRSSNewsArticle, platform::Object)
 public:
     NRVRSSNewsArticle() = default;
+    // Stamped with the moment it is made.
+    NRVRSSNewsArticle(std::optional<std::string> title, std::optional<std::string> url,
+        std::optional<std::string> summary); // initWithTitle:url:summary:
+
+    std::string description() const override;
 
     virtual void encodeWithCoder(platform::KeyedArchiver&) const;
     virtual void initWithCoder(const platform::KeyedUnarchiver&);

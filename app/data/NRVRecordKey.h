@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Format.h"
 #include "platform/values/Value.h"
 
 #include <optional>
@@ -24,6 +25,12 @@ std::optional<platform::Value> lookUpRecordKey(
             return entry.get(record);
     }
     return std::nullopt;
+}
+
+// An optional text for `%@`: "(null)" when absent.
+inline platform::FormatArg textArg(const std::optional<std::string>& text)
+{
+    return text ? platform::FormatArg(*text) : platform::FormatArg(nullptr);
 }
 
 // The value form of an optional field: the null value when the field is absent.

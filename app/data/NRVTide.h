@@ -2,6 +2,8 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "app/data/NRVDataObject.h"
+#include "platform/intl/TimeZone.h"
+#include "platform/intl/UnicodeText.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +16,8 @@
 class NRVTide : public NRVDataObject {
     PLATFORM_OBJECT(NRVTide, NRVDataObject)
 public:
-    NRVTide() = default;
+    // A new tide has no date yet, so it has no name either.
+    NRVTide() { initName(); }
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
     void initWithCoder(const platform::KeyedUnarchiver&) override;
@@ -25,8 +28,16 @@ public:
     void setHeight(std::optional<platform::Decimal> height) { m_height = std::move(height); }
     bool isLow() const { return m_low; }
     void setLow(bool low) { m_low = low; }
+    bool isHigh() const { return !m_low; }
+    void setHigh(bool high) { m_low = !high; }
     const std::optional<std::string>& name() const { return m_name; }
     void setName(std::optional<std::string> name) { m_name = std::move(name); }
+
+    // Names the tide after the part of the day of its time: in GMT, or in the place's zone.
+    void initName();
+    void initNameWithTimeZone(const platform::TimeZone&); // initNameWithTimeZone:
+    // Earlier date first; equal dates compare as the same.
+    platform::ComparisonResult compareTide(const NRVTide&) const; // compareTide:
 
 protected:
     std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;

@@ -1,7 +1,9 @@
 #include "app/data/NRVTropicalNews.h"
 
 #include "app/data/NRVArchiveCoding.h"
+
 #include "app/data/NRVTropicalNewsStory.h"
+#include <cmath>
 
 std::span<const NRVArchiveField<NRVTropicalNews>> NRVTropicalNews::archiveFields()
 {
@@ -24,4 +26,16 @@ void NRVTropicalNews::encodeWithCoder(platform::KeyedArchiver& coder) const
 void NRVTropicalNews::initWithCoder(const platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
+}
+
+platform::TimeInterval NRVTropicalNews::age() const
+{
+    return m_createdDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_createdDate)) : 0;
+}
+
+bool NRVTropicalNews::isStale() const { return age() >= kStaleAge; }
+
+NRVTropicalNews::NRVTropicalNews()
+    : m_createdDate(platform::Date::now())
+{
 }

@@ -16,7 +16,10 @@ class NRVTropicalNewsStory;
 class NRVTropicalNews : public platform::Object {
     PLATFORM_OBJECT(NRVTropicalNews, platform::Object)
 public:
-    NRVTropicalNews() = default;
+    static constexpr platform::TimeInterval kStaleAge = 900;
+
+    // Stamped with the current time.
+    NRVTropicalNews();
 
     virtual void encodeWithCoder(platform::KeyedArchiver&) const;
     virtual void initWithCoder(const platform::KeyedUnarchiver&);
@@ -39,6 +42,10 @@ public:
     void setStories(std::vector<std::shared_ptr<NRVTropicalNewsStory>> stories) { m_stories = std::move(stories); }
     const std::optional<platform::Date>& createdDate() const { return m_createdDate; }
     void setCreatedDate(std::optional<platform::Date> createdDate) { m_createdDate = std::move(createdDate); }
+
+    // Seconds since the record was made, whichever way the clock went; 0 without a date.
+    platform::TimeInterval age() const;
+    bool isStale() const;
 
 private:
     static std::span<const NRVArchiveField<NRVTropicalNews>> archiveFields();

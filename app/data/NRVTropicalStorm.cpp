@@ -35,4 +35,44 @@ void NRVTropicalStorm::encodeWithCoder(platform::KeyedArchiver& coder) const
 void NRVTropicalStorm::initWithCoder(const platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
+    // The Atlantic flag is not archived; it follows from the id again.
+    auto stormId = std::move(m_stormId);
+    m_stormId.reset();
+    setStormId(std::move(stormId));
+}
+
+NRVTropicalStorm::NRVTropicalStorm()
+    : m_createdDate(platform::Date::now())
+{
+}
+
+void NRVTropicalStorm::setStormId(std::optional<std::string> stormId)
+{
+    if (stormId && m_stormId && *stormId == *m_stormId)
+        return;
+    m_isAtlanticStorm = !stormId || stormId->find("AL") != std::string::npos;
+    m_stormId = std::move(stormId);
+}
+
+bool NRVTropicalStorm::isWithinCoordinateBounds() const
+{
+    if (!m_latitude || !m_longitude)
+        return false;
+    return static_cast<float>(*m_latitude) >= 15.0f && static_cast<float>(*m_longitude) <= -60.0f;
+}
+
+platform::ComparisonResult NRVTropicalStorm::stormCompare(const NRVTropicalStorm& other) const
+{
+    bool isInside = isWithinCoordinateBounds();
+    bool isOtherInside = other.isWithinCoordinateBounds();
+    if (isInside && !isOtherInside)
+        return platform::ComparisonResult::OrderedAscending;
+    if (!isInside && isOtherInside)
+        return platform::ComparisonResult::OrderedDescending;
+    return platform::caseInsensitiveCompare(m_stormName.value_or(""), other.m_stormName.value_or(""));
+}
+
+NRVTropicalStorm::Coordinate NRVTropicalStorm::coordinate() const
+{
+    return { m_latitude.value_or(0), m_longitude.value_or(0) };
 }

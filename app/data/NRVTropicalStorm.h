@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/intl/UnicodeText.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,13 +15,16 @@
 class NRVTropicalStorm : public platform::Object {
     PLATFORM_OBJECT(NRVTropicalStorm, platform::Object)
 public:
-    NRVTropicalStorm() = default;
+    // A new storm is stamped with the current time; everything else is empty.
+    NRVTropicalStorm();
 
     virtual void encodeWithCoder(platform::KeyedArchiver&) const;
     virtual void initWithCoder(const platform::KeyedUnarchiver&);
 
     const std::optional<std::string>& stormId() const { return m_stormId; }
-    void setStormId(std::optional<std::string> stormId) { m_stormId = std::move(stormId); }
+    // Also decides `isAtlanticStorm`: an id containing "AL" is an Atlantic storm. Setting no id
+    // marks the storm Atlantic as well.
+    void setStormId(std::optional<std::string> stormId);
     const std::optional<std::string>& stormName() const { return m_stormName; }
     void setStormName(std::optional<std::string> stormName) { m_stormName = std::move(stormName); }
     bool isActive() const { return m_active; }
@@ -56,6 +60,21 @@ public:
     void setMaxType(std::optional<std::string> maxType) { m_maxType = std::move(maxType); }
     const std::optional<platform::Date>& createdDate() const { return m_createdDate; }
     void setCreatedDate(std::optional<platform::Date> createdDate) { m_createdDate = std::move(createdDate); }
+    // North of 15 degrees and west of 60 degrees west, compared in single precision; a storm
+    // without a position is outside.
+    bool isWithinCoordinateBounds() const;
+    // Storms inside the bounds come first; otherwise by name, ignoring case.
+    platform::ComparisonResult stormCompare(const NRVTropicalStorm&) const; // stormCompare:
+
+    // The map annotation.
+    struct Coordinate {
+        double latitude { 0 };
+        double longitude { 0 };
+    };
+    Coordinate coordinate() const;
+    const std::optional<std::string>& title() const { return m_stormName; }
+    const std::optional<std::string>& subtitle() const { return m_stormId; }
+
     bool isAtlanticStorm() const { return m_isAtlanticStorm; }
     void setIsAtlanticStorm(bool isAtlanticStorm) { m_isAtlanticStorm = isAtlanticStorm; }
 

@@ -8,13 +8,36 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One post of the social-posts service.
 class NRVTweet : public platform::Object {
     PLATFORM_OBJECT(NRVTweet, platform::Object)
 public:
+    // Host of the social-posts service's mobile web site, which tag and user links open.
+    static constexpr const char* kMobileWebHost = "mobile.socialposts.example";
+    // Link formats for `trimComponentWithFormat`: filled with the core, the shown text and the tail.
+    static constexpr const char* kHashtagLinkFormat
+        = "<a href=\"http://mobile.socialposts.example/search?q=%%23%@\">%@</a>%@";
+    static constexpr const char* kMentionLinkFormat = "<a href=\"http://mobile.socialposts.example/%@\">%@</a>%@";
+
     NRVTweet() = default;
+
+    // The text as mark-up: tags, web addresses and user names become links, words are split at
+    // single spaces so the spacing survives. Every word is escaped for mark-up, so a post cannot
+    // bring its own elements or attributes.
+    std::string html() const;
+    static bool isStringHashtag(std::string_view word); // isStringHashtag:
+    static bool isStringMention(std::string_view word); // isStringMention:
+    // Only http and https addresses; the scheme is compared case-sensitively.
+    static bool isStringURL(std::string_view word); // isStringURL:
+    static bool isSignAtEnd(std::string_view word); // isSignAtEnd:
+    // Splits off the leading mark and one trailing sign and fills the format with the core (made
+    // safe for an address), the shown text and the tail.
+    static std::string trimComponentWithFormat(std::string_view word, const char* format); // trimComponent:withFormat:
+
+    std::string description() const override;
 
     virtual void encodeWithCoder(platform::KeyedArchiver&) const;
     virtual void initWithCoder(const platform::KeyedUnarchiver&);

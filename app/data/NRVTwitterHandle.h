@@ -15,6 +15,12 @@ class NRVTwitterHandle : public NRVDataObject {
     PLATFORM_OBJECT(NRVTwitterHandle, NRVDataObject)
 public:
     NRVTwitterHandle() = default;
+    // The sort order may come as a number or as a text of digits.
+    NRVTwitterHandle(std::optional<std::string> handle, std::optional<std::string> firstName,
+        std::optional<std::string> lastName,
+        const platform::Value& sortOrder); // initWithHandle:firstName:lastName:sortOrder:
+
+    std::string description() const override;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
     void initWithCoder(const platform::KeyedUnarchiver&) override;

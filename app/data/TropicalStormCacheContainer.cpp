@@ -1,7 +1,9 @@
 #include "app/data/TropicalStormCacheContainer.h"
 
 #include "app/data/NRVArchiveCoding.h"
+
 #include "app/data/NRVTropicalStorm.h"
+#include <cmath>
 
 std::span<const NRVArchiveField<TropicalStormCacheContainer>> TropicalStormCacheContainer::archiveFields()
 {
@@ -21,4 +23,16 @@ void TropicalStormCacheContainer::encodeWithCoder(platform::KeyedArchiver& coder
 void TropicalStormCacheContainer::initWithCoder(const platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
+}
+
+platform::TimeInterval TropicalStormCacheContainer::age() const
+{
+    return m_createdDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_createdDate)) : 0;
+}
+
+bool TropicalStormCacheContainer::isStale() const { return age() >= kStaleAge; }
+
+TropicalStormCacheContainer::TropicalStormCacheContainer()
+    : m_createdDate(platform::Date::now())
+{
 }

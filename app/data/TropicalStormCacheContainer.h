@@ -16,7 +16,10 @@ class NRVTropicalStorm;
 class TropicalStormCacheContainer : public platform::Object {
     PLATFORM_OBJECT(TropicalStormCacheContainer, platform::Object)
 public:
-    TropicalStormCacheContainer() = default;
+    static constexpr platform::TimeInterval kStaleAge = 1800;
+
+    // Stamped with the current time.
+    TropicalStormCacheContainer();
 
     virtual void encodeWithCoder(platform::KeyedArchiver&) const;
     virtual void initWithCoder(const platform::KeyedUnarchiver&);
@@ -28,8 +31,13 @@ public:
     {
         m_activeStormData = std::move(activeStormData);
     }
+    // Marks a container that stands for an unreadable answer; the storm cache never stores it.
     bool dataReceiveError() const { return m_dataReceiveError; }
     void setDataReceiveError(bool dataReceiveError) { m_dataReceiveError = dataReceiveError; }
+
+    // Seconds since the record was made, whichever way the clock went; 0 without a date.
+    platform::TimeInterval age() const;
+    bool isStale() const;
 
 private:
     static std::span<const NRVArchiveField<TropicalStormCacheContainer>> archiveFields();
