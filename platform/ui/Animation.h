@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/base/Clock.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace platform {
+
+class AnimationGroup;
+
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+enum class TransitionType {
+    None,
+    FlipFromLeft,
+    FlipFromRight,
+    CurlUp,
+    CurlDown,
+    CrossDissolve,
+    FlipFromTop,
+    FlipFromBottom
+};
+
+using AnimatedValue = std::variant<double, Point, Rect, Color>;
+
+// One animation running on a layer: a property moving from one value to another over a time on
+// the platform clock, or a transition of the layer's content. The model value is already the end
+// value; the animation only says what is shown in between.
+class Animation {
+public:
+    static constexpr double kRepeatForever = std::numeric_limits<double>::infinity();
+
+    std::string keyPath;
+    AnimatedValue fromValue;
+    AnimatedValue toValue;
+    // Monotonic clock seconds when it starts (after any delay).
+    TimeInterval beginTime { 0 };
+    TimeInterval duration { 0 };
+    AnimationCurve curve { AnimationCurve::EaseInOut };
+    // How many passes; kRepeatForever never ends by itself.
+    double repeatCount { 1 };
+    bool autoreverses { false };
+    bool allowsUserInteraction { false };
+    TransitionType transition { TransitionType::None };
+
+    bool isTransition() const { return transition != TransitionType::None; }
+    bool repeatsForever() const { return repeatCount == kRepeatForever; }
+    // When it ends on the monotonic clock; infinity when it repeats forever.
+    TimeInterval endTime() const;
+    // The eased fraction from 0 to 1 at a monotonic time.
+    double progressAt(TimeInterval) const;
+    AnimatedValue valueAt(TimeInterval) const;
+
+    // The group whose completion waits for this animation.
+    std::shared_ptr<AnimationGroup> group;
+};
+
+AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double fraction);
+
+} // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/ui/Label.h"
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/LayoutCoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+Label::Label()
+    : Label(Rect {})
+{
+}
+
+Label::Label(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+    m_style.font = Font::systemFontOfSize(17);
+}
+
+void Label::setText(std::string text)
+{
+    m_text = std::move(text);
+    setNeedsDisplay();
+}
+
+void Label::setFont(const Font& font)
+{
+    m_style.font = font;
+    setNeedsDisplay();
+}
+
+void Label::setTextColor(const Color& color)
+{
+    m_style.color = color;
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    m_style.alignment = alignment;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_style.numberOfLines = std::max(lines, 0);
+    setNeedsDisplay();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    m_style.lineBreakMode = mode;
+    setNeedsDisplay();
+}
+
+void Label::setShadowColor(std::optional<Color> color)
+{
+    m_shadowColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setShadowOffset(Size offset)
+{
+    m_shadowOffset = offset;
+    setNeedsDisplay();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSizeToFitWidth = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    m_minimumScaleFactor = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+void Label::setEnabled(bool enabled)
+{
+    m_isEnabled = enabled;
+    setNeedsDisplay();
+}
+
+TextStyle Label::effectiveStyle() const
+{
+    TextStyle style = m_style;
+    if (!m_isEnabled)
+        style.color = style.color.colorWithAlphaComponent(style.color.alpha() * 0.5);
+    double width = bounds().width();
+    if (!m_adjustsFontSizeToFitWidth || style.numberOfLines != 1 || m_text.empty() || width <= 0)
+        return style;
+    double size = m_style.font.pointSize();
+    double smallest = size * std::max(m_minimumScaleFactor, 0.1);
+    double textWidth = sizeWithFont(m_text, m_style.font).width;
+    if (textWidth <= width)
+        return style;
+    // Width grows in proportion to the size, so one step gets close; the loop settles rounding.
+    double fitted = std::max(smallest, std::floor(size * width / textWidth * 2) / 2);
+    while (fitted > smallest && sizeWithFont(m_text, m_style.font.fontWithSize(fitted)).width > width)
+        fitted = std::max(smallest, fitted - 0.5);
+    style.font = m_style.font.fontWithSize(fitted);
+    return style;
+}
+
+Rect Label::textRectForBounds(const Rect& area) const
+{
+    TextStyle style = effectiveStyle();
+    Size used = boundingSizeForText(m_text, style, { area.width(), style.numberOfLines == 1 ? 0 : area.height() });
+    double height = std::min(used.height, area.height());
+    return { area.x(), area.y() + (area.height() - height) / 2, area.width(), height };
+}
+
+Size Label::sizeThatFits(Size size) const
+{
+    if (m_text.empty())
+        return {};
+    if (m_style.numberOfLines == 1)
+        return sizeWithFont(m_text, m_style.font);
+    return boundingSizeForText(m_text, m_style, { size.width > 0 ? size.width : 1e6, 0 });
+}
+
+void Label::drawRect(BitmapContext& context, const Rect&)
+{
+    if (m_text.empty())
+        return;
+    TextStyle style = effectiveStyle();
+    Rect area = textRectForBounds(bounds());
+    if (m_shadowColor && !m_shadowColor->isClear()) {
+        TextStyle shadow = style;
+        shadow.color = *m_shadowColor;
+        context.drawText(m_text, area.offsetBy(m_shadowOffset.width, m_shadowOffset.height), shadow);
+    }
+    context.drawText(m_text, area, style);
+}
+
+static const char* const alignmentNames[] = { "left", "center", "right", "justified" };
+static const char* const lineBreakNames[]
+    = { "wordWrap", "charWrap", "clip", "truncateHead", "truncateTail", "truncateMiddle" };
+
+template <size_t N>
+static int indexOfName(const char* const (&names)[N], const std::string& name, const LayoutCoder& coder)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (name == names[i])
+            return static_cast<int>(i);
+    }
+    coder.fail("unknown value \"" + name + "\"");
+}
+
+bool Label::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
+{
+    if (key == "text")
+        setText(coder.stringValue(value));
+    else if (key == "font")
+        setFont(coder.fontValue(value));
+    else if (key == "textColor")
+        setTextColor(coder.colorValue(value));
+    else if (key == "textAlignment")
+        setTextAlignment(static_cast<TextAlignment>(indexOfName(alignmentNames, coder.stringValue(value), coder)));
+    else if (key == "numberOfLines")
+        setNumberOfLines(static_cast<int>(coder.integerValue(value)));
+    else if (key == "lineBreakMode")
+        setLineBreakMode(static_cast<LineBreakMode>(indexOfName(lineBreakNames, coder.stringValue(value), coder)));
+    else if (key == "shadowColor")
+        setShadowColor(coder.colorValue(value));
+    else if (key == "shadowOffset")
+        setShadowOffset(coder.sizeValue(value));
+    else if (key == "adjustsFontSizeToFitWidth")
+        setAdjustsFontSizeToFitWidth(coder.boolValue(value));
+    else if (key == "minimumScaleFactor")
+        setMinimumScaleFactor(coder.doubleValue(value));
+    else if (key == "enabled")
+        setEnabled(coder.boolValue(value));
+    else
+        return View::setLayoutProperty(key, value, coder);
+    return true;
+}
+
+} // namespace platform

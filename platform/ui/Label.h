@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/graphics/Text.h"
+#include "platform/ui/View.h"
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Read-only text: one line by default, centred vertically in the bounds.
+class Label : public View {
+    PLATFORM_OBJECT(Label, View)
+public:
+    Label();
+    explicit Label(const Rect& frame);
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string);
+    const Font& font() const { return m_style.font; }
+    void setFont(const Font&);
+    const Color& textColor() const { return m_style.color; }
+    void setTextColor(const Color&);
+    TextAlignment textAlignment() const { return m_style.alignment; }
+    void setTextAlignment(TextAlignment);
+    // 0: as many lines as the bounds hold.
+    int numberOfLines() const { return m_style.numberOfLines; }
+    void setNumberOfLines(int);
+    LineBreakMode lineBreakMode() const { return m_style.lineBreakMode; }
+    void setLineBreakMode(LineBreakMode);
+    const std::optional<Color>& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(std::optional<Color> color);
+    Size shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(Size offset);
+    // A single line too wide for the bounds is drawn in a smaller size, down to the minimum scale
+    // (at least a tenth of the font's size).
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool);
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double);
+    bool isEnabled() const { return m_isEnabled; }
+    void setEnabled(bool);
+
+    // The style the text is drawn with in the present bounds (after shrinking to fit).
+    TextStyle effectiveStyle() const;
+    // Where the text goes in the bounds.
+    Rect textRectForBounds(const Rect&) const;
+
+    Size sizeThatFits(Size) const override;
+    void drawRect(BitmapContext&, const Rect&) override;
+    // text, font, textColor, textAlignment, numberOfLines, lineBreakMode, shadowColor,
+    // shadowOffset, adjustsFontSizeToFitWidth, minimumScaleFactor, enabled.
+    bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
+
+private:
+    std::string m_text;
+    TextStyle m_style;
+    std::optional<Color> m_shadowColor;
+    Size m_shadowOffset { 0, -1 };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumScaleFactor { 0 };
+    bool m_isEnabled { true };
+};
+
+} // namespace platform

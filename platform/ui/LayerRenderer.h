@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace platform {
+
+class BitmapContext;
+class Image;
+class Layer;
+class View;
+
+// Draws layer trees: backgrounds, rounded corners, clipping, contents, the delegates' drawing,
+// sublayers, borders, masks, shadows and opacity, as they are shown at this moment (animations
+// included).
+class LayerRenderer {
+public:
+    // Draws the layer and everything in it in its own coordinates: its bounds' top-left corner at
+    // the context's origin.
+    static void renderContents(Layer&, BitmapContext&);
+    // Draws a layer into its superlayer's coordinates (at its frame).
+    static void renderLayer(Layer&, BitmapContext&);
+
+    // Lays out the view's tree and draws it into a picture of the view's size.
+    static std::shared_ptr<Image> renderView(View&, double scale = 1);
+    // The same, written as a PNG file. Answers false when the file cannot be written.
+    static bool writeViewToPNGFile(View&, const std::filesystem::path&, double scale = 1);
+};
+
+} // namespace platform
