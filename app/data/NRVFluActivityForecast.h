@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/data/NRVDataObject.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NRVFluActivityEntry;
+
+// The weekly flu-activity reports of a place: at most six entries, newest date first.
+class NRVFluActivityForecast : public NRVDataObject {
+    PLATFORM_OBJECT(NRVFluActivityForecast, NRVDataObject)
+public:
+    static constexpr size_t kMaximumEntryCount = 6;
+
+    NRVFluActivityForecast() = default;
+
+    // Only the entries are archived.
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(const platform::KeyedUnarchiver&) override;
+
+    // Inserts an entry by date, newest first; into a full list only an entry newer than one of
+    // the six goes in, and the oldest falls off.
+    void addFluForecastEntry(std::shared_ptr<NRVFluActivityEntry>); // addFluForecastEntry:
+
+    const std::vector<std::shared_ptr<NRVFluActivityEntry>>& fluForecasts() const { return m_fluForecasts; }
+    const std::optional<platform::Date>& oldestDate() const { return m_oldestDate; }
+    void setOldestDate(std::optional<platform::Date> date) { m_oldestDate = std::move(date); }
+
+private:
+    std::vector<std::shared_ptr<NRVFluActivityEntry>> m_fluForecasts;
+    std::optional<platform::Date> m_oldestDate;
+};
