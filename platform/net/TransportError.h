@@ -21,6 +21,8 @@ struct TransportError {
         HTTPTooManyRedirects = -1007,
         BadServerResponse = -1011,
         NotConnectedToInternet = -1009,
+        CannotDecodeContentData = -1016,
+        FileDoesNotExist = -1100,
         DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
