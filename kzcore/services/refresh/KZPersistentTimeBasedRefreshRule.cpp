@@ -1,0 +1,42 @@
+#include "kzcore/services/refresh/KZPersistentTimeBasedRefreshRule.h"
+
+#include "platform/base/Format.h"
+
+std::shared_ptr<KZPersistentTimeBasedRefreshRule> KZPersistentTimeBasedRefreshRule::createWithName(
+    const std::string& name)
+{
+    return createWithNameHeartbeatTimeInterval(name, kDefaultHeartbeatTimeInterval);
+}
+
+std::shared_ptr<KZPersistentTimeBasedRefreshRule> KZPersistentTimeBasedRefreshRule::createWithNameHeartbeatTimeInterval(
+    const std::string& name, uint64_t seconds)
+{
+    return makeRule<KZPersistentTimeBasedRefreshRule>(name, seconds);
+}
+
+std::string KZPersistentTimeBasedRefreshRule::persistenceKeyForName(const std::string& name)
+{
+    return platform::format("kKZPersistentTimeBasedRefreshRule-%@-LastUpdated", name);
+}
+
+KZPersistentTimeBasedRefreshRule::KZPersistentTimeBasedRefreshRule(const std::string& name, uint64_t seconds)
+    : KZAbstractTimeBasedRefreshRule(seconds, kDefaultHeartbeatLeeway)
+    , m_persistenceKey(persistenceKeyForName(name))
+{
+    // TODO user defaults
+}
+
+void KZPersistentTimeBasedRefreshRule::refreshComplete()
+{
+    auto now = platform::Date::now();
+    {
+        std::lock_guard lock(m_dateLock);
+        m_lastRefreshDate = now;
+    }
+}
+
+platform::Date KZPersistentTimeBasedRefreshRule::lastRefreshDate() const
+{
+    std::lock_guard lock(m_dateLock);
+    return m_lastRefreshDate;
+}
