@@ -24,12 +24,12 @@ public:
     const std::optional<platform::Date>& date() const { return m_date; }
     void setDate(std::optional<platform::Date> date) { m_date = std::move(date); }
 
-protected:
-    std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
-
     // The level text; it stands in for the object's own description.
     std::string description() const override { return m_description.value_or(""); }
     void setDescription(std::optional<std::string> description) { m_description = std::move(description); }
+
+protected:
+    std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
 
 private:
     static std::span<const NRVArchiveField<NRVFluActivityEntry>> archiveFields();

@@ -23,12 +23,12 @@ public:
     uint32_t value() const { return m_value; }
     void setValue(uint32_t value) { m_value = value; }
 
-protected:
-    std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
-
     // The level text; it stands in for the object's own description.
     std::string description() const override { return m_description.value_or(""); }
     void setDescription(std::optional<std::string> description) { m_description = std::move(description); }
+
+protected:
+    std::optional<platform::Value> valueForDefinedKey(std::string_view) const override;
 
 private:
     static std::span<const NRVArchiveField<NRVPollenEntry>> archiveFields();
