@@ -194,12 +194,6 @@ struct XMLParser::Run {
         static_cast<Run*>(user)->flushText();
     }
 
-    // External entities are never fetched: refusing the reference stops the parse with an error.
-    static int externalEntityReference(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
-    {
-        return XML_STATUS_ERROR;
-    }
-
     void setUp()
     {
         expat = owner.m_shouldProcessNamespaces ? XML_ParserCreateNS(nullptr, namespaceSeparator)
@@ -214,8 +208,9 @@ struct XMLParser::Run {
         XML_SetCdataSectionHandler(expat, startCDATA, endCDATA);
         XML_SetCommentHandler(expat, comment);
         XML_SetProcessingInstructionHandler(expat, processingInstruction);
+        // No external DTD is read, and with no handler for external entity references expat skips
+        // them, as the platform's parser does: nothing outside the document is ever loaded.
         XML_SetParamEntityParsing(expat, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetExternalEntityRefHandler(expat, externalEntityReference);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(expat, entityExpansionThreshold);
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(expat, maximumEntityAmplification);
     }

@@ -123,9 +123,7 @@ TEST(XMLParser, NeverLoadsExternalEntitiesAndLimitsExpansion)
     auto secret = std::filesystem::temp_directory_path() / "nrv-xml-secret.txt";
     std::ofstream(secret) << "SECRET";
     auto external = "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]><a>&x;</a>";
-    auto events = eventsOf(external);
-    for (auto& event : events)
-        EXPECT_EQ(event.find("SECRET"), std::string::npos);
+    EXPECT_EQ(eventsOf(external), (Events { "begin", "<a>", "</a>", "end" }));
     EXPECT_EQ(eventsOf("<!DOCTYPE a SYSTEM \"file://" + secret.string() + "\"><a>ok</a>"),
         (Events { "begin", "<a>", "'ok'", "</a>", "end" }));
     std::filesystem::remove(secret);
