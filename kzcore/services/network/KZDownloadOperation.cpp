@@ -1,0 +1,95 @@
+#include "kzcore/services/network/KZDownloadOperation.h"
+
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/intl/UUID.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The platform's URL-loading codes for a downloaded file that could not be put in place.
+constexpr int kCannotRemoveFile = -3004;
+constexpr int kCannotMoveFile = -3005;
+
+platform::TransportError fileError(int code, const std::error_code& error, const fs::path& path)
+{
+    return platform::TransportError::make(code, error.message() + ": " + path.string(), path.string());
+}
+
+} // namespace
+
+std::shared_ptr<KZDownloadOperation> KZDownloadOperation::downloadOperationWithURLRequestToPathSuccessFailure(
+    const platform::HTTPRequest& request, fs::path target, DownloadSuccess success, DownloadFailure failure)
+{
+    return makeDownload<KZDownloadOperation>(request, std::move(target), std::move(success), std::move(failure));
+}
+
+void KZDownloadOperation::configure(
+    const platform::HTTPRequest& request, fs::path target, DownloadSuccess success, DownloadFailure failure)
+{
+    PLATFORM_PARAMETER_ASSERT(success);
+    PLATFORM_PARAMETER_ASSERT(failure);
+    m_callerRequest = request;
+    m_targetPath = std::move(target);
+    m_temporaryPath = platform::Sandbox::temporary() / platform::UUID().uuidString();
+    m_downloadSuccess = std::move(success);
+    m_downloadFailure = std::move(failure);
+
+    auto sent = request;
+    sent.setValueForHTTPHeaderField("no-cache", "Cache-Control");
+    setRequest(std::move(sent));
+    setOutputFile(m_temporaryPath);
+    m_autoCancelOnServiceStop.store(true);
+}
+
+void KZDownloadOperation::deliverSuccess()
+{
+    platform::HTTPRequestOperation::deliverSuccess();
+    std::error_code error;
+    if (fs::exists(m_targetPath, error) || fs::is_symlink(m_targetPath, error)) {
+        if (!fs::remove(m_targetPath, error) || error) {
+            platform::logFormat("Failed to delete old config file: %@", error.message());
+            fail(fileError(kCannotRemoveFile, error, m_targetPath));
+            return;
+        }
+    }
+    error.clear();
+    fs::create_directories(m_targetPath.parent_path(), error);
+    if (error) {
+        platform::logFormat("Failed to create full path to config file: %@", error.message());
+        fail(fileError(platform::TransportError::CannotCreateFile, error, m_targetPath.parent_path()));
+        return;
+    }
+    fs::rename(m_temporaryPath, m_targetPath, error);
+    if (error) {
+        platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.message());
+        fail(fileError(kCannotMoveFile, error, m_targetPath));
+        return;
+    }
+    auto success = std::exchange(m_downloadSuccess, nullptr);
+    m_downloadFailure = nullptr;
+    if (success)
+        success(*m_callerRequest, m_targetPath);
+}
+
+void KZDownloadOperation::deliverFailure(const platform::TransportError& error)
+{
+    platform::HTTPRequestOperation::deliverFailure(error);
+    platform::logFormat("Error downloading remote resource: %@; Error = %@", *m_callerRequest, error);
+    fail(error);
+}
+
+void KZDownloadOperation::fail(const platform::TransportError& error)
+{
+    // A temporary file that was never written is no error of its own.
+    std::error_code ignored;
+    fs::remove(m_temporaryPath, ignored);
+    auto failure = std::exchange(m_downloadFailure, nullptr);
+    m_downloadSuccess = nullptr;
+    if (failure)
+        failure(*m_callerRequest, m_targetPath, error);
+}
