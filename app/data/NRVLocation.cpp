@@ -17,7 +17,6 @@
 #include "app/data/NRVPrecipitationForecast.h"
 #include "app/data/NRVSevereWeather.h"
 #include "app/data/NRVSunriseSunset.h"
-#include <cmath>
 
 std::span<const NRVArchiveField<NRVLocation>> NRVLocation::archiveFields()
 {
@@ -102,10 +101,7 @@ const std::optional<std::string>& NRVLocation::city() const
     return m_city;
 }
 
-platform::TimeInterval NRVLocation::age() const
-{
-    return m_creationDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_creationDate)) : 0;
-}
+platform::TimeInterval NRVLocation::age() const { return recordAge(m_creationDate); }
 
 bool NRVLocation::isStale() const { return age() >= kStaleAge; }
 

@@ -1,12 +1,12 @@
 #include "app/data/NRVMobileAppConfig.h"
 
 #include "app/data/NRVArchiveCoding.h"
+#include "app/data/NRVRecordKey.h"
 #include "platform/base/Format.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/values/NumberText.h"
 
 #include <algorithm>
-#include <cmath>
 
 NRVMobileAppConfig::NRVMobileAppConfig(std::optional<std::string> applicationId, platform::TimeInterval timeToLive)
     : m_applicationId(std::move(applicationId))
@@ -37,10 +37,7 @@ void NRVMobileAppConfig::initWithCoder(const platform::KeyedUnarchiver& coder)
     m_ttl = std::max(NRVArchiveCoding<double>::decode(coder, "ttl"), kMinimumDecodedTimeToLive);
 }
 
-platform::TimeInterval NRVMobileAppConfig::age() const
-{
-    return m_createdDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_createdDate)) : 0;
-}
+platform::TimeInterval NRVMobileAppConfig::age() const { return recordAge(m_createdDate); }
 
 bool NRVMobileAppConfig::isStale() const { return age() >= m_ttl; }
 

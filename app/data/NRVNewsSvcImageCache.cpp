@@ -1,9 +1,9 @@
 #include "app/data/NRVNewsSvcImageCache.h"
 
 #include "app/data/NRVArchiveCoding.h"
+#include "app/data/NRVRecordKey.h"
 
 #include "app/data/NRVLocation.h"
-#include <cmath>
 
 std::span<const NRVArchiveField<NRVNewsSvcImageCache>> NRVNewsSvcImageCache::archiveFields()
 {
@@ -28,10 +28,7 @@ void NRVNewsSvcImageCache::initWithCoder(const platform::KeyedUnarchiver& coder)
     decodeArchiveFields(*this, archiveFields(), coder);
 }
 
-platform::TimeInterval NRVNewsSvcImageCache::age() const
-{
-    return m_lastUpdateDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_lastUpdateDate)) : 0;
-}
+platform::TimeInterval NRVNewsSvcImageCache::age() const { return recordAge(m_lastUpdateDate); }
 
 bool NRVNewsSvcImageCache::isStale() const { return age() > kStaleAge; }
 

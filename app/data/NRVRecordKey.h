@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/base/Format.h"
+#include "platform/values/Date.h"
 #include "platform/values/Value.h"
+
+#include <cmath>
 
 #include <optional>
 #include <span>
@@ -37,4 +40,11 @@ inline platform::FormatArg textArg(const std::optional<std::string>& text)
 template <typename T> platform::Value recordValue(const std::optional<T>& field)
 {
     return field ? platform::Value(*field) : platform::Value();
+}
+
+// Seconds between a record's stamp and now, whichever way the clock went (a clock set back makes
+// records age too); 0 for a record without a stamp, so it never goes stale.
+inline platform::TimeInterval recordAge(const std::optional<platform::Date>& stamp)
+{
+    return stamp ? std::abs(platform::Date::now().timeIntervalSinceDate(*stamp)) : 0;
 }

@@ -1,9 +1,9 @@
 #include "app/data/NRVTropicalNews.h"
 
 #include "app/data/NRVArchiveCoding.h"
+#include "app/data/NRVRecordKey.h"
 
 #include "app/data/NRVTropicalNewsStory.h"
-#include <cmath>
 
 std::span<const NRVArchiveField<NRVTropicalNews>> NRVTropicalNews::archiveFields()
 {
@@ -28,10 +28,7 @@ void NRVTropicalNews::initWithCoder(const platform::KeyedUnarchiver& coder)
     decodeArchiveFields(*this, archiveFields(), coder);
 }
 
-platform::TimeInterval NRVTropicalNews::age() const
-{
-    return m_createdDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_createdDate)) : 0;
-}
+platform::TimeInterval NRVTropicalNews::age() const { return recordAge(m_createdDate); }
 
 bool NRVTropicalNews::isStale() const { return age() >= kStaleAge; }
 

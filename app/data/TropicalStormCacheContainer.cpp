@@ -1,9 +1,9 @@
 #include "app/data/TropicalStormCacheContainer.h"
 
 #include "app/data/NRVArchiveCoding.h"
+#include "app/data/NRVRecordKey.h"
 
 #include "app/data/NRVTropicalStorm.h"
-#include <cmath>
 
 std::span<const NRVArchiveField<TropicalStormCacheContainer>> TropicalStormCacheContainer::archiveFields()
 {
@@ -25,10 +25,7 @@ void TropicalStormCacheContainer::initWithCoder(const platform::KeyedUnarchiver&
     decodeArchiveFields(*this, archiveFields(), coder);
 }
 
-platform::TimeInterval TropicalStormCacheContainer::age() const
-{
-    return m_createdDate ? std::abs(platform::Date::now().timeIntervalSinceDate(*m_createdDate)) : 0;
-}
+platform::TimeInterval TropicalStormCacheContainer::age() const { return recordAge(m_createdDate); }
 
 bool TropicalStormCacheContainer::isStale() const { return age() >= kStaleAge; }
 
