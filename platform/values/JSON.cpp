@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/values/NumberText.h"
+#include "platform/values/UTF8.h"
 
 #include <charconv>
 #include <cmath>
@@ -64,12 +65,18 @@ namespace {
             }
             return add(std::move(*number));
         }
+        // Text is checked here rather than by the reader, because the reader lets a lone "\udc00"
+        // escape through as an ill-formed sequence.
         bool String(const char* text, rapidjson::SizeType length, bool)
         {
+            if (!checkUTF8(text, length))
+                return false;
             return add(Value(std::string(text, length)));
         }
         bool Key(const char* text, rapidjson::SizeType length, bool)
         {
+            if (!checkUTF8(text, length))
+                return false;
             m_frames.back().key.assign(text, length);
             return true;
         }
@@ -88,6 +95,14 @@ namespace {
             Value::Dictionary dictionary;
             std::string key;
         };
+
+        bool checkUTF8(const char* text, rapidjson::SizeType length)
+        {
+            if (isValidUTF8(std::string_view(text, length)))
+                return true;
+            m_failure = "text is not valid UTF-8";
+            return false;
+        }
 
         bool add(Value value)
         {
@@ -126,17 +141,6 @@ namespace {
         Value m_result;
         std::string m_failure;
     };
-
-    bool isValidUTF8(std::string_view text)
-    {
-        rapidjson::MemoryStream stream(text.data(), text.size());
-        while (stream.Tell() < text.size()) {
-            unsigned codepoint;
-            if (!rapidjson::UTF8<>::Decode(stream, &codepoint))
-                return false;
-        }
-        return true;
-    }
 
     template <typename Writer> bool writeValue(Writer& writer, const Value& value, std::string& failure, size_t depth)
     {
@@ -206,8 +210,7 @@ namespace {
 
 std::optional<Value> JSON::parse(std::string_view text, std::string* errorDescription)
 {
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
-        | rapidjson::kParseValidateEncodingFlag;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     if (text.size() > std::numeric_limits<rapidjson::SizeType>::max()) {
         if (errorDescription)
             *errorDescription = "document too large";

@@ -72,6 +72,7 @@ namespace {
             "\"\xff\xfe\"",
             "\"\xc0\xaf\"",
             "\"\\ud800\"",
+            "\"\\ude00\"",
             "1e99999999",
             deep,
             std::string(600, '[') + std::string(600, ']'),

@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/values/PlistNode.h"
+#include "platform/values/UTF8.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -77,8 +78,8 @@ namespace {
             return plist_new_real(decimal.doubleValue());
         }
         case Value::Type::String:
-            if (hasNul(*value.string())) {
-                failure = "a property list string cannot hold a NUL character";
+            if (hasNul(*value.string()) || !isValidUTF8(*value.string())) {
+                failure = "a property list string must be UTF-8 without NUL characters";
                 return nullptr;
             }
             return plist_new_string(value.string()->c_str());
@@ -100,9 +101,9 @@ namespace {
             PlistNode dictionary(plist_new_dict());
             for (auto& [key, element] : *value.dictionary()) {
                 auto* text = key.string();
-                if (!text || hasNul(*text)) {
-                    failure
-                        = text ? "a property list key cannot hold a NUL character" : "a property list key must be text";
+                if (!text || hasNul(*text) || !isValidUTF8(*text)) {
+                    failure = text ? "a property list key must be UTF-8 without NUL characters"
+                                   : "a property list key must be text";
                     return nullptr;
                 }
                 plist_t child = makeNode(element, failure, depth + 1);
@@ -140,22 +141,21 @@ namespace {
         }
         case PLIST_STRING:
         case PLIST_KEY: {
-            char* text = nullptr;
-            if (plist_get_node_type(node) == PLIST_KEY)
-                plist_get_key_val(node, &text);
-            else
-                plist_get_string_val(node, &text);
-            Value result(std::string(text ? text : ""));
-            std::free(text);
-            return result;
+            // By pointer and length: text from a damaged list may hold a NUL, which libplist's copying
+            // accessors refuse with an assertion.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            std::string result(text ? text : "", text ? length : 0);
+            if (!isValidUTF8(result)) {
+                failure = "property list text is not UTF-8";
+                return std::nullopt;
+            }
+            return Value(std::move(result));
         }
         case PLIST_DATA: {
-            char* bytes = nullptr;
             uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
-            Value::Data data(
-                reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
-            std::free(bytes);
+            auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
+            Value::Data data(bytes, bytes + (bytes ? length : 0));
             return Value(std::move(data));
         }
         case PLIST_DATE:
@@ -192,6 +192,11 @@ namespace {
                 }
                 std::string keyText(key ? key : "");
                 std::free(key);
+                if (!isValidUTF8(keyText)) {
+                    std::free(iterator);
+                    failure = "property list key is not UTF-8";
+                    return std::nullopt;
+                }
                 auto element = makeValue(child, failure, depth + 1);
                 if (!element) {
                     std::free(iterator);

@@ -72,7 +72,9 @@ namespace {
     {
         auto binary = *PropertyList::write(everyKind(), PropertyList::Format::Binary);
         auto xml = *PropertyList::write(everyKind(), PropertyList::Format::XML);
-        std::vector<std::string> cases = { "", "bplist00", "<plist><dict><key>a</key></plist>", "not a plist at all" };
+        std::vector<std::string> cases = { "", "bplist00", "<plist><dict><key>a</key></plist>", "not a plist at all",
+            "<plist version=\"1.0\"><string>\xb7"
+            "FBundle</string></plist>" };
         for (size_t cut : { size_t(9), binary.size() / 2, binary.size() - 1 })
             cases.emplace_back(reinterpret_cast<const char*>(binary.data()), cut);
         cases.emplace_back(reinterpret_cast<const char*>(xml.data()), xml.size() / 2);
