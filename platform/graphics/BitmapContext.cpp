@@ -17,6 +17,7 @@ namespace {
         Color stroke { Color::blackColor() };
         double lineWidth { 1 };
         double alpha { 1 };
+        bool roundCaps { false };
     };
 
     // One surface with its Cairo context; transparency layers stack more of them.
@@ -296,10 +297,23 @@ void BitmapContext::strokePath()
     cairo_t* cr = m_impl->cairo();
     setSourceColor(cr, m_impl->state().stroke, m_impl->state().alpha);
     cairo_set_line_width(cr, m_impl->state().lineWidth);
+    cairo_set_line_cap(cr, m_impl->state().roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, m_impl->state().roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     cairo_stroke(cr);
 }
 
 void BitmapContext::clip() { cairo_clip(m_impl->cairo()); }
+
+void BitmapContext::clearPath()
+{
+    cairo_t* cr = m_impl->cairo();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void BitmapContext::setRoundLineCaps(bool round) { m_impl->state().roundCaps = round; }
 
 void BitmapContext::fillRect(const Rect& r)
 {

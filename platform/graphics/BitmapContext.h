@@ -58,6 +58,10 @@ public:
     void closePath();
     void fillPath();
     void strokePath();
+    // Makes the inside of the current path fully transparent (cut-outs in artwork).
+    void clearPath();
+    // Strokes end with round caps and joins instead of square ones.
+    void setRoundLineCaps(bool);
     // Intersects the clip with the current path, which is then consumed.
     void clip();
 

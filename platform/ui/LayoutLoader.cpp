@@ -5,16 +5,37 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Connectable.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GradientLayer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/values/JSON.h"
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace platform {
 
 namespace {
+
+    // The classes of this library that layouts name.
+    void registerLibraryClasses()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            ensureClassRegistered<View, Responder>();
+            ensureClassRegistered<Label, View>();
+            ensureClassRegistered<ImageView, View>();
+            ensureClassRegistered<Layer, Object>();
+            ensureClassRegistered<GradientLayer, Layer>();
+            ensureClassRegistered<TapGestureRecognizer, GestureRecognizer>();
+            ensureClassRegistered<PinchGestureRecognizer, GestureRecognizer>();
+        });
+    }
 
     class Loading {
     public:
@@ -204,6 +225,7 @@ LayoutLoader::Objects LayoutLoader::loadNamedInFolder(
 LayoutLoader::Objects LayoutLoader::loadText(std::string_view text, const std::string& fileName,
     const std::shared_ptr<Object>& owner, LayoutCoder::ImageLoader images)
 {
+    registerLibraryClasses();
     Loading loading(fileName, owner, std::move(images));
     return loading.run(text);
 }

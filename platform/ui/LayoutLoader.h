@@ -11,6 +11,14 @@
 
 namespace platform {
 
+// Static libraries leave out object files nothing refers to, and with them the registration of
+// the classes they define; a program that makes classes only by name lists them once through this.
+template <typename T, typename Super> void ensureClassRegistered()
+{
+    if (!ClassRegistry::shared().isRegistered(T::staticClassName()))
+        detail::registerClass<T>(T::staticClassName(), Super::staticClassName());
+}
+
 // Raised for a layout file that cannot be read as one; the reason names the file.
 inline constexpr const char* kLayoutLoadException = "LayoutLoadException";
 
