@@ -3,7 +3,6 @@
 #include "platform/net/Transport.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>

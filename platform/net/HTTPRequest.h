@@ -57,7 +57,9 @@ public:
     const Value& userInfo() const { return m_userInfo; }
     void setUserInfo(Value userInfo) { m_userInfo = std::move(userInfo); }
 
-    // When set, the answer's body is written into this file (a new file) instead of being kept.
+    // When set, the answer's body is written into this file (a new file) instead of being kept. A
+    // failed exchange may leave part of a body there; callers that replace files download into a
+    // temporary file and move it into place.
     const std::optional<std::filesystem::path>& bodyDestination() const { return m_bodyDestination; }
     void setBodyDestination(std::optional<std::filesystem::path> path) { m_bodyDestination = std::move(path); }
 
