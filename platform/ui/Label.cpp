@@ -142,16 +142,6 @@ static const char* const alignmentNames[] = { "left", "center", "right", "justif
 static const char* const lineBreakNames[]
     = { "wordWrap", "charWrap", "clip", "truncateHead", "truncateTail", "truncateMiddle" };
 
-template <size_t N>
-static int indexOfName(const char* const (&names)[N], const std::string& name, const LayoutCoder& coder)
-{
-    for (size_t i = 0; i < N; ++i) {
-        if (name == names[i])
-            return static_cast<int>(i);
-    }
-    coder.fail("unknown value \"" + name + "\"");
-}
-
 bool Label::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
 {
     if (key == "text")
@@ -161,11 +151,11 @@ bool Label::setLayoutProperty(const std::string& key, const Value& value, const 
     else if (key == "textColor")
         setTextColor(coder.colorValue(value));
     else if (key == "textAlignment")
-        setTextAlignment(static_cast<TextAlignment>(indexOfName(alignmentNames, coder.stringValue(value), coder)));
+        setTextAlignment(static_cast<TextAlignment>(coder.nameIndex(value, alignmentNames)));
     else if (key == "numberOfLines")
         setNumberOfLines(static_cast<int>(coder.integerValue(value)));
     else if (key == "lineBreakMode")
-        setLineBreakMode(static_cast<LineBreakMode>(indexOfName(lineBreakNames, coder.stringValue(value), coder)));
+        setLineBreakMode(static_cast<LineBreakMode>(coder.nameIndex(value, lineBreakNames)));
     else if (key == "shadowColor")
         setShadowColor(coder.colorValue(value));
     else if (key == "shadowOffset")

@@ -160,6 +160,16 @@ Font LayoutCoder::fontValue(const Value& value) const
     return Font(stringValue(value["name"]), doubleValue(value["size"]));
 }
 
+size_t LayoutCoder::nameIndex(const Value& value, std::span<const char* const> names) const
+{
+    std::string name = stringValue(value);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (name == names[i])
+            return i;
+    }
+    fail("unknown value \"" + name + "\"");
+}
+
 std::shared_ptr<Image> LayoutCoder::imageValue(const Value& value) const
 {
     std::string name = stringValue(value);

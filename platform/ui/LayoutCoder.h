@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ public:
     Size sizeValue(const Value&) const;
     Color colorValue(const Value&) const;
     Font fontValue(const Value&) const;
+    // The position of a text among the names an enumeration is written with ("center" among
+    // "left", "center", "right" is 1).
+    size_t nameIndex(const Value&, std::span<const char* const> names) const;
     // Nothing (and a log line) for a name no picture answers.
     std::shared_ptr<Image> imageValue(const Value&) const;
 

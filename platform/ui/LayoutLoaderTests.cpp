@@ -156,6 +156,7 @@ TEST(LayoutLoader, MalformedLayoutsAreErrorsNamingTheFile)
         R"({ "objects": [ { "id": "a", "class": "View", "properties": { "frame": [1, 2] } } ] })",
         R"({ "objects": [ { "id": "a", "class": "View", "properties": { "backgroundColor": "#12" } } ] })",
         R"({ "objects": [ { "id": "a", "class": "View", "properties": { "noSuchProperty": 1 } } ] })",
+        R"({ "objects": [ { "id": "a", "class": "Label", "properties": { "textAlignment": "middle" } } ] })",
         R"({ "objects": [ { "id": "a", "class": "Label", "subviews": [ { "id": "b", "class": "TapGestureRecognizer" } ] } ] })",
         R"({ "objects": [ { "id": "a", "class": "View" } ], "outlets": [ { "source": "a", "name": "nothing", "destination": "a" } ] })",
         R"({ "objects": [ { "id": "a", "class": "View" } ], "outlets": [ { "source": "File's Owner", "name": "view", "destination": "zzz" } ] })",

@@ -600,11 +600,7 @@ bool View::setLayoutProperty(const std::string& key, const Value& value, const L
     } else if (key == "multipleTouchEnabled") {
         setMultipleTouchEnabled(coder.boolValue(value));
     } else if (key == "contentMode") {
-        std::string name = coder.stringValue(value);
-        auto found = std::find(std::begin(contentModeNames), std::end(contentModeNames), name);
-        if (found == std::end(contentModeNames))
-            coder.fail("unknown content mode \"" + name + "\"");
-        setContentMode(static_cast<ContentMode>(found - std::begin(contentModeNames)));
+        setContentMode(static_cast<ContentMode>(coder.nameIndex(value, contentModeNames)));
     } else if (key == "accessibilityIdentifier") {
         setAccessibilityIdentifier(coder.stringValue(value));
     } else if (key == "cornerRadius") {
