@@ -227,6 +227,7 @@ void CurlTransport::run()
         int running = 0;
         curl_multi_perform(m_multi, &running);
         int left = 0;
+        bool hasFreedSlot = false;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
@@ -238,7 +239,11 @@ void CurlTransport::run()
             m_running.erase(found);
             curl_multi_remove_handle(m_multi, transfer->easy);
             complete(*transfer, message->data.result);
+            hasFreedSlot = true;
         }
+        // A waiting transfer takes a freed slot at once rather than after the next wake-up.
+        if (hasFreedSlot && !m_waiting.empty())
+            continue;
         curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/net/HTTPClient.h"
 #include "platform/net/LoopbackServer.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
@@ -147,4 +148,38 @@ TEST_F(CurlTransportTest, DownloadsToFilesWithinTheBodyCap)
     std::vector<int> codes { m_results[1].error->code, m_results[2].error->code };
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<int> { TransportError::DataLengthExceedsMaximum, TransportError::UnsupportedURL }));
+}
+
+TEST_F(CurlTransportTest, WaitingTransfersStartByPriority)
+{
+    CurlTransport::Settings settings;
+    settings.maximumConcurrentTransfers = 1;
+    install(settings);
+    // The first transfer holds the only slot long enough for the others to wait behind it.
+    m_server.setAnswer("/first", { 200, "first", "text/plain", {}, 0.3, false });
+    // The test thread wakes for posted tasks, so the server's thread posts one when /first arrives.
+    m_server.setHandler([](const LoopbackServer::Request&) -> std::optional<LoopbackServer::Answer> {
+        DispatchQueue::main()->async([] {});
+        return std::nullopt;
+    });
+    send(HTTPRequest(m_server.url("/first")));
+    ASSERT_TRUE(m_env.runUntil([&] { return m_server.requestCount() == 1; }));
+    const std::pair<const char*, HTTPRequest::Priority> waiting[] = {
+        { "/very-low", HTTPRequest::Priority::VeryLow },
+        { "/normal", HTTPRequest::Priority::Normal },
+        { "/high", HTTPRequest::Priority::High },
+        { "/low", HTTPRequest::Priority::Low },
+    };
+    for (auto& [path, priority] : waiting) {
+        HTTPRequest request(m_server.url(path));
+        request.setPriority(priority);
+        send(request);
+    }
+    ASSERT_TRUE(waitForResults(5));
+    std::vector<std::string> order;
+    for (auto& request : m_server.requests())
+        order.push_back(request.path);
+    EXPECT_EQ(order, (std::vector<std::string> { "/first", "/high", "/normal", "/low", "/very-low" }));
+    for (auto& result : m_results)
+        EXPECT_FALSE(result.error) << formatDescription(*result.error);
 }
