@@ -226,6 +226,9 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
             if (!failure) {
                 if (auto error = writeCurrentEntry(archive.get(), entry, target, limits, total))
                     return error;
+                // A name that comes again replaces the earlier entry, as it did in the staging folder.
+                std::erase_if(
+                    files, [&](const EntryInfo& earlier) { return earlier.relativePath == entry.relativePath; });
                 files.push_back(entry);
             }
         }

@@ -77,8 +77,10 @@ protected:
 TEST_F(ZipArchiveTest, ExtractsRegularFilesAndFoldersReplacingOldFiles)
 {
     auto archive = m_root / "good.zip";
-    writeArchive(
-        archive, { { "config.xml", "<a/>" }, { "dir/", "" }, { "dir/sub/x.txt", "x" }, { "./y.txt", "y", 0100644 } });
+    // A name that comes twice: the later entry wins.
+    writeArchive(archive,
+        { { "config.xml", "first" }, { "dir/", "" }, { "dir/sub/x.txt", "x" }, { "./y.txt", "y", 0100644 },
+            { "config.xml", "<a/>" } });
     auto folder = m_root / "out";
     fs::create_directories(folder);
     std::ofstream(folder / "config.xml") << "old";
