@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+enum class ActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
+
+// A spinner. By default it hides itself while it is not animating.
+class ActivityIndicatorView : public View {
+    PLATFORM_OBJECT(ActivityIndicatorView, View)
+public:
+    ActivityIndicatorView();
+    explicit ActivityIndicatorView(const Rect& frame);
+    explicit ActivityIndicatorView(ActivityIndicatorViewStyle); // initWithActivityIndicatorStyle:
+
+    ActivityIndicatorViewStyle activityIndicatorViewStyle() const { return m_style; }
+    void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style) { m_style = style; }
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const { return m_isAnimating; }
+    bool hidesWhenStopped() const { return m_hidesWhenStopped; }
+    void setHidesWhenStopped(bool);
+
+    Size sizeThatFits(Size) const override;
+    void drawRect(BitmapContext&, const Rect&) override;
+    // style ("whiteLarge", "white", "gray"), hidesWhenStopped, animating.
+    bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
+
+private:
+    ActivityIndicatorViewStyle m_style { ActivityIndicatorViewStyle::White };
+    bool m_isAnimating { false };
+    bool m_hidesWhenStopped { true };
+};
+
+} // namespace platform

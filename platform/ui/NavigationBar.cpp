@@ -1,0 +1,200 @@
+#include "platform/ui/NavigationBar.h"
+
+#include "platform/base/Exception.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/BarItemViews.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutCoder.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace platform {
+
+namespace {
+    constexpr double kSideMargin = 5;
+}
+
+NavigationBar::NavigationBar()
+    : View(Rect { 0, 0, 320, kHeight })
+{
+    setUp();
+}
+
+NavigationBar::NavigationBar(const Rect& frame)
+    : View(frame)
+{
+    setUp();
+}
+
+void NavigationBar::setUp()
+{
+    registerOutlet("delegate", m_delegate);
+    registerOutlet("items", m_layoutItems);
+    m_titleLabel = std::make_shared<Label>();
+    m_titleLabel->setFont(Font::boldSystemFontOfSize(20));
+    m_titleLabel->setTextColor(Color::whiteColor());
+    m_titleLabel->setTextAlignment(TextAlignment::Center);
+    m_titleLabel->setBackgroundColor(Color::clearColor());
+}
+
+void NavigationBar::awakeFromNib()
+{
+    if (!m_layoutItems.empty())
+        setItems(std::exchange(m_layoutItems, {}));
+}
+
+void NavigationBar::setItemsAnimated(std::vector<std::shared_ptr<NavigationItem>> items, bool)
+{
+    m_items = std::move(items);
+    rebuildItemViews();
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::topItem() const { return m_items.empty() ? nullptr : m_items.back(); }
+
+std::shared_ptr<NavigationItem> NavigationBar::backItem() const
+{
+    return m_items.size() < 2 ? nullptr : m_items[m_items.size() - 2];
+}
+
+void NavigationBar::pushNavigationItemAnimated(const std::shared_ptr<NavigationItem>& item, bool)
+{
+    PLATFORM_PARAMETER_ASSERT(item != nullptr);
+    auto self = sharedAs<NavigationBar>();
+    auto delegate = m_delegate.lock();
+    if (delegate && !delegate->navigationBarShouldPushItem(*this, *item))
+        return;
+    m_items.push_back(item);
+    rebuildItemViews();
+    if (delegate)
+        delegate->navigationBarDidPushItem(*this, *item);
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::popNavigationItemAnimated(bool)
+{
+    auto item = topItem();
+    if (!item)
+        return nullptr;
+    auto self = sharedAs<NavigationBar>();
+    auto delegate = m_delegate.lock();
+    if (delegate && !delegate->navigationBarShouldPopItem(*this, *item))
+        return nullptr;
+    m_items.pop_back();
+    rebuildItemViews();
+    if (delegate)
+        delegate->navigationBarDidPopItem(*this, *item);
+    return item;
+}
+
+void NavigationBar::tapBackButton()
+{
+    if (m_items.size() < 2 || topItem()->hidesBackButton())
+        return;
+    popNavigationItemAnimated(true);
+}
+
+void NavigationBar::rebuildItemViews()
+{
+    for (auto view : { std::shared_ptr<View>(m_backButton), m_titleView, m_leftView, m_rightView }) {
+        if (view && view->superview().get() == this)
+            view->removeFromSuperview();
+    }
+    m_backButton.reset();
+    m_titleView.reset();
+    m_leftView.reset();
+    m_rightView.reset();
+    if (m_titleLabel->superview().get() == this)
+        m_titleLabel->removeFromSuperview();
+    auto top = topItem();
+    if (!top) {
+        setNeedsDisplay();
+        return;
+    }
+    if (top->titleView()) {
+        m_titleView = top->titleView();
+        addSubview(m_titleView);
+    } else {
+        m_titleLabel->setText(top->title());
+        addSubview(m_titleLabel);
+    }
+    m_leftView = makeViewForBarButtonItem(top->leftBarButtonItem());
+    if (!m_leftView && !top->hidesBackButton()) {
+        if (auto back = backItem()) {
+            auto backBarItem = back->backBarButtonItem();
+            std::string title = backBarItem ? backBarItem->title() : back->title();
+            m_backButton = std::make_shared<Button>();
+            if (auto image = Appearance::resolve(BarButtonItem::staticClassName(), {})
+                                 .backButtonBackgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
+                m_backButton->setBackgroundImageForState(image, ControlStateNormal);
+            m_backButton->setTitleForState(title.empty() ? std::string("Back") : title, ControlStateNormal);
+            m_backButton->setFrame({ 0, 0, std::max(50.0, m_backButton->sizeThatFits({}).width + 20), 30 });
+            std::weak_ptr<NavigationBar> weakThis = sharedAs<NavigationBar>();
+            m_backButton->addTargetActionForControlEvents(
+                m_backButton,
+                [weakThis](const std::shared_ptr<Control>&) {
+                    if (auto self = weakThis.lock())
+                        self->tapBackButton();
+                },
+                ControlEventTouchUpInside);
+            addSubview(m_backButton);
+        }
+    } else if (m_leftView) {
+        addSubview(m_leftView);
+    }
+    m_rightView = makeViewForBarButtonItem(top->rightBarButtonItem());
+    if (m_rightView)
+        addSubview(m_rightView);
+    layoutSubviews();
+    setNeedsDisplay();
+}
+
+void NavigationBar::layoutSubviews()
+{
+    auto area = bounds();
+    double left = kSideMargin;
+    double right = area.maxX() - kSideMargin;
+    auto place = [&](const std::shared_ptr<View>& view, bool atLeft) {
+        if (!view)
+            return;
+        auto size = view->frame().size;
+        double x = atLeft ? left : right - size.width;
+        view->setFrame({ x, area.midY() - size.height / 2, size.width, size.height });
+        if (atLeft)
+            left = x + size.width + kSideMargin;
+        else
+            right = x - kSideMargin;
+    };
+    place(m_backButton ? m_backButton : m_leftView, true);
+    place(m_rightView, false);
+    double side = std::max(left, area.maxX() - right);
+    Rect titleArea { side, 0, std::max(0.0, area.width() - 2 * side), area.height() };
+    if (m_titleView) {
+        auto size = m_titleView->frame().size;
+        m_titleView->setFrame(
+            { titleArea.midX() - size.width / 2, area.midY() - size.height / 2, size.width, size.height });
+    } else {
+        m_titleLabel->setFrame(titleArea);
+    }
+}
+
+void NavigationBar::drawRect(BitmapContext& context, const Rect&)
+{
+    if (auto image = resolvedStyle().backgroundImageForBarMetrics(BarMetrics::Default)) {
+        context.drawImage(*image, bounds());
+        return;
+    }
+    auto tint = m_tintColor.value_or(Color::fromBytes(109, 132, 162));
+    context.drawLinearGradient(
+        { tint.colorWithAlphaComponent(0.8), tint }, { 0, 1 }, { 0, 0 }, { 0, bounds().height() });
+}
+
+bool NavigationBar::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
+{
+    if (key != "tintColor")
+        return View::setLayoutProperty(key, value, coder);
+    setTintColor(coder.colorValue(value));
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,263 @@
+#include "platform/ui/TableViewCell.h"
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutCoder.h"
+
+#include <array>
+
+namespace platform {
+
+namespace {
+    constexpr double kAccessoryWidth = 20;
+    constexpr double kEditingControlWidth = 32;
+    constexpr double kMargin = 10;
+} // namespace
+
+TableViewCell::TableViewCell()
+    : View(Rect { 0, 0, 320, kDefaultHeight })
+{
+    setUp();
+}
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Rect { 0, 0, 320, kDefaultHeight })
+    , m_style(style)
+    , m_reuseIdentifier(std::move(reuseIdentifier))
+{
+    setUp();
+}
+
+void TableViewCell::setUp()
+{
+    setBackgroundColor(Color::whiteColor());
+    m_contentView = std::make_shared<View>(bounds());
+    m_contentView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
+const std::shared_ptr<View>& TableViewCell::contentView()
+{
+    if (m_contentView->superview().get() != this)
+        placeSubview(m_contentView, true);
+    return m_contentView;
+}
+
+void TableViewCell::placeSubview(const std::shared_ptr<View>& view, bool atBack)
+{
+    if (atBack)
+        insertSubviewAtIndex(view, m_backgroundView && m_backgroundView->superview().get() == this ? 1 : 0);
+    else
+        addSubview(view);
+}
+
+void TableViewCell::didMoveToSuperview() { contentView(); }
+
+std::shared_ptr<Label> TableViewCell::textLabel()
+{
+    if (!m_textLabel) {
+        m_textLabel = std::make_shared<Label>();
+        m_textLabel->setFont(Font::boldSystemFontOfSize(m_style == TableViewCellStyle::Subtitle ? 18 : 20));
+        m_textLabel->setBackgroundColor(Color::clearColor());
+        contentView()->addSubview(m_textLabel);
+        setNeedsLayout();
+    }
+    return m_textLabel;
+}
+
+std::shared_ptr<Label> TableViewCell::detailTextLabel()
+{
+    if (m_style == TableViewCellStyle::Default)
+        return nullptr;
+    if (!m_detailTextLabel) {
+        m_detailTextLabel = std::make_shared<Label>();
+        m_detailTextLabel->setFont(Font::systemFontOfSize(m_style == TableViewCellStyle::Subtitle ? 14 : 17));
+        m_detailTextLabel->setTextColor(
+            m_style == TableViewCellStyle::Value1 ? Color::fromBytes(56, 84, 135) : Color::grayColor());
+        m_detailTextLabel->setBackgroundColor(Color::clearColor());
+        contentView()->addSubview(m_detailTextLabel);
+        setNeedsLayout();
+    }
+    return m_detailTextLabel;
+}
+
+std::shared_ptr<ImageView> TableViewCell::imageView()
+{
+    if (!m_imageView) {
+        m_imageView = std::make_shared<ImageView>();
+        contentView()->addSubview(m_imageView);
+        setNeedsLayout();
+    }
+    return m_imageView;
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
+{
+    m_accessoryType = type;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
+{
+    if (m_accessoryView && m_accessoryView->superview().get() == this)
+        m_accessoryView->removeFromSuperview();
+    m_accessoryView = std::move(view);
+    if (m_accessoryView)
+        placeSubview(m_accessoryView, false);
+    setNeedsLayout();
+}
+
+void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
+{
+    if (m_backgroundView && m_backgroundView->superview().get() == this)
+        m_backgroundView->removeFromSuperview();
+    m_backgroundView = std::move(view);
+    if (m_backgroundView) {
+        insertSubviewAtIndex(m_backgroundView, 0);
+        m_backgroundView->setFrame(bounds());
+    }
+}
+
+void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
+{
+    if (m_selectedBackgroundView && m_selectedBackgroundView->superview().get() == this)
+        m_selectedBackgroundView->removeFromSuperview();
+    m_selectedBackgroundView = std::move(view);
+    setSelectedAnimated(m_isSelected, false);
+}
+
+void TableViewCell::setSelectedAnimated(bool selected, bool)
+{
+    m_isSelected = selected;
+    if (m_selectedBackgroundView) {
+        if (selected && m_selectionStyle != TableViewCellSelectionStyle::None) {
+            insertSubviewAtIndex(m_selectedBackgroundView, m_backgroundView ? 1 : 0);
+            m_selectedBackgroundView->setFrame(bounds());
+        } else if (m_selectedBackgroundView->superview().get() == this) {
+            m_selectedBackgroundView->removeFromSuperview();
+        }
+    }
+    setNeedsDisplay();
+}
+
+void TableViewCell::setHighlightedAnimated(bool highlighted, bool)
+{
+    m_isHighlighted = highlighted;
+    setNeedsDisplay();
+}
+
+void TableViewCell::setEditingAnimated(bool editing, bool)
+{
+    m_isEditing = editing;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TableViewCell::prepareForReuse()
+{
+    setSelectedAnimated(false, false);
+    setHighlightedAnimated(false, false);
+    setAlpha(1);
+}
+
+void TableViewCell::layoutSubviews()
+{
+    auto area = bounds();
+    double left = m_isEditing && m_editingStyle != TableViewCellEditingStyle::None ? kEditingControlWidth : 0;
+    double right = area.width();
+    if (m_accessoryView) {
+        auto size = m_accessoryView->frame().size;
+        right -= size.width + kMargin;
+        m_accessoryView->setFrame({ right, area.midY() - size.height / 2, size.width, size.height });
+    } else if (m_accessoryType != TableViewCellAccessoryType::None) {
+        right -= kAccessoryWidth + kMargin;
+    }
+    if (m_isEditing && m_showsReorderControl)
+        right -= kEditingControlWidth;
+    contentView()->setFrame({ left, 0, std::max(0.0, right - left), area.height() });
+    if (m_backgroundView)
+        m_backgroundView->setFrame(area);
+
+    auto content = m_contentView->bounds();
+    double textLeft = kMargin;
+    if (m_imageView && m_imageView->image()) {
+        auto size = m_imageView->sizeThatFits({});
+        m_imageView->setFrame({ kMargin, content.midY() - size.height / 2, size.width, size.height });
+        textLeft = kMargin * 2 + size.width;
+    }
+    double textWidth = std::max(0.0, content.width() - textLeft - kMargin);
+    bool hasDetail = m_detailTextLabel && !m_detailTextLabel->text().empty();
+    if (m_style == TableViewCellStyle::Subtitle && hasDetail) {
+        double half = content.height() / 2;
+        if (m_textLabel)
+            m_textLabel->setFrame({ textLeft, 2, textWidth, half - 2 });
+        m_detailTextLabel->setFrame({ textLeft, half, textWidth, half - 2 });
+    } else if ((m_style == TableViewCellStyle::Value1 || m_style == TableViewCellStyle::Value2) && hasDetail) {
+        double split = m_style == TableViewCellStyle::Value2 ? 0.3 : 0.5;
+        if (m_textLabel)
+            m_textLabel->setFrame({ textLeft, 0, textWidth * split, content.height() });
+        m_detailTextLabel->setFrame({ textLeft + textWidth * split, 0, textWidth * (1 - split), content.height() });
+        if (m_style == TableViewCellStyle::Value1)
+            m_detailTextLabel->setTextAlignment(TextAlignment::Right);
+    } else if (m_textLabel) {
+        m_textLabel->setFrame({ textLeft, 0, textWidth, content.height() });
+    }
+}
+
+void TableViewCell::drawRect(BitmapContext& context, const Rect&)
+{
+    auto area = bounds();
+    if ((m_isSelected || m_isHighlighted) && m_selectionStyle != TableViewCellSelectionStyle::None
+        && !m_selectedBackgroundView) {
+        context.setFillColor(m_selectionStyle == TableViewCellSelectionStyle::Gray ? Color::lightGrayColor()
+                                                                                   : Color::fromBytes(4, 110, 230));
+        context.fillRect(area);
+    }
+    if (m_accessoryView || m_accessoryType == TableViewCellAccessoryType::None)
+        return;
+    double x = area.maxX() - kMargin - kAccessoryWidth;
+    double y = area.midY();
+    context.setLineWidth(2.5);
+    context.setStrokeColor(
+        m_accessoryType == TableViewCellAccessoryType::Checkmark ? Color::fromBytes(50, 79, 133) : Color::grayColor());
+    context.beginPath();
+    if (m_accessoryType == TableViewCellAccessoryType::Checkmark) {
+        context.moveToPoint({ x + 4, y });
+        context.addLineToPoint({ x + 9, y + 5 });
+        context.addLineToPoint({ x + 17, y - 6 });
+    } else {
+        context.moveToPoint({ x + 8, y - 6 });
+        context.addLineToPoint({ x + 14, y });
+        context.addLineToPoint({ x + 8, y + 6 });
+    }
+    context.strokePath();
+}
+
+bool TableViewCell::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
+{
+    auto indexOf = [&](std::initializer_list<const char*> names) {
+        auto name = coder.stringValue(value);
+        int index = 0;
+        for (auto* candidate : names) {
+            if (name == candidate)
+                return index;
+            ++index;
+        }
+        coder.fail("unknown value \"" + name + "\" for " + key);
+    };
+    if (key == "reuseIdentifier")
+        setReuseIdentifier(coder.stringValue(value));
+    else if (key == "style")
+        m_style = static_cast<TableViewCellStyle>(indexOf({ "default", "value1", "value2", "subtitle" }));
+    else if (key == "accessoryType")
+        setAccessoryType(static_cast<TableViewCellAccessoryType>(
+            indexOf({ "none", "disclosureIndicator", "detailDisclosureButton", "checkmark" })));
+    else if (key == "selectionStyle")
+        setSelectionStyle(static_cast<TableViewCellSelectionStyle>(indexOf({ "none", "blue", "gray" })));
+    else
+        return View::setLayoutProperty(key, value, coder);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/ui/Appearance.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class BarButtonItem;
+
+// A bar of bar button items from left to right; flexible spaces share what room is left.
+class Toolbar : public View {
+    PLATFORM_OBJECT(Toolbar, View)
+public:
+    static constexpr double kHeight = 44;
+
+    Toolbar();
+    explicit Toolbar(const Rect& frame);
+
+    static AppearanceStyle& appearance() { return Appearance::forClassName(staticClassName()); }
+    AppearanceStyle& style() { return m_style; }
+    AppearanceStyle resolvedStyle() const { return Appearance::resolve(className(), m_style); }
+
+    const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return m_items; }
+    void setItems(std::vector<std::shared_ptr<BarButtonItem>> items) { setItemsAnimated(std::move(items), false); }
+    void setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>>, bool animated); // setItems:animated:
+    std::optional<Color> tintColor() const { return m_tintColor; }
+    void setTintColor(std::optional<Color> color) { m_tintColor = color; }
+    // A toolbar at the bottom of the screen unless told otherwise.
+    ToolbarPosition position() const { return m_position; }
+    void setPosition(ToolbarPosition position) { m_position = position; }
+
+    Size sizeThatFits(Size size) const override { return { size.width, kHeight }; }
+    void layoutSubviews() override;
+    void drawRect(BitmapContext&, const Rect&) override;
+    // tintColor; the items come from the "items" outlet collection.
+    bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
+    void awakeFromNib() override;
+
+private:
+    std::vector<std::shared_ptr<BarButtonItem>> m_items;
+    std::vector<std::shared_ptr<BarButtonItem>> m_layoutItems;
+    std::vector<std::shared_ptr<View>> m_itemViews;
+    std::optional<Color> m_tintColor;
+    ToolbarPosition m_position { ToolbarPosition::Bottom };
+    AppearanceStyle m_style;
+};
+
+} // namespace platform

@@ -1,0 +1,162 @@
+#include "platform/ui/WebView.h"
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/ui/LayoutCoder.h"
+
+namespace platform {
+
+WebView::WebView() { registerOutlet("delegate", m_delegate); }
+
+WebView::WebView(const Rect& frame)
+    : View(frame)
+{
+    registerOutlet("delegate", m_delegate);
+}
+
+std::optional<std::string> WebView::request() const
+{
+    if (m_pending)
+        return m_pending->url;
+    if (m_historyIndex >= 0)
+        return m_history[static_cast<size_t>(m_historyIndex)];
+    return std::nullopt;
+}
+
+bool WebView::startLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyIndex)
+{
+    auto self = sharedAs<WebView>();
+    m_requestedURLs.push_back(url);
+    if (auto delegate = m_delegate.lock();
+        delegate && !delegate->webViewShouldStartLoadWithRequestNavigationType(*this, url, type))
+        return false;
+    m_pending = PendingLoad { url, historyIndex };
+    auto generation = ++m_loadGeneration;
+    if (auto delegate = m_delegate.lock())
+        delegate->webViewDidStartLoad(*this);
+    if (m_finishesLoadsAutomatically) {
+        std::weak_ptr<WebView> weakThis = self;
+        DispatchQueue::main()->async([weakThis, generation] {
+            auto strongThis = weakThis.lock();
+            if (strongThis && strongThis->m_loadGeneration == generation)
+                strongThis->finishLoad();
+        });
+    }
+    return true;
+}
+
+void WebView::loadRequest(const std::string& url)
+{
+    m_loadedHTML.reset();
+    startLoad(url, WebViewNavigationType::Other, std::nullopt);
+}
+
+void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL)
+{
+    m_loadedHTML = html;
+    startLoad(baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt);
+}
+
+void WebView::goBack()
+{
+    if (canGoBack())
+        startLoad(
+            m_history[static_cast<size_t>(m_historyIndex - 1)], WebViewNavigationType::BackForward, m_historyIndex - 1);
+}
+
+void WebView::goForward()
+{
+    if (canGoForward())
+        startLoad(
+            m_history[static_cast<size_t>(m_historyIndex + 1)], WebViewNavigationType::BackForward, m_historyIndex + 1);
+}
+
+void WebView::reload()
+{
+    if (m_historyIndex >= 0)
+        startLoad(m_history[static_cast<size_t>(m_historyIndex)], WebViewNavigationType::Reload, m_historyIndex);
+}
+
+void WebView::stopLoading()
+{
+    if (!m_pending)
+        return;
+    failLoad({ "NSURLErrorDomain", -999, "cancelled" });
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script)
+{
+    m_evaluatedScripts.push_back(script);
+    return {};
+}
+
+void WebView::finishLoad()
+{
+    if (!m_pending)
+        return;
+    auto self = sharedAs<WebView>();
+    auto load = std::move(*m_pending);
+    m_pending.reset();
+    ++m_loadGeneration;
+    if (load.historyIndex) {
+        m_historyIndex = *load.historyIndex;
+        m_history[static_cast<size_t>(m_historyIndex)] = load.url;
+    } else {
+        m_history.resize(static_cast<size_t>(m_historyIndex + 1));
+        m_history.push_back(load.url);
+        m_historyIndex = static_cast<int>(m_history.size()) - 1;
+    }
+    if (auto delegate = m_delegate.lock())
+        delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::failLoad(const WebViewLoadError& error)
+{
+    if (!m_pending)
+        return;
+    auto self = sharedAs<WebView>();
+    m_pending.reset();
+    ++m_loadGeneration;
+    if (auto delegate = m_delegate.lock())
+        delegate->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::tapLink(const std::string& url) { startLoad(url, WebViewNavigationType::LinkClicked, std::nullopt); }
+
+void WebView::redirectTo(const std::string& url)
+{
+    if (!m_pending)
+        return;
+    auto self = sharedAs<WebView>();
+    m_requestedURLs.push_back(url);
+    if (auto delegate = m_delegate.lock(); delegate
+        && !delegate->webViewShouldStartLoadWithRequestNavigationType(*this, url, WebViewNavigationType::Other)) {
+        // Refusing the redirect ends the load as the platform cancels it.
+        failLoad({ "WebKitErrorDomain", 102, "Frame load interrupted" });
+        return;
+    }
+    m_pending->url = url;
+}
+
+void WebView::drawRect(BitmapContext& context, const Rect&)
+{
+    context.setFillColor(Color::whiteColor());
+    context.fillRect(bounds());
+    auto shown = request();
+    if (!shown)
+        return;
+    TextStyle style;
+    style.font = Font::systemFontOfSize(12);
+    style.color = Color::grayColor();
+    context.drawText(*shown, bounds().insetBy(8, 8), style);
+}
+
+bool WebView::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
+{
+    if (key != "scalesPageToFit")
+        return View::setLayoutProperty(key, value, coder);
+    setScalesPageToFit(coder.boolValue(value));
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/ui/View.h"
+#include "platform/ui/WebViewDelegate.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A web view without a web engine: it keeps the navigation state (the current request, the
+// back and forward list, loading) and records every address asked of it, but fetches nothing.
+// A load that started stays loading until the test or the driver finishes or fails it, unless
+// the view was told to finish its loads by itself.
+class WebView : public View {
+    PLATFORM_OBJECT(WebView, View)
+public:
+    WebView();
+    explicit WebView(const Rect& frame);
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // The address being loaded, else the one shown; nothing before the first load.
+    std::optional<std::string> request() const;
+    bool isLoading() const { return m_pending.has_value(); }
+    bool canGoBack() const { return m_historyIndex > 0; }
+    bool canGoForward() const { return m_historyIndex >= 0 && m_historyIndex + 1 < static_cast<int>(m_history.size()); }
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
+
+    void loadRequest(const std::string& url);
+    void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL); // loadHTMLString:baseURL:
+    void goBack();
+    void goForward();
+    void reload();
+    void stopLoading();
+    // Scripts do not run; the call is recorded and answers an empty text.
+    std::string stringByEvaluatingJavaScriptFromString(
+        const std::string& script); // stringByEvaluatingJavaScriptFromString:
+
+    // Every address asked for, in order, whether the delegate let it load or not.
+    const std::vector<std::string>& requestedURLs() const { return m_requestedURLs; }
+    const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
+    const std::optional<std::string>& loadedHTML() const { return m_loadedHTML; }
+
+    // The page's side, as the test or the driver plays it.
+    void finishLoad();
+    void failLoad(const WebViewLoadError&);
+    // A tap on a link in the page.
+    void tapLink(const std::string& url);
+    // The server sends the load in progress elsewhere.
+    void redirectTo(const std::string& url);
+    // Every load finishes at the next turn of the main queue by itself.
+    void setFinishesLoadsAutomatically(bool finishes) { m_finishesLoadsAutomatically = finishes; }
+
+    void drawRect(BitmapContext&, const Rect&) override;
+    // scalesPageToFit; outlet delegate.
+    bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
+
+private:
+    struct PendingLoad {
+        std::string url;
+        std::optional<int> historyIndex;
+    };
+    bool startLoad(const std::string& url, WebViewNavigationType, std::optional<int> historyIndex);
+
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    std::vector<std::string> m_history;
+    int m_historyIndex { -1 };
+    std::optional<PendingLoad> m_pending;
+    std::vector<std::string> m_requestedURLs;
+    std::vector<std::string> m_evaluatedScripts;
+    std::optional<std::string> m_loadedHTML;
+    bool m_scalesPageToFit { false };
+    bool m_finishesLoadsAutomatically { false };
+    uint64_t m_loadGeneration { 0 };
+};
+
+} // namespace platform
