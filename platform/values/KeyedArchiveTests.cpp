@@ -1,0 +1,298 @@
+#include "platform/base/Object.h"
+#include "platform/values/Coding.h"
+#include "platform/values/KeyedArchiver.h"
+#include "platform/values/KeyedUnarchiver.h"
+#include "platform/values/PlistNode.h"
+#include "platform/values/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+    class ArchiveTestIdentity : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestIdentity, Object)
+    public:
+        std::string key;
+        int32_t type { 0 };
+        std::optional<std::string> nickname;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            coder.encodeStringForKey(key, "key");
+            coder.encodeInt32ForKey(type, "type");
+            coder.encodeStringForKey(nickname, "nickname");
+        }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            key = coder.decodeStringForKey("key").value_or("");
+            type = coder.decodeInt32ForKey("type");
+            nickname = coder.decodeStringForKey("nickname");
+        }
+    };
+
+    class ArchiveTestLocation : public ArchiveTestIdentity {
+        PLATFORM_OBJECT(ArchiveTestLocation, ArchiveTestIdentity)
+    public:
+        double latitude { 0 };
+        float elevation { 0 };
+        int64_t population { 0 };
+        uint64_t flags { 0 };
+        bool isFavorite { false };
+        std::optional<Date> updated;
+        std::optional<Decimal> pressure;
+        std::optional<Value::Data> icon;
+        std::optional<std::string> page;
+        std::optional<std::string> zone;
+        Value extras;
+        std::shared_ptr<ArchiveTestIdentity> parent;
+        KeyedArchiver::RecordsByKey forecasts;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            ArchiveTestIdentity::encodeWithCoder(coder);
+            coder.encodeDoubleForKey(latitude, "lat");
+            coder.encodeFloatForKey(elevation, "elevation");
+            coder.encodeInt64ForKey(population, "population");
+            coder.encodeUInt64ForKey(flags, "flags");
+            coder.encodeBoolForKey(isFavorite, "favorite");
+            coder.encodeDateForKey(updated, "updated");
+            coder.encodeDecimalForKey(pressure, "pressure");
+            coder.encodeDataForKey(icon, "icon");
+            coder.encodeURLForKey(page, "page");
+            coder.encodeTimeZoneForKey(zone, "zone");
+            coder.encodeObjectForKey(extras, "extras");
+            coder.encodeObjectForKey(parent, "parent");
+            coder.encodeRecordsByKeyForKey(forecasts, "forecasts");
+        }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            ArchiveTestIdentity::initWithCoder(coder);
+            latitude = coder.decodeDoubleForKey("lat");
+            elevation = coder.decodeFloatForKey("elevation");
+            population = coder.decodeInt64ForKey("population");
+            flags = coder.decodeUInt64ForKey("flags");
+            isFavorite = coder.decodeBoolForKey("favorite");
+            updated = coder.decodeDateForKey("updated");
+            pressure = coder.decodeDecimalForKey("pressure");
+            icon = coder.decodeDataForKey("icon");
+            page = coder.decodeURLForKey("page");
+            zone = coder.decodeTimeZoneForKey("zone");
+            extras = coder.decodeValueForKey("extras").value_or(Value());
+            parent = coder.decodeObjectOfClassForKey<ArchiveTestIdentity>("parent");
+            forecasts = coder.decodeRecordsByKeyForKey("forecasts").value_or(KeyedArchiver::RecordsByKey {});
+        }
+    };
+
+    class ArchiveTestSearchResult : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestSearchResult, Object)
+    public:
+        std::string title;
+        std::shared_ptr<Object> next;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            coder.encodeStringForKey(title, "title");
+            coder.encodeObjectForKey(next, "next");
+        }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            title = coder.decodeStringForKey("title").value_or("");
+            if (title == "reject")
+                throw std::runtime_error("refused");
+            next = coder.decodeObjectForKey("next");
+        }
+    };
+
+    // Not archivable: it has a run-time name but no Coding.
+    class ArchiveTestPlain : public Object {
+        PLATFORM_OBJECT(ArchiveTestPlain, Object)
+    };
+
+    std::shared_ptr<ArchiveTestLocation> sampleLocation()
+    {
+        auto location = std::make_shared<ArchiveTestLocation>();
+        location->key = "60.39,5.32";
+        location->type = 1;
+        location->nickname = "Home";
+        location->latitude = 60.391263;
+        location->elevation = 12.5f;
+        location->population = 1LL << 40;
+        location->flags = UINT64_MAX;
+        location->isFavorite = true;
+        location->updated = Date::fromTimeIntervalSince1970(1765000000.123456);
+        location->pressure = *Decimal::fromString("1013.10");
+        location->icon = Value::Data { 0, 1, 2 };
+        location->page = "http://127.0.0.1:8080/place?id=1";
+        location->zone = "America/New_York";
+        location->extras = Value::makeDictionary({ { "list", Value::makeArray({ 1, 2.5, "x", Value(), true }) },
+            { Date(86400), "keyed by a date" }, { "nested", Value::makeDictionary({ { "n", INT64_MIN } }) } });
+        location->parent = std::make_shared<ArchiveTestIdentity>();
+        location->parent->key = "NO";
+        auto hour = std::make_shared<ArchiveTestSearchResult>();
+        hour->title = "first hour";
+        location->forecasts = { { Date(3600), hour }, { "text key", location->parent } };
+        return location;
+    }
+
+    TEST(KeyedArchiveTests, RecordRoundTripKeepsEveryField)
+    {
+        auto data = KeyedArchiver::archivedDataWithRootObject(sampleLocation());
+        ASSERT_TRUE(data);
+        auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestLocation>(*data);
+        ASSERT_TRUE(back);
+        auto expected = sampleLocation();
+        EXPECT_EQ(back->className(), "ArchiveTestLocation");
+        EXPECT_EQ(back->key, expected->key);
+        EXPECT_EQ(back->type, 1);
+        EXPECT_EQ(back->nickname, "Home");
+        EXPECT_EQ(back->latitude, expected->latitude);
+        EXPECT_EQ(back->elevation, 12.5f);
+        EXPECT_EQ(back->population, expected->population);
+        EXPECT_EQ(back->flags, UINT64_MAX);
+        EXPECT_TRUE(back->isFavorite);
+        EXPECT_EQ(back->updated, expected->updated);
+        EXPECT_EQ(back->pressure->stringValue(), "1013.10");
+        EXPECT_EQ(back->icon, expected->icon);
+        EXPECT_EQ(back->page, expected->page);
+        EXPECT_EQ(back->zone, "America/New_York");
+        EXPECT_EQ(back->extras, expected->extras);
+        ASSERT_TRUE(back->parent);
+        EXPECT_EQ(back->parent->key, "NO");
+        ASSERT_EQ(back->forecasts.size(), 2u);
+        EXPECT_EQ(back->forecasts[0].first, Value(Date(3600)));
+        EXPECT_EQ(std::dynamic_pointer_cast<ArchiveTestSearchResult>(back->forecasts[0].second)->title, "first hour");
+        // One record referred to twice comes back as one object.
+        EXPECT_EQ(back->forecasts[1].second, back->parent);
+    }
+
+    TEST(KeyedArchiveTests, MixedListDecodesEachAsItsOwnClass)
+    {
+        auto identity = std::make_shared<ArchiveTestIdentity>();
+        identity->key = "12345";
+        auto result = std::make_shared<ArchiveTestSearchResult>();
+        result->title = "Bergen, Norway";
+        auto data = KeyedArchiver::archivedDataWithRootObjects({ identity, sampleLocation(), result });
+        ASSERT_TRUE(data);
+        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), 3u);
+        EXPECT_EQ((*back)[0]->className(), "ArchiveTestIdentity");
+        EXPECT_EQ((*back)[1]->className(), "ArchiveTestLocation");
+        EXPECT_EQ((*back)[2]->className(), "ArchiveTestSearchResult");
+        EXPECT_EQ(std::dynamic_pointer_cast<ArchiveTestIdentity>((*back)[0])->key, "12345");
+    }
+
+    TEST(KeyedArchiveTests, ArchiveUsesThePlatformLayout)
+    {
+        auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());
+        ASSERT_EQ(std::string(data.begin(), data.begin() + 8), "bplist00");
+        auto archive
+            = PropertyList::deserialize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        ASSERT_TRUE(archive);
+        char* archiver = nullptr;
+        plist_get_string_val(plist_dict_get_item(archive->get(), "$archiver"), &archiver);
+        EXPECT_STREQ(archiver, "NSKeyedArchiver");
+        free(archiver);
+        plist_t objects = plist_dict_get_item(archive->get(), "$objects");
+        char* null = nullptr;
+        plist_get_string_val(plist_array_get_item(objects, 0), &null);
+        EXPECT_STREQ(null, "$null");
+        free(null);
+        EXPECT_EQ(
+            plist_get_node_type(plist_dict_get_item(plist_dict_get_item(archive->get(), "$top"), "root")), PLIST_UID);
+    }
+
+    TEST(KeyedArchiveTests, ValuesRoundTrip)
+    {
+        Value value = Value::makeDictionary({ { "text", "æøå" }, { "int", -7 }, { "real", 0.1 }, { "flag", false },
+            { "decimal", *Decimal::fromString("1.10") }, { "data", Value::Data { 9 } }, { "date", Date(12.5) },
+            { "list", Value::makeArray({ Value::makeArray(), Value::Dictionary() }) },
+            { "nul", std::string("a\0b", 3) } });
+        auto data = KeyedArchiver::archivedDataWithRootValue(value);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(KeyedUnarchiver::unarchiveValueWithData(*data), value);
+    }
+
+    TEST(KeyedArchiveTests, MissingKeysAndWrongTypesGiveZeroOrNothing)
+    {
+        auto result = std::make_shared<ArchiveTestSearchResult>();
+        result->title = "only a title";
+        auto data = *KeyedArchiver::archivedDataWithRootObject(result);
+        // Read the search result's archive as if it were a location: nothing matches.
+        auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestSearchResult>(data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->next, nullptr);
+
+        auto location = sampleLocation();
+        location->nickname = std::nullopt;
+        location->updated = std::nullopt;
+        auto decoded = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestLocation>(
+            *KeyedArchiver::archivedDataWithRootObject(location));
+        EXPECT_EQ(decoded->nickname, std::nullopt);
+        EXPECT_EQ(decoded->updated, std::nullopt);
+        // The wrong class asked for gives nothing.
+        EXPECT_EQ(KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestSearchResult>(
+                      *KeyedArchiver::archivedDataWithRootObject(location)),
+            nullptr);
+    }
+
+    TEST(KeyedArchiveTests, RefusedRecordsUnknownClassesAndCyclesGiveNothingOrThemselves)
+    {
+        auto refused = std::make_shared<ArchiveTestSearchResult>();
+        refused->title = "reject";
+        EXPECT_EQ(
+            KeyedUnarchiver::unarchiveObjectWithData(*KeyedArchiver::archivedDataWithRootObject(refused)), nullptr);
+
+        // A record that is not archivable cannot be written.
+        EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(std::make_shared<ArchiveTestPlain>()), std::nullopt);
+
+        // An unknown class name in the archive.
+        auto result = std::make_shared<ArchiveTestSearchResult>();
+        result->title = "renamed";
+        auto data = *KeyedArchiver::archivedDataWithRootObject(result);
+        std::string bytes(data.begin(), data.end());
+        auto at = bytes.find("ArchiveTestSearchResult");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] = 'X';
+        EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(Value::Data(bytes.begin(), bytes.end())), nullptr);
+
+        // A cycle comes back as a cycle.
+        auto first = std::make_shared<ArchiveTestSearchResult>();
+        auto second = std::make_shared<ArchiveTestSearchResult>();
+        first->title = "first";
+        second->title = "second";
+        first->next = second;
+        second->next = first;
+        auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestSearchResult>(
+            *KeyedArchiver::archivedDataWithRootObject(first));
+        second->next = nullptr;
+        ASSERT_TRUE(back);
+        auto backSecond = std::dynamic_pointer_cast<ArchiveTestSearchResult>(back->next);
+        ASSERT_TRUE(backSecond);
+        EXPECT_EQ(backSecond->next, back);
+        backSecond->next = nullptr;
+    }
+
+    TEST(KeyedArchiveTests, DamagedAndTruncatedArchivesGiveNothing)
+    {
+        auto data = *KeyedArchiver::archivedDataWithRootObjects({ sampleLocation() });
+        for (size_t cut = 0; cut < data.size(); cut += 7) {
+            Value::Data truncated(data.begin(), data.begin() + static_cast<long>(cut));
+            EXPECT_EQ(KeyedUnarchiver::unarchiveObjectsWithData(truncated), std::nullopt) << cut;
+        }
+        // Flip every byte in turn: whatever comes back, nothing crashes or throws.
+        for (size_t i = 0; i < data.size(); ++i) {
+            auto damaged = data;
+            damaged[i] ^= 0x5a;
+            KeyedUnarchiver::unarchiveObjectsWithData(damaged);
+            KeyedUnarchiver::unarchiveObjectWithData(damaged);
+            KeyedUnarchiver::unarchiveValueWithData(damaged);
+        }
+        // A plain property list is not an archive.
+        auto plain = *PropertyList::write(Value::makeDictionary({ { "$top", 1 } }), PropertyList::Format::Binary);
+        EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(plain), nullptr);
+    }
+
+} // namespace
+} // namespace platform

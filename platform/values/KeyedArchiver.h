@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Object;
+
+// Writes objects into a keyed archive: a binary property list in the platform's layout
+// ("$archiver", "$version", "$top", "$objects", references as UIDs, "$class" entries with
+// "$classname" and "$classes"), so standard property-list tools can read it.
+//
+// Records (see `Coding`) encode their fields by fixed text keys through the `encode...ForKey`
+// calls; values (text, numbers, dates, data, decimals, arrays, dictionaries, also date-keyed
+// ones) are stored as the platform's matching objects. A record met twice is stored once.
+class KeyedArchiver {
+public:
+    using Records = std::vector<std::shared_ptr<Object>>;
+    // Keys are text or dates; the order is kept.
+    using RecordsByKey = std::vector<std::pair<Value, std::shared_ptr<Object>>>;
+
+    // The archive of one record (nullptr archives nothing, as the platform does), a list of
+    // records, or a value. Nothing when a record cannot be archived (it is not `Coding`, or its
+    // encoding threw).
+    static std::optional<Value::Data> archivedDataWithRootObject(const std::shared_ptr<Object>&);
+    static std::optional<Value::Data> archivedDataWithRootObjects(const Records&);
+    static std::optional<Value::Data> archivedDataWithRootValue(const Value&);
+
+    void encodeBoolForKey(bool, std::string_view key);
+    void encodeInt32ForKey(int32_t, std::string_view key);
+    void encodeInt64ForKey(int64_t, std::string_view key);
+    // NSInteger.
+    void encodeIntegerForKey(int64_t value, std::string_view key) { encodeInt64ForKey(value, key); }
+    void encodeUInt64ForKey(uint64_t, std::string_view key);
+    void encodeDoubleForKey(double, std::string_view key);
+    void encodeFloatForKey(float, std::string_view key);
+
+    // Objects. A null value encodes nothing at the key, as a nil object does.
+    void encodeObjectForKey(const Value&, std::string_view key);
+    void encodeObjectForKey(const std::shared_ptr<Object>&, std::string_view key);
+    void encodeObjectsForKey(const Records&, std::string_view key);
+    void encodeRecordsByKeyForKey(const RecordsByKey&, std::string_view key);
+    void encodeStringForKey(const std::optional<std::string>& text, std::string_view key);
+    void encodeDateForKey(const std::optional<Date>&, std::string_view key);
+    void encodeDataForKey(const std::optional<Value::Data>&, std::string_view key);
+    void encodeDecimalForKey(const std::optional<Decimal>&, std::string_view key);
+    // An address, stored as the platform's URL object.
+    void encodeURLForKey(const std::optional<std::string>& absoluteString, std::string_view key);
+    // A time zone by its identifier ("America/New_York").
+    void encodeTimeZoneForKey(const std::optional<std::string>& identifier, std::string_view key);
+
+private:
+    KeyedArchiver();
+    ~KeyedArchiver();
+
+    uint64_t addObject(void* node);
+    uint64_t classReference(const std::string& className, const std::vector<std::string>& chain);
+    uint64_t encodeValue(const Value&, size_t depth);
+    uint64_t encodeRecord(const std::shared_ptr<Object>&);
+    uint64_t encodeRecords(const Records&);
+    uint64_t encodeRecordsByKey(const RecordsByKey&);
+    uint64_t encodeWrapped(const char* className, const char* field, void* node);
+    void setField(std::string_view key, void* node);
+    void setReference(std::string_view key, uint64_t reference);
+    std::optional<Value::Data> finish(uint64_t root);
+
+    std::vector<void*> m_objects;
+    std::vector<void*> m_currentRecords;
+    std::unordered_map<const Object*, uint64_t> m_recordReferences;
+    std::unordered_map<std::string, uint64_t> m_stringReferences;
+    std::map<std::string, uint64_t> m_classReferences;
+    bool m_failed { false };
+};
+
+} // namespace platform

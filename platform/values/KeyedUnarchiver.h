@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Object;
+class PlistNode;
+
+// Reads keyed archives written by `KeyedArchiver` (or by the platform). Records come back as
+// their recorded classes, made through the class registry. An unknown class, a wrong type, a
+// damaged or truncated archive give nothing; a missing key gives the field's zero value or
+// nothing. No exception leaves these calls and no input can crash them.
+class KeyedUnarchiver {
+public:
+    using Records = std::vector<std::shared_ptr<Object>>;
+    using RecordsByKey = std::vector<std::pair<Value, std::shared_ptr<Object>>>;
+
+    static std::shared_ptr<Object> unarchiveObjectWithData(const Value::Data&);
+    template <typename T> static std::shared_ptr<T> unarchiveObjectOfClassWithData(const Value::Data& data)
+    {
+        return std::dynamic_pointer_cast<T>(unarchiveObjectWithData(data));
+    }
+    // A root list of records; elements that cannot be decoded are left out.
+    static std::optional<Records> unarchiveObjectsWithData(const Value::Data&);
+    // A root value (text, numbers, dates, data, decimals, arrays and dictionaries of them).
+    static std::optional<Value> unarchiveValueWithData(const Value::Data&);
+
+    bool containsValueForKey(std::string_view key) const;
+
+    bool decodeBoolForKey(std::string_view key);
+    // Numbers of another size or kind are converted and clamped to the asked type.
+    int32_t decodeInt32ForKey(std::string_view key);
+    int64_t decodeInt64ForKey(std::string_view key);
+    int64_t decodeIntegerForKey(std::string_view key) { return decodeInt64ForKey(key); }
+    uint64_t decodeUInt64ForKey(std::string_view key);
+    double decodeDoubleForKey(std::string_view key);
+    float decodeFloatForKey(std::string_view key);
+
+    // A value stored at the key; nothing when missing or when the key holds a record.
+    std::optional<Value> decodeValueForKey(std::string_view key);
+    std::shared_ptr<Object> decodeObjectForKey(std::string_view key);
+    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(std::string_view key)
+    {
+        return std::dynamic_pointer_cast<T>(decodeObjectForKey(key));
+    }
+    // A list of records; nothing when the key holds no list.
+    std::optional<Records> decodeObjectsForKey(std::string_view key);
+    template <typename T> std::vector<std::shared_ptr<T>> decodeObjectsOfClassForKey(std::string_view key)
+    {
+        std::vector<std::shared_ptr<T>> result;
+        for (auto& object : decodeObjectsForKey(key).value_or(Records {})) {
+            if (auto typed = std::dynamic_pointer_cast<T>(object))
+                result.push_back(std::move(typed));
+        }
+        return result;
+    }
+    std::optional<RecordsByKey> decodeRecordsByKeyForKey(std::string_view key);
+    std::optional<std::string> decodeStringForKey(std::string_view key);
+    std::optional<Date> decodeDateForKey(std::string_view key);
+    std::optional<Value::Data> decodeDataForKey(std::string_view key);
+    std::optional<Decimal> decodeDecimalForKey(std::string_view key);
+    std::optional<std::string> decodeURLForKey(std::string_view key);
+    std::optional<std::string> decodeTimeZoneForKey(std::string_view key);
+
+private:
+    KeyedUnarchiver(void* objects, size_t archiveSize);
+
+    static std::optional<std::pair<PlistNode, uint64_t>> open(const Value::Data&);
+    void* field(std::string_view key) const;
+    std::optional<uint64_t> referenceAt(std::string_view key) const;
+    void* object(uint64_t reference) const;
+    std::optional<std::string> classNameOf(void* object) const;
+    std::optional<Value> decodeValue(uint64_t reference, size_t depth);
+    std::shared_ptr<Object> decodeRecord(uint64_t reference);
+    std::optional<Records> decodeRecords(uint64_t reference);
+    std::optional<RecordsByKey> decodeRecordsByKey(uint64_t reference);
+    std::optional<std::vector<uint64_t>> referenceList(void* container, const char* key) const;
+    std::optional<Value> wrappedValue(uint64_t reference, const char* className);
+
+    void* m_objects;
+    std::vector<void*> m_currentRecords;
+    std::unordered_map<uint64_t, std::shared_ptr<Object>> m_decodedRecords;
+    size_t m_depth { 0 };
+    // Each stored reference is followed a bounded number of times, so an archive whose containers
+    // share their elements over and over cannot make decoding take exponential time.
+    size_t m_remainingSteps;
+};
+
+} // namespace platform
