@@ -18,7 +18,8 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 
     bool hasMask = layer.mask() != nullptr;
     Color shadow = layer.shadowColor().colorWithAlphaComponent(layer.shadowColor().alpha() * layer.shadowOpacity());
-    bool hasShadow = !hasMask && shadow.alpha() > 0;
+    // Masking to the bounds cuts the shadow away with everything else outside them.
+    bool hasShadow = !hasMask && !layer.masksToBounds() && shadow.alpha() > 0;
     bool needsLayer = opacity < 1 || hasMask || hasShadow;
     if (needsLayer)
         context.beginTransparencyLayer();
