@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/ScreenClasses.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/values/JSON.h"
@@ -34,6 +35,7 @@ namespace {
             ensureClassRegistered<GradientLayer, Layer>();
             ensureClassRegistered<TapGestureRecognizer, GestureRecognizer>();
             ensureClassRegistered<PinchGestureRecognizer, GestureRecognizer>();
+            registerScreenClasses();
         });
     }
 
