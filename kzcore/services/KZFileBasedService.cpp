@@ -1,0 +1,243 @@
+#include "kzcore/services/KZFileBasedService.h"
+
+#include "kzcore/foundation/NSExceptionKZ.h"
+#include "kzcore/foundation/NSObjectKZ.h"
+#include "kzcore/services/network/KZDownloadOperation.h"
+#include "kzcore/services/network/KZNetworkService.h"
+#include "kzcore/services/refresh/KZPersistentTimeBasedRefreshRule.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/base/SingletonRegistry.h"
+#include "platform/net/XMLParser.h"
+#include "platform/values/JSON.h"
+#include "platform/values/PropertyList.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+struct BundlePathOverride {
+    std::mutex lock;
+    std::optional<fs::path> path;
+};
+
+BundlePathOverride& bundlePathOverride()
+{
+    static BundlePathOverride* shared = [] {
+        auto* shared = new BundlePathOverride;
+        platform::SingletonRegistry::shared().addResetHook([shared] {
+            std::lock_guard lock(shared->lock);
+            shared->path.reset();
+        });
+        return shared;
+    }();
+    return *shared;
+}
+
+} // namespace
+
+fs::path KZFileBasedService::kzCoreBundlePath()
+{
+    auto& override = bundlePathOverride();
+    {
+        std::lock_guard lock(override.lock);
+        if (override.path)
+            return *override.path;
+    }
+    // The bundle is installed beside the program; a build run from the tree finds it in the sources.
+    return fs::path(__FILE__).parent_path().parent_path() / "resources" / "KZCore.bundle";
+}
+
+void KZFileBasedService::setKZCoreBundlePathForTesting(std::optional<fs::path> path)
+{
+    auto& override = bundlePathOverride();
+    std::lock_guard lock(override.lock);
+    override.path = std::move(path);
+}
+
+std::string KZFileBasedService::fileExtension() const
+{
+    switch (fileType()) {
+    case JSON:
+        return "js";
+    case XML:
+        return "xml";
+    case PropertyList:
+        return "plist";
+    }
+    platform::Exception::raise(kInvalidInitializer, "Unknown filetype");
+}
+
+fs::path KZFileBasedService::configurationPath() const
+{
+    // Formed on first use rather than in the constructor, where the class name is still the base's.
+    std::lock_guard lock(m_pathLock);
+    if (!m_configurationPath) {
+        m_configurationPath = platform::Sandbox::library() / "PrivateDocuments" / "services"
+            / NSObjectKZ::className(*this) / ("configuration." + fileExtension());
+    }
+    return *m_configurationPath;
+}
+
+fs::path KZFileBasedService::downloadPath() const
+{
+    auto path = configurationPath();
+    return path.replace_extension(fileExtension() + ".download");
+}
+
+std::optional<fs::path> KZFileBasedService::resourceConfigurationPath() const
+{
+    auto path = kzCoreBundlePath() / (NSObjectKZ::className(*this) + "." + fileExtension());
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return std::nullopt;
+    return path;
+}
+
+void KZFileBasedService::removeFile(const fs::path& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+    if (error)
+        platform::logFormat("Error removing file: %@", error.message());
+}
+
+void KZFileBasedService::serviceDidRegister()
+{
+    KZRefreshableService::serviceDidRegister();
+    bool isLoaded = false;
+    auto cached = configurationPath();
+    std::error_code error;
+    if (fs::exists(cached, error)) {
+        isLoaded = updateServiceFromFile(cached);
+        if (!isLoaded)
+            removeFile(cached);
+    }
+    if (isLoaded)
+        return;
+    if (auto resource = resourceConfigurationPath()) {
+        if (!updateServiceFromFile(*resource))
+            platform::logFormat("Unable to load default configuration: %@", resource->string());
+    } else
+        platform::logFormat("Unable to find default configuration: %@", nullptr);
+}
+
+void KZFileBasedService::refresh()
+{
+    platform::logFormat("Refreshing %@", name());
+    auto url = URLForCurrentMode();
+    if (!url) {
+        platform::logFormat("No valid address to refresh %@ from", name());
+        return;
+    }
+    std::weak_ptr<KZFileBasedService> weakSelf = weakAs<KZFileBasedService>();
+    auto operation = KZDownloadOperation::downloadOperationWithURLRequestToPathSuccessFailure(
+        platform::HTTPRequest(*url), downloadPath(),
+        [weakSelf](const platform::HTTPRequest&, const fs::path& path) {
+            if (auto self = weakSelf.lock())
+                self->downloadSucceeded(path);
+        },
+        [](const platform::HTTPRequest& request, const fs::path& path, const platform::TransportError& error) {
+            platform::logFormat("Error retrieving %@ for %@, Error: %@", request, path.string(), error);
+        });
+    KZNetworkService::enqueueOperationOnSharedService(operation);
+}
+
+void KZFileBasedService::downloadSucceeded(const fs::path& downloaded)
+{
+    if (!updateServiceFromFile(downloaded)) {
+        platform::log("Unable to load new configuration, removing it");
+        removeFile(downloaded);
+        return;
+    }
+    std::error_code error;
+    fs::rename(downloaded, configurationPath(), error);
+    if (error) {
+        platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.message());
+        removeFile(downloaded);
+        return;
+    }
+    if (auto rule = std::dynamic_pointer_cast<KZPersistentTimeBasedRefreshRule>(refreshRule()))
+        rule->refreshComplete();
+}
+
+bool KZFileBasedService::updateServiceFromFile(const fs::path& path)
+{
+    PLATFORM_ASSERT(!path.empty(), "Target file cannot be nil");
+    switch (fileType()) {
+    case JSON: {
+        auto bytes = readFile(path);
+        if (!bytes) {
+            platform::logFormat("Could not load contents of file: %@", path.string());
+            return false;
+        }
+        std::string description;
+        auto json = platform::JSON::parse(*bytes, &description);
+        if (!json) {
+            platform::logFormat("Error loading JSON: %@", description);
+            return false;
+        }
+        std::optional<std::vector<std::string>> errors;
+        auto root = validateJSONWithMinimumVersionErrors(json, fileVersion(), &errors);
+        if (!root) {
+            platform::log("Error processing JSON");
+            return false;
+        }
+        return updateServiceWithJSON(*root);
+    }
+    case XML: {
+        auto delegate = std::dynamic_pointer_cast<platform::XMLParserDelegate>(shared_from_this());
+        if (!delegate)
+            platform::Exception::raise(kInvalidServiceImplementation,
+                "Service declares that it handles XML files, but does not implement NSXMLParserDelegate");
+        auto bytes = readFile(path);
+        if (!bytes) {
+            platform::logFormat("Could not load contents of file: %@", path.string());
+            return false;
+        }
+        auto parser = platform::XMLParser::createWithData(std::move(*bytes));
+        parser.setDelegate(delegate);
+        return parser.parse();
+    }
+    case PropertyList: {
+        auto bytes = readFile(path);
+        auto dictionary = bytes ? platform::PropertyList::parse(*bytes) : std::nullopt;
+        if (!dictionary || !dictionary->isDictionary()) {
+            platform::logFormat("Could not load contents of file: %@", path.string());
+            return false;
+        }
+        return updateServiceWithPList(*dictionary);
+    }
+    }
+    platform::Exception::raise(kInvalidServiceImplementation, "Unknown filetype");
+}
+
+std::string KZFileBasedService::fileVersion() const
+{
+    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "fileVersion");
+}
+
+bool KZFileBasedService::updateServiceWithJSON(const platform::Value&)
+{
+    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "updateServiceWithJSON:");
+}
+
+bool KZFileBasedService::updateServiceWithPList(const platform::Value&)
+{
+    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "updateServiceWithPList:");
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "kzcore/services/KZRefreshableService.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The base of the services configured by one document that we publish on a server. Three sources,
+// best first: the last accepted download (kept under the library's private documents folder), the
+// first copy among the core library's resources, and a fresh download on every tick of the
+// service's refresh rule. Every copy passes the common envelope check before the subclass sees it.
+//
+// A download lands in a file beside the cached copy and replaces it only once the subclass has
+// accepted it; a refused download is deleted, so the last accepted configuration always survives.
+class KZFileBasedService : public KZRefreshableService {
+    PLATFORM_OBJECT(KZFileBasedService, KZRefreshableService)
+public:
+    static constexpr const char* kInvalidInitializer = "Invalid Initializer";
+    static constexpr const char* kInvalidServiceImplementation = "Invalid Service Implementation";
+
+    enum FileType : int { JSON = 0, XML = 1, PropertyList = 2 };
+
+    // "js", "xml" or "plist"; another file type raises "Invalid Initializer".
+    std::string fileExtension() const;
+    // Loads the best local copy: the cached download, else the resource copy.
+    void serviceDidRegister() override;
+    // Downloads a fresh copy from the server of the current mode.
+    void refresh() override;
+
+    virtual int fileType() const { return JSON; }
+    // Abstract: the lowest document version the service accepts.
+    virtual std::string fileVersion() const;
+    // Reads, checks and hands over one document; whether the service accepted it.
+    bool updateServiceFromFile(const std::filesystem::path&); // updateServiceFromFile:
+    // Abstract: applies a checked document; whether the service accepted it.
+    virtual bool updateServiceWithJSON(const platform::Value& root); // updateServiceWithJSON:
+    virtual bool updateServiceWithPList(const platform::Value& dictionary); // updateServiceWithPList:
+
+    // "<private documents>/services/<class name>/configuration.<extension>".
+    std::filesystem::path configurationPath() const;
+    // Where a download waits while it is checked.
+    std::filesystem::path downloadPath() const;
+    // The first copy among the resources, when there is one: "<class name>.<extension>" in the
+    // core library's resource bundle.
+    virtual std::optional<std::filesystem::path> resourceConfigurationPath() const;
+
+    // The folder of the core library's resource bundle.
+    static std::filesystem::path kzCoreBundlePath();
+    static void setKZCoreBundlePathForTesting(std::optional<std::filesystem::path>);
+
+private:
+    void downloadSucceeded(const std::filesystem::path& downloaded);
+    void removeFile(const std::filesystem::path&);
+
+    mutable std::mutex m_pathLock;
+    mutable std::optional<std::filesystem::path> m_configurationPath;
+};
