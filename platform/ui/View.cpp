@@ -493,6 +493,8 @@ void View::animateWithDurationAnimationsCompletion(
 void View::animateWithDurationDelayOptionsAnimationsCompletion(TimeInterval duration, TimeInterval delay,
     uint32_t options, const AnimationBlock& animations, CompletionBlock completion)
 {
+    // The open animation blocks are one stack shared by every view.
+    PLATFORM_ASSERT_MAIN_THREAD();
     auto group = std::make_shared<AnimationGroup>(std::move(completion));
     {
         AnimationTransaction transaction(duration, delay, options, group);
@@ -505,6 +507,7 @@ void View::animateWithDurationDelayOptionsAnimationsCompletion(TimeInterval dura
 void View::transitionWithViewDurationOptionsAnimationsCompletion(const std::shared_ptr<View>& view,
     TimeInterval duration, uint32_t options, const AnimationBlock& animations, CompletionBlock completion)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     PLATFORM_PARAMETER_ASSERT(view != nullptr);
     auto group = std::make_shared<AnimationGroup>(std::move(completion));
     {
@@ -525,6 +528,7 @@ void View::transitionWithViewDurationOptionsAnimationsCompletion(const std::shar
 void View::transitionFromViewToViewDurationOptionsCompletion(const std::shared_ptr<View>& from,
     const std::shared_ptr<View>& to, TimeInterval duration, uint32_t options, CompletionBlock completion)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     PLATFORM_PARAMETER_ASSERT(from != nullptr);
     PLATFORM_PARAMETER_ASSERT(to != nullptr);
     auto container = from->superview();
