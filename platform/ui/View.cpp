@@ -215,9 +215,9 @@ bool View::isDescendantOfView(const View* view) const
 
 std::shared_ptr<View> View::window() const
 {
-    for (auto v = std::const_pointer_cast<View>(sharedAs<View>()); v; v = v->superview()) {
+    for (const View* v = this; v; v = v->m_superview.lock().get()) {
         if (v->isWindow())
-            return v;
+            return std::static_pointer_cast<View>(std::const_pointer_cast<Object>(v->weak_from_this().lock()));
     }
     return nullptr;
 }
@@ -345,8 +345,12 @@ void View::removeFromSuperview()
 void View::setNeedsLayout()
 {
     m_needsLayout = true;
+    // A view no one shares (one being made) is laid out when it is asked to be.
+    auto self = weak_from_this().lock();
+    if (!self)
+        return;
     auto& pending = pendingLayout();
-    pending.views.push_back(weakAs<View>());
+    pending.views.push_back(std::static_pointer_cast<View>(self));
     if (pending.isScheduled)
         return;
     pending.isScheduled = true;
