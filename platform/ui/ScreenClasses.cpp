@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ProgressView.h"
@@ -18,7 +19,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 #include <mutex>
 
@@ -47,6 +50,9 @@ void registerScreenClasses()
         ensureClassRegistered<NavigationItem, Object>();
         ensureClassRegistered<BarButtonItem, Object>();
         ensureClassRegistered<Toolbar, View>();
+        ensureClassRegistered<ViewController, Responder>();
+        ensureClassRegistered<NavigationController, ViewController>();
+        ensureClassRegistered<Window, View>();
     });
 }
 
