@@ -165,6 +165,8 @@ void ViewController::sendAppearance(Phase phase, bool animated)
     case Phase::WillAppear:
         if (m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared)
             return;
+        // A screen is loaded before it hears that it will appear.
+        view();
         m_appearance = Appearance::Appearing;
         viewWillAppear(animated);
         break;
