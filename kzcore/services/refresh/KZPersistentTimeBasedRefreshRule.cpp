@@ -1,5 +1,6 @@
 #include "kzcore/services/refresh/KZPersistentTimeBasedRefreshRule.h"
 
+#include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Format.h"
 
 std::shared_ptr<KZPersistentTimeBasedRefreshRule> KZPersistentTimeBasedRefreshRule::createWithName(
@@ -23,7 +24,10 @@ KZPersistentTimeBasedRefreshRule::KZPersistentTimeBasedRefreshRule(const std::st
     : KZAbstractTimeBasedRefreshRule(seconds, kDefaultHeartbeatLeeway)
     , m_persistenceKey(persistenceKeyForName(name))
 {
-    // TODO user defaults
+    if (auto stored = KZServiceDefaults::objectForKey(m_persistenceKey)) {
+        if (auto date = stored->dateValue())
+            m_lastRefreshDate = *date;
+    }
 }
 
 void KZPersistentTimeBasedRefreshRule::refreshComplete()
@@ -33,6 +37,8 @@ void KZPersistentTimeBasedRefreshRule::refreshComplete()
         std::lock_guard lock(m_dateLock);
         m_lastRefreshDate = now;
     }
+    KZServiceDefaults::setObjectForKey(platform::Value(now), m_persistenceKey);
+    KZServiceDefaults::synchronize();
 }
 
 platform::Date KZPersistentTimeBasedRefreshRule::lastRefreshDate() const

@@ -1,3 +1,4 @@
+#include "kzcore/services/KZServiceDefaults.h"
 #include "kzcore/services/refresh/KZCalendarDayRefreshRule.h"
 #include "kzcore/services/refresh/KZTimeIntervalRefreshRule.h"
 #include "kzcore/services/refresh/KZTimeOfDayRefreshRule.h"
@@ -103,6 +104,23 @@ TEST(KZRefreshRule, RuleWithoutHeartbeatStartsAndStopsQuietly)
     EXPECT_TRUE(rule.isStarted());
     rule.stop();
     EXPECT_FALSE(rule.isStarted());
+}
+
+TEST(KZPersistentTimeBasedRefreshRule, KeepsTheLastRefreshDateUnderItsKeyForTheNextRule)
+{
+    TestEnvironment env;
+    auto rule = KZPersistentTimeBasedRefreshRule::createWithName("Store");
+    EXPECT_EQ(300u, rule->heartbeatTimeInterval());
+    EXPECT_EQ(platform::Date::fromTimeIntervalSinceReferenceDate(0), rule->lastRefreshDate());
+    EXPECT_TRUE(rule->needsRefresh()) << "the rule itself never decides by the date";
+
+    rule->refreshComplete();
+    auto stored = KZServiceDefaults::objectForKey("kKZPersistentTimeBasedRefreshRule-Store-LastUpdated");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(platform::Date(env.now()), stored->dateValue());
+    env.fastForwardBy(60);
+    EXPECT_EQ(
+        platform::Date(env.now() - 60), KZPersistentTimeBasedRefreshRule::createWithName("Store")->lastRefreshDate());
 }
 
 TEST(KZCalendarDayRefreshRule, DueOnEachNewLocalDayAcrossMidnightAndDaylightSavingChanges)
