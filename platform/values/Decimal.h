@@ -29,6 +29,10 @@ public:
     int64_t int64Value() const;
     bool isZero() const { return m_digits == "0"; }
     bool isNegative() const { return m_isNegative; }
+    // No digits after the point: "12", "1e3".
+    bool isIntegral() const { return m_exponent >= 0; }
+    // Zeros at the end of the fraction, which a decimal keeps and a double would drop: "1.10", "2.0".
+    bool hasTrailingZerosInFraction() const { return m_exponent < 0 && m_digits.back() == '0'; }
     // True when the value has no fraction and fits in 64 bits.
     bool isExactInt64() const;
 

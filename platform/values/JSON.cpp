@@ -20,36 +20,50 @@ namespace {
 
     // A number literal as a value: an exact integer when it is one and fits, a real when the double
     // prints back as the same literal, otherwise a decimal that keeps the digits.
+    // The kind a number literal reads as. The choice depends on the number, not on how it is laid
+    // out, so a value written back and read again keeps its kind:
+    // - an integral number that fits in 64 bits is an integer ("42", "1E3");
+    // - a number with trailing zeros after the point keeps them as a decimal ("1.10", "2.0");
+    // - a plain integer literal beyond 64 bits keeps its digits as a decimal;
+    // - otherwise a real when the double is exactly the literal's shortest form, else a decimal
+    //   ("0.1" is a real, "0.1000000000000000055511151231257827" a decimal).
     std::optional<Value> numberFromLiteral(std::string_view literal)
     {
-        bool isIntegral = literal.find_first_of(".eE") == std::string_view::npos;
-        if (isIntegral) {
+        const char* end = literal.data() + literal.size();
+        bool hasFraction = literal.find('.') != std::string_view::npos;
+        bool hasExponent = literal.find_first_of("eE") != std::string_view::npos;
+        if (!hasFraction && !hasExponent) {
             int64_t integer = 0;
-            auto result = std::from_chars(literal.data(), literal.data() + literal.size(), integer);
-            if (result.ec == std::errc() && result.ptr == literal.data() + literal.size())
+            auto result = std::from_chars(literal.data(), end, integer);
+            if (result.ec == std::errc() && result.ptr == end)
                 return Value(integer);
-        } else {
-            double real = 0;
-            auto result = std::from_chars(literal.data(), literal.data() + literal.size(), real);
-            if (result.ec == std::errc() && result.ptr == literal.data() + literal.size()) {
-                // Up to 15 significant digits without an exponent or a trailing zero always print back
-                // unchanged; anything else is checked the long way.
-                size_t significant = 0;
-                for (char c : literal) {
-                    if (c >= '0' && c <= '9' && (significant || c != '0'))
-                        ++significant;
-                }
-                bool hasExponent = literal.find_first_of("eE") != std::string_view::npos;
-                bool isSmall = literal.find("0.0000") == (literal.front() == '-' ? 1 : 0);
-                if (!hasExponent && !isSmall && significant <= 15 && literal.back() != '0')
-                    return Value(real);
-                if (numberTextOfReal(real) == literal)
-                    return Value(real);
-            }
+            if (auto decimal = Decimal::fromString(literal))
+                return Value(std::move(*decimal));
+            return std::nullopt;
         }
-        if (auto decimal = Decimal::fromString(literal))
+        double real = 0;
+        auto result = std::from_chars(literal.data(), end, real);
+        bool isReal = result.ec == std::errc() && result.ptr == end && std::isfinite(real);
+        if (isReal && !hasExponent && literal.back() != '0') {
+            // Up to 15 significant digits always come back unchanged from a double.
+            size_t significant = 0;
+            for (char c : literal) {
+                if (c >= '0' && c <= '9' && (significant || c != '0'))
+                    ++significant;
+            }
+            if (significant <= 15)
+                return Value(real);
+        }
+        auto decimal = Decimal::fromString(literal);
+        if (!decimal)
+            return std::nullopt;
+        if (decimal->isIntegral() && decimal->isExactInt64())
+            return Value(decimal->int64Value());
+        if (decimal->hasTrailingZerosInFraction())
             return Value(std::move(*decimal));
-        return std::nullopt;
+        if (isReal && Decimal::fromDouble(real) == *decimal)
+            return Value(real);
+        return Value(std::move(*decimal));
     }
 
     class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {

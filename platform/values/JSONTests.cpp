@@ -37,7 +37,7 @@ namespace {
         struct Case {
             const char* literal;
             Value::Type type;
-            const char* written;
+            std::string written;
         } cases[] = {
             { "0", Value::Type::Integer, "0" },
             { "-0", Value::Type::Integer, "0" },
@@ -46,10 +46,12 @@ namespace {
             { "1.0", Value::Type::Decimal, "1.0" },
             { "0.1000000000000000055511151231257827", Value::Type::Decimal, "0.1000000000000000055511151231257827" },
             { "1e+20", Value::Type::Real, "1e+20" },
-            { "1E3", Value::Type::Decimal, "1000" },
+            { "1E3", Value::Type::Integer, "1000" },
             { "0.0001", Value::Type::Real, "0.0001" },
-            { "0.00001", Value::Type::Decimal, "0.00001" },
-            { "1e-05", Value::Type::Real, "1e-05" },
+            { "1e-04", Value::Type::Real, "0.0001" },
+            { "0.00001", Value::Type::Real, "1e-05" },
+            { "2.0", Value::Type::Decimal, "2.0" },
+            { "0.0", Value::Type::Decimal, "0.0" },
             { "-9223372036854775809", Value::Type::Decimal, "-9223372036854775809" },
         };
         for (auto& c : cases) {

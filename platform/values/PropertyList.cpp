@@ -4,6 +4,7 @@
 #include "platform/values/PlistNode.h"
 #include "platform/values/UTF8.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,82 @@ namespace {
         }
     }
 
+    uint64_t readBigEndian(std::string_view bytes, size_t offset, size_t size)
+    {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i)
+            value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+        return value;
+    }
+
+    // libplist stops the process with an assertion when asked for a key that holds a NUL character,
+    // so such lists are refused before libplist reads them. Binary lists: every string object of
+    // the object table is looked at; anything malformed is left for libplist to refuse.
+    bool binaryListHoldsNulText(std::string_view bytes)
+    {
+        if (bytes.size() < 8 + 32)
+            return false;
+        size_t trailer = bytes.size() - 32;
+        size_t offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
+        uint64_t count = readBigEndian(bytes, trailer + 8, 8);
+        uint64_t tableOffset = readBigEndian(bytes, trailer + 24, 8);
+        if (offsetSize < 1 || offsetSize > 8 || tableOffset >= trailer || count > (trailer - tableOffset) / offsetSize)
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t offset = readBigEndian(bytes, static_cast<size_t>(tableOffset + i * offsetSize), offsetSize);
+            if (offset < 8 || offset >= trailer)
+                continue;
+            auto marker = static_cast<uint8_t>(bytes[offset]);
+            unsigned kind = marker >> 4;
+            if (kind != 0x5 && kind != 0x6 && kind != 0x7)
+                continue;
+            uint64_t length = marker & 0x0f;
+            size_t start = static_cast<size_t>(offset) + 1;
+            if (length == 0x0f) {
+                if (start >= trailer)
+                    continue;
+                auto lengthMarker = static_cast<uint8_t>(bytes[start]);
+                size_t lengthSize = size_t(1) << (lengthMarker & 0x0f);
+                if ((lengthMarker >> 4) != 0x1 || lengthSize > 8 || start + 1 + lengthSize > trailer)
+                    continue;
+                length = readBigEndian(bytes, start + 1, lengthSize);
+                start += 1 + lengthSize;
+            }
+            uint64_t unitSize = kind == 0x6 ? 2 : 1;
+            if (length > (trailer - start) / unitSize)
+                continue;
+            for (uint64_t unit = 0; unit < length; ++unit) {
+                if (readBigEndian(bytes, static_cast<size_t>(start + unit * unitSize), unitSize) == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // XML lists: a raw NUL byte, or a character reference to U+0000 ("&#0;", "&#x00;").
+    bool xmlListHoldsNulText(std::string_view bytes)
+    {
+        if (bytes.find('\0') != std::string_view::npos)
+            return true;
+        for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
+            size_t i = at + 2;
+            bool isHex = i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X');
+            if (isHex)
+                ++i;
+            size_t digits = 0;
+            bool isZero = true;
+            for (; i < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i])); ++i, ++digits) {
+                if (!isHex && !std::isdigit(static_cast<unsigned char>(bytes[i])))
+                    break;
+                if (bytes[i] != '0')
+                    isZero = false;
+            }
+            if (digits && isZero)
+                return true;
+        }
+        return false;
+    }
+
 } // namespace
 
 std::optional<PlistNode> PropertyList::nodeFromValue(const Value& value, std::string* errorDescription)
@@ -264,7 +341,12 @@ std::optional<PlistNode> PropertyList::deserialize(std::string_view bytes, std::
     }
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(bytes.size());
-    if (plist_is_binary(bytes.data(), length))
+    bool isBinary = plist_is_binary(bytes.data(), length);
+    if (isBinary ? binaryListHoldsNulText(bytes) : xmlListHoldsNulText(bytes)) {
+        setError(errorDescription, "property list text holds a NUL character");
+        return std::nullopt;
+    }
+    if (isBinary)
         plist_from_bin(bytes.data(), length, &root);
     else
         plist_from_xml(bytes.data(), length, &root);

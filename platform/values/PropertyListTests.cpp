@@ -82,6 +82,13 @@ namespace {
         std::string damaged(reinterpret_cast<const char*>(binary.data()), binary.size());
         damaged[damaged.size() - 10] = '\x7f';
         cases.push_back(damaged);
+        // Text holding a NUL, in a key of a binary list and through a character reference in XML.
+        auto withKey
+            = *PropertyList::write(Value::makeDictionary({ { "keyXwithNul", 1 } }), PropertyList::Format::Binary);
+        std::string nulKey(reinterpret_cast<const char*>(withKey.data()), withKey.size());
+        nulKey[nulKey.find("keyX") + 3] = '\0';
+        cases.push_back(nulKey);
+        cases.push_back("<plist version=\"1.0\"><dict><key>a&#x0;b</key><true/></dict></plist>");
         for (auto& bytes : cases) {
             std::string error;
             EXPECT_EQ(PropertyList::parse(bytes, &error), std::nullopt) << bytes.size();
