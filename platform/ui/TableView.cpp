@@ -51,6 +51,7 @@ void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource)
 {
     m_dataSource = std::move(dataSource);
     m_needsReload = true;
+    setNeedsLayout();
 }
 
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate)
@@ -423,21 +424,10 @@ void TableView::layoutVisibleRows()
     }
 }
 
-void TableView::openImplicitBatch()
-{
-    if (m_pending.depth == 0)
-        beginUpdates();
-    ++m_pending.depth;
-}
+// An update outside beginUpdates / endUpdates is a batch of its own.
+void TableView::openImplicitBatch() { beginUpdates(); }
 
-void TableView::closeImplicitBatch()
-{
-    --m_pending.depth;
-    if (m_pending.depth == 0) {
-        ++m_pending.depth;
-        endUpdates();
-    }
-}
+void TableView::closeImplicitBatch() { endUpdates(); }
 
 void TableView::beginUpdates()
 {

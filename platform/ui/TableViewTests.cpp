@@ -1,0 +1,274 @@
+#include "platform/base/Exception.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Rows are texts in sections; the source counts what it is asked.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::vector<std::string>> sections { { "a", "b", "c" } };
+    int countQuestions { 0 };
+    int cellsMade { 0 };
+    int cellsAsked { 0 };
+    std::vector<std::string> events;
+
+    int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(sections.size()); }
+    int tableViewNumberOfRowsInSection(TableView&, int section) override
+    {
+        ++countQuestions;
+        return static_cast<int>(sections[static_cast<size_t>(section)].size());
+    }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+    {
+        ++cellsAsked;
+        auto cell = table.dequeueReusableCellWithIdentifier("Row");
+        if (!cell) {
+            ++cellsMade;
+            cell = TableViewCell::create(TableViewCellStyle::Subtitle, "Row");
+        }
+        cell->textLabel()->setText(
+            sections[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)]);
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& indexPath) override
+    {
+        return indexPath.row == 0 ? std::optional<double>(60) : std::nullopt;
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override
+    {
+        events.push_back("select " + formatDescription(indexPath));
+    }
+    void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath& indexPath) override
+    {
+        events.push_back("deselect " + formatDescription(indexPath));
+    }
+    std::optional<TableViewCellEditingStyle> tableViewEditingStyleForRowAtIndexPath(
+        TableView&, const IndexPath& indexPath) override
+    {
+        return indexPath.row == 0 ? TableViewCellEditingStyle::Insert : TableViewCellEditingStyle::Delete;
+    }
+    void tableViewCommitEditingStyleForRowAtIndexPath(
+        TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath) override
+    {
+        events.push_back(std::string(style == TableViewCellEditingStyle::Insert ? "insert " : "delete ")
+            + formatDescription(indexPath));
+    }
+    bool respondsToCommitEditingStyle() const override { return true; }
+    void tableViewMoveRowAtIndexPathToIndexPath(TableView&, const IndexPath& from, const IndexPath& to) override
+    {
+        auto text = sections[static_cast<size_t>(from.section)][static_cast<size_t>(from.row)];
+        auto& source = sections[static_cast<size_t>(from.section)];
+        source.erase(source.begin() + from.row);
+        auto& target = sections[static_cast<size_t>(to.section)];
+        target.insert(target.begin() + to.row, text);
+    }
+    bool respondsToMoveRowAtIndexPath() const override { return true; }
+};
+
+struct Fixture {
+    TestEnvironment env;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect { 0, 0, 320, 100 });
+    Fixture()
+    {
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+    }
+};
+
+std::string textAt(TableView& table, IndexPath indexPath)
+{
+    auto cell = table.cellForRowAtIndexPath(indexPath);
+    return cell ? cell->textLabel()->text() : "<none>";
+}
+
+} // namespace
+
+TEST(TableView, AsksForRowsOnlyAtLayoutAndReusesCellsThatScrollOut)
+{
+    Fixture f;
+    f.rows->sections = { std::vector<std::string>(20, "row") };
+    f.table->reloadData();
+    EXPECT_EQ(f.rows->countQuestions, 0);
+    f.env.runUntilIdle();
+    // 60 + 44 points of rows fill the 100 points.
+    EXPECT_EQ(f.table->indexPathsForVisibleRows(), (std::vector<IndexPath> { { 0, 0 }, { 0, 1 } }));
+    EXPECT_EQ(f.table->contentSize().height, 60 + 19 * 44);
+    EXPECT_EQ(f.table->rectForRowAtIndexPath({ 0, 2 }), (Rect { 0, 104, 320, 44 }));
+    EXPECT_FALSE(f.table->cellForRowAtIndexPath({ 0, 5 }));
+
+    f.table->setContentOffset({ 0, 500 });
+    EXPECT_EQ(f.table->indexPathsForVisibleRows().front(), (IndexPath { 0, 11 }));
+    EXPECT_LE(f.rows->cellsMade, 4);
+    EXPECT_GT(f.rows->cellsAsked, f.rows->cellsMade);
+    EXPECT_THROW(f.table->numberOfRowsInSection(1), Exception);
+}
+
+TEST(TableView, BatchUpdatesAreCheckedAgainstTheRowCounts)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Rows&, TableView&)> update;
+        bool raises;
+    } cases[] = {
+        { "insert matched",
+            [](Rows& rows, TableView& table) {
+                rows.sections[0].insert(rows.sections[0].begin() + 1, "new");
+                table.insertRowsAtIndexPathsWithRowAnimation({ { 0, 1 } }, TableViewRowAnimation::Fade);
+            },
+            false },
+        { "delete and insert in one batch",
+            [](Rows& rows, TableView& table) {
+                table.beginUpdates();
+                rows.sections[0].erase(rows.sections[0].begin());
+                table.deleteRowsAtIndexPathsWithRowAnimation({ { 0, 0 } }, TableViewRowAnimation::Bottom);
+                rows.sections[0].push_back("d");
+                table.insertRowsAtIndexPathsWithRowAnimation({ { 0, 2 } }, TableViewRowAnimation::None);
+                table.endUpdates();
+            },
+            false },
+        { "insert announced but not made",
+            [](Rows&, TableView& table) {
+                table.insertRowsAtIndexPathsWithRowAnimation({ { 0, 1 } }, TableViewRowAnimation::Fade);
+            },
+            true },
+        { "one row deleted, two announced",
+            [](Rows& rows, TableView& table) {
+                rows.sections[0].pop_back();
+                table.deleteRowsAtIndexPathsWithRowAnimation({ { 0, 1 }, { 0, 2 } }, TableViewRowAnimation::Fade);
+            },
+            true },
+        { "delete of a row that was not there",
+            [](Rows& rows, TableView& table) {
+                rows.sections[0].pop_back();
+                table.deleteRowsAtIndexPathsWithRowAnimation({ { 0, 3 } }, TableViewRowAnimation::Fade);
+            },
+            true },
+        { "section added without announcing it",
+            [](Rows& rows, TableView& table) {
+                rows.sections.push_back({ "x" });
+                table.beginUpdates();
+                table.endUpdates();
+            },
+            true },
+        { "section inserted",
+            [](Rows& rows, TableView& table) {
+                rows.sections.insert(rows.sections.begin(), { "x", "y" });
+                table.insertSectionsWithRowAnimation({ 0 }, TableViewRowAnimation::Fade);
+            },
+            false },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Fixture f;
+        f.env.runUntilIdle();
+        if (testCase.raises) {
+            try {
+                testCase.update(*f.rows, *f.table);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& exception) {
+                EXPECT_EQ(exception.name(), NSInternalInconsistencyException);
+            }
+            continue;
+        }
+        EXPECT_NO_THROW(testCase.update(*f.rows, *f.table));
+        int total = 0;
+        for (int section = 0; section < f.table->numberOfSections(); ++section)
+            total += f.table->numberOfRowsInSection(section);
+        int expected = 0;
+        for (auto& section : f.rows->sections)
+            expected += static_cast<int>(section.size());
+        EXPECT_EQ(total, expected);
+        EXPECT_EQ(textAt(*f.table, { 0, 0 }), f.rows->sections[0][0]);
+    }
+}
+
+TEST(TableView, RecordsTheRowAnimationsOfUpdates)
+{
+    Fixture f;
+    f.env.runUntilIdle();
+    f.rows->sections[0].pop_back();
+    f.table->deleteRowsAtIndexPathsWithRowAnimation({ { 0, 2 } }, TableViewRowAnimation::Bottom);
+    ASSERT_EQ(f.table->recordedUpdates().size(), 1u);
+    EXPECT_EQ(f.table->recordedUpdates()[0].kind, TableView::RecordedUpdate::Kind::DeleteRows);
+    EXPECT_EQ(f.table->recordedUpdates()[0].animation, TableViewRowAnimation::Bottom);
+    EXPECT_EQ(f.table->recordedUpdates()[0].indexPaths, (std::vector<IndexPath> { { 0, 2 } }));
+}
+
+TEST(TableView, TapsSelectAndDeselectAsAllowedAndScrollToRowPlacesTheRow)
+{
+    Fixture f;
+    f.rows->sections = { std::vector<std::string>(30, "row") };
+    f.env.runUntilIdle();
+    f.table->tapRowAtIndexPath({ 0, 1 });
+    f.table->tapRowAtIndexPath({ 0, 2 });
+    EXPECT_EQ(f.rows->events, (std::vector<std::string> { "select [0, 1]", "deselect [0, 1]", "select [0, 2]" }));
+    EXPECT_TRUE(f.table->cellForRowAtIndexPath({ 0, 2 })->isSelected());
+    f.table->deselectRowAtIndexPathAnimated({ 0, 2 }, true);
+    EXPECT_FALSE(f.table->indexPathForSelectedRow());
+
+    f.table->setAllowsSelection(false);
+    f.table->tapRowAtIndexPath({ 0, 3 });
+    EXPECT_EQ(f.rows->events.size(), 3u);
+
+    f.table->scrollToRowAtIndexPathAtScrollPositionAnimated({ 0, 10 }, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(f.table->contentOffset().y, f.table->rectForRowAtIndexPath({ 0, 10 }).y());
+    f.table->scrollToRowAtIndexPathAtScrollPositionAnimated({ 0, 10 }, TableViewScrollPosition::Middle, false);
+    EXPECT_EQ(f.table->contentOffset().y, f.table->rectForRowAtIndexPath({ 0, 10 }).midY() - 50);
+    EXPECT_THROW(
+        f.table->scrollToRowAtIndexPathAtScrollPositionAnimated({ 0, 30 }, TableViewScrollPosition::Top, false),
+        Exception);
+}
+
+TEST(TableView, EditingCommitsStylesAndMovesRowsAcrossSections)
+{
+    Fixture f;
+    f.rows->sections = { { "a", "b" }, { "c" } };
+    f.table->setFrame({ 0, 0, 320, 400 });
+    f.env.runUntilIdle();
+    f.table->setEditingAnimated(true, true);
+    EXPECT_EQ(f.table->cellForRowAtIndexPath({ 0, 0 })->editingStyle(), TableViewCellEditingStyle::Insert);
+    EXPECT_EQ(f.table->cellForRowAtIndexPath({ 0, 1 })->editingStyle(), TableViewCellEditingStyle::Delete);
+    f.table->commitEditingForRowAtIndexPath({ 0, 0 });
+    f.table->commitEditingForRowAtIndexPath({ 0, 1 });
+    EXPECT_EQ(f.rows->events, (std::vector<std::string> { "insert [0, 0]", "delete [0, 1]" }));
+
+    // Selection while editing only when allowed.
+    f.table->tapRowAtIndexPath({ 0, 0 });
+    EXPECT_EQ(f.rows->events.size(), 2u);
+    f.table->setAllowsSelectionDuringEditing(true);
+    f.table->tapRowAtIndexPath({ 0, 0 });
+    EXPECT_EQ(f.rows->events.back(), "select [0, 0]");
+
+    f.table->dragRowAtIndexPathToIndexPath({ 0, 1 }, { 1, 1 });
+    EXPECT_EQ(f.table->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(f.table->numberOfRowsInSection(1), 2);
+    EXPECT_EQ(textAt(*f.table, { 1, 1 }), "b");
+    // The table followed the move, so a later batch finds the counts it expects.
+    f.rows->sections[1].push_back("e");
+    EXPECT_NO_THROW(f.table->insertRowsAtIndexPathsWithRowAnimation({ { 1, 2 } }, TableViewRowAnimation::Fade));
+}
+
+TEST(TableViewCell, StylesHaveTheirLabelsAndTheAccessoryNarrowsTheContent)
+{
+    TestEnvironment env;
+    auto plain = TableViewCell::create(TableViewCellStyle::Default, "Plain");
+    EXPECT_FALSE(plain->detailTextLabel());
+    auto subtitle = TableViewCell::create(TableViewCellStyle::Subtitle, "Sub");
+    subtitle->textLabel()->setText("Atlanta");
+    subtitle->detailTextLabel()->setText("GA");
+    subtitle->setAccessoryType(TableViewCellAccessoryType::Checkmark);
+    subtitle->layoutIfNeeded();
+    subtitle->layoutSubviews();
+    EXPECT_LT(subtitle->contentView()->frame().width(), subtitle->frame().width());
+    EXPECT_LT(subtitle->textLabel()->frame().y(), subtitle->detailTextLabel()->frame().y());
+    subtitle->setSelected(true);
+    subtitle->prepareForReuse();
+    EXPECT_FALSE(subtitle->isSelected());
+}
