@@ -1,13 +1,13 @@
 #include "kzcore/services/KZFileBasedService.h"
 
 #include "kzcore/foundation/NSExceptionKZ.h"
+#include "kzcore/foundation/NSFileManagerKZ.h"
 #include "kzcore/foundation/NSObjectKZ.h"
 #include "kzcore/services/network/KZDownloadOperation.h"
 #include "kzcore/services/network/KZNetworkService.h"
 #include "kzcore/services/refresh/KZPersistentTimeBasedRefreshRule.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-#include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/net/XMLParser.h"
 #include "platform/values/JSON.h"
@@ -88,8 +88,8 @@ fs::path KZFileBasedService::configurationPath() const
     // Formed on first use rather than in the constructor, where the class name is still the base's.
     std::lock_guard lock(m_pathLock);
     if (!m_configurationPath) {
-        m_configurationPath = platform::Sandbox::library() / "PrivateDocuments" / "services"
-            / NSObjectKZ::className(*this) / ("configuration." + fileExtension());
+        m_configurationPath = NSFileManagerKZ::privateDocumentsPath() / "services" / NSObjectKZ::className(*this)
+            / ("configuration." + fileExtension());
     }
     return *m_configurationPath;
 }

@@ -1,9 +1,8 @@
 #include "kzcore/services/network/KZDownloadOperation.h"
 
+#include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-#include "platform/base/Sandbox.h"
-#include "platform/intl/UUID.h"
 
 #include <system_error>
 
@@ -35,7 +34,7 @@ void KZDownloadOperation::configure(
     PLATFORM_PARAMETER_ASSERT(failure);
     m_callerRequest = request;
     m_targetPath = std::move(target);
-    m_temporaryPath = platform::Sandbox::temporary() / platform::UUID().uuidString();
+    m_temporaryPath = NSFileManagerKZ::fullyQualifiedTemporaryFileName();
     m_downloadSuccess = std::move(success);
     m_downloadFailure = std::move(failure);
 
