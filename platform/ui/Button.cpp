@@ -43,17 +43,22 @@ void Button::setUp()
 std::shared_ptr<Button> Button::buttonWithType(ButtonType type)
 {
     auto button = std::make_shared<Button>();
-    button->m_buttonType = type;
-    if (type == ButtonType::RoundedRect) {
-        button->setBackgroundColor(Color::whiteColor());
-        button->layer()->setCornerRadius(8);
-        button->layer()->setBorderWidth(1);
-        button->layer()->setBorderColor(Color::lightGrayColor());
-        button->setTitleColorForState(Color::fromBytes(50, 79, 133), ControlStateNormal);
-    } else if (type != ButtonType::Custom) {
+    button->applyButtonType(type);
+    if (type != ButtonType::Custom && type != ButtonType::RoundedRect)
         button->setFrame({ 0, 0, 22, 22 });
-    }
     return button;
+}
+
+void Button::applyButtonType(ButtonType type)
+{
+    m_buttonType = type;
+    if (type != ButtonType::RoundedRect)
+        return;
+    setBackgroundColor(Color::whiteColor());
+    layer()->setCornerRadius(8);
+    layer()->setBorderWidth(1);
+    layer()->setBorderColor(Color::lightGrayColor());
+    setTitleColorForState(Color::fromBytes(50, 79, 133), ControlStateNormal);
 }
 
 template <typename T> std::optional<T> Button::lookUp(const std::map<uint32_t, T>& values, uint32_t state)
@@ -198,7 +203,7 @@ bool Button::setLayoutProperty(const std::string& key, const Value& value, const
         auto type = coder.integerValue(value);
         if (type < 0 || type > 5)
             coder.fail("unknown button type");
-        m_buttonType = static_cast<ButtonType>(type);
+        applyButtonType(static_cast<ButtonType>(type));
     } else if (key == "title")
         perState([&](const Value& v, uint32_t state) { setTitleForState(coder.stringValue(v), state); });
     else if (key == "titleColor")

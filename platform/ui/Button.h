@@ -62,6 +62,7 @@ protected:
 
 private:
     void setUp();
+    void applyButtonType(ButtonType);
     void refreshContent();
     template <typename T> static std::optional<T> lookUp(const std::map<uint32_t, T>&, uint32_t state);
 

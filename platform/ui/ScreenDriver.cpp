@@ -148,28 +148,51 @@ bool ScreenDriver::tapAtPoint(Point point)
     return false;
 }
 
-bool ScreenDriver::tapView(const std::shared_ptr<View>& view)
+std::optional<Point> ScreenDriver::touchPointForView(
+    const std::shared_ptr<View>& view, std::optional<Point> inView) const
 {
     auto root = window();
     if (!view || !root || !view->isDescendantOfView(root.get()))
-        return false;
+        return std::nullopt;
     for (auto ancestor = view; ancestor; ancestor = ancestor->superview()) {
         if (ancestor->isHidden() || ancestor->alpha() <= 0.01)
-            return false;
+            return std::nullopt;
     }
     auto frame = view->convertRectToView(view->bounds(), root.get()).intersection(root->bounds());
     if (frame.isEmpty())
-        return false;
-    auto hit = root->hitTest(frame.center());
+        return std::nullopt;
+    auto point = inView ? view->convertPointToView(*inView, root.get()) : frame.center();
+    auto hit = root->hitTest(point);
     // Something else in front of the view takes the touch; it is not the view being tapped.
     if (!hit || (hit != view && !hit->isDescendantOfView(view.get()) && !view->isDescendantOfView(hit.get())))
-        return false;
-    return tapAtPoint(frame.center());
+        return std::nullopt;
+    return point;
+}
+
+bool ScreenDriver::tapView(const std::shared_ptr<View>& view)
+{
+    auto point = touchPointForView(view, std::nullopt);
+    return point && tapAtPoint(*point);
 }
 
 bool ScreenDriver::tapIdentifier(const std::string& identifier) { return tapView(findViewByIdentifier(identifier)); }
 
-bool ScreenDriver::tapText(const std::string& text) { return tapView(findViewByText(text)); }
+bool ScreenDriver::tapText(const std::string& text)
+{
+    if (auto view = findViewByText(text))
+        return tapView(view);
+    // A segment is tapped at its own part of the control.
+    for (auto& view : findViewsByClass(SegmentedControl::staticClassName())) {
+        auto segmented = std::static_pointer_cast<SegmentedControl>(view);
+        for (int index = 0; index < segmented->numberOfSegments(); ++index) {
+            if (segmented->titleForSegmentAtIndex(index) != text)
+                continue;
+            auto point = touchPointForView(segmented, segmented->rectForSegmentAtIndex(index).center());
+            return point && tapAtPoint(*point);
+        }
+    }
+    return false;
+}
 
 void ScreenDriver::swipeScrollViewToPage(const std::shared_ptr<ScrollView>& scrollView, int page)
 {

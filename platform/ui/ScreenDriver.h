@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
     std::string dumpViewTree() const;
 
 private:
+    // Where a finger touches the view (its middle, or a point of it) in the window, when the view
+    // shows there and nothing covers that point.
+    std::optional<Point> touchPointForView(const std::shared_ptr<View>&, std::optional<Point> inView) const;
+
     std::shared_ptr<Window> m_window;
 };
 
