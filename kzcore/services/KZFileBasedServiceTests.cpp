@@ -1,9 +1,12 @@
 #include "kzcore/services/KZFileBasedService.h"
 #include "kzcore/services/KZServiceManager.h"
+#include "kzcore/services/refresh/KZCalendarDayRefreshRule.h"
 #include "kzcore/services/refresh/KZTimeIntervalRefreshRule.h"
 #include "platform/base/Exception.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/net/XMLParser.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/values/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,17 @@ public:
         return true;
     }
     std::string value { "built-in" };
+};
+
+// The same, refreshed once a day by a rule that remembers its last accepted download.
+class KZTestDailyConfigurationService : public KZTestConfigurationService {
+    PLATFORM_OBJECT(KZTestDailyConfigurationService, KZTestConfigurationService)
+public:
+    static std::shared_ptr<KZTestDailyConfigurationService> sharedInstance()
+    {
+        return registeredSharedInstance<KZTestDailyConfigurationService>();
+    }
+    KZTestDailyConfigurationService() { setRefreshRule(KZCalendarDayRefreshRule::createWithName("Daily")); }
 };
 
 void write(const fs::path& path, const std::string& text)
@@ -166,6 +180,105 @@ TEST(KZFileBasedService, ChangingTheModeRefreshesAtOnce)
     EXPECT_EQ("http://127.0.0.1/mode1/configuration.js", transport->lastRequest()->url());
     transport->respondToNext({ 404, {}, {}, 0, std::nullopt });
     f.env.runUntilIdle();
+}
+
+TEST(KZFileBasedService, OnlyAnAcceptedDownloadCompletesAPersistentRule)
+{
+    Fixture f;
+    auto transport = FakeTransport::install();
+    KZServiceManager::sharedInstance()->startServices();
+    auto service = KZTestDailyConfigurationService::sharedInstance();
+    auto rule = std::dynamic_pointer_cast<KZCalendarDayRefreshRule>(service->refreshRule());
+    f.env.runUntilIdle();
+    ASSERT_EQ(1u, transport->requestCount());
+
+    transport->respondToNext({ 200, document("refused", "1.0", R"(,"refuse":true)"), {}, 0, std::nullopt });
+    f.env.runUntilIdle();
+    EXPECT_EQ(platform::Date::fromTimeIntervalSinceReferenceDate(0), rule->lastRefreshDate());
+    f.env.fastForwardBy(300);
+    ASSERT_EQ(2u, transport->requestCount()) << "a refused download leaves the rule due";
+
+    transport->respondToNext({ 200, document("daily"), {}, 0, std::nullopt });
+    f.env.runUntilIdle();
+    EXPECT_EQ(platform::Date(f.env.now()), rule->lastRefreshDate());
+    f.env.fastForwardBy(3 * 300);
+    EXPECT_EQ(2u, transport->requestCount()) << "done for today";
+}
+
+// A service of any file type, with the hooks each type hands its document to.
+class KZTestTypedService : public KZFileBasedService {
+public:
+    explicit KZTestTypedService(int type)
+        : m_type(type)
+    {
+    }
+    std::string name() const override { return "Typed"; }
+    int fileType() const override { return m_type; }
+    bool updateServiceWithPList(const platform::Value& dictionary) override
+    {
+        value = dictionary.optionalString("value").value_or("");
+        return true;
+    }
+    std::string value;
+
+private:
+    int m_type;
+};
+
+class KZTestXMLService : public KZTestTypedService, public platform::XMLParserDelegate {
+public:
+    KZTestXMLService()
+        : KZTestTypedService(XML)
+    {
+    }
+    void parserFoundCharacters(platform::XMLParser&, const std::string& text) override { value += text; }
+};
+
+TEST(KZFileBasedService, EachFileTypeReachesItsReader)
+{
+    TestEnvironment env;
+    auto folder = env.sandbox() / "documents";
+    auto plist = std::make_shared<KZTestTypedService>(KZFileBasedService::PropertyList);
+    EXPECT_EQ("plist", plist->fileExtension());
+    auto bytes = platform::PropertyList::write(
+        platform::Value::makeDictionary({ { "value", "from plist" } }), platform::PropertyList::Format::Binary);
+    write(folder / "a.plist", std::string(bytes->begin(), bytes->end()));
+    EXPECT_TRUE(plist->updateServiceFromFile(folder / "a.plist"));
+    EXPECT_EQ("from plist", plist->value);
+    EXPECT_FALSE(plist->updateServiceFromFile(folder / "missing.plist"));
+    EXPECT_TRUE(env.log().contains("Could not load contents of file: "));
+
+    auto xml = std::make_shared<KZTestXMLService>();
+    EXPECT_EQ("xml", xml->fileExtension());
+    write(folder / "a.xml", "<root>from xml</root>");
+    write(folder / "broken.xml", "<root>");
+    EXPECT_TRUE(xml->updateServiceFromFile(folder / "a.xml"));
+    EXPECT_EQ("from xml", xml->value);
+    EXPECT_FALSE(xml->updateServiceFromFile(folder / "broken.xml"));
+
+    const std::tuple<std::function<void()>, const char*, const char*> failures[] = {
+        { [] { KZTestTypedService(7).fileExtension(); }, "Invalid Initializer", "Unknown filetype" },
+        { [&] { std::make_shared<KZTestTypedService>(7)->updateServiceFromFile(folder / "a.xml"); },
+            "Invalid Service Implementation", "Unknown filetype" },
+        { [&] {
+             std::make_shared<KZTestTypedService>(KZFileBasedService::XML)->updateServiceFromFile(folder / "a.xml");
+         },
+            "Invalid Service Implementation",
+            "Service declares that it handles XML files, but does not implement NSXMLParserDelegate" },
+        { [&] { std::make_shared<KZTestTypedService>(KZFileBasedService::JSON)->fileVersion(); },
+            "Abstract Class Exception", nullptr },
+    };
+    for (auto& [call, name, reason] : failures) {
+        try {
+            call();
+            ADD_FAILURE() << name;
+        } catch (const platform::Exception& exception) {
+            EXPECT_EQ(name, exception.name());
+            if (reason) {
+                EXPECT_EQ(reason, exception.reason());
+            }
+        }
+    }
 }
 
 TEST(KZFileBasedService, RefreshableServiceWithoutARuleCannotStart)
