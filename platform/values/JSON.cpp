@@ -66,6 +66,9 @@ namespace {
         return Value(std::move(*decimal));
     }
 
+    // Builds values on one flat stack, as the reader reports them: a container's elements (and an
+    // object's keys and values, alternately) sit on the stack until its end, then become one array
+    // or dictionary. The stack keeps its room for the whole document.
     class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
     public:
         bool Null() { return add(Value()); }
@@ -87,29 +90,34 @@ namespace {
                 return false;
             return add(Value(std::string(text, length)));
         }
-        bool Key(const char* text, rapidjson::SizeType length, bool)
+        bool Key(const char* text, rapidjson::SizeType length, bool copy) { return String(text, length, copy); }
+        bool StartObject() { return push(); }
+        bool EndObject(rapidjson::SizeType count)
         {
-            if (!checkUTF8(text, length))
-                return false;
-            m_frames.back().key.assign(text, length);
-            return true;
+            size_t start = m_stack.size() - 2 * static_cast<size_t>(count);
+            Value::Dictionary dictionary;
+            dictionary.reserve(count);
+            for (size_t i = start; i < m_stack.size(); i += 2)
+                dictionary.set(std::move(m_stack[i]), std::move(m_stack[i + 1]));
+            m_stack.resize(start);
+            --m_depth;
+            return add(Value(std::move(dictionary)));
         }
-        bool StartObject() { return push(true); }
-        bool EndObject(rapidjson::SizeType) { return pop(); }
-        bool StartArray() { return push(false); }
-        bool EndArray(rapidjson::SizeType) { return pop(); }
+        bool StartArray() { return push(); }
+        bool EndArray(rapidjson::SizeType count)
+        {
+            size_t start = m_stack.size() - static_cast<size_t>(count);
+            Value::Array array(std::make_move_iterator(m_stack.begin() + static_cast<std::ptrdiff_t>(start)),
+                std::make_move_iterator(m_stack.end()));
+            m_stack.resize(start);
+            --m_depth;
+            return add(Value(std::move(array)));
+        }
 
-        Value takeResult() { return std::move(m_result); }
+        Value takeResult() { return m_stack.empty() ? Value() : std::move(m_stack.back()); }
         const std::string& failure() const { return m_failure; }
 
     private:
-        struct Frame {
-            bool isObject;
-            Value::Array array;
-            Value::Dictionary dictionary;
-            std::string key;
-        };
-
         bool checkUTF8(const char* text, rapidjson::SizeType length)
         {
             if (isValidUTF8(std::string_view(text, length)))
@@ -120,39 +128,22 @@ namespace {
 
         bool add(Value value)
         {
-            if (m_frames.empty()) {
-                m_result = std::move(value);
-                return true;
-            }
-            auto& frame = m_frames.back();
-            if (frame.isObject)
-                frame.dictionary.set(Value(std::move(frame.key)), std::move(value));
-            else
-                frame.array.push_back(std::move(value));
+            m_stack.push_back(std::move(value));
             return true;
         }
 
-        bool push(bool isObject)
+        bool push()
         {
-            if (m_frames.size() >= JSON::kMaximumDepth) {
+            if (m_depth >= JSON::kMaximumDepth) {
                 m_failure = format("nesting deeper than %lu levels", static_cast<unsigned long>(JSON::kMaximumDepth));
                 return false;
             }
-            m_frames.push_back(Frame { isObject, {}, {}, {} });
+            ++m_depth;
             return true;
         }
 
-        bool pop()
-        {
-            Frame frame = std::move(m_frames.back());
-            m_frames.pop_back();
-            if (frame.isObject)
-                return add(Value(std::move(frame.dictionary)));
-            return add(Value(std::move(frame.array)));
-        }
-
-        std::vector<Frame> m_frames;
-        Value m_result;
+        std::vector<Value> m_stack;
+        size_t m_depth { 0 };
         std::string m_failure;
     };
 

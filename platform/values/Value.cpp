@@ -407,6 +407,23 @@ std::vector<Value> Value::Dictionary::keys() const
 
 const Value* Value::Dictionary::findHashed(size_t hash, const auto& matches) const
 {
+    size_t mask = m_index.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        uint32_t position = m_index[slot];
+        if (!position)
+            return nullptr;
+        auto& entry = m_entries[position - 1];
+        if (matches(entry.first))
+            return &entry.second;
+    }
+}
+
+const Value* Value::Dictionary::find(std::string_view key) const
+{
+    auto matches = [&](const Value& candidate) {
+        auto* text = candidate.string();
+        return text && *text == key;
+    };
     if (m_index.empty()) {
         for (auto& entry : m_entries) {
             if (matches(entry.first))
@@ -414,28 +431,22 @@ const Value* Value::Dictionary::findHashed(size_t hash, const auto& matches) con
         }
         return nullptr;
     }
-    auto [first, last] = m_index.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        auto& entry = m_entries[it->second];
-        if (matches(entry.first))
-            return &entry.second;
-    }
-    return nullptr;
-}
-
-const Value* Value::Dictionary::find(std::string_view key) const
-{
-    return findHashed(hashOfString(key), [&](const Value& candidate) {
-        auto* text = candidate.string();
-        return text && *text == key;
-    });
+    return findHashed(hashOfString(key), matches);
 }
 
 const Value* Value::Dictionary::find(const Value& key) const
 {
     if (auto* text = key.string())
         return find(std::string_view(*text));
-    return findHashed(key.hash(), [&](const Value& candidate) { return candidate == key; });
+    auto matches = [&](const Value& candidate) { return candidate == key; };
+    if (m_index.empty()) {
+        for (auto& entry : m_entries) {
+            if (matches(entry.first))
+                return &entry.second;
+        }
+        return nullptr;
+    }
+    return findHashed(key.hash(), matches);
 }
 
 const Value& Value::Dictionary::operator[](std::string_view key) const
@@ -444,20 +455,20 @@ const Value& Value::Dictionary::operator[](std::string_view key) const
     return found ? *found : Value::null();
 }
 
-Value* Value::Dictionary::findMutable(const Value& key, size_t) { return const_cast<Value*>(find(key)); }
-
 void Value::Dictionary::set(Value key, Value value)
 {
-    size_t hash = key.hash();
-    if (auto* existing = findMutable(key, hash)) {
+    if (auto* existing = const_cast<Value*>(find(key))) {
         *existing = std::move(value);
         return;
     }
     m_entries.emplace_back(std::move(key), std::move(value));
-    if (!m_index.empty())
-        m_index.emplace(hash, static_cast<uint32_t>(m_entries.size() - 1));
-    else if (m_entries.size() > kIndexThreshold)
+    if (m_entries.size() <= kIndexThreshold)
+        return;
+    // Keep the table at most half full.
+    if (m_index.size() < m_entries.size() * 2)
         rebuildIndex();
+    else
+        addToIndex(m_entries.back().first.hash(), static_cast<uint32_t>(m_entries.size() - 1));
 }
 
 bool Value::Dictionary::remove(const Value& key)
@@ -470,14 +481,26 @@ bool Value::Dictionary::remove(const Value& key)
     return true;
 }
 
+void Value::Dictionary::addToIndex(size_t hash, uint32_t position)
+{
+    size_t mask = m_index.size() - 1;
+    size_t slot = hash & mask;
+    while (m_index[slot])
+        slot = (slot + 1) & mask;
+    m_index[slot] = position + 1;
+}
+
 void Value::Dictionary::rebuildIndex()
 {
     m_index.clear();
     if (m_entries.size() <= kIndexThreshold)
         return;
-    m_index.reserve(m_entries.size() * 2);
+    size_t capacity = 64;
+    while (capacity < m_entries.size() * 4)
+        capacity *= 2;
+    m_index.assign(capacity, 0);
     for (size_t i = 0; i < m_entries.size(); ++i)
-        m_index.emplace(m_entries[i].first.hash(), static_cast<uint32_t>(i));
+        addToIndex(m_entries[i].first.hash(), static_cast<uint32_t>(i));
 }
 
 bool Value::Dictionary::operator==(const Dictionary& other) const

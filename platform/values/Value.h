@@ -213,14 +213,15 @@ public:
     bool operator==(const Dictionary&) const;
 
 private:
-    // Small dictionaries are searched in order; larger ones keep a hash index of positions.
-    static constexpr size_t kIndexThreshold = 12;
-    Value* findMutable(const Value& key, size_t hash);
+    // Small dictionaries are searched in order; larger ones keep an open-addressing table of
+    // positions (position + 1, 0 for a free slot).
+    static constexpr size_t kIndexThreshold = 16;
     const Value* findHashed(size_t hash, const auto& matches) const;
     void rebuildIndex();
+    void addToIndex(size_t hash, uint32_t position);
 
     std::vector<Entry> m_entries;
-    std::unordered_multimap<size_t, uint32_t> m_index;
+    std::vector<uint32_t> m_index;
 };
 
 // The `%@` text: strings as they are, numbers in their text form, containers in the platform's

@@ -1,0 +1,91 @@
+#include "platform/base/Format.h"
+#include "platform/values/JSON.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+// Reading a weather document into values against RapidJSON's own DOM parse of the same bytes.
+// The document is made here (our own data), about 100 KB: a place, current conditions, 240 hours
+// and 15 days of forecast, alerts and a few nested texts, shaped like the service's documents.
+namespace {
+
+std::string weatherDocument()
+{
+    using platform::format;
+    std::string text = R"({"metadata":{"language":"en-US","transactionId":"1765000000123:42","version":"1",)"
+                       R"("location":{"id":"60.39,5.32","name":"Bergen","adminDistrict":"Vestland","countryCode":"NO",)"
+                       R"("latitude":60.39,"longitude":5.32,"ianaTimeZone":"Europe/Oslo","dstActive":false}},)";
+    text += R"("observation":{"validTime":1765000000,"temp":4.5,"feelsLike":1.2,"dewPoint":2.1,"humidity":87,)"
+            R"("pressure":1013.10,"pressureTendency":"Falling","visibility":9.66,"uvIndex":0,"wind":{"speed":24,)"
+            R"("gust":41,"direction":230,"cardinal":"SW"},"iconCode":12,"phrase":"Rain Showers","precip1Hour":0.8},)";
+    text += R"("hourly":[)";
+    for (int hour = 0; hour < 240; ++hour) {
+        if (hour)
+            text += ",";
+        text += format(R"({"validTime":%d,"temp":%.1f,"feelsLike":%.1f,"dewPoint":%.1f,"humidity":%d,"pop":%d,)"
+                       R"("precipType":"%s","qpf":%.2f,"snowQpf":0,"cloudCover":%d,"uvIndex":%d,"iconCode":%d,)"
+                       R"("phrase":"%s","wind":{"speed":%d,"gust":%d,"direction":%d,"cardinal":"%s"},)"
+                       R"("dayOrNight":"%s","pressure":%.2f})",
+            1765000000 + hour * 3600, 4.5 + (hour % 24) * 0.3 - 3.0, 1.0 + (hour % 17) * 0.25, 1.5 + (hour % 5) * 0.1,
+            60 + hour % 40, (hour * 7) % 100, hour % 3 ? "rain" : "snow", (hour % 9) * 0.13, (hour * 11) % 100,
+            hour % 8, 11 + hour % 30, hour % 2 ? "Showers" : "Mostly Cloudy", 10 + hour % 25, 20 + hour % 30,
+            (hour * 37) % 360, hour % 2 ? "SW" : "WSW", (hour % 24) > 7 && (hour % 24) < 16 ? "D" : "N",
+            1000.0 + (hour % 30) * 0.7);
+    }
+    text += R"(],"daily":[)";
+    for (int day = 0; day < 15; ++day) {
+        if (day)
+            text += ",";
+        text += format(R"({"validTime":%d,"dayOfWeek":"Day %d","max":%.1f,"min":%.1f,"sunrise":%d,"sunset":%d,)"
+                       R"("moonPhase":"Waxing Gibbous","narrative":"Rain showers early, then cloudy in the afternoon. )"
+                       R"(High %d C. Winds SW at 15 to 25 km/h.","day":{"pop":%d,"iconCode":%d,"phrase":"Showers",)"
+                       R"("wind":%d},"night":{"pop":%d,"iconCode":%d,"phrase":"Cloudy","wind":%d}})",
+            1765000000 + day * 86400, day, 6.5 + day * 0.2, 1.0 - day * 0.1, 1765030000 + day * 86400,
+            1765050000 + day * 86400, 6 + day % 3, (day * 13) % 100, 11 + day % 20, 10 + day, (day * 7) % 100,
+            27 + day % 5, 8 + day);
+    }
+    text += R"(],"alerts":[)";
+    for (int alert = 0; alert < 6; ++alert) {
+        if (alert)
+            text += ",";
+        text += format(R"({"id":"alert-%d","severity":"Moderate","headline":"Wind warning for the coast",)"
+                       R"("issued":%d,"expires":%d,"areas":["Coast %d","Fjords","Mountains"],"texts":[{"lang":"en",)"
+                       R"("description":"Strong winds with gusts up to 25 m/s along the coast and in exposed areas. )"
+                       R"(Secure loose objects and take care when travelling."}]})",
+            alert, 1765000000 + alert * 600, 1765086400 + alert * 600, alert);
+    }
+    text += "]}";
+    return text;
+}
+
+const std::string& document()
+{
+    static const std::string* text = new std::string(weatherDocument());
+    return *text;
+}
+
+void BM_ReadIntoValue(benchmark::State& state)
+{
+    auto& text = document();
+    for (auto _ : state) {
+        auto value = platform::JSON::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["documentBytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadIntoValue);
+
+void BM_RapidJSONDocumentParse(benchmark::State& state)
+{
+    auto& text = document();
+    for (auto _ : state) {
+        rapidjson::Document dom;
+        dom.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(dom);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RapidJSONDocumentParse);
+
+} // namespace
