@@ -44,8 +44,9 @@ namespace {
         double real = 0;
         auto result = std::from_chars(literal.data(), end, real);
         bool isReal = result.ec == std::errc() && result.ptr == end && std::isfinite(real);
-        if (isReal && !hasExponent && literal.back() != '0') {
-            // Up to 15 significant digits always come back unchanged from a double.
+        if (isReal && std::fpclassify(real) == FP_NORMAL && !hasExponent && literal.back() != '0') {
+            // Up to 15 significant digits always come back unchanged from a normal double (not from a
+            // subnormal one, which holds fewer digits).
             size_t significant = 0;
             for (char c : literal) {
                 if (c >= '0' && c <= '9' && (significant || c != '0'))

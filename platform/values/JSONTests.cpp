@@ -51,6 +51,15 @@ namespace {
             { "1e-04", Value::Type::Real, "0.0001" },
             { "0.00001", Value::Type::Real, "1e-05" },
             { "2.0", Value::Type::Decimal, "2.0" },
+            { "0."
+              "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "00"
+              "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "00"
+              "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+              "0222"
+              "222222222101",
+                Value::Type::Decimal, "" },
             { "0.0", Value::Type::Decimal, "0.0" },
             { "-9223372036854775809", Value::Type::Decimal, "-9223372036854775809" },
         };
@@ -58,7 +67,7 @@ namespace {
             auto value = JSON::parse(c.literal);
             ASSERT_TRUE(value) << c.literal;
             EXPECT_EQ(value->type(), c.type) << c.literal;
-            EXPECT_EQ(JSON::write(*value), c.written) << c.literal;
+            EXPECT_EQ(JSON::write(*value), c.written.empty() ? c.literal : c.written) << c.literal;
         }
     }
 

@@ -226,8 +226,8 @@ namespace {
     }
 
     // libplist stops the process with an assertion when asked for a key that holds a NUL character,
-    // so such lists are refused before libplist reads them. Binary lists: every string object of
-    // the object table is looked at; anything malformed is left for libplist to refuse.
+    // so such lists (and lists whose text objects are malformed) are refused before libplist reads them. Binary lists:
+    // every string object of the object table is looked at; anything malformed is left for libplist to refuse.
     bool binaryListHoldsNulText(std::string_view bytes)
     {
         if (bytes.size() < 8 + 32)
@@ -253,14 +253,15 @@ namespace {
                     continue;
                 auto lengthMarker = static_cast<uint8_t>(bytes[start]);
                 size_t lengthSize = size_t(1) << (lengthMarker & 0x0f);
+                // A malformed length is refused here rather than left to libplist's own reading of it.
                 if ((lengthMarker >> 4) != 0x1 || lengthSize > 8 || start + 1 + lengthSize > trailer)
-                    continue;
+                    return true;
                 length = readBigEndian(bytes, start + 1, lengthSize);
                 start += 1 + lengthSize;
             }
             uint64_t unitSize = kind == 0x6 ? 2 : 1;
             if (length > (trailer - start) / unitSize)
-                continue;
+                return true;
             for (uint64_t unit = 0; unit < length; ++unit) {
                 if (readBigEndian(bytes, static_cast<size_t>(start + unit * unitSize), unitSize) == 0)
                     return true;
