@@ -1,0 +1,31 @@
+#include "app/services/NRVServiceList.h"
+
+#include "app/services/NRVMasterService.h"
+
+namespace NRVServiceList {
+
+void registerServices()
+{
+    auto master = NRVMasterService::sharedInstance();
+    if (!master->claimServiceListRegistration())
+        return;
+    // The order in which the services start and are asked to refresh. Each line names the
+    // service's place in that order; services not built yet keep their place as a comment.
+    //  1 NRVBeaconService
+    //  2 NRVSettingsService
+    //  3 NRVFormattingService
+    //  4 NRVWeatherThemeServiceIOS
+    //  5 NRVHyperLocalService
+    //  6 LumoService
+    //  7 NRVAppRemoteConfigServiceIOS
+    //  8 NRVNetworkService
+    //  9 NRVMustSeeVideoService
+    // 10 NRVOnTVVideoService
+    // 11 NRVWorldVideoService
+    // 12 NRVLocalVideoService
+    // 13 NRVAdConfigService
+    // 14 NRVRegionalVideoService
+    // 15 NRVUSVideoService
+}
+
+} // namespace NRVServiceList
