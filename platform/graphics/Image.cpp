@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/SafeFileName.h"
+#include "platform/base/SingletonRegistry.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageCodec.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace platform {
 
@@ -85,6 +87,51 @@ std::shared_ptr<Image> Image::imageNamedInFolder(const std::string& name, const 
     if (!path)
         return nullptr;
     auto image = imageWithContentsOfFile(*path);
+    if (image)
+        image->m_name = name;
+    return image;
+}
+
+namespace {
+
+    struct ProviderSlot {
+        std::mutex lock;
+        Image::NamedImageProvider provider;
+    };
+
+    ProviderSlot& providerSlot()
+    {
+        static ProviderSlot* slot = [] {
+            auto* made = new ProviderSlot;
+            SingletonRegistry::shared().addResetHook([made] {
+                std::lock_guard guard(made->lock);
+                made->provider = nullptr;
+            });
+            return made;
+        }();
+        return *slot;
+    }
+
+} // namespace
+
+void Image::setNamedImageProvider(NamedImageProvider provider)
+{
+    auto& slot = providerSlot();
+    std::lock_guard guard(slot.lock);
+    slot.provider = std::move(provider);
+}
+
+std::shared_ptr<Image> Image::imageNamed(const std::string& name)
+{
+    NamedImageProvider provider;
+    {
+        auto& slot = providerSlot();
+        std::lock_guard guard(slot.lock);
+        provider = slot.provider;
+    }
+    if (!provider || name.empty())
+        return nullptr;
+    auto image = provider(name);
     if (image)
         image->m_name = name;
     return image;

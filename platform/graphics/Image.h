@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +32,12 @@ public:
     // "badge@2x.png" or "badge.jpg". Names that leave the folder find nothing. The image remembers
     // the name as asked.
     static std::shared_ptr<Image> imageNamedInFolder(const std::string& name, const std::filesystem::path& folder);
+    // A picture by resource name from the program's resources, through the provider the resource
+    // layer installs (the main bundle); nothing when none is installed or none answers. Tests that
+    // install one get the default back when the singletons are reset.
+    using NamedImageProvider = std::function<std::shared_ptr<Image>(const std::string& name)>;
+    static std::shared_ptr<Image> imageNamed(const std::string& name); // imageNamed:
+    static void setNamedImageProvider(NamedImageProvider);
     // The file a resource name resolves to in a folder, by the rule above.
     static std::optional<std::filesystem::path> pathForImageNamed(
         const std::string& name, const std::filesystem::path& folder);

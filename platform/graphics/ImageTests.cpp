@@ -1,3 +1,4 @@
+#include "platform/base/SingletonRegistry.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
@@ -154,6 +155,19 @@ TEST_F(ImageFolder, NamesResolveWithOrWithoutExtensionAndAreRemembered)
     EXPECT_EQ(
         Image::imageNamedInFolder("../" + m_folder.filename().string() + "/1_day.jpg", m_folder / "sub"), nullptr);
     EXPECT_EQ(Image::imageWithContentsOfFile(m_folder / "nothing.png"), nullptr);
+}
+
+TEST_F(ImageFolder, NamedImagesComeFromTheInstalledProviderUntilReset)
+{
+    write("nothumb.png", encodePNG(samplePixels()));
+    EXPECT_EQ(Image::imageNamed("nothumb"), nullptr);
+    Image::setNamedImageProvider([this](const std::string& name) { return Image::imageNamedInFolder(name, m_folder); });
+    auto image = Image::imageNamed("nothumb");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->name(), "nothumb");
+    EXPECT_EQ(Image::imageNamed("missing"), nullptr);
+    SingletonRegistry::shared().resetAllForTesting();
+    EXPECT_EQ(Image::imageNamed("nothumb"), nullptr);
 }
 
 TEST(Image, PNGDataDecodesToTheSamePicture)

@@ -220,7 +220,12 @@ LayoutLoader::Objects LayoutLoader::loadNamedInFolder(
         return {};
     std::stringstream text;
     text << file.rdbuf();
-    auto images = [folder](const std::string& imageName) { return Image::imageNamedInFolder(imageName, folder); };
+    // Pictures beside the layout first, then the program's resources.
+    auto images = [folder](const std::string& imageName) {
+        if (auto image = Image::imageNamedInFolder(imageName, folder))
+            return image;
+        return Image::imageNamed(imageName);
+    };
     return loadText(text.str(), fileName, owner, images);
 }
 
@@ -228,6 +233,8 @@ LayoutLoader::Objects LayoutLoader::loadText(std::string_view text, const std::s
     const std::shared_ptr<Object>& owner, LayoutCoder::ImageLoader images)
 {
     registerLibraryClasses();
+    if (!images)
+        images = [](const std::string& imageName) { return Image::imageNamed(imageName); };
     Loading loading(fileName, owner, std::move(images));
     return loading.run(text);
 }

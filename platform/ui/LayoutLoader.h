@@ -45,11 +45,13 @@ public:
 
     static std::string fileNameForLayout(std::string_view name) { return std::string(name) + ".layout.json"; }
 
-    // The layout `name` in a folder, pictures by name from the same folder. Nothing when the file
+    // The layout `name` in a folder, pictures by name from the same folder, then from
+    // Image::imageNamed. Nothing when the file
     // does not exist; LayoutLoadException when it is malformed.
     static Objects loadNamedInFolder(
         const std::string& name, const std::filesystem::path& folder, const std::shared_ptr<Object>& owner);
-    // A layout from its text; `fileName` names it in errors.
+    // A layout from its text; `fileName` names it in errors. Pictures come from Image::imageNamed
+    // unless a loader is given.
     static Objects loadText(std::string_view text, const std::string& fileName, const std::shared_ptr<Object>& owner,
         LayoutCoder::ImageLoader = nullptr);
 };
