@@ -63,7 +63,8 @@ public:
     static bool isTimedRefreshDue(std::optional<platform::Date> lastRefresh, platform::Date now);
 
     // The readiness poll: the delegate hears `serviceIsReady:` once the service is ready.
-    void notifyWhenServiceBecomesReady(const std::weak_ptr<NRVGenericServiceDelegate>&); // notifyWhenServiceBecomesReady:
+    void notifyWhenServiceBecomesReady(
+        const std::weak_ptr<NRVGenericServiceDelegate>&); // notifyWhenServiceBecomesReady:
     void recheckReadyState();
     // Ends a poll that nobody waits for any more.
     void stopWaitingForReadiness();

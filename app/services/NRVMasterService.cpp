@@ -29,10 +29,10 @@ NRVMasterService::NRVMasterService()
     m_diagnosticModeEnabled.store(stored && *stored == "yes");
 
     auto center = platform::NotificationCenter::defaultCenter();
-    center->addObserver(
-        this, platform::UIApplicationDidEnterBackgroundNotification, [this](const platform::Notification&) { shutdown(); });
-    center->addObserver(
-        this, platform::UIApplicationWillEnterForegroundNotification, [this](const platform::Notification&) { startup(); });
+    center->addObserver(this, platform::UIApplicationDidEnterBackgroundNotification,
+        [this](const platform::Notification&) { shutdown(); });
+    center->addObserver(this, platform::UIApplicationWillEnterForegroundNotification,
+        [this](const platform::Notification&) { startup(); });
 }
 
 NRVMasterService::~NRVMasterService()
@@ -112,7 +112,8 @@ void NRVMasterService::notifyWhenAllServicesAreReady(const std::weak_ptr<NRVGene
         return;
     }
     for (auto& service : m_services) {
-        platform::DispatchQueue::main()->async([service, weakThis] { service->notifyWhenServiceBecomesReady(weakThis); });
+        platform::DispatchQueue::main()->async(
+            [service, weakThis] { service->notifyWhenServiceBecomesReady(weakThis); });
     }
     // A service that never gets its data (a file that cannot be read) must not hold the splash
     // screen for ever.
@@ -160,7 +161,8 @@ void NRVMasterService::readinessWaitEnded(uint64_t generation, bool timedOut)
             service->stopWaitingForReadiness();
             names += names.empty() ? service->className() : ", " + service->className();
         }
-        platform::logFormat("All Services Ready. Not ready after %d s: %@", static_cast<int>(kReadinessTimeLimit), names);
+        platform::logFormat(
+            "All Services Ready. Not ready after %d s: %@", static_cast<int>(kReadinessTimeLimit), names);
     } else {
         platform::log("All Services Ready.");
     }
@@ -189,4 +191,7 @@ void NRVMasterService::addDiagnosticModeObserver(const void* observer, std::func
     m_diagnosticModeObservers.add(observer, std::move(callback));
 }
 
-void NRVMasterService::removeDiagnosticModeObserver(const void* observer) { m_diagnosticModeObservers.remove(observer); }
+void NRVMasterService::removeDiagnosticModeObserver(const void* observer)
+{
+    m_diagnosticModeObservers.remove(observer);
+}

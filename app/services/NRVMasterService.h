@@ -48,7 +48,8 @@ public:
 
     // Calls the observer's `serviceIsReady:` with null on the main queue once every service is
     // ready, or once the time limit has passed.
-    void notifyWhenAllServicesAreReady(const std::weak_ptr<NRVGenericServiceDelegate>&); // notifyWhenAllServicesAreReady:
+    void notifyWhenAllServicesAreReady(
+        const std::weak_ptr<NRVGenericServiceDelegate>&); // notifyWhenAllServicesAreReady:
     void serviceIsReady(const std::shared_ptr<NRVGenericService>&) override;
     int32_t servicesWaitingCount() const;
 

@@ -1,6 +1,8 @@
 #include "app/services/NRVServiceList.h"
 
+#include "app/services/NRVFormattingService.h"
 #include "app/services/NRVMasterService.h"
+#include "app/services/NRVSettingsService.h"
 
 namespace NRVServiceList {
 
@@ -12,8 +14,8 @@ void registerServices()
     // The order in which the services start and are asked to refresh. Each line names the
     // service's place in that order; services not built yet keep their place as a comment.
     //  1 NRVBeaconService
-    //  2 NRVSettingsService
-    //  3 NRVFormattingService
+    master->registerService(NRVSettingsService::sharedInstance()); // 2
+    master->registerService(NRVFormattingService::sharedInstance()); // 3
     //  4 NRVWeatherThemeServiceIOS
     //  5 NRVHyperLocalService
     //  6 LumoService

@@ -1,0 +1,452 @@
+#include "app/services/NRVSettingsService.h"
+
+#include "app/services/NRVFormattingService.h"
+#include "app/services/NRVMainBundle.h"
+#include "kzcore/foundation/NSLocaleKZ.h"
+#include "kzcore/services/KZServiceDefaults.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Format.h"
+#include "platform/base/Sandbox.h"
+#include "platform/intl/UUID.h"
+#include "platform/location/LocationServices.h"
+#include "platform/values/PropertyList.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+// What the class reads once, when it is first used, and keeps for the process.
+struct ClassValues {
+    platform::Value info;
+    std::string guid;
+};
+
+const ClassValues& classValues()
+{
+    return *platform::singleton<ClassValues>([] {
+        auto values = std::make_shared<ClassValues>();
+        values->info = NRVMainBundle::infoDictionary();
+        auto stored = KZServiceDefaults::stringForKey(NRVSettingsService::kNRVApplicationGuid);
+        if (stored && !stored->empty()) {
+            values->guid = *stored;
+        } else {
+            values->guid = platform::UUID().uuidString();
+            KZServiceDefaults::setObjectForKey(platform::Value(values->guid), NRVSettingsService::kNRVApplicationGuid);
+            KZServiceDefaults::synchronize();
+        }
+        return values;
+    });
+}
+
+std::optional<std::string> infoString(const char* key)
+{
+    auto* value = classValues().info.find(key);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+// Whole numbers of a version part: its leading digits, 0 without any.
+uint32_t leadingNumber(std::string_view part)
+{
+    uint32_t number = 0;
+    for (char c : part) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            break;
+        number = std::min<uint32_t>(number * 10 + static_cast<uint32_t>(c - '0'), 99999);
+    }
+    return number;
+}
+
+} // namespace
+
+std::shared_ptr<NRVSettingsService> NRVSettingsService::sharedInstance()
+{
+    return sharedInstanceOf<NRVSettingsService>();
+}
+
+NRVSettingsService::NRVSettingsService()
+    : m_settings(platform::Value::makeDictionary())
+    , m_startPoint(platform::Clock::current().monotonicNow())
+{
+    classValues();
+    loadSettingsFromStore();
+    setReady(true);
+}
+
+platform::URL NRVSettingsService::pathURLWithFileName(const std::string& name) const
+{
+    std::lock_guard lock(m_lock);
+    return platform::URL::fileURLWithPath(platform::Sandbox::caches() / name);
+}
+
+void NRVSettingsService::loadSettingsFromStore()
+{
+    auto path = pathURLWithFileName(kSettingsFileName).path();
+    platform::Value loaded = platform::Value::makeDictionary();
+    std::ifstream file(path, std::ios::binary);
+    if (file) {
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto value = platform::PropertyList::parse(std::string_view(bytes));
+        if (value && value->isDictionary())
+            loaded = *value;
+    }
+    std::lock_guard lock(m_lock);
+    m_settings = std::move(loaded);
+}
+
+void NRVSettingsService::writeSettingsToStore()
+{
+    std::filesystem::path path = pathURLWithFileName(kSettingsFileName).path();
+    std::optional<platform::Value::Data> bytes;
+    {
+        std::lock_guard lock(m_lock);
+        bytes = platform::PropertyList::write(m_settings, platform::PropertyList::Format::XML);
+    }
+    if (!bytes)
+        return;
+    // Written beside the file and moved over it, so a reader never meets half a file. A failure
+    // leaves the settings in memory for this run.
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    auto temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return;
+        file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        if (!file)
+            return;
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+}
+
+platform::Value NRVSettingsService::settings() const
+{
+    std::lock_guard lock(m_lock);
+    return m_settings;
+}
+
+std::optional<platform::Value> NRVSettingsService::storedValue(const char* key) const
+{
+    std::lock_guard lock(m_lock);
+    if (auto* value = m_settings.find(key))
+        return *value;
+    return std::nullopt;
+}
+
+bool NRVSettingsService::storedBool(const char* key, bool defaultValue) const
+{
+    auto value = storedValue(key);
+    auto flag = value ? value->boolValue() : std::nullopt;
+    return flag.value_or(defaultValue);
+}
+
+void NRVSettingsService::storeValue(const char* key, platform::Value value)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_settings.set(key, std::move(value));
+    }
+    writeSettingsToStore();
+}
+
+void NRVSettingsService::removeValue(const char* key)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_settings.remove(platform::Value(key)))
+            return;
+    }
+    writeSettingsToStore();
+}
+
+void NRVSettingsService::setBoolComparingEffectiveValue(const char* key, bool value, bool defaultValue)
+{
+    std::lock_guard lock(m_lock);
+    if (storedBool(key, defaultValue) != value)
+        storeValue(key, value);
+}
+
+void NRVSettingsService::setSettingsKeyForPropertyWithValue(const std::string& key, const std::string&, bool value)
+{
+    setBoolComparingEffectiveValue(key.c_str(), value, false);
+}
+
+uint32_t NRVSettingsService::unitOfMeasureSelection() const
+{
+    auto value = storedValue(kUOMSelectionKey);
+    auto selection = value ? value->int64Value() : std::nullopt;
+    if (selection && *selection >= 0 && *selection <= 2)
+        return static_cast<uint32_t>(*selection);
+    return static_cast<uint32_t>(NSLocaleKZ::unitOfMeasure());
+}
+
+void NRVSettingsService::setUnitOfMeasureSelection(uint32_t selection)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (unitOfMeasureSelection() == selection)
+            return;
+        storeValue(kUOMSelectionKey, selection);
+    }
+    NRVFormattingService::setUOM(static_cast<int>(selection));
+}
+
+bool NRVSettingsService::areAdsEnabled() const
+{
+    if (isPremiumApp())
+        return false;
+    return storedBool(kSettingsAdsEnabledKey, true);
+}
+
+void NRVSettingsService::setAdsEnabled(bool enabled)
+{
+    setBoolComparingEffectiveValue(kSettingsAdsEnabledKey, enabled, true);
+}
+
+void NRVSettingsService::setPushAlertsEnabled(bool enabled)
+{
+    setBoolComparingEffectiveValue(kSettingsPushAlertsEnabledKey, enabled, false);
+}
+
+bool NRVSettingsService::isAppLocationServiceEnabled()
+{
+    std::lock_guard lock(m_lock);
+    if (!storedValue(kSettingsAppLocationServiceEnabledKey)) {
+        storeValue(kSettingsAppLocationServiceEnabledKey, true);
+        return true;
+    }
+    return storedBool(kSettingsAppLocationServiceEnabledKey, true);
+}
+
+void NRVSettingsService::setAppLocationServiceEnabled(bool enabled)
+{
+    setBoolComparingEffectiveValue(kSettingsAppLocationServiceEnabledKey, enabled, true);
+}
+
+bool NRVSettingsService::isWeatherDetailsViewVisible() const
+{
+    return storedBool(kSettingsWeatherDetailsViewVisible, false);
+}
+
+void NRVSettingsService::setIsWeatherDetailsViewVisible(bool visible)
+{
+    setBoolComparingEffectiveValue(kSettingsWeatherDetailsViewVisible, visible, false);
+}
+
+void NRVSettingsService::setFineGridEnabled(bool enabled)
+{
+    setBoolComparingEffectiveValue(kSettingsFineGridEnabledKey, enabled, false);
+}
+
+bool NRVSettingsService::overlayWeatherOnCustomBackground() const
+{
+    return storedBool(kSettingsOverlayWeatherOnCustomBackgrounddKey, true);
+}
+
+void NRVSettingsService::setOverlayWeatherOnCustomBackground(bool overlay)
+{
+    setBoolComparingEffectiveValue(kSettingsOverlayWeatherOnCustomBackgrounddKey, overlay, true);
+}
+
+uint32_t NRVSettingsService::customTextColorScheme() const
+{
+    auto value = storedValue(kSettingsCustomTextColorSchemeKey);
+    auto scheme = value ? value->int64Value() : std::nullopt;
+    return scheme && *scheme >= 0 ? static_cast<uint32_t>(*scheme) : 0;
+}
+
+void NRVSettingsService::setCustomTextColorScheme(uint32_t scheme)
+{
+    std::lock_guard lock(m_lock);
+    if (customTextColorScheme() != scheme)
+        storeValue(kSettingsCustomTextColorSchemeKey, scheme);
+}
+
+bool NRVSettingsService::gpsEnabled()
+{
+    if (!isAppLocationServiceEnabled() || !platform::LocationServices::locationServicesEnabled())
+        return false;
+    auto status = platform::LocationServices::authorizationStatus();
+    return status == platform::LocationAuthorizationStatus::Authorized
+        || status == platform::LocationAuthorizationStatus::NotDetermined;
+}
+
+std::optional<std::string> NRVSettingsService::latestAppVersion() const
+{
+    auto value = storedValue(kSettingsLatestAppVersion);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+void NRVSettingsService::setLatestAppVersion(const std::optional<std::string>& version)
+{
+    std::lock_guard lock(m_lock);
+    if (!version) {
+        removeValue(kSettingsLatestAppVersion);
+        return;
+    }
+    if (latestAppVersion() != version)
+        storeValue(kSettingsLatestAppVersion, *version);
+}
+
+bool NRVSettingsService::forceUpgrade() const { return storedBool(kSettingsForceUpgrade, false); }
+
+void NRVSettingsService::setForceUpgrade(bool force)
+{
+    std::lock_guard lock(m_lock);
+    auto value = storedValue(kSettingsForceUpgrade);
+    auto stored = value ? value->int64Value().value_or(0) : 0;
+    if (stored != (force ? 1 : 0))
+        storeValue(kSettingsForceUpgrade, force);
+}
+
+float NRVSettingsService::mapAnimationSpeed() const
+{
+    auto value = storedValue(kSettingsMapAnimationKey);
+    auto speed = value ? value->doubleValue() : std::nullopt;
+    return speed ? static_cast<float>(*speed) : kDefaultMapAnimationSpeed;
+}
+
+void NRVSettingsService::setMapAnimationSpeed(float speed) { storeValue(kSettingsMapAnimationKey, speed); }
+
+bool NRVSettingsService::isMapAnimationSpeedDefault() const { return mapAnimationSpeed() == kDefaultMapAnimationSpeed; }
+
+float NRVSettingsService::mapLayerTransparency() const
+{
+    auto value = storedValue(kSettingsMapOverlayTransparencyKey);
+    auto transparency = value ? value->doubleValue() : std::nullopt;
+    return transparency ? static_cast<float>(*transparency) : kDefaultMapLayerTransparency;
+}
+
+void NRVSettingsService::setMapLayerTransparency(float transparency)
+{
+    storeValue(kSettingsMapOverlayTransparencyKey, transparency);
+}
+
+bool NRVSettingsService::isMapLayerTransparencyDefault() const
+{
+    return mapLayerTransparency() == kDefaultMapLayerTransparency;
+}
+
+int64_t NRVSettingsService::mapBaseTileType() const
+{
+    auto value = storedValue(kSettingsMapUserMapViewTypeKey);
+    return value ? value->int64Value().value_or(0) : 0;
+}
+
+void NRVSettingsService::setMapBaseTileType(int64_t type) { storeValue(kSettingsMapUserMapViewTypeKey, type); }
+
+bool NRVSettingsService::gpsDotEnabled() const { return storedBool(kSettingsMapGPSDotEnabledKey, false); }
+
+void NRVSettingsService::setGpsDotEnabled(bool enabled) { storeValue(kSettingsMapGPSDotEnabledKey, enabled); }
+
+int64_t NRVSettingsService::mapPOIType() const
+{
+    auto value = storedValue(kSettingsMapPOITypeKey);
+    return value ? value->int64Value().value_or(0) : 0;
+}
+
+void NRVSettingsService::setMapPOIType(int64_t type) { storeValue(kSettingsMapPOITypeKey, type); }
+
+std::string NRVSettingsService::mapLayer() const
+{
+    auto value = storedValue(kSettingsMapLayerKey);
+    auto layer = value ? value->stringValue() : std::nullopt;
+    return layer.value_or(kDefaultMapLayer);
+}
+
+void NRVSettingsService::setMapLayer(const std::optional<std::string>& layer)
+{
+    if (!layer) {
+        removeValue(kSettingsMapLayerKey);
+        return;
+    }
+    storeValue(kSettingsMapLayerKey, *layer);
+}
+
+std::optional<platform::Value::Data> NRVSettingsService::apnDeviceToken() const
+{
+    auto value = storedValue(kAPNDeviceTokenKey);
+    return value ? value->dataValue() : std::nullopt;
+}
+
+void NRVSettingsService::setApnDeviceToken(const std::optional<platform::Value::Data>& token)
+{
+    std::lock_guard lock(m_lock);
+    if (!token) {
+        removeValue(kAPNDeviceTokenKey);
+        return;
+    }
+    if (apnDeviceToken() != token)
+        storeValue(kAPNDeviceTokenKey, *token);
+}
+
+uint32_t NRVSettingsService::versionStringAsNumber(const std::optional<std::string>& version)
+{
+    if (!version)
+        return 0;
+    uint32_t parts[3] = { 0, 0, 0 };
+    size_t index = 0;
+    std::string_view rest(*version);
+    while (index < 3) {
+        auto dot = rest.find('.');
+        parts[index++] = leadingNumber(rest.substr(0, dot));
+        if (dot == std::string_view::npos)
+            break;
+        rest.remove_prefix(dot + 1);
+    }
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+std::string NRVSettingsService::currentVersionNumber() const
+{
+    return NRVMainBundle::stringForInfoDictionaryKey("CFBundleShortVersionString").value_or("");
+}
+
+std::string NRVSettingsService::currentBuildNumber() const
+{
+    return NRVMainBundle::stringForInfoDictionaryKey("CFBundleVersion").value_or("");
+}
+
+std::string NRVSettingsService::guid() const { return classValues().guid; }
+
+std::optional<std::string> NRVSettingsService::twitterAPIKey() const { return infoString("NRVTwitterAPIKey"); }
+std::optional<std::string> NRVSettingsService::twitterSecret() const { return infoString("NRVTwitterSecret"); }
+
+std::optional<std::string> NRVSettingsService::twitterCallbackURLString() const
+{
+    auto scheme = infoString("NRVTwitterCallbackURLScheme");
+    auto host = infoString("NRVTwitterCallbackURLHost");
+    if (!scheme || !host)
+        return std::nullopt;
+    return platform::format("%@://%@", *scheme, *host);
+}
+
+std::optional<std::string> NRVSettingsService::pellixHost() const { return infoString("NRVTwitterCallbackURLHost"); }
+std::optional<std::string> NRVSettingsService::facebookAppID() const { return infoString("NRVFacebookAppID"); }
+std::optional<std::string> NRVSettingsService::facebookAPIKey() const { return infoString("NRVFacebookAPIKey"); }
+std::optional<std::string> NRVSettingsService::facebookAPISecret() const { return infoString("NRVFacebookAPISecret"); }
+std::optional<std::string> NRVSettingsService::kickappsSiteID() const { return infoString("NRVKickappsSiteID"); }
+std::optional<std::string> NRVSettingsService::kickappsDeveloperKey() const
+{
+    return infoString("NRVKickappsDeveloperKey");
+}
+std::optional<std::string> NRVSettingsService::appStoreID() const { return infoString("NRVAppStoreID"); }
+
+std::optional<platform::URL> NRVSettingsService::appStoreURL() const
+{
+    auto text = infoString("NRVAppStoreURL");
+    return text ? platform::URL::create(*text) : std::nullopt;
+}
+
+bool NRVSettingsService::productionApplication() const
+{
+    auto* value = classValues().info.find("NRVProductionApp");
+    auto flag = value ? value->boolValue() : std::nullopt;
+    return flag.value_or(false);
+}
