@@ -138,9 +138,11 @@ public:
     const Value* find(std::string_view key) const;
     const Value* find(const Value& key) const;
     const Value* find(const char* key) const { return find(std::string_view(key)); }
+    const Value* find(const std::string& key) const { return find(std::string_view(key)); }
     const Value& operator[](std::string_view key) const;
     bool contains(std::string_view key) const { return find(key); }
     bool contains(const char* key) const { return find(std::string_view(key)); }
+    bool contains(const std::string& key) const { return find(std::string_view(key)); }
     // Sets a key of a dictionary; a null value turns into an empty dictionary first.
     void set(Value key, Value value);
     bool remove(const Value& key);
@@ -190,9 +192,11 @@ public:
     const Value* find(std::string_view key) const;
     const Value* find(const Value& key) const;
     const Value* find(const char* key) const { return find(std::string_view(key)); }
+    const Value* find(const std::string& key) const { return find(std::string_view(key)); }
     const Value& operator[](std::string_view key) const;
     bool contains(std::string_view key) const { return find(key); }
     bool contains(const char* key) const { return find(std::string_view(key)); }
+    bool contains(const std::string& key) const { return find(std::string_view(key)); }
     bool contains(const Value& key) const { return find(key); }
 
     void set(Value key, Value value);

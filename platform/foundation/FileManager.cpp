@@ -1,0 +1,314 @@
+#include "platform/foundation/FileManager.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/SingletonRegistry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+    bool fail(FileError* error, int code, const fs::path& path, const char* action)
+    {
+        if (error)
+            *error
+                = FileError { code, path, format("Could not %s %s: %s", action, path.string(), std::strerror(code)) };
+        return false;
+    }
+
+    bool fail(FileError* error, const std::error_code& code, const fs::path& path, const char* action)
+    {
+        return fail(error, code.value() ? code.value() : EIO, path, action);
+    }
+
+    bool writeAll(int descriptor, const uint8_t* bytes, size_t size)
+    {
+        while (size) {
+            ssize_t written = ::write(descriptor, bytes, size);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+
+} // namespace
+
+std::shared_ptr<FileManager> FileManager::defaultManager()
+{
+    return singleton<FileManager>([] { return std::make_shared<FileManager>(); });
+}
+
+void FileManager::setFailureInjector(FailureInjector injector)
+{
+    std::lock_guard lock(m_lock);
+    m_injector = std::move(injector);
+}
+
+void FileManager::failNextOperation(Operation operation, int errorNumber)
+{
+    auto remaining = std::make_shared<bool>(true);
+    setFailureInjector([operation, errorNumber, remaining](Operation asked, const fs::path&) -> std::optional<int> {
+        if (asked != operation || !*remaining)
+            return std::nullopt;
+        *remaining = false;
+        return errorNumber;
+    });
+}
+
+std::optional<int> FileManager::injectedFailure(Operation operation, const fs::path& path)
+{
+    FailureInjector injector;
+    {
+        std::lock_guard lock(m_lock);
+        injector = m_injector;
+    }
+    return injector ? injector(operation, path) : std::nullopt;
+}
+
+bool FileManager::fileExistsAtPath(const fs::path& path) const
+{
+    std::error_code code;
+    return fs::exists(path, code);
+}
+
+bool FileManager::fileExistsAtPathIsDirectory(const fs::path& path, bool* isDirectory) const
+{
+    std::error_code code;
+    auto status = fs::status(path, code);
+    bool exists = fs::exists(status);
+    if (isDirectory)
+        *isDirectory = exists && fs::is_directory(status);
+    return exists;
+}
+
+bool FileManager::isReadableFileAtPath(const fs::path& path) const { return ::access(path.c_str(), R_OK) == 0; }
+
+bool FileManager::createDirectoryAtPathWithIntermediateDirectories(
+    const fs::path& path, bool withIntermediateDirectories, FileError* error)
+{
+    if (auto injected = injectedFailure(Operation::CreateDirectory, path))
+        return fail(error, *injected, path, "create the folder");
+    std::error_code code;
+    if (withIntermediateDirectories) {
+        fs::create_directories(path, code);
+        if (code || !fs::is_directory(path))
+            return fail(error, code.value() ? code.value() : EEXIST, path, "create the folder");
+        return true;
+    }
+    if (!fs::create_directory(path, code))
+        return fail(error, code.value() ? code.value() : EEXIST, path, "create the folder");
+    return true;
+}
+
+std::optional<Value::Data> FileManager::contentsAtPath(const fs::path& path, FileError* error) const
+{
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        fail(error, errno, path, "read");
+        return std::nullopt;
+    }
+    struct stat info { };
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(descriptor);
+        fail(error, code, path, "read");
+        return std::nullopt;
+    }
+    Value::Data data;
+    data.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    while (true) {
+        ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            int code = errno;
+            ::close(descriptor);
+            fail(error, code, path, "read");
+            return std::nullopt;
+        }
+        if (!count)
+            break;
+        data.insert(data.end(), buffer, buffer + count);
+    }
+    ::close(descriptor);
+    return data;
+}
+
+bool FileManager::writeDataToPathAtomically(
+    const Value::Data& data, const fs::path& path, bool atomically, FileError* error)
+{
+    auto injected = injectedFailure(Operation::Write, path);
+    if (!atomically) {
+        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (descriptor < 0)
+            return fail(error, errno, path, "write");
+        // An injected failure strikes halfway, as a full disk would.
+        size_t size = injected ? data.size() / 2 : data.size();
+        bool written = writeAll(descriptor, data.data(), size);
+        int code = errno;
+        ::close(descriptor);
+        if (injected)
+            return fail(error, *injected, path, "write");
+        return written || fail(error, code, path, "write");
+    }
+    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0)
+        return fail(error, errno, path, "write");
+    fs::path temporary = pattern;
+    auto abandon = [&](int code) {
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return fail(error, code, path, "write");
+    };
+    size_t size = injected ? data.size() / 2 : data.size();
+    if (!writeAll(descriptor, data.data(), size))
+        return abandon(errno);
+    if (injected)
+        return abandon(*injected);
+    if (::fchmod(descriptor, 0644) != 0 || ::fsync(descriptor) != 0)
+        return abandon(errno);
+    if (::close(descriptor) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, code, path, "write");
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(error, code, path, "write");
+    }
+    return true;
+}
+
+bool FileManager::writeStringToPathAtomically(
+    const std::string& text, const fs::path& path, bool atomically, FileError* error)
+{
+    return writeDataToPathAtomically(Value::Data(text.begin(), text.end()), path, atomically, error);
+}
+
+bool FileManager::moveItemAtPathToPath(const fs::path& from, const fs::path& to, FileError* error)
+{
+    if (auto injected = injectedFailure(Operation::Move, from))
+        return fail(error, *injected, from, "move");
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(from, code)))
+        return fail(error, ENOENT, from, "move");
+    if (fs::exists(fs::symlink_status(to, code)))
+        return fail(error, EEXIST, to, "move to");
+    fs::rename(from, to, code);
+    if (code.value() == EXDEV) {
+        // Another file system: copy, then remove the original.
+        code.clear();
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, code);
+        if (!code)
+            fs::remove_all(from, code);
+    }
+    return !code || fail(error, code, from, "move");
+}
+
+bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to, FileError* error)
+{
+    if (auto injected = injectedFailure(Operation::Copy, from))
+        return fail(error, *injected, from, "copy");
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(from, code)))
+        return fail(error, ENOENT, from, "copy");
+    if (fs::exists(fs::symlink_status(to, code)))
+        return fail(error, EEXIST, to, "copy to");
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, code);
+    return !code || fail(error, code, from, "copy");
+}
+
+bool FileManager::removeItemAtPath(const fs::path& path, FileError* error)
+{
+    if (auto injected = injectedFailure(Operation::Remove, path))
+        return fail(error, *injected, path, "remove");
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(path, code)))
+        return fail(error, ENOENT, path, "remove");
+    fs::remove_all(path, code);
+    return !code || fail(error, code, path, "remove");
+}
+
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(
+    const fs::path& path, FileError* error) const
+{
+    std::error_code code;
+    fs::directory_iterator iterator(path, code);
+    if (code) {
+        fail(error, code, path, "list");
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (auto end = fs::directory_iterator(); iterator != end; iterator.increment(code)) {
+        if (code)
+            break;
+        names.push_back(iterator->path().filename().string());
+    }
+    if (code) {
+        fail(error, code, path, "list");
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<Date> FileManager::creationDateOfItemAtPath(const fs::path& path) const
+{
+    struct statx info { };
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
+        return std::nullopt;
+    auto& time = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    return Date(static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9);
+}
+
+std::optional<Date> FileManager::modificationDateOfItemAtPath(const fs::path& path) const
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return Date(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+}
+
+std::optional<uint64_t> FileManager::fileSizeAtPath(const fs::path& path) const
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+bool FileManager::setExcludedFromBackup(const fs::path& path, bool excluded, FileError* error)
+{
+    if (!fileExistsAtPath(path))
+        return fail(error, ENOENT, path, "mark");
+    int result = excluded ? ::setxattr(path.c_str(), kExcludedFromBackupAttribute, "1", 1, 0)
+                          : ::removexattr(path.c_str(), kExcludedFromBackupAttribute);
+    if (result == 0 || errno == ENOTSUP || (!excluded && errno == ENODATA))
+        return true;
+    return fail(error, errno, path, "mark");
+}
+
+bool FileManager::isExcludedFromBackup(const fs::path& path) const
+{
+    char value = 0;
+    return ::getxattr(path.c_str(), kExcludedFromBackupAttribute, &value, 1) == 1 && value == '1';
+}
+
+} // namespace platform

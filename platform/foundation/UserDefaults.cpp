@@ -1,0 +1,228 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/base/SingletonRegistry.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/values/NumberText.h"
+#include "platform/values/PropertyList.h"
+
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+    // The standard instance is kept here rather than in the generic singleton slot, because a
+    // relaunch drops it on its own, without resetting the rest of the system.
+    struct StandardSlot {
+        std::mutex lock;
+        std::shared_ptr<UserDefaults> instance;
+    };
+
+    StandardSlot& standardSlot()
+    {
+        static StandardSlot* slot = [] {
+            auto* made = new StandardSlot;
+            SingletonRegistry::shared().addResetHook([made] {
+                std::shared_ptr<UserDefaults> old;
+                std::lock_guard lock(made->lock);
+                old.swap(made->instance);
+            });
+            return made;
+        }();
+        return *slot;
+    }
+
+} // namespace
+
+std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults()
+{
+    auto& slot = standardSlot();
+    {
+        std::lock_guard lock(slot.lock);
+        if (slot.instance)
+            return slot.instance;
+    }
+    // Made outside the lock: reading the main bundle may reach other singletons.
+    auto made = std::make_shared<UserDefaults>(standardFilePath());
+    std::lock_guard lock(slot.lock);
+    if (!slot.instance)
+        slot.instance = std::move(made);
+    return slot.instance;
+}
+
+void UserDefaults::resetStandardUserDefaults()
+{
+    auto& slot = standardSlot();
+    std::shared_ptr<UserDefaults> old;
+    std::lock_guard lock(slot.lock);
+    old.swap(slot.instance);
+}
+
+std::filesystem::path UserDefaults::standardFilePath()
+{
+    auto identifier = Bundle::mainBundle()->bundleIdentifier().value_or(kFallbackBundleIdentifier);
+    return Sandbox::preferences() / (identifier + ".plist");
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+    auto bytes = FileManager::defaultManager()->contentsAtPath(m_file);
+    if (!bytes)
+        return;
+    auto value = PropertyList::parse(*bytes);
+    if (value && value->dictionary())
+        m_values = *value->dictionary();
+    else
+        log("User defaults file could not be read; starting empty");
+}
+
+Value UserDefaults::objectForKey(const std::string& key) const
+{
+    std::lock_guard lock(m_lock);
+    return m_values[key];
+}
+
+bool UserDefaults::hasObjectForKey(const std::string& key) const
+{
+    std::lock_guard lock(m_lock);
+    return m_values.contains(key);
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const
+{
+    auto value = objectForKey(key);
+    if (auto text = value.stringValue())
+        return text;
+    return value.numberStringValue();
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) const
+{
+    auto value = objectForKey(key);
+    if (auto text = value.string())
+        return longLongValueOfText(*text);
+    return value.int64Value().value_or(0);
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const
+{
+    auto value = objectForKey(key);
+    if (auto text = value.string())
+        return boolValueOfText(*text);
+    return value.boolValue().value_or(false);
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const
+{
+    auto value = objectForKey(key);
+    if (auto text = value.string())
+        return doubleValueOfText(*text);
+    return value.doubleValue().value_or(0);
+}
+
+float UserDefaults::floatForKey(const std::string& key) const
+{
+    double value = doubleForKey(key);
+    if (value > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+std::optional<Value::Data> UserDefaults::dataForKey(const std::string& key) const
+{
+    return objectForKey(key).dataValue();
+}
+
+std::optional<Date> UserDefaults::dateForKey(const std::string& key) const { return objectForKey(key).dateValue(); }
+
+std::optional<Value::Array> UserDefaults::arrayForKey(const std::string& key) const
+{
+    return objectForKey(key).arrayValue();
+}
+
+std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const
+{
+    return objectForKey(key).dictionaryValue();
+}
+
+std::optional<std::vector<std::string>> UserDefaults::stringArrayForKey(const std::string& key) const
+{
+    auto array = arrayForKey(key);
+    if (!array)
+        return std::nullopt;
+    std::vector<std::string> texts;
+    for (auto& element : *array) {
+        auto text = element.stringValue();
+        if (!text)
+            return std::nullopt;
+        texts.push_back(std::move(*text));
+    }
+    return texts;
+}
+
+void UserDefaults::setObjectForKey(Value value, const std::string& key)
+{
+    if (value.isNull()) {
+        removeObjectForKey(key);
+        return;
+    }
+    std::lock_guard lock(m_lock);
+    m_values.set(Value(key), std::move(value));
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key)
+{
+    std::lock_guard lock(m_lock);
+    m_values.remove(Value(key));
+}
+
+Value::Dictionary UserDefaults::dictionaryRepresentation() const
+{
+    std::lock_guard lock(m_lock);
+    return m_values;
+}
+
+std::vector<std::string> UserDefaults::allKeys() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<std::string> keys;
+    keys.reserve(m_values.size());
+    for (auto& [key, value] : m_values)
+        keys.push_back(key.stringValue().value_or(""));
+    return keys;
+}
+
+bool UserDefaults::synchronize()
+{
+    auto values = dictionaryRepresentation();
+    std::string error;
+    auto bytes = PropertyList::write(Value(std::move(values)), PropertyList::Format::Binary, &error);
+    if (!bytes) {
+        log("User defaults could not be written: " + error);
+        return false;
+    }
+    auto manager = FileManager::defaultManager();
+    FileError fileError;
+    if (!manager->createDirectoryAtPathWithIntermediateDirectories(m_file.parent_path(), true, &fileError)
+        || !manager->writeDataToPathAtomically(*bytes, m_file, true, &fileError)) {
+        log("User defaults could not be written: " + fileError.description);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> UserDefaults::preferredLanguages() const
+{
+    auto languages = stringArrayForKey(AppleLanguages);
+    if (!languages || languages->empty())
+        return { "en" };
+    return *languages;
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The user's settings: a dictionary of values kept in memory and written by `synchronize` to
+// "Library/Preferences/<bundle identifier>.plist" in the sandbox, atomically. A new instance
+// reads that file, so values survive a relaunch. Every call is thread-safe.
+//
+// Tests get a fresh sandbox and fresh defaults for each case, so nothing persists between them;
+// a test that wants a relaunch calls `synchronize` and makes a new instance (or resets the
+// standard one) on the same sandbox.
+class UserDefaults {
+public:
+    static constexpr const char* AppleLanguages = "AppleLanguages";
+    // Used when the main bundle names no identifier.
+    static constexpr const char* kFallbackBundleIdentifier = "com.norvane.application";
+
+    static std::shared_ptr<UserDefaults> standardUserDefaults();
+    // Drops the standard instance; the next one reads the file again (a relaunch).
+    static void resetStandardUserDefaults();
+    // "Library/Preferences/<main bundle identifier>.plist".
+    static std::filesystem::path standardFilePath();
+
+    // Reads `file` when it exists; a damaged file is treated as absent.
+    explicit UserDefaults(std::filesystem::path file);
+
+    // The null value for a missing key.
+    Value objectForKey(const std::string& key) const;
+    bool hasObjectForKey(const std::string& key) const;
+    // Text, or a number in its text form (as the platform answers); nothing otherwise.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    // Numbers, and text read by the platform's text-to-number rules; 0 or false otherwise.
+    int64_t integerForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const;
+    std::optional<Value::Data> dataForKey(const std::string& key) const;
+    std::optional<Date> dateForKey(const std::string& key) const;
+    std::optional<Value::Array> arrayForKey(const std::string& key) const;
+    std::optional<Value::Dictionary> dictionaryForKey(const std::string& key) const;
+    // The texts of an array, when every element is text.
+    std::optional<std::vector<std::string>> stringArrayForKey(const std::string& key) const;
+
+    // A null value removes the key.
+    void setObjectForKey(Value, const std::string& key);
+    void setIntegerForKey(int64_t value, const std::string& key) { setObjectForKey(Value(value), key); }
+    void setBoolForKey(bool value, const std::string& key) { setObjectForKey(Value(value), key); }
+    void setDoubleForKey(double value, const std::string& key) { setObjectForKey(Value(value), key); }
+    void setFloatForKey(float value, const std::string& key) { setObjectForKey(Value(value), key); }
+    void removeObjectForKey(const std::string& key);
+
+    // Every key and value, for scans by prefix.
+    Value::Dictionary dictionaryRepresentation() const;
+    std::vector<std::string> allKeys() const;
+
+    // Writes the file; false when it could not be written (the values stay in memory).
+    bool synchronize();
+    const std::filesystem::path& filePath() const { return m_file; }
+
+    // The user's preferred languages ("AppleLanguages"); "en" when none are set.
+    std::vector<std::string> preferredLanguages() const;
+
+private:
+    std::filesystem::path m_file;
+    mutable std::mutex m_lock;
+    Value::Dictionary m_values;
+};
+
+} // namespace platform
