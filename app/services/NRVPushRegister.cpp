@@ -157,6 +157,11 @@ void NRVPushRegister::removeDevice(const std::optional<platform::Value::Data>& t
 
 void NRVPushRegister::send(const std::string& address)
 {
+    if (address.find("?id=&") != std::string::npos) {
+        // Without a token the server would file the place under an empty device.
+        platform::log("---[ Push Notification ]--- no device token; nothing sent");
+        return;
+    }
     auto url = platform::URL::create(address);
     if (!url) {
         platform::logFormat("---[ Push Notification ]--- not a valid address: %@", addressForLog(address));
