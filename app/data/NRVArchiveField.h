@@ -49,7 +49,7 @@ template <typename Record> struct NRVArchiveField {
     const char* property;
     const char* key;
     std::function<void(const Record&, platform::KeyedArchiver&)> encode;
-    std::function<void(Record&, const platform::KeyedUnarchiver&)> decode;
+    std::function<void(Record&, platform::KeyedUnarchiver&)> decode;
     std::function<std::optional<platform::Value>(const Record&)> value;
 };
 
@@ -62,7 +62,7 @@ NRVArchiveField<Record> archiveField(const char* property, const char* key, T Re
         [member, key](const Record& record, platform::KeyedArchiver& coder) {
             NRVArchiveCoding<T>::encode(coder, key, record.*member);
         },
-        [member, key](Record& record, const platform::KeyedUnarchiver& coder) {
+        [member, key](Record& record, platform::KeyedUnarchiver& coder) {
             record.*member = NRVArchiveCoding<T>::decode(coder, key);
         },
         [member](const Record& record) { return plainValue(record.*member); },
@@ -79,9 +79,23 @@ NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, const ch
         [member, key](const Record& record, platform::KeyedArchiver& coder) {
             NRVArchiveCoding<Integer>::encode(coder, key, Integer(record.*member ? 1 : 0));
         },
-        [member, key](Record& record, const platform::KeyedUnarchiver& coder) {
+        [member, key](Record& record, platform::KeyedUnarchiver& coder) {
             record.*member = NRVArchiveCoding<Integer>::decode(coder, key) != 0;
         },
+        [member](const Record& record) { return plainValue(record.*member); },
+    };
+}
+
+// A web address, stored as the platform's address object.
+template <typename Record>
+NRVArchiveField<Record> archiveURLField(
+    const char* property, const char* key, std::optional<std::string> Record::*member)
+{
+    return {
+        property,
+        key,
+        [member, key](const Record& record, auto& coder) { coder.encodeURLForKey(record.*member, key); },
+        [member, key](Record& record, auto& coder) { record.*member = coder.decodeURLForKey(key); },
         [member](const Record& record) { return plainValue(record.*member); },
     };
 }
@@ -105,7 +119,7 @@ void encodeArchiveFields(
 
 template <typename Record>
 void decodeArchiveFields(
-    Record& record, std::span<const NRVArchiveField<Record>> fields, const platform::KeyedUnarchiver& coder)
+    Record& record, std::span<const NRVArchiveField<Record>> fields, platform::KeyedUnarchiver& coder)
 {
     for (auto& field : fields) {
         if (field.key && field.decode)

@@ -23,7 +23,7 @@ void NRVBasicForecast::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVBasicForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVBasicForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,13 +13,13 @@
 
 // The fields that an hour of the forecast and a day part share, as the weather-data service delivers them: whole
 // degrees Fahrenheit, whole miles per hour, whole percentages.
-class NRVBasicForecast : public platform::Object {
+class NRVBasicForecast : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVBasicForecast, platform::Object)
 public:
     NRVBasicForecast() = default;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& text() const { return m_text; }
     void setText(std::optional<std::string> text) { m_text = std::move(text); }

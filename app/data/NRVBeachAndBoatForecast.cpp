@@ -19,7 +19,7 @@ void NRVBeachAndBoatForecast::encodeWithCoder(platform::KeyedArchiver& coder) co
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVBeachAndBoatForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVBeachAndBoatForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

@@ -20,7 +20,7 @@ public:
     NRVBeachAndBoatForecast() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     // Both lists hold at least one entry.
     bool isValid() const;

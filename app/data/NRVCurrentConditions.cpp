@@ -35,7 +35,7 @@ void NRVCurrentConditions::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVCurrentConditions::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVCurrentConditions::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

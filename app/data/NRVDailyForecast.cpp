@@ -22,7 +22,7 @@ void NRVDailyForecast::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVDailyForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVDailyForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,13 +14,13 @@
 class NRVDayPartForecast;
 
 // One day of the ten-day forecast with its day and night halves (either may be absent).
-class NRVDailyForecast : public platform::Object {
+class NRVDailyForecast : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVDailyForecast, platform::Object)
 public:
     NRVDailyForecast() = default;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& key() const { return m_key; }
     void setKey(std::optional<std::string> key) { m_key = std::move(key); }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Object.h"
 #include "platform/intl/UnicodeText.h"
+#include "platform/values/Coding.h"
 #include "platform/values/Date.h"
 #include "platform/values/Value.h"
 
@@ -9,21 +10,16 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
-class KeyedArchiver;
-class KeyedUnarchiver;
-}
-
 // The root of most of the application's data records. Subclasses archive their own fields after
 // the base (which archives nothing) and answer key look-ups from a table of their property names.
-class NRVDataObject : public platform::Object {
+class NRVDataObject : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVDataObject, platform::Object)
 public:
     NRVDataObject() = default;
 
     // The base archives nothing; each subclass writes and reads its own keys after its base.
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const { }
-    virtual void initWithCoder(const platform::KeyedUnarchiver&) { }
+    void encodeWithCoder(platform::KeyedArchiver&) const override { }
+    void initWithCoder(platform::KeyedUnarchiver&) override { }
 
     // The date that many seconds after 1970-01-01 UTC.
     static platform::Date timeSinceEpoch(double seconds); // timeSinceEpoch:

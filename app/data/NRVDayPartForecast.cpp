@@ -23,7 +23,7 @@ void NRVDayPartForecast::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVDayPartForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVDayPartForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVBasicForecast::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

@@ -17,7 +17,7 @@ public:
     NRVDayPartForecast() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& shortText() const { return m_shortText; }
     void setShortText(std::optional<std::string> shortText) { m_shortText = std::move(shortText); }

@@ -20,7 +20,7 @@ void NRVFineGridHourlyForecast::encodeWithCoder(platform::KeyedArchiver& coder) 
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVFineGridHourlyForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVFineGridHourlyForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVHourlyForecast::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

@@ -17,7 +17,7 @@ public:
     NRVFineGridHourlyForecast() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     int32_t severity() const { return m_severity; }
     void setSeverity(int32_t severity) { m_severity = severity; }

@@ -17,7 +17,7 @@ void NRVFluActivityEntry::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVFluActivityEntry::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVFluActivityEntry::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

@@ -23,7 +23,7 @@ void NRVFluActivityForecast::encodeWithCoder(platform::KeyedArchiver& coder) con
         coder, kFluForecastsKey, m_fluForecasts);
 }
 
-void NRVFluActivityForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVFluActivityForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     m_fluForecasts

@@ -18,7 +18,7 @@ public:
 
     // Only the entries are archived.
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     // Inserts an entry by date, newest first; into a full list only an entry newer than one of
     // the six goes in, and the oldest falls off.

@@ -20,7 +20,7 @@ void NRVHourlyForecast::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVHourlyForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVHourlyForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVBasicForecast::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

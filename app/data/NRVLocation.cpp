@@ -33,7 +33,7 @@ std::span<const NRVArchiveField<NRVLocation>> NRVLocation::archiveFields()
             [](const NRVLocation& record, platform::KeyedArchiver& coder) {
                 NRVArchiveCoding<std::optional<std::string>>::encode(coder, "city", record.city());
             },
-            [](NRVLocation& record, const platform::KeyedUnarchiver& coder) {
+            [](NRVLocation& record, platform::KeyedUnarchiver& coder) {
                 record.setCity(NRVArchiveCoding<std::optional<std::string>>::decode(coder, "city"));
             },
             [](const NRVLocation& record) { return std::optional<platform::Value>(recordValue(record.city())); },
@@ -76,7 +76,7 @@ void NRVLocation::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVLocation::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVLocation::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVLocationIdentity::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

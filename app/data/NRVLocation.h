@@ -36,7 +36,7 @@ public:
     NRVLocation();
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& name() const { return m_name; }
     void setName(std::optional<std::string> name) { m_name = std::move(name); }

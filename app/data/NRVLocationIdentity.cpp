@@ -68,7 +68,7 @@ void NRVLocationIdentity::encodeWithCoder(platform::KeyedArchiver& coder) const
     NRVArchiveCoding<std::optional<std::string>>::encode(coder, "nickname", m_nickname);
 }
 
-void NRVLocationIdentity::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVLocationIdentity::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     setType(NRVArchiveCoding<int32_t>::decode(coder, "type"));

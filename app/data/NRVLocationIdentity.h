@@ -20,7 +20,7 @@ public:
     NRVLocationIdentity() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     std::string description() const override;
     // "USGA0028:1".

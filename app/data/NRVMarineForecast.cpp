@@ -23,7 +23,7 @@ void NRVMarineForecast::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVMarineForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVMarineForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

@@ -17,7 +17,7 @@ public:
     NRVMarineForecast() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     // The compass point of `windDirection`; the sectors alternate between 25 and 20 degrees.
     std::string cardinalWindDirection() const;

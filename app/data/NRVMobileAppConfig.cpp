@@ -26,7 +26,7 @@ void NRVMobileAppConfig::encodeWithCoder(platform::KeyedArchiver& coder) const
     NRVArchiveCoding<double>::encode(coder, "ttl", m_ttl);
 }
 
-void NRVMobileAppConfig::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVMobileAppConfig::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     m_createdDate = NRVArchiveCoding<std::optional<platform::Date>>::decode(coder, "createdDate");

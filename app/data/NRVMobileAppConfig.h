@@ -21,7 +21,7 @@ public:
         std::optional<std::string> applicationId, platform::TimeInterval timeToLive); // initWithAppId:timeToLive:
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     // Seconds since the record was made, whichever way the clock went.
     platform::TimeInterval age() const;

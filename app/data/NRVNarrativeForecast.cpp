@@ -21,7 +21,7 @@ void NRVNarrativeForecast::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVNarrativeForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVNarrativeForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

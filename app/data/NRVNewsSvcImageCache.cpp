@@ -23,7 +23,7 @@ void NRVNewsSvcImageCache::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVNewsSvcImageCache::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVNewsSvcImageCache::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

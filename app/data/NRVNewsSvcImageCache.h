@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 class NRVLocation;
 
 // A set of news images kept for a place and a category; stale after three hours, invalid after a day.
-class NRVNewsSvcImageCache : public platform::Object {
+class NRVNewsSvcImageCache : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVNewsSvcImageCache, platform::Object)
 public:
     static constexpr platform::TimeInterval kStaleAge = 10800;
@@ -27,8 +28,8 @@ public:
     bool isStale() const;
     bool isInvalid() const;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::vector<std::shared_ptr<platform::Object>>& images() const { return m_images; }
     void setImages(std::vector<std::shared_ptr<platform::Object>> images) { m_images = std::move(images); }

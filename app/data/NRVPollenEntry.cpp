@@ -17,7 +17,7 @@ void NRVPollenEntry::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVPollenEntry::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVPollenEntry::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

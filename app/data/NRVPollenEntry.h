@@ -18,7 +18,7 @@ public:
     NRVPollenEntry(uint32_t value, std::string description); // initWithValue:description:
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     uint32_t value() const { return m_value; }
     void setValue(uint32_t value) { m_value = value; }

@@ -26,7 +26,7 @@ public:
     NRVPollenInformation() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     // Adds a value, replacing an earlier one of the same type on the same date.
     void addPollenValueDescriptionTypeForDate(uint32_t value, std::string description, std::string type,

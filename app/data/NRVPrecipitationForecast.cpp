@@ -23,7 +23,7 @@ void NRVPrecipitationForecast::encodeWithCoder(platform::KeyedArchiver& coder) c
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVPrecipitationForecast::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVPrecipitationForecast::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,13 +13,13 @@
 
 // One precipitation event of the high-resolution forecast. Event type 0 is none, 1 rain, 2 snow; the other codes are
 // passed through.
-class NRVPrecipitationForecast : public platform::Object {
+class NRVPrecipitationForecast : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVPrecipitationForecast, platform::Object)
 public:
     NRVPrecipitationForecast() = default;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     int32_t eventNo() const { return m_eventNo; }
     void setEventNo(int32_t eventNo) { m_eventNo = eventNo; }

@@ -8,7 +8,7 @@ std::span<const NRVArchiveField<NRVRSSNewsArticle>> NRVRSSNewsArticle::archiveFi
     static const NRVArchiveField<NRVRSSNewsArticle> fields[] = {
         archiveField("title", "customTitle", &NRVRSSNewsArticle::m_title),
         archiveField("lastModified", "customLastModified", &NRVRSSNewsArticle::m_lastModified),
-        archiveField("articleURL", "customArticleURL", &NRVRSSNewsArticle::m_articleURL),
+        archiveURLField("articleURL", "customArticleURL", &NRVRSSNewsArticle::m_articleURL),
         archiveField("summary", "customSummary", &NRVRSSNewsArticle::m_summary),
     };
     return fields;
@@ -19,7 +19,7 @@ void NRVRSSNewsArticle::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVRSSNewsArticle::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVRSSNewsArticle::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

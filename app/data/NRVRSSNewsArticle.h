@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,7 @@
 #include <vector>
 
 // One article of a news feed.
-class NRVRSSNewsArticle : public platform::Object {
+class NRVRSSNewsArticle : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVRSSNewsArticle, platform::Object)
 public:
     NRVRSSNewsArticle() = default;
@@ -21,8 +22,8 @@ public:
 
     std::string description() const override;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& title() const { return m_title; }
     void setTitle(std::optional<std::string> title) { m_title = std::move(title); }

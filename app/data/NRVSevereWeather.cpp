@@ -30,7 +30,7 @@ void NRVSevereWeather::encodeWithCoder(platform::KeyedArchiver& coder) const
     NRVArchiveCoding<std::optional<std::string>>::encode(coder, "severeFormattedText", formattedText());
 }
 
-void NRVSevereWeather::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVSevereWeather::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

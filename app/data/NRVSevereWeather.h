@@ -21,7 +21,7 @@ public:
     std::string formattedText() const;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& areaId() const { return m_areaId; }
     void setAreaId(std::optional<std::string> areaId) { m_areaId = std::move(areaId); }

@@ -18,7 +18,7 @@ void NRVSunriseSunset::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVSunriseSunset::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVSunriseSunset::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

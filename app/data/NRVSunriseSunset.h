@@ -17,7 +17,7 @@ public:
     NRVSunriseSunset() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& key() const { return m_key; }
     void setKey(std::optional<std::string> key) { m_key = std::move(key); }

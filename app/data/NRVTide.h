@@ -20,7 +20,7 @@ public:
     NRVTide() { initName(); }
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<platform::Date>& date() const { return m_date; }
     void setDate(std::optional<platform::Date> date) { m_date = std::move(date); }

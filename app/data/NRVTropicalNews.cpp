@@ -23,7 +23,7 @@ void NRVTropicalNews::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVTropicalNews::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVTropicalNews::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 class NRVTropicalNewsStory;
 
 // The tropical news bulletin of the Storm Desk. Its synopsis is not archived.
-class NRVTropicalNews : public platform::Object {
+class NRVTropicalNews : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVTropicalNews, platform::Object)
 public:
     static constexpr platform::TimeInterval kStaleAge = 900;
@@ -21,8 +22,8 @@ public:
     // Stamped with the current time.
     NRVTropicalNews();
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& headline() const { return m_headline; }
     void setHeadline(std::optional<std::string> headline) { m_headline = std::move(headline); }

@@ -15,7 +15,7 @@ void NRVTropicalNewsStory::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVTropicalNewsStory::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVTropicalNewsStory::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 #include "platform/values/Value.h"
 
 #include <cstdint>
@@ -12,13 +13,13 @@
 #include <vector>
 
 // One story of the tropical news bulletin: its paragraph texts in document order.
-class NRVTropicalNewsStory : public platform::Object {
+class NRVTropicalNewsStory : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVTropicalNewsStory, platform::Object)
 public:
     NRVTropicalNewsStory() = default;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::vector<std::string>& elements() const { return m_elements; }
     void setElements(std::vector<std::string> elements) { m_elements = std::move(elements); }

@@ -32,7 +32,7 @@ void NRVTropicalStorm::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVTropicalStorm::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVTropicalStorm::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
     // The Atlantic flag is not archived; it follows from the id again.

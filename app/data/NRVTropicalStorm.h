@@ -3,6 +3,7 @@
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
 #include "platform/intl/UnicodeText.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,14 +13,14 @@
 #include <vector>
 
 // One active tropical storm; also a map annotation (coordinate, title, subtitle).
-class NRVTropicalStorm : public platform::Object {
+class NRVTropicalStorm : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVTropicalStorm, platform::Object)
 public:
     // A new storm is stamped with the current time; everything else is empty.
     NRVTropicalStorm();
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& stormId() const { return m_stormId; }
     // Also decides `isAtlanticStorm`: an id containing "AL" is an Atlantic storm. Setting no id

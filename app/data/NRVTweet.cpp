@@ -12,7 +12,7 @@ std::span<const NRVArchiveField<NRVTweet>> NRVTweet::archiveFields()
         archiveField("text", "text", &NRVTweet::m_text),
         archiveField("date", "date", &NRVTweet::m_date),
         archiveField("tweeter", "tweeter", &NRVTweet::m_tweeter),
-        archiveField("avatarURL", "avatarURL", &NRVTweet::m_avatarURL),
+        archiveURLField("avatarURL", "avatarURL", &NRVTweet::m_avatarURL),
         archiveField("cityName", "cityName", &NRVTweet::m_cityName),
         archiveField("countryName", "countryName", &NRVTweet::m_countryName),
     };
@@ -24,10 +24,7 @@ void NRVTweet::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVTweet::initWithCoder(const platform::KeyedUnarchiver& coder)
-{
-    decodeArchiveFields(*this, archiveFields(), coder);
-}
+void NRVTweet::initWithCoder(platform::KeyedUnarchiver& coder) { decodeArchiveFields(*this, archiveFields(), coder); }
 
 namespace {
 

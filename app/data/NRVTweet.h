@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // One post of the social-posts service.
-class NRVTweet : public platform::Object {
+class NRVTweet : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(NRVTweet, platform::Object)
 public:
     // Host of the social-posts service's mobile web site, which tag and user links open.
@@ -39,8 +40,8 @@ public:
 
     std::string description() const override;
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& tweetID() const { return m_tweetID; }
     void setTweetID(std::optional<std::string> tweetID) { m_tweetID = std::move(tweetID); }

@@ -17,7 +17,7 @@ void NRVTwitterConfig::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVTwitterConfig::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVTwitterConfig::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

@@ -19,7 +19,7 @@ public:
     NRVTwitterConfig() = default;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::vector<std::shared_ptr<NRVTwitterHandle>>& twitterHandles() const { return m_twitterHandles; }
     void setTwitterHandles(std::vector<std::shared_ptr<NRVTwitterHandle>> twitterHandles)

@@ -21,7 +21,7 @@ void NRVTwitterHandle::encodeWithCoder(platform::KeyedArchiver& coder) const
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void NRVTwitterHandle::initWithCoder(const platform::KeyedUnarchiver& coder)
+void NRVTwitterHandle::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     NRVDataObject::initWithCoder(coder);
     decodeArchiveFields(*this, archiveFields(), coder);

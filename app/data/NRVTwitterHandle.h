@@ -23,7 +23,7 @@ public:
     std::string description() const override;
 
     void encodeWithCoder(platform::KeyedArchiver&) const override;
-    void initWithCoder(const platform::KeyedUnarchiver&) override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<std::string>& twitterHandle() const { return m_twitterHandle; }
     void setTwitterHandle(std::optional<std::string> twitterHandle) { m_twitterHandle = std::move(twitterHandle); }

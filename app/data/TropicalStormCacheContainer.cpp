@@ -20,7 +20,7 @@ void TropicalStormCacheContainer::encodeWithCoder(platform::KeyedArchiver& coder
     encodeArchiveFields(*this, archiveFields(), coder);
 }
 
-void TropicalStormCacheContainer::initWithCoder(const platform::KeyedUnarchiver& coder)
+void TropicalStormCacheContainer::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     decodeArchiveFields(*this, archiveFields(), coder);
 }

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveField.h"
 #include "platform/base/Object.h"
+#include "platform/values/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 class NRVTropicalStorm;
 
 // One active-storm list as it travels to the Storm Desk's cache and is stored there.
-class TropicalStormCacheContainer : public platform::Object {
+class TropicalStormCacheContainer : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(TropicalStormCacheContainer, platform::Object)
 public:
     static constexpr platform::TimeInterval kStaleAge = 1800;
@@ -21,8 +22,8 @@ public:
     // Stamped with the current time.
     TropicalStormCacheContainer();
 
-    virtual void encodeWithCoder(platform::KeyedArchiver&) const;
-    virtual void initWithCoder(const platform::KeyedUnarchiver&);
+    void encodeWithCoder(platform::KeyedArchiver&) const override;
+    void initWithCoder(platform::KeyedUnarchiver&) override;
 
     const std::optional<platform::Date>& createdDate() const { return m_createdDate; }
     void setCreatedDate(std::optional<platform::Date> createdDate) { m_createdDate = std::move(createdDate); }
