@@ -56,7 +56,9 @@ namespace {
                 return Value(real);
         }
         auto decimal = Decimal::fromString(literal);
-        if (!decimal)
+        // Beyond the range of a double the reader refuses the number in its written-out form, so
+        // it is refused in every form.
+        if (!decimal || std::isinf(decimal->doubleValue()))
             return std::nullopt;
         if (decimal->isIntegral() && decimal->isExactInt64())
             return Value(decimal->int64Value());
