@@ -3,6 +3,7 @@
 #include "platform/base/Object.h"
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiveNames.h"
+#include "platform/values/NumberText.h"
 #include "platform/values/PlistNode.h"
 #include "platform/values/PropertyList.h"
 #include "platform/values/UTF8.h"
@@ -46,13 +47,7 @@ namespace {
         if (isType(node, PLIST_REAL)) {
             double value = 0;
             plist_get_real_val(node, &value);
-            if (std::isnan(value))
-                return 0;
-            if (value >= 9223372036854775808.0)
-                return std::numeric_limits<int64_t>::max();
-            if (value < -9223372036854775808.0)
-                return std::numeric_limits<int64_t>::min();
-            return static_cast<int64_t>(value);
+            return int64OfReal(value);
         }
         return std::nullopt;
     }
@@ -91,6 +86,20 @@ KeyedUnarchiver::KeyedUnarchiver(void* objects, size_t archiveSize)
     : m_objects(objects)
     , m_remainingSteps(archiveSize + 1024)
 {
+    // The parsed array finds its n-th item by walking a list, so look-ups by reference would make
+    // reading an archive quadratic in its object count; one walk indexes them all.
+    uint32_t size = plist_array_get_size(objects);
+    m_objectIndex.reserve(size);
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(objects, &iterator);
+    for (uint32_t i = 0; i < size; ++i) {
+        plist_t item = nullptr;
+        plist_array_next_item(objects, iterator, &item);
+        if (!item)
+            break;
+        m_objectIndex.push_back(item);
+    }
+    free(iterator);
 }
 
 std::optional<std::pair<PlistNode, uint64_t>> KeyedUnarchiver::open(const Value::Data& data)
@@ -115,9 +124,9 @@ std::optional<std::pair<PlistNode, uint64_t>> KeyedUnarchiver::open(const Value:
 
 void* KeyedUnarchiver::object(uint64_t reference) const
 {
-    if (reference >= plist_array_get_size(m_objects))
+    if (reference >= m_objectIndex.size())
         return nullptr;
-    return plist_array_get_item(m_objects, static_cast<uint32_t>(reference));
+    return m_objectIndex[reference];
 }
 
 std::optional<std::string> KeyedUnarchiver::classNameOf(void* node) const
@@ -392,15 +401,23 @@ float KeyedUnarchiver::decodeFloatForKey(std::string_view key)
     return static_cast<float>(value);
 }
 
-std::optional<Value> KeyedUnarchiver::decodeValueForKey(std::string_view key)
+// Follows the reference stored at a key one level deeper, or answers nothing when the key holds
+// no reference or the archive nests too deeply.
+template <typename Decode> auto KeyedUnarchiver::decodeAtKey(std::string_view key, Decode decode)
 {
+    using Result = decltype(decode(uint64_t()));
     auto reference = referenceAt(key);
     if (!reference)
-        return std::nullopt;
+        return Result();
     DepthScope scope(m_depth);
     if (scope.isTooDeep())
-        return std::nullopt;
-    return decodeValue(*reference, m_depth);
+        return Result();
+    return decode(*reference);
+}
+
+std::optional<Value> KeyedUnarchiver::decodeValueForKey(std::string_view key)
+{
+    return decodeAtKey(key, [this](uint64_t reference) { return decodeValue(reference, m_depth); });
 }
 
 std::shared_ptr<Object> KeyedUnarchiver::decodeObjectForKey(std::string_view key)
@@ -411,24 +428,12 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeObjectForKey(std::string_view key
 
 std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::decodeObjectsForKey(std::string_view key)
 {
-    auto reference = referenceAt(key);
-    if (!reference)
-        return std::nullopt;
-    DepthScope scope(m_depth);
-    if (scope.isTooDeep())
-        return std::nullopt;
-    return decodeRecords(*reference);
+    return decodeAtKey(key, [this](uint64_t reference) { return decodeRecords(reference); });
 }
 
 std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKeyForKey(std::string_view key)
 {
-    auto reference = referenceAt(key);
-    if (!reference)
-        return std::nullopt;
-    DepthScope scope(m_depth);
-    if (scope.isTooDeep())
-        return std::nullopt;
-    return decodeRecordsByKey(*reference);
+    return decodeAtKey(key, [this](uint64_t reference) { return decodeRecordsByKey(reference); });
 }
 
 std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view key)

@@ -86,8 +86,10 @@ private:
     std::optional<RecordsByKey> decodeRecordsByKey(uint64_t reference);
     std::optional<std::vector<uint64_t>> referenceList(void* container, const char* key) const;
     std::optional<Value> wrappedValue(uint64_t reference, const char* className);
+    template <typename Decode> auto decodeAtKey(std::string_view key, Decode);
 
     void* m_objects;
+    std::vector<void*> m_objectIndex;
     std::vector<void*> m_currentRecords;
     std::unordered_map<uint64_t, std::shared_ptr<Object>> m_decodedRecords;
     size_t m_depth { 0 };

@@ -159,6 +159,17 @@ float floatValueOfText(std::string_view text)
     return static_cast<float>(value);
 }
 
+int64_t int64OfReal(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (value < -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
 bool boolValueOfText(std::string_view text)
 {
     size_t i = skipWhiteSpace(text);

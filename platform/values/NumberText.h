@@ -21,6 +21,9 @@ int64_t longLongValueOfText(std::string_view);
 // Also reads a fraction and an exponent; overflow gives +-HUGE_VAL, never a trap.
 double doubleValueOfText(std::string_view);
 float floatValueOfText(std::string_view);
+// A double as a 64-bit integer: truncated toward zero, clamped to the range, 0 for NaN.
+int64_t int64OfReal(double);
+
 // Yes for a leading "Y", "y", "T", "t" or a non-zero digit (after white space, sign and zeros).
 bool boolValueOfText(std::string_view);
 

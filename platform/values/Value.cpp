@@ -21,17 +21,6 @@ namespace {
 
     size_t hashOfString(std::string_view text) { return std::hash<std::string_view> {}(text); }
 
-    int64_t clampToInt64(double value)
-    {
-        if (std::isnan(value))
-            return 0;
-        if (value >= 9223372036854775808.0)
-            return std::numeric_limits<int64_t>::max();
-        if (value < -9223372036854775808.0)
-            return std::numeric_limits<int64_t>::min();
-        return static_cast<int64_t>(value);
-    }
-
 } // namespace
 
 Value::Value(Array array)
@@ -94,7 +83,7 @@ std::optional<int64_t> Value::int64Value() const
     case Type::Integer:
         return std::get<int64_t>(m_storage);
     case Type::Real:
-        return clampToInt64(std::get<double>(m_storage));
+        return int64OfReal(std::get<double>(m_storage));
     case Type::Decimal:
         return std::get<platform::Decimal>(m_storage).int64Value();
     default:
