@@ -1,5 +1,6 @@
 #include "platform/intl/Locale.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/intl/SettableFact.h"
 
 #include <cstdlib>
@@ -158,7 +159,13 @@ const std::vector<std::string>& Locale::isoCountryCodes()
     return *codes;
 }
 
-std::vector<std::string> Locale::preferredLanguages() { return preferredLanguagesFact().get(); }
+std::vector<std::string> Locale::preferredLanguages()
+{
+    // The platform keeps the list among the user's settings; an empty list there stays empty.
+    if (auto languages = UserDefaults::standardUserDefaults()->stringArrayForKey(UserDefaults::AppleLanguages))
+        return *languages;
+    return preferredLanguagesFact().get();
+}
 
 void Locale::setPreferredLanguagesForTesting(std::vector<std::string> languages)
 {

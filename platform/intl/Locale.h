@@ -49,6 +49,7 @@ public:
     // The user's languages, most preferred first ("en", "fr", "zh-Hans"): the "AppleLanguages" user
     // default when it holds a list of texts, else the device's language settings ("en" in tests).
     static std::vector<std::string> preferredLanguages();
+    // Sets the device's language settings; the user default still comes first when it is there.
     static void setPreferredLanguagesForTesting(std::vector<std::string>);
 
     bool operator==(const Locale& other) const { return m_identifier == other.m_identifier; }

@@ -1,5 +1,6 @@
 #include "platform/intl/Locale.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
@@ -28,6 +29,22 @@ TEST(Locale, CurrentIsEnglishUnitedStatesInTestsAndResetsAfterEachTest)
     TestEnvironment env;
     EXPECT_EQ(Locale::current().identifier(), "en_US");
     EXPECT_EQ(Locale::preferredLanguages(), std::vector<std::string> { "en" });
+}
+
+TEST(Locale, PreferredLanguagesComeFromTheUserDefaultsFirst)
+{
+    TestEnvironment env;
+    Locale::setPreferredLanguagesForTesting({ "fr", "en" });
+    auto defaults = UserDefaults::standardUserDefaults();
+    defaults->setObjectForKey(Value::makeArray({ "de-AT", "en" }), UserDefaults::AppleLanguages);
+    EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string> { "de-AT", "en" }));
+    defaults->setObjectForKey(Value::makeArray({}), UserDefaults::AppleLanguages);
+    EXPECT_EQ(Locale::preferredLanguages(), std::vector<std::string> {});
+    // A list that is not all texts is no list of languages.
+    defaults->setObjectForKey(Value::makeArray({ Value(int64_t(3)) }), UserDefaults::AppleLanguages);
+    EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string> { "fr", "en" }));
+    defaults->removeObjectForKey(UserDefaults::AppleLanguages);
+    EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string> { "fr", "en" }));
 }
 
 TEST(Locale, ComponentsOfIdentifiersAndBack)
