@@ -2,10 +2,14 @@
 
 #include "kzcore/foundation/NSExceptionKZ.h"
 #include "kzcore/foundation/NSObjectKZ.h"
+#include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/values/Decimal.h"
+
+#include <algorithm>
+#include <limits>
 
 KZService::KZService() = default;
 
@@ -170,8 +174,18 @@ bool KZService::isVersionCompatibleWithUsingDictionary(
     return true;
 }
 
-unsigned KZService::loadStoredMode() const { return 0; }
+unsigned KZService::loadStoredMode() const
+{
+    auto stored = KZServiceDefaults::objectForKey(currentModeKey());
+    if (!stored)
+        return 0;
+    auto mode = stored->int64Value().value_or(0);
+    return static_cast<unsigned>(std::clamp<int64_t>(mode, 0, std::numeric_limits<unsigned>::max()));
+}
 
-void KZService::storeMode(unsigned) const { }
+void KZService::storeMode(unsigned mode) const
+{
+    KZServiceDefaults::setObjectForKey(platform::Value(int64_t(mode)), currentModeKey());
+}
 
 std::optional<platform::Value> KZService::infoDictionaryAddresses(const std::string&) { return std::nullopt; }

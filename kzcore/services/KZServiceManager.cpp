@@ -1,6 +1,7 @@
 #include "kzcore/services/KZServiceManager.h"
 
 #include "kzcore/services/KZService.h"
+#include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Log.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/runloop/ApplicationNotifications.h"
@@ -136,9 +137,16 @@ void KZServiceManager::removeDiagnosticModeObserver(const void* observer)
     m_diagnosticModeObservers.remove(observer);
 }
 
-bool KZServiceManager::loadDiagnosticModeEnabled() { return false; }
+bool KZServiceManager::loadDiagnosticModeEnabled()
+{
+    auto stored = KZServiceDefaults::objectForKey(kNRVMasterServiceDiagnosticModePersistentKey);
+    return stored && stored->boolValue().value_or(false);
+}
 
-void KZServiceManager::storeDiagnosticModeEnabled(bool) { }
+void KZServiceManager::storeDiagnosticModeEnabled(bool enabled)
+{
+    KZServiceDefaults::setObjectForKey(platform::Value(enabled), kNRVMasterServiceDiagnosticModePersistentKey);
+}
 
 void KZServiceManager::beginBackgroundTask(platform::BackgroundTaskIdentifier* task)
 {

@@ -1,4 +1,5 @@
 #include "kzcore/services/KZService.h"
+#include "kzcore/services/KZServiceDefaults.h"
 #include "kzcore/services/KZServiceManager.h"
 
 #include "platform/base/Exception.h"
@@ -65,6 +66,27 @@ class NamelessService : public KZService {
 };
 
 using Calls = std::vector<std::string>;
+
+TEST(KZServiceManagerPersistenceTest, TheDiagnosticFlagAndModesAreReadBackFromUserDefaults)
+{
+    platform::TestEnvironment env;
+    KZServiceDefaults::setObjectForKey(true, KZServiceManager::kNRVMasterServiceDiagnosticModePersistentKey);
+    KZServiceDefaults::setObjectForKey(1, "FirstServiceMode");
+    auto manager = KZServiceManager::sharedInstance();
+    EXPECT_TRUE(manager->diagnosticModeEnabled());
+    auto first = FirstService::sharedInstance();
+    EXPECT_EQ(first->currentMode(), 1u);
+
+    first->setCurrentMode(2);
+    EXPECT_EQ(KZServiceDefaults::objectForKey("FirstServiceMode"), platform::Value(2));
+    manager->setDiagnosticModeEnabled(false);
+    EXPECT_EQ(KZServiceDefaults::objectForKey(KZServiceManager::kNRVMasterServiceDiagnosticModePersistentKey),
+        platform::Value(false));
+    // Setting the stored mode again writes nothing.
+    KZServiceDefaults::removeObjectForKey("FirstServiceMode");
+    first->setCurrentMode(2);
+    EXPECT_FALSE(KZServiceDefaults::objectForKey("FirstServiceMode"));
+}
 
 class KZServiceManagerTest : public ::testing::Test {
 protected:
