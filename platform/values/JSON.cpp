@@ -11,6 +11,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -30,8 +31,17 @@ namespace {
     std::optional<Value> numberFromLiteral(std::string_view literal)
     {
         const char* end = literal.data() + literal.size();
-        bool hasFraction = literal.find('.') != std::string_view::npos;
-        bool hasExponent = literal.find_first_of("eE") != std::string_view::npos;
+        bool hasFraction = false;
+        bool hasExponent = false;
+        size_t significant = 0;
+        for (char c : literal) {
+            if (c == '.')
+                hasFraction = true;
+            else if (c == 'e' || c == 'E')
+                hasExponent = true;
+            else if (c >= '0' && c <= '9' && !hasExponent && (significant || c != '0'))
+                ++significant;
+        }
         if (!hasFraction && !hasExponent) {
             int64_t integer = 0;
             auto result = std::from_chars(literal.data(), end, integer);
@@ -47,11 +57,6 @@ namespace {
         if (isReal && std::fpclassify(real) == FP_NORMAL && !hasExponent && literal.back() != '0') {
             // Up to 15 significant digits always come back unchanged from a normal double (not from a
             // subnormal one, which holds fewer digits).
-            size_t significant = 0;
-            for (char c : literal) {
-                if (c >= '0' && c <= '9' && (significant || c != '0'))
-                    ++significant;
-            }
             if (significant <= 15)
                 return Value(real);
         }
@@ -224,10 +229,18 @@ std::optional<Value> JSON::parse(std::string_view text, std::string* errorDescri
             *errorDescription = "document too large";
         return std::nullopt;
     }
+    // Read in place from a private copy: the reader then hands out strings without gathering them
+    // on its own stack first. The copy ends at a NUL, so a NUL inside the text is refused here.
+    if (auto at = text.find('\0'); at != std::string_view::npos) {
+        if (errorDescription)
+            *errorDescription = format("invalid JSON at offset %lu: NUL character", static_cast<unsigned long>(at));
+        return std::nullopt;
+    }
+    std::string buffer(text);
     rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    rapidjson::InsituStringStream stream(buffer.data());
     ValueBuilder builder;
-    auto result = reader.Parse<flags>(stream, builder);
+    auto result = reader.Parse<flags | rapidjson::kParseInsituFlag>(stream, builder);
     if (result.IsError()) {
         if (errorDescription) {
             std::string reason

@@ -444,7 +444,7 @@ const Value& Value::Dictionary::operator[](std::string_view key) const
     return found ? *found : Value::null();
 }
 
-void Value::Dictionary::set(Value key, Value value)
+void Value::Dictionary::set(Value&& key, Value&& value)
 {
     if (auto* existing = const_cast<Value*>(find(key))) {
         *existing = std::move(value);

@@ -199,7 +199,8 @@ public:
     bool contains(const std::string& key) const { return find(std::string_view(key)); }
     bool contains(const Value& key) const { return find(key); }
 
-    void set(Value key, Value value);
+    void set(Value&& key, Value&& value);
+    void set(const Value& key, const Value& value) { set(Value(key), Value(value)); }
     bool remove(const Value& key);
     void reserve(size_t count) { m_entries.reserve(count); }
 

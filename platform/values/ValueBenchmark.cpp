@@ -5,7 +5,7 @@
 #include <rapidjson/document.h>
 
 // Reading a weather document into values against RapidJSON's own DOM parse of the same bytes.
-// The document is made here (our own data), about 100 KB: a place, current conditions, 240 hours
+// The document is made here (our own data), about 100 KB: a place, current conditions, 312 hours
 // and 15 days of forecast, alerts and a few nested texts, shaped like the service's documents.
 namespace {
 
@@ -19,7 +19,7 @@ std::string weatherDocument()
             R"("pressure":1013.10,"pressureTendency":"Falling","visibility":9.66,"uvIndex":0,"wind":{"speed":24,)"
             R"("gust":41,"direction":230,"cardinal":"SW"},"iconCode":12,"phrase":"Rain Showers","precip1Hour":0.8},)";
     text += R"("hourly":[)";
-    for (int hour = 0; hour < 240; ++hour) {
+    for (int hour = 0; hour < 312; ++hour) {
         if (hour)
             text += ",";
         text += format(R"({"validTime":%d,"temp":%.1f,"feelsLike":%.1f,"dewPoint":%.1f,"humidity":%d,"pop":%d,)"
