@@ -16,6 +16,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -52,6 +53,7 @@ void registerScreenClasses()
         ensureClassRegistered<Toolbar, View>();
         ensureClassRegistered<ViewController, Responder>();
         ensureClassRegistered<NavigationController, ViewController>();
+        ensureClassRegistered<TableViewController, ViewController>();
         ensureClassRegistered<Window, View>();
     });
 }
