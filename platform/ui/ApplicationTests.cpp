@@ -2,6 +2,7 @@
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -243,4 +244,36 @@ TEST(AlertView, ProgrammaticDismissalTellsOnlyTheDismissal)
     alert->show();
     alert->dismissWithClickedButtonIndexAnimated(0, true);
     EXPECT_EQ(answers, std::vector<std::string> { "dismissed 0" });
+}
+
+namespace {
+
+class SheetAnswers : public ActionSheetDelegate {
+public:
+    std::vector<int> clicked;
+    void actionSheetClickedButtonAtIndex(ActionSheet&, int index) override { clicked.push_back(index); }
+};
+
+} // namespace
+
+TEST(ActionSheet, OrdersDestructiveOtherAndCancelButtonsAndHoldsItsDelegateUntilAnswered)
+{
+    TestEnvironment env;
+    std::weak_ptr<SheetAnswers> weakDelegate;
+    {
+        auto delegate = std::make_shared<SheetAnswers>();
+        weakDelegate = delegate;
+        auto sheet = ActionSheet::create("Photo", delegate, "Cancel", "Delete", { "Share" });
+        EXPECT_EQ(sheet->buttonTitles(), (std::vector<std::string> { "Delete", "Share", "Cancel" }));
+        EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+        EXPECT_EQ(sheet->cancelButtonIndex(), 2);
+        sheet->showInView(std::make_shared<View>());
+    }
+    auto sheets = ActionSheet::visibleActionSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    auto delegate = weakDelegate.lock();
+    ASSERT_TRUE(delegate);
+    sheets[0]->answerWithButtonIndex(1);
+    EXPECT_EQ(delegate->clicked, std::vector<int> { 1 });
+    EXPECT_TRUE(ActionSheet::visibleActionSheets().empty());
 }
