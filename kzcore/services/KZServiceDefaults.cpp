@@ -1,80 +1,33 @@
 #include "kzcore/services/KZServiceDefaults.h"
 
-#include "platform/base/SingletonRegistry.h"
-
-#include <mutex>
-
-namespace {
-
-struct Store {
-    std::mutex lock;
-    platform::Value::Dictionary values;
-};
-
-Store& store()
-{
-    static Store* shared = [] {
-        auto* shared = new Store;
-        platform::SingletonRegistry::shared().addResetHook([shared] {
-            std::lock_guard lock(shared->lock);
-            shared->values = {};
-        });
-        return shared;
-    }();
-    return *shared;
-}
-
-} // namespace
+#include "platform/foundation/UserDefaults.h"
 
 namespace KZServiceDefaults {
 
+namespace {
+
+    std::shared_ptr<platform::UserDefaults> standard() { return platform::UserDefaults::standardUserDefaults(); }
+
+} // namespace
+
 std::optional<platform::Value> objectForKey(const std::string& key)
 {
-    auto& shared = store();
-    std::lock_guard lock(shared.lock);
-    if (auto* value = shared.values.find(std::string_view(key)))
-        return *value;
-    return std::nullopt;
+    auto value = standard()->objectForKey(key);
+    if (value.isNull())
+        return std::nullopt;
+    return value;
 }
 
-std::optional<std::string> stringForKey(const std::string& key)
-{
-    auto value = objectForKey(key);
-    return value ? value->stringValue() : std::nullopt;
-}
+std::optional<std::string> stringForKey(const std::string& key) { return standard()->stringForKey(key); }
 
-int64_t integerForKey(const std::string& key)
-{
-    auto value = objectForKey(key);
-    return value ? value->int64Value().value_or(0) : 0;
-}
+int64_t integerForKey(const std::string& key) { return standard()->integerForKey(key); }
 
-void setObjectForKey(const platform::Value& value, const std::string& key)
-{
-    auto& shared = store();
-    std::lock_guard lock(shared.lock);
-    shared.values.set(key, value);
-}
+void setObjectForKey(const platform::Value& value, const std::string& key) { standard()->setObjectForKey(value, key); }
 
-void removeObjectForKey(const std::string& key)
-{
-    auto& shared = store();
-    std::lock_guard lock(shared.lock);
-    shared.values.remove(platform::Value(key));
-}
+void removeObjectForKey(const std::string& key) { standard()->removeObjectForKey(key); }
 
-std::vector<std::string> allKeys()
-{
-    auto& shared = store();
-    std::lock_guard lock(shared.lock);
-    std::vector<std::string> keys;
-    for (auto& [key, value] : shared.values) {
-        if (auto* text = key.string())
-            keys.push_back(*text);
-    }
-    return keys;
-}
+std::vector<std::string> allKeys() { return standard()->allKeys(); }
 
-void synchronize() { }
+void synchronize() { standard()->synchronize(); }
 
 } // namespace KZServiceDefaults

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-// The one place where the core library's services read and write the user defaults (standard
-// domain): refresh dates, version bookkeeping, throttle dice. Every access goes through here so the
-// services stay on one store; it holds the values in memory for the process until the platform's
-// persistent user defaults take its place.
+// The core library's services read and write the standard user defaults through here: modes, the
+// diagnostic flag, refresh dates, version bookkeeping and throttle dice. A missing key reads as
+// nothing rather than as the null value.
 namespace KZServiceDefaults {
 
 std::optional<platform::Value> objectForKey(const std::string& key);

@@ -3,13 +3,12 @@
 #include "kzcore/services/network/KZNetworkOperation.h"
 #include "platform/net/HTTPRequestOperation.h"
 
-#include <atomic>
 #include <memory>
 #include <string_view>
 
 // A request whose answer nobody reads, sent after everything else and never abandoned: the stop
 // step waits for it.
-class KZHTTPFireAndForgetOperation : public platform::HTTPRequestOperation, public KZNetworkOperation {
+class KZHTTPFireAndForgetOperation : public platform::HTTPRequestOperation, public KZFixedNetworkOperation<false> {
     PLATFORM_OBJECT(KZHTTPFireAndForgetOperation, platform::HTTPRequestOperation)
 public:
     // Nothing when the text is no address.
@@ -18,11 +17,6 @@ public:
 
     KZHTTPFireAndForgetOperation() = default;
 
-    bool autoCancelOnServiceStop() const override { return false; }
-    void setAutoCancelOnServiceStop(bool value) override { m_autoCancelOnServiceStop.store(value); }
-
 private:
     explicit KZHTTPFireAndForgetOperation(platform::HTTPRequest);
-
-    std::atomic<bool> m_autoCancelOnServiceStop { false };
 };

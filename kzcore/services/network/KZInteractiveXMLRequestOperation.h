@@ -3,14 +3,13 @@
 #include "kzcore/services/network/KZNetworkOperation.h"
 #include "platform/net/HTTPRequestOperation.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
 // An interactive request for an XML document. The bytes go to the caller unparsed; the caller
 // reads them with its own handlers. It is abandoned when the services stop.
-class KZInteractiveXMLRequestOperation : public platform::HTTPRequestOperation, public KZNetworkOperation {
+class KZInteractiveXMLRequestOperation : public platform::HTTPRequestOperation, public KZFixedNetworkOperation<true> {
     PLATFORM_OBJECT(KZInteractiveXMLRequestOperation, platform::HTTPRequestOperation)
 public:
     using XMLSuccess = std::function<void(const platform::HTTPRequest&, const std::string& bytes)>;
@@ -22,9 +21,6 @@ public:
 
     KZInteractiveXMLRequestOperation() = default;
 
-    bool autoCancelOnServiceStop() const override { return true; }
-    void setAutoCancelOnServiceStop(bool value) override { m_autoCancelOnServiceStop.store(value); }
-
 protected:
     void deliverSuccess() override;
     void deliverFailure(const platform::TransportError&) override;
@@ -32,5 +28,4 @@ protected:
 private:
     XMLSuccess m_xmlSuccess;
     XMLFailure m_xmlFailure;
-    std::atomic<bool> m_autoCancelOnServiceStop { true };
 };

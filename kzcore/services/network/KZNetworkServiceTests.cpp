@@ -108,6 +108,34 @@ TEST(KZNetworkService, RunsWaitingOperationsInPriorityOrder)
     env.runUntilIdle();
 }
 
+TEST(KZNetworkService, OnlyDownloadsLetTheCallerChooseWhetherStoppingAbandonsThem)
+{
+    TestEnvironment env;
+    DownloadResult ignored;
+    const std::pair<std::shared_ptr<KZNetworkOperation>, bool> cases[] = {
+        { KZHTTPFireAndForgetOperation::fireAndForgetOperationWithURLString("http://127.0.0.1/"), false },
+        { KZInteractiveJSONRequestOperation::jsonRequestOperationWithURLRequestSuccessFailure(
+              requestFor("/"), nullptr, nullptr),
+            true },
+        { KZNoninteractiveJSONRequestOperation::jsonRequestOperationWithURLRequestSuccessFailure(
+              requestFor("/"), nullptr, nullptr),
+            true },
+        { KZInteractiveXMLRequestOperation::xmlRequestOperationWithURLRequestSuccessFailure(
+              requestFor("/"), [](auto&, auto&) {}, [](auto&, auto&) {}),
+            true },
+    };
+    for (auto& [operation, answer] : cases) {
+        EXPECT_EQ(answer, operation->autoCancelOnServiceStop());
+        operation->setAutoCancelOnServiceStop(!answer);
+        EXPECT_EQ(answer, operation->autoCancelOnServiceStop()) << "a fixed answer";
+    }
+    auto configuration = download("/", env.sandbox() / "c.js", ignored);
+    EXPECT_TRUE(configuration->autoCancelOnServiceStop());
+    configuration->setAutoCancelOnServiceStop(false);
+    EXPECT_FALSE(configuration->autoCancelOnServiceStop());
+    EXPECT_FALSE(KZHTTPFireAndForgetOperation::fireAndForgetOperationWithURLString("not an address"));
+}
+
 TEST(KZNetworkService, EnqueueingNothingFailsAnAssertion)
 {
     TestEnvironment env;

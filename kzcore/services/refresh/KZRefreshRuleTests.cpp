@@ -23,9 +23,13 @@ public:
 // A wall time in US-Eastern, the device's zone in tests.
 double easternTime(int year, int month, int day, int hour, int minute)
 {
-    auto date = platform::Calendar::gregorian().dateFromComponents(
-        { .year = year, .month = month, .day = day, .hour = hour, .minute = minute });
-    return date->timeIntervalSince1970();
+    platform::DateComponents components;
+    components.year = year;
+    components.month = month;
+    components.day = day;
+    components.hour = hour;
+    components.minute = minute;
+    return platform::Calendar::gregorian().dateFromComponents(components)->timeIntervalSince1970();
 }
 
 TEST(KZRefreshRule, HeartbeatTicksAtStartThenHourlyWithOneCatchUpAfterAPause)
