@@ -8,6 +8,40 @@
 
 namespace NSBundleKZ {
 
+namespace {
+
+    std::optional<std::string> mainBundleText(std::string_view key)
+    {
+        auto* text = platform::Bundle::mainBundle()->objectForInfoDictionaryKey(key).string();
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    }
+
+} // namespace
+
+std::shared_ptr<platform::Bundle> kzCoreBundle()
+{
+    auto path = platform::Bundle::mainBundle()->pathForResourceOfType("KZCore", "bundle");
+    auto bundle = path ? platform::Bundle::bundleWithPath(*path) : nullptr;
+    if (!bundle)
+        platform::Exception::raise(kFetchBundleException, "KZCore Bundle cannot be found.");
+    return bundle;
+}
+
+std::optional<std::string> applicationDisplayName() { return mainBundleText("CFBundleDisplayName"); }
+
+std::optional<std::string> applicationBuildNumber() { return mainBundleText("CFBundleVersion"); }
+
+std::optional<std::string> applicationVersionNumber() { return mainBundleText("CFBundleShortVersionString"); }
+
+std::string applicationDisplayVersion()
+{
+    // A missing value reads "(null)", as the platform writes nothing.
+    auto argument = [](const std::optional<std::string>& text) {
+        return text ? platform::FormatArg(*text) : platform::FormatArg(nullptr);
+    };
+    return platform::format("v%@ (%@)", argument(applicationVersionNumber()), argument(applicationBuildNumber()));
+}
+
 uint32_t convertVersionStringToInteger(const std::optional<std::string>& versionString)
 {
     if (!versionString)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/foundation/Bundle.h"
+
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,14 @@ namespace NSBundleKZ {
 inline constexpr const char* kFetchBundleException = "Fetch Bundle Exception";
 inline constexpr const char* kInvalidParameterException = "Invalid parameter";
 
+// "KZCore.bundle" inside the main bundle. Raises "Fetch Bundle Exception" when it is missing;
+// nothing is kept, so a later call looks again.
+std::shared_ptr<platform::Bundle> kzCoreBundle();
+std::optional<std::string> applicationDisplayName();
+std::optional<std::string> applicationBuildNumber();
+std::optional<std::string> applicationVersionNumber();
+// "v<version> (<build>)".
+std::string applicationDisplayVersion();
 // major x 10000 + minor x 100 + patch, from at most three dot-separated parts. A part of 100 or more
 // spills into the part before it ("1.100" gives 20000), which stored comparisons rely on. More than
 // three parts raise "Invalid parameter"; parts that are not numbers count as 0.

@@ -1,6 +1,8 @@
 #include "kzcore/foundation/NSBundleKZ.h"
 
 #include "platform/base/Exception.h"
+#include "platform/base/Sandbox.h"
+#include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,31 @@ TEST(NSBundleKZTest, VersionTextsBecomeNumbers)
         EXPECT_EQ(exception.name(), "Invalid parameter");
         EXPECT_EQ(exception.reason(), "Can't convert versionStrings with more than 3 components.");
     }
+}
+
+TEST(NSBundleKZTest, TheApplicationsNamesAndTheLibrarysBundleComeFromTheMainBundle)
+{
+    platform::TestEnvironment env;
+    auto app = std::filesystem::path(NRV_TESTDATA_DIR) / "KZFoundationTest.app";
+    platform::Bundle::setMainBundlePath(app);
+    EXPECT_EQ(NSBundleKZ::applicationDisplayName(), "Norvane");
+    EXPECT_EQ(NSBundleKZ::applicationVersionNumber(), "4.2");
+    EXPECT_EQ(NSBundleKZ::applicationBuildNumber(), "117");
+    EXPECT_EQ(NSBundleKZ::applicationDisplayVersion(), "v4.2 (117)");
+    EXPECT_EQ(NSBundleKZ::kzCoreBundle()->bundleIdentifier(), "com.norvane.kzcore");
+
+    // A bundle without the library's resources is a build error, and nothing is kept of it.
+    platform::Bundle::setMainBundlePath(platform::Sandbox::home());
+    EXPECT_EQ(NSBundleKZ::applicationDisplayVersion(), "v(null) ((null))");
+    try {
+        NSBundleKZ::kzCoreBundle();
+        ADD_FAILURE();
+    } catch (const platform::Exception& exception) {
+        EXPECT_EQ(exception.name(), "Fetch Bundle Exception");
+        EXPECT_EQ(exception.reason(), "KZCore Bundle cannot be found.");
+    }
+    platform::Bundle::setMainBundlePath(app);
+    EXPECT_TRUE(NSBundleKZ::kzCoreBundle());
 }
 
 } // namespace

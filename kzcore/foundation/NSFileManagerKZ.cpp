@@ -4,9 +4,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/foundation/FileManager.h"
 
 #include <mutex>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -53,12 +53,13 @@ namespace {
 
     void createFolderWhenMissing(const fs::path& path)
     {
-        std::error_code error;
-        if (fs::is_directory(path, error))
+        auto fileManager = platform::FileManager::defaultManager();
+        bool isDirectory = false;
+        if (fileManager->fileExistsAtPathIsDirectory(path, &isDirectory) && isDirectory)
             return;
-        fs::create_directories(path, error);
-        if (error)
-            platform::logFormat("Error creating directory path: %@", error.message());
+        platform::FileError error;
+        if (!fileManager->createDirectoryAtPathWithIntermediateDirectories(path, true, &error))
+            platform::logFormat("Error creating directory path: %@", error.description);
     }
 
 } // namespace

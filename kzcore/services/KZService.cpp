@@ -5,6 +5,7 @@
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/values/Decimal.h"
 
@@ -188,4 +189,10 @@ void KZService::storeMode(unsigned mode) const
     KZServiceDefaults::setObjectForKey(platform::Value(int64_t(mode)), currentModeKey());
 }
 
-std::optional<platform::Value> KZService::infoDictionaryAddresses(const std::string&) { return std::nullopt; }
+std::optional<platform::Value> KZService::infoDictionaryAddresses(const std::string& className)
+{
+    auto* entry = platform::Bundle::mainBundle()->infoDictionary().find(std::string_view(className));
+    if (!entry)
+        return std::nullopt;
+    return *entry;
+}

@@ -1,9 +1,11 @@
 #include "kzcore/services/KZService.h"
 
 #include "platform/base/Exception.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +14,18 @@ class ConfigurationService : public KZService {
     PLATFORM_OBJECT(ConfigurationService, KZService)
 public:
     std::string name() const override { return "Configuration"; }
+};
+
+class AddressedService : public KZService {
+    PLATFORM_OBJECT(AddressedService, KZService)
+public:
+    std::string name() const override { return "Addressed"; }
+};
+
+class UnaddressedService : public KZService {
+    PLATFORM_OBJECT(UnaddressedService, KZService)
+public:
+    std::string name() const override { return "Unaddressed"; }
 };
 
 using Lines = std::vector<std::string>;
@@ -67,6 +81,39 @@ TEST(KZServiceEnvelopeTest, NoDocumentAtAllIsAnAssertion)
     // The error list may be left out.
     EXPECT_FALSE(service.validateJSONWithMinimumVersionErrors(
         platform::JSON::parse(R"({"version": 1, "errors": ["x"]})"), "1", nullptr));
+}
+
+TEST(KZServiceAddressTest, ServerAddressesComeFromTheInfoPlistByMode)
+{
+    platform::TestEnvironment env;
+    platform::Bundle::setMainBundlePath(std::filesystem::path(NRV_TESTDATA_DIR) / "KZFoundationTest.app");
+    AddressedService service;
+    EXPECT_EQ(service.URLForMode(0)->absoluteString(), "http://127.0.0.1:8080/production");
+    EXPECT_EQ(service.URLForMode(1)->absoluteString(), "http://127.0.0.1:8080/staging");
+    EXPECT_FALSE(service.URLForMode(2));
+    EXPECT_TRUE(env.log().lines().empty());
+    EXPECT_EQ(service.URLForMode(3)->absoluteString(), "http://127.0.0.1:8080/production");
+    EXPECT_EQ(env.log().lines(),
+        Lines { "Unable to find URL # 3 for Key: AddressedService in info.plist; using production value." });
+    EXPECT_EQ(service.URLForCurrentMode()->absoluteString(), "http://127.0.0.1:8080/production");
+
+    struct Case {
+        std::function<void()> call;
+        const char* reason;
+    } cases[] = {
+        { [&] { service.URLForMode(-1); }, "Key: AddressedService in info.plist is empty of URLs" },
+        { [] { UnaddressedService().URLForMode(0); }, "info.plist is has empty key: UnaddressedService" },
+        { [] { ConfigurationService().URLForMode(0); }, "Unable to find Key:ConfigurationService in info.plist" },
+    };
+    for (auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.reason;
+        } catch (const platform::Exception& exception) {
+            EXPECT_EQ(exception.name(), "KZ Service Exception");
+            EXPECT_EQ(exception.reason(), c.reason);
+        }
+    }
 }
 
 } // namespace
