@@ -7,6 +7,7 @@
 #include "app/data/NRVFluActivityForecast.h"
 #include "app/data/NRVHourlyForecast.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVMarineForecast.h"
 #include "app/data/NRVMobileAppConfig.h"
 #include "app/data/NRVNarrativeForecast.h"
@@ -98,6 +99,23 @@ std::shared_ptr<NRVFineGridHourlyForecast> fullFineGridHour()
     hour->setSnowRate(decimal("1.250"));
     hour->setUvText("Moderate");
     return hour;
+}
+
+TEST(RecordArchive, IdentityWithAndWithoutNickname)
+{
+    auto identity = std::make_shared<NRVLocationIdentity>();
+    identity->setType(1);
+    identity->setKey("USGA0028");
+    identity->setCountryCode("US");
+    auto restored = roundTrip(identity);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->className(), "NRVLocationIdentity");
+    EXPECT_TRUE(restored->isEqualToLocation(identity));
+    EXPECT_EQ(restored->countryCode(), "US");
+    EXPECT_FALSE(restored->nickname());
+
+    identity->setNickname("");
+    EXPECT_EQ(roundTrip(identity)->nickname(), "");
 }
 
 TEST(RecordArchive, FineGridHourKeepsAllEighteenValues)
