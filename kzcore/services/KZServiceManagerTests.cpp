@@ -61,6 +61,19 @@ public:
     std::string name() const override { return "Second"; }
 };
 
+// Creates another service while it registers, as services that depend on each other do.
+class DependentService : public RecordingService {
+    PLATFORM_OBJECT(DependentService, RecordingService)
+public:
+    static std::shared_ptr<DependentService> sharedInstance() { return registeredSharedInstance<DependentService>(); }
+    std::string name() const override { return "Dependent"; }
+    void serviceDidRegister() override
+    {
+        RecordingService::serviceDidRegister();
+        SecondService::sharedInstance();
+    }
+};
+
 class NamelessService : public KZService {
     PLATFORM_OBJECT(NamelessService, KZService)
 };
@@ -187,6 +200,16 @@ TEST_F(KZServiceManagerTest, TheBackgroundTaskEndsWhenTheSystemTimeRunsOut)
     EXPECT_EQ(platform::Application::sharedApplication()->backgroundTaskCount(), 0u);
     env.runUntilIdle();
     EXPECT_EQ(env.log().count("Service First Stopped"), 1u);
+}
+
+TEST_F(KZServiceManagerTest, AServiceMayRegisterAnotherWhileItRegisters)
+{
+    manager->startServices();
+    auto dependent = DependentService::sharedInstance();
+    auto second = SecondService::sharedInstance();
+    EXPECT_EQ(manager->services(), (std::vector<std::shared_ptr<KZService>> { dependent, second }));
+    EXPECT_EQ(dependent->state(), KZServiceStateStarted);
+    EXPECT_EQ(second->state(), KZServiceStateStarted);
 }
 
 TEST_F(KZServiceManagerTest, AServiceWithoutANameCannotRegister)
