@@ -1,5 +1,6 @@
 #include "kzcore/services/KZFileBasedService.h"
 
+#include "kzcore/foundation/NSBundleKZ.h"
 #include "kzcore/foundation/NSExceptionKZ.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "kzcore/foundation/NSObjectKZ.h"
@@ -8,7 +9,6 @@
 #include "kzcore/services/refresh/KZPersistentTimeBasedRefreshRule.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-#include "platform/base/SingletonRegistry.h"
 #include "platform/net/XMLParser.h"
 #include "platform/values/JSON.h"
 #include "platform/values/PropertyList.h"
@@ -31,44 +31,7 @@ std::optional<std::string> readFile(const fs::path& path)
     return bytes;
 }
 
-struct BundlePathOverride {
-    std::mutex lock;
-    std::optional<fs::path> path;
-};
-
-BundlePathOverride& bundlePathOverride()
-{
-    static BundlePathOverride* shared = [] {
-        auto* shared = new BundlePathOverride;
-        platform::SingletonRegistry::shared().addResetHook([shared] {
-            std::lock_guard lock(shared->lock);
-            shared->path.reset();
-        });
-        return shared;
-    }();
-    return *shared;
-}
-
 } // namespace
-
-fs::path KZFileBasedService::kzCoreBundlePath()
-{
-    auto& override = bundlePathOverride();
-    {
-        std::lock_guard lock(override.lock);
-        if (override.path)
-            return *override.path;
-    }
-    // The bundle is installed beside the program; a build run from the tree finds it in the sources.
-    return fs::path(__FILE__).parent_path().parent_path() / "resources" / "KZCore.bundle";
-}
-
-void KZFileBasedService::setKZCoreBundlePathForTesting(std::optional<fs::path> path)
-{
-    auto& override = bundlePathOverride();
-    std::lock_guard lock(override.lock);
-    override.path = std::move(path);
-}
 
 std::string KZFileBasedService::fileExtension() const
 {
@@ -102,11 +65,15 @@ fs::path KZFileBasedService::downloadPath() const
 
 std::optional<fs::path> KZFileBasedService::resourceConfigurationPath() const
 {
-    auto path = kzCoreBundlePath() / (NSObjectKZ::className(*this) + "." + fileExtension());
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    std::shared_ptr<platform::Bundle> bundle;
+    try {
+        bundle = NSBundleKZ::kzCoreBundle();
+    } catch (const platform::Exception& exception) {
+        // Without its resource bundle the service still runs, on its subclass's defaults.
+        platform::log(exception.reason());
         return std::nullopt;
-    return path;
+    }
+    return bundle->pathForResourceOfType(NSObjectKZ::className(*this), fileExtension());
 }
 
 void KZFileBasedService::removeFile(const fs::path& path)

@@ -46,10 +46,6 @@ public:
     // core library's resource bundle.
     virtual std::optional<std::filesystem::path> resourceConfigurationPath() const;
 
-    // The folder of the core library's resource bundle.
-    static std::filesystem::path kzCoreBundlePath();
-    static void setKZCoreBundlePathForTesting(std::optional<std::filesystem::path>);
-
 private:
     void downloadSucceeded(const std::filesystem::path& downloaded);
     void removeFile(const std::filesystem::path&);

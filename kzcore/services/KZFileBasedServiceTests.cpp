@@ -1,5 +1,6 @@
 #include "kzcore/services/KZFileBasedService.h"
 #include "kzcore/services/KZServiceManager.h"
+#include "kzcore/services/KZServiceTestBundle.h"
 #include "kzcore/services/refresh/KZCalendarDayRefreshRule.h"
 #include "kzcore/services/refresh/KZTimeIntervalRefreshRule.h"
 #include "platform/base/Exception.h"
@@ -76,10 +77,9 @@ std::string document(const std::string& value, const char* version = "1.0", cons
 
 struct Fixture {
     TestEnvironment env;
-    fs::path bundle { env.sandbox() / "KZCore.bundle" };
+    fs::path bundle { KZServiceTestBundle::install(env.sandbox(), "1.0") / "KZCore.bundle" };
     fs::path cached { env.sandbox() / "Library" / "PrivateDocuments" / "services" / "KZTestConfigurationService"
         / "configuration.js" };
-    Fixture() { KZFileBasedService::setKZCoreBundlePathForTesting(bundle); }
     void writeResource(const std::string& text) { write(bundle / "KZTestConfigurationService.js", text); }
 };
 

@@ -1,4 +1,5 @@
 #include "kzcore/services/KZServiceDefaults.h"
+#include "kzcore/services/KZServiceTestBundle.h"
 #include "kzcore/services/refresh/KZAbstractTimeBasedRefreshRule.h"
 #include "kzcore/services/throttle/KZThrottleService.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
@@ -24,11 +25,7 @@ struct Fixture {
     TestEnvironment env;
     std::shared_ptr<KZThrottleService> service;
     int notifications { 0 };
-    explicit Fixture(const char* running = "1.0")
-    {
-        KZApplicationVersionService::setApplicationVersionNumberForTesting(running);
-        KZFileBasedService::setKZCoreBundlePathForTesting(env.sandbox() / "no bundle");
-    }
+    explicit Fixture(const char* running = "1.0") { KZServiceTestBundle::install(env.sandbox(), running); }
     ~Fixture() { platform::NotificationCenter::defaultCenter()->removeObserver(this); }
     std::shared_ptr<KZThrottleService> start()
     {
@@ -207,7 +204,7 @@ TEST(KZThrottleService, OlderKeysStayWithoutAnUpgradeOrOnceTheMarkerIsSet)
 TEST(KZThrottleService, ShipsAFirstCopyAndRefreshesHourly)
 {
     TestEnvironment env;
-    KZApplicationVersionService::setApplicationVersionNumberForTesting("1.0");
+    KZServiceTestBundle::install(env.sandbox(), "1.0", true);
     auto service = KZThrottleService::sharedInstance();
     EXPECT_EQ("KZ Throttle Service", service->name());
     EXPECT_EQ("1.0", service->fileVersion());

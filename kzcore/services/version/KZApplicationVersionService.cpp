@@ -1,32 +1,13 @@
 #include "kzcore/services/version/KZApplicationVersionService.h"
 
+#include "kzcore/foundation/NSBundleKZ.h"
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-#include "platform/base/SingletonRegistry.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
-#include "platform/values/NumberText.h"
 
 namespace {
-
-struct VersionOverride {
-    std::mutex lock;
-    std::optional<std::string> version;
-};
-
-VersionOverride& versionOverride()
-{
-    static VersionOverride* shared = [] {
-        auto* shared = new VersionOverride;
-        platform::SingletonRegistry::shared().addResetHook([shared] {
-            std::lock_guard lock(shared->lock);
-            shared->version.reset();
-        });
-        return shared;
-    }();
-    return *shared;
-}
 
 // A stored version comes from an earlier run; one that cannot be read counts as the lowest version
 // rather than stopping every launch from here on.
@@ -35,7 +16,7 @@ uint32_t numericStoredVersion(const std::optional<std::string>& version)
     if (!version)
         return 0;
     try {
-        return KZApplicationVersionService::convertVersionStringToInteger(*version);
+        return NSBundleKZ::convertVersionStringToInteger(version);
     } catch (const platform::Exception&) {
         platform::logFormat("Unable to read the stored version %@; counting it as 0", *version);
         return 0;
@@ -49,44 +30,10 @@ std::shared_ptr<KZApplicationVersionService> KZApplicationVersionService::shared
     return registeredSharedInstance<KZApplicationVersionService>();
 }
 
-std::string KZApplicationVersionService::applicationVersionNumber()
-{
-    auto& shared = versionOverride();
-    std::lock_guard lock(shared.lock);
-    return shared.version.value_or("");
-}
-
-void KZApplicationVersionService::setApplicationVersionNumberForTesting(std::optional<std::string> version)
-{
-    auto& shared = versionOverride();
-    std::lock_guard lock(shared.lock);
-    shared.version = std::move(version);
-}
-
-uint32_t KZApplicationVersionService::convertVersionStringToInteger(const std::string& version)
-{
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    while (true) {
-        size_t dot = version.find('.', begin);
-        parts.push_back(version.substr(begin, dot == std::string::npos ? std::string::npos : dot - begin));
-        if (dot == std::string::npos)
-            break;
-        begin = dot + 1;
-    }
-    if (parts.size() > 3)
-        platform::Exception::raise("Invalid parameter", "Can't convert versionStrings with more than 3 components.");
-    static constexpr uint32_t weights[] = { 10000, 100, 1 };
-    uint32_t sum = 0;
-    for (size_t index = 0; index < parts.size(); ++index)
-        sum += static_cast<uint32_t>(platform::intValueOfText(parts[index])) * weights[index];
-    return sum;
-}
-
 KZApplicationVersionService::KZApplicationVersionService()
 {
-    m_currentVersion = applicationVersionNumber();
-    m_numericCurrentVersion = convertVersionStringToInteger(m_currentVersion);
+    m_currentVersion = NSBundleKZ::applicationVersionNumber().value_or("");
+    m_numericCurrentVersion = NSBundleKZ::convertVersionStringToInteger(m_currentVersion);
     m_lastVersion = KZServiceDefaults::stringForKey(kKZApplicationVersionServiceLastVersionRan);
     if (!m_lastVersion) {
         if (auto older = KZServiceDefaults::stringForKey(kLastVersionRan)) {

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 // The core library's bookkeeping of application versions: the running version, the version that
 // ran last time, both also as numbers (major x 10000 + minor x 100 + patch), and whether this launch
@@ -26,13 +25,6 @@ public:
     ~KZApplicationVersionService() override;
 
     std::string name() const override { return "KZ Application Version Service"; }
-
-    // The running version, the main bundle's "CFBundleShortVersionString"; tests set their own.
-    static std::string applicationVersionNumber();
-    static void setApplicationVersionNumberForTesting(std::optional<std::string>);
-    // major x 10000 + minor x 100 + patch; more than three parts raise "Invalid parameter", parts
-    // that are no numbers count as 0.
-    static uint32_t convertVersionStringToInteger(const std::string&); // convertVersionStringToInteger:
 
     // A last version exists and the running one is numerically above it.
     bool applicationUpgraded() const;

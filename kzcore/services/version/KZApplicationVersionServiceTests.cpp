@@ -1,6 +1,7 @@
+#include "kzcore/foundation/NSBundleKZ.h"
 #include "kzcore/services/KZServiceDefaults.h"
+#include "kzcore/services/KZServiceTestBundle.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
-#include "platform/base/Exception.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
@@ -41,7 +42,7 @@ TEST(KZApplicationVersionService, LaunchesAgainstTheStoredVersion)
     };
     for (auto& c : cases) {
         TestEnvironment env;
-        Service::setApplicationVersionNumberForTesting(c.running);
+        KZServiceTestBundle::install(env.sandbox(), c.running);
         if (c.stored)
             KZServiceDefaults::setObjectForKey(*c.stored, Service::kKZApplicationVersionServiceLastVersionRan);
         if (c.older)
@@ -51,7 +52,8 @@ TEST(KZApplicationVersionService, LaunchesAgainstTheStoredVersion)
         EXPECT_EQ(c.isFirstLaunch, service->firstTimeLaunch()) << c.what;
         EXPECT_EQ(c.isUpgrade, service->applicationUpgraded()) << c.what;
         EXPECT_EQ(c.numericLast, service->numericLastVersion()) << c.what;
-        EXPECT_EQ(Service::convertVersionStringToInteger(c.running), service->numericCurrentVersion()) << c.what;
+        EXPECT_EQ(NSBundleKZ::convertVersionStringToInteger(std::string(c.running)), service->numericCurrentVersion())
+            << c.what;
         EXPECT_EQ(c.running, service->currentVersion()) << c.what;
         if (c.older && !c.stored) {
             EXPECT_EQ(c.older, service->lastVersion()) << c.what;
@@ -77,7 +79,7 @@ TEST(KZApplicationVersionService, LaunchesAgainstTheStoredVersion)
 TEST(KZApplicationVersionService, ResignActiveAfterTheFirstStoresNothingMore)
 {
     TestEnvironment env;
-    Service::setApplicationVersionNumberForTesting("2.0");
+    KZServiceTestBundle::install(env.sandbox(), "2.0");
     auto service = Service::sharedInstance();
     resignActive();
     KZServiceDefaults::setObjectForKey("written by someone else", Service::kKZApplicationVersionServiceLastVersionRan);
@@ -85,27 +87,6 @@ TEST(KZApplicationVersionService, ResignActiveAfterTheFirstStoresNothingMore)
     EXPECT_EQ("written by someone else",
         KZServiceDefaults::stringForKey(Service::kKZApplicationVersionServiceLastVersionRan));
     EXPECT_EQ("KZ Application Version Service", service->name());
-}
-
-TEST(KZApplicationVersionService, VersionTextsBecomeNumbers)
-{
-    const std::pair<const char*, uint32_t> cases[] = {
-        { "4.2.1", 40201 },
-        { "4.2", 40200 },
-        { "4", 40000 },
-        { "", 0 },
-        { "1.100", 20000 },
-        { "4.x.1", 40001 },
-    };
-    for (auto& [text, number] : cases)
-        EXPECT_EQ(number, Service::convertVersionStringToInteger(text)) << text;
-    try {
-        Service::convertVersionStringToInteger("1.2.3.4");
-        ADD_FAILURE();
-    } catch (const platform::Exception& exception) {
-        EXPECT_EQ("Invalid parameter", exception.name());
-        EXPECT_EQ("Can't convert versionStrings with more than 3 components.", exception.reason());
-    }
 }
 
 } // namespace
