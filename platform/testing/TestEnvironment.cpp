@@ -3,6 +3,7 @@
 #include "platform/base/Check.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/net/FakeTransport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -29,12 +30,15 @@ TestEnvironment::TestEnvironment(TimeInterval startDate)
     Sandbox::setHome(m_sandbox);
     // A test starts from nothing, even after code that ran without an environment.
     SingletonRegistry::shared().resetAllForTesting();
+    // No test reaches the network unless it says so.
+    m_transport = FakeTransport::install();
 }
 
 TestEnvironment::~TestEnvironment()
 {
     // Pending tasks may hold objects that reach singletons as they go, so they go first.
     m_scheduler->discardPendingTasks();
+    m_transport = nullptr;
     SingletonRegistry::shared().resetAllForTesting();
     m_scheduler->discardPendingTasks();
     if (std::getenv("NRV_KEEP_TEST_SANDBOX") == nullptr) {

@@ -11,9 +11,13 @@
 
 namespace platform {
 
+class FakeTransport;
+
 // Everything a test needs fixed: a manual clock starting at a known date, the manual scheduler,
-// a fresh temporary sandbox, the captured log, and every singleton and settable fact put back as
-// new when the test ends. One at a time: `TestEnvironment env;` at the top of a test.
+// a fresh temporary sandbox, the captured log, a fake transport in place of the network, and every
+// singleton and settable fact put back as new when the test ends. One at a time:
+// `TestEnvironment env;` at the top of a test. A test that needs the real transport (against a
+// loopback server) installs it itself.
 class TestEnvironment {
 public:
     // 2025-06-15 12:00:00 UTC (a Sunday; 08:00 in US-Eastern daylight time).
@@ -28,6 +32,8 @@ public:
     ManualScheduler& scheduler() { return *m_scheduler; }
     LogCapture& log() { return *m_log; }
     const std::filesystem::path& sandbox() const { return m_sandbox; }
+    // The fake transport installed at the start; a test that installs another one uses that instead.
+    const std::shared_ptr<FakeTransport>& transport() const { return m_transport; }
 
     TimeInterval now() const { return m_clock.now(); }
     void runUntilIdle() { m_scheduler->runUntilIdle(); }
@@ -51,7 +57,7 @@ private:
     std::unique_ptr<ManualScheduler> m_scheduler;
     std::unique_ptr<LogCapture> m_log;
     std::filesystem::path m_sandbox;
-    std::filesystem::path m_previousHome;
+    std::shared_ptr<FakeTransport> m_transport;
 };
 
 } // namespace platform
