@@ -1,4 +1,6 @@
 # The two entry points of the README: `make run` and `make test`. Both install what is missing first.
+# Warnings are errors in the test build under CI; the optimised build for running keeps them as
+# warnings, since the optimiser's own string-overflow guesses differ between compiler versions.
 JOBS ?= $(shell nproc)
 RUN_DIR ?= build
 TEST_DIR ?= build-test
@@ -14,7 +16,7 @@ setup:
 	@tools/setup
 
 build: setup
-	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNRV_TESTS=OFF -DNRV_BENCHMARKS=OFF -DNRV_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNRV_TESTS=OFF -DNRV_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(RUN_DIR) --target norvane -j $(JOBS)
 
 run: build
