@@ -23,8 +23,9 @@ TEST(NSObjectKZTest, ClassNamesAndTestAutomationIdentifiers)
     const void* address = state.get();
     state.reset();
     auto next = std::make_shared<KZApplicationState>();
-    if (next.get() == address)
+    if (next.get() == address) {
         EXPECT_EQ(NSObjectKZ::testAutomationID(*next), std::nullopt);
+    }
 
     try {
         NSExceptionKZ::raiseAbstractClassMissingMethod(*next, "refresh");

@@ -66,8 +66,9 @@ TEST(KZServiceEnvelopeTest, DocumentsAreAcceptedByVersionAndErrors)
         auto json = platform::JSON::parse(c.document);
         auto root = service.validateJSONWithMinimumVersionErrors(json, c.minimum, &errors);
         EXPECT_EQ(root.has_value(), c.isAccepted) << c.document;
-        if (root)
+        if (root) {
             EXPECT_EQ(*root, *json) << c.document;
+        }
         EXPECT_EQ(errors, c.errors) << c.document;
         EXPECT_EQ(env.log().lines(), c.log) << c.document;
     }
