@@ -3,8 +3,7 @@
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-
-#include <system_error>
+#include "platform/foundation/FileManager.h"
 
 namespace fs = std::filesystem;
 
@@ -14,9 +13,9 @@ namespace {
 constexpr int kCannotRemoveFile = -3004;
 constexpr int kCannotMoveFile = -3005;
 
-platform::TransportError fileError(int code, const std::error_code& error, const fs::path& path)
+platform::TransportError fileError(int code, const platform::FileError& error)
 {
-    return platform::TransportError::make(code, error.message() + ": " + path.string(), path.string());
+    return platform::TransportError::make(code, error.description, error.path.string());
 }
 
 } // namespace
@@ -48,25 +47,21 @@ void KZDownloadOperation::configure(
 void KZDownloadOperation::deliverSuccess()
 {
     platform::HTTPRequestOperation::deliverSuccess();
-    std::error_code error;
-    if (fs::exists(m_targetPath, error) || fs::is_symlink(m_targetPath, error)) {
-        if (!fs::remove(m_targetPath, error) || error) {
-            platform::logFormat("Failed to delete old config file: %@", error.message());
-            fail(fileError(kCannotRemoveFile, error, m_targetPath));
-            return;
-        }
-    }
-    error.clear();
-    fs::create_directories(m_targetPath.parent_path(), error);
-    if (error) {
-        platform::logFormat("Failed to create full path to config file: %@", error.message());
-        fail(fileError(platform::TransportError::CannotCreateFile, error, m_targetPath.parent_path()));
+    auto files = platform::FileManager::defaultManager();
+    platform::FileError error;
+    if (files->fileExistsAtPath(m_targetPath) && !files->removeItemAtPath(m_targetPath, &error)) {
+        platform::logFormat("Failed to delete old config file: %@", error.description);
+        fail(fileError(kCannotRemoveFile, error));
         return;
     }
-    fs::rename(m_temporaryPath, m_targetPath, error);
-    if (error) {
-        platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.message());
-        fail(fileError(kCannotMoveFile, error, m_targetPath));
+    if (!files->createDirectoryAtPathWithIntermediateDirectories(m_targetPath.parent_path(), true, &error)) {
+        platform::logFormat("Failed to create full path to config file: %@", error.description);
+        fail(fileError(platform::TransportError::CannotCreateFile, error));
+        return;
+    }
+    if (!files->moveItemAtPathToPath(m_temporaryPath, m_targetPath, &error)) {
+        platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.description);
+        fail(fileError(kCannotMoveFile, error));
         return;
     }
     auto success = std::exchange(m_downloadSuccess, nullptr);
@@ -85,8 +80,8 @@ void KZDownloadOperation::deliverFailure(const platform::TransportError& error)
 void KZDownloadOperation::fail(const platform::TransportError& error)
 {
     // A temporary file that was never written is no error of its own.
-    std::error_code ignored;
-    fs::remove(m_temporaryPath, ignored);
+    if (platform::FileManager::defaultManager()->fileExistsAtPath(m_temporaryPath))
+        platform::FileManager::defaultManager()->removeItemAtPath(m_temporaryPath);
     auto failure = std::exchange(m_downloadFailure, nullptr);
     m_downloadSuccess = nullptr;
     if (failure)

@@ -8,6 +8,7 @@
 #include "kzcore/services/network/KZNoninteractiveJSONRequestOperation.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -224,31 +225,35 @@ TEST(KZDownloadOperation, ReplacesTheTargetOnlyWithAWholeAnswer)
 
 TEST(KZDownloadOperation, AFileThatCannotBePutInPlaceTakesTheFailurePath)
 {
-    // A folder in the target's place cannot be deleted as a file; a file in the folder's place
-    // cannot hold the target.
+    // A file in the folder's place cannot hold the target; the other steps fail on request.
     struct Case {
         const char* what;
         std::function<fs::path(const fs::path& sandbox)> prepare;
+        std::optional<platform::FileManager::Operation> failure;
         const char* logLine;
     };
     const Case cases[] = {
         { "old target undeletable",
             [](const fs::path& sandbox) {
-                write(sandbox / "stuck" / "configuration.js" / "keep", "kept");
-                return sandbox / "stuck" / "configuration.js";
+                write(sandbox / "Library" / "configuration.js", "previous");
+                return sandbox / "Library" / "configuration.js";
             },
-            "Failed to delete old config file" },
+            platform::FileManager::Operation::Remove, "Failed to delete old config file" },
         { "folder uncreatable",
             [](const fs::path& sandbox) {
                 write(sandbox / "plain", "a file");
                 return sandbox / "plain" / "configuration.js";
             },
-            "Failed to create full path to config file" },
+            std::nullopt, "Failed to create full path to config file" },
+        { "move failing", [](const fs::path& sandbox) { return sandbox / "Library" / "configuration.js"; },
+            platform::FileManager::Operation::Move, "Failed to move downloaded config file to destination folder" },
     };
     for (auto& c : cases) {
         TestEnvironment env;
         auto transport = FakeTransport::install();
         auto target = c.prepare(env.sandbox());
+        if (c.failure)
+            platform::FileManager::defaultManager()->failNextOperation(*c.failure);
         DownloadResult result;
         KZNetworkService::enqueueOperationOnSharedService(download("/config", target, result));
         env.runUntilIdle();
