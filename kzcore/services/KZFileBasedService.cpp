@@ -9,11 +9,11 @@
 #include "kzcore/services/refresh/KZPersistentTimeBasedRefreshRule.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/net/XMLParser.h"
 #include "platform/values/JSON.h"
 #include "platform/values/PropertyList.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -22,13 +22,10 @@ namespace {
 
 std::optional<std::string> readFile(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path);
+    if (!bytes)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return bytes;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 } // namespace
@@ -78,10 +75,9 @@ std::optional<fs::path> KZFileBasedService::resourceConfigurationPath() const
 
 void KZFileBasedService::removeFile(const fs::path& path)
 {
-    std::error_code error;
-    fs::remove(path, error);
-    if (error)
-        platform::logFormat("Error removing file: %@", error.message());
+    platform::FileError error;
+    if (!platform::FileManager::defaultManager()->removeItemAtPath(path, &error))
+        platform::logFormat("Error removing file: %@", error.description);
 }
 
 void KZFileBasedService::serviceDidRegister()
@@ -89,8 +85,7 @@ void KZFileBasedService::serviceDidRegister()
     KZRefreshableService::serviceDidRegister();
     bool isLoaded = false;
     auto cached = configurationPath();
-    std::error_code error;
-    if (fs::exists(cached, error)) {
+    if (platform::FileManager::defaultManager()->fileExistsAtPath(cached)) {
         isLoaded = updateServiceFromFile(cached);
         if (!isLoaded)
             removeFile(cached);
@@ -132,6 +127,7 @@ void KZFileBasedService::downloadSucceeded(const fs::path& downloaded)
         removeFile(downloaded);
         return;
     }
+    // One rename replaces the accepted copy, so there is never a moment without a cached copy.
     std::error_code error;
     fs::rename(downloaded, configurationPath(), error);
     if (error) {
