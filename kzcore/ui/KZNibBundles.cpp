@@ -1,5 +1,6 @@
 #include "kzcore/ui/KZNibBundles.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/ViewController.h"
 
@@ -7,14 +8,13 @@ namespace KZNibBundles {
 
 std::filesystem::path mainBundleFolder() { return platform::ViewController::mainBundleFolder(); }
 
+// The resource "KZCore" of type "bundle", the bundle NSBundle(KZ) answers; looked up here without
+// its exception, because a missing library bundle is reported by each loader in its own words.
 std::optional<std::filesystem::path> libraryBundleFolder()
 {
-    auto main = mainBundleFolder();
-    if (main.empty())
-        return std::nullopt;
-    auto library = main / "KZCore.bundle";
+    auto library = platform::Bundle::mainBundle()->pathForResourceOfType("KZCore", "bundle");
     std::error_code error;
-    if (!std::filesystem::is_directory(library, error))
+    if (!library || !std::filesystem::is_directory(*library, error))
         return std::nullopt;
     return library;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-#include "platform/base/SingletonRegistry.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/intl/Screen.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -14,37 +14,11 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
-#include <mutex>
-
 namespace platform {
 
-namespace {
+std::filesystem::path ViewController::mainBundleFolder() { return Bundle::mainBundle()->bundlePath(); }
 
-    struct MainBundleFolder {
-        std::mutex lock;
-        std::filesystem::path folder;
-    };
-
-    MainBundleFolder& mainBundle()
-    {
-        return *singleton<MainBundleFolder>([] { return std::make_shared<MainBundleFolder>(); });
-    }
-
-} // namespace
-
-std::filesystem::path ViewController::mainBundleFolder()
-{
-    auto& bundle = mainBundle();
-    std::lock_guard lock(bundle.lock);
-    return bundle.folder;
-}
-
-void ViewController::setMainBundleFolder(std::filesystem::path folder)
-{
-    auto& bundle = mainBundle();
-    std::lock_guard lock(bundle.lock);
-    bundle.folder = std::move(folder);
-}
+void ViewController::setMainBundleFolder(std::filesystem::path folder) { Bundle::setMainBundlePath(folder); }
 
 ViewController::ViewController()
 {

@@ -35,12 +35,12 @@ public:
     ViewController();
     ~ViewController() override;
     // initWithNibName:bundle: — nothing for the nib name means a layout named after the class;
-    // nothing for the bundle means the main bundle's folder (see setMainBundleFolder).
+    // nothing for the bundle means the main bundle (a bundle is given by its folder).
     ViewController(std::optional<std::string> nibName, std::optional<std::filesystem::path> bundleFolder);
     // The same for a controller made by name through the class registry.
     void initWithNibNameBundle(std::optional<std::string> nibName, std::optional<std::filesystem::path> bundleFolder);
 
-    // Where layouts of the main bundle are found; tests and the program set it.
+    // The main bundle's folder, where layouts are found by default (the platform's main bundle).
     static std::filesystem::path mainBundleFolder();
     static void setMainBundleFolder(std::filesystem::path);
 
