@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <span>
 
 namespace {
 
@@ -127,15 +128,32 @@ TEST(KZPersistentTimeBasedRefreshRule, KeepsTheLastRefreshDateUnderItsKeyForTheN
         platform::Date(env.now() - 60), KZPersistentTimeBasedRefreshRule::createWithName("Store")->lastRefreshDate());
 }
 
+struct DueCase {
+    const char* what;
+    double completedAt;
+    double askedAt;
+    bool isDue;
+};
+
+// Completes a refresh at one moment and asks the rule at another.
+template <typename MakeRule> void expectDue(std::span<const DueCase> cases, const MakeRule& makeRule)
+{
+    for (auto& c : cases) {
+        TestEnvironment env(c.completedAt);
+        auto rule = makeRule();
+        rule->refreshComplete();
+        env.clock().setNow(c.askedAt);
+        EXPECT_EQ(c.isDue, rule->needsRefresh()) << c.what;
+    }
+}
+
 TEST(KZCalendarDayRefreshRule, DueOnEachNewLocalDayAcrossMidnightAndDaylightSavingChanges)
 {
-    struct Case {
-        const char* what;
-        double completedAt;
-        double askedAt;
-        bool isDue;
-    };
-    const Case cases[] = {
+    {
+        TestEnvironment env;
+        EXPECT_TRUE(KZCalendarDayRefreshRule::createWithName("Day")->needsRefresh()) << "never refreshed (2001-01-01)";
+    }
+    const DueCase cases[] = {
         { "same evening", easternTime(2025, 6, 15, 18, 0), easternTime(2025, 6, 15, 23, 59), false },
         { "just past midnight", easternTime(2025, 6, 15, 23, 50), easternTime(2025, 6, 16, 0, 1), true },
         { "spring-forward day, 22 hours later", easternTime(2025, 3, 9, 0, 30), easternTime(2025, 3, 9, 23, 30),
@@ -144,25 +162,12 @@ TEST(KZCalendarDayRefreshRule, DueOnEachNewLocalDayAcrossMidnightAndDaylightSavi
         { "fall-back day, 24 hours later", easternTime(2025, 11, 2, 0, 30), easternTime(2025, 11, 2, 23, 30), false },
         { "after the fall-back day", easternTime(2025, 11, 2, 0, 30), easternTime(2025, 11, 3, 0, 5), true },
     };
-    for (auto& c : cases) {
-        TestEnvironment env(c.completedAt);
-        auto rule = KZCalendarDayRefreshRule::createWithName("Day");
-        EXPECT_TRUE(rule->needsRefresh()) << c.what << ": never refreshed (2001-01-01)";
-        rule->refreshComplete();
-        env.clock().setNow(c.askedAt);
-        EXPECT_EQ(c.isDue, rule->needsRefresh()) << c.what;
-    }
+    expectDue(cases, [] { return KZCalendarDayRefreshRule::createWithName("Day"); });
 }
 
 TEST(KZTimeOfDayRefreshRule, DueOnceThePastTriggerFollowsTheLastRefresh)
 {
-    struct Case {
-        const char* what;
-        double completedAt;
-        double askedAt;
-        bool isDue;
-    };
-    const Case cases[] = {
+    const DueCase cases[] = {
         { "trigger passed since", easternTime(2025, 6, 16, 8, 0), easternTime(2025, 6, 16, 9, 30), true },
         { "trigger not reached", easternTime(2025, 6, 16, 8, 0), easternTime(2025, 6, 16, 9, 14), false },
         { "on the trigger minute", easternTime(2025, 6, 16, 8, 0), easternTime(2025, 6, 16, 9, 15), true },
@@ -173,13 +178,7 @@ TEST(KZTimeOfDayRefreshRule, DueOnceThePastTriggerFollowsTheLastRefresh)
         // Seven hours and twenty minutes on the clock are only six hours and twenty minutes of time.
         { "spring-forward morning", easternTime(2025, 3, 9, 1, 0), easternTime(2025, 3, 9, 9, 20), true },
     };
-    for (auto& c : cases) {
-        TestEnvironment env(c.completedAt);
-        auto rule = KZTimeOfDayRefreshRule::createWithNameWithTimes("Times", { "9:15", "17:15" });
-        rule->refreshComplete();
-        env.clock().setNow(c.askedAt);
-        EXPECT_EQ(c.isDue, rule->needsRefresh()) << c.what;
-    }
+    expectDue(cases, [] { return KZTimeOfDayRefreshRule::createWithNameWithTimes("Times", { "9:15", "17:15" }); });
 }
 
 TEST(KZTimeOfDayRefreshRule, MalformedTimesRaise)
