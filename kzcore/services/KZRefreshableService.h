@@ -1,10 +1,7 @@
 #pragma once
 
-#include <atomic>
-
 #include "kzcore/services/KZService.h"
 #include "kzcore/services/refresh/KZRefreshRule.h"
-#include "platform/base/SingletonRegistry.h"
 
 #include <memory>
 #include <mutex>
