@@ -25,22 +25,21 @@ class KeyedUnarchiver;
 // integers and booleans as such; a missing key or a value of the wrong kind reads as absent or 0.
 template <typename T> struct NRVArchiveCoding;
 
-template <typename T> inline constexpr bool isRecordPointer = false;
-template <typename T> inline constexpr bool isRecordPointer<std::shared_ptr<T>> = true;
-template <typename T> inline constexpr bool isRecordList = false;
-template <typename T> inline constexpr bool isRecordList<std::vector<std::shared_ptr<T>>> = true;
+// Fields with a plain value form: optional texts, dates, decimals and numbers, and numbers.
+template <typename T> inline constexpr bool hasPlainValue = std::is_arithmetic_v<T>;
+template <> inline constexpr bool hasPlainValue<std::optional<std::string>> = true;
+template <> inline constexpr bool hasPlainValue<std::optional<platform::Date>> = true;
+template <> inline constexpr bool hasPlainValue<std::optional<platform::Decimal>> = true;
+template <> inline constexpr bool hasPlainValue<std::optional<double>> = true;
 
 template <typename T> std::optional<platform::Value> plainValue(const T& field)
 {
-    if constexpr (
-        std::is_same_v<T,
-            std::optional<std::
-                    string>> || std::is_same_v<T, std::optional<platform::Date>> || std::is_same_v<T, std::optional<platform::Decimal>> || std::is_same_v<T, std::optional<double>>)
-        return recordValue(field);
+    if constexpr (!hasPlainValue<T>)
+        return std::nullopt;
     else if constexpr (std::is_arithmetic_v<T>)
         return platform::Value(field);
     else
-        return std::nullopt;
+        return recordValue(field);
 }
 
 // One field of a record: its property name for key look-ups (nullptr when it offers none), its
