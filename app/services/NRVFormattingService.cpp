@@ -40,6 +40,7 @@ struct State {
     std::string temperatureLabel;
     std::string distanceLabel;
     std::string shortDistanceLabel;
+    std::string metricShortDistanceLabel;
     std::string speedLabel;
     std::string pressureLabel;
     std::array<std::unique_ptr<platform::DateFormatter>, DateFormatterSlotCount> dateFormatters;
@@ -54,6 +55,7 @@ void lookUpLabelsLocked(State& state, int units)
     state.distanceLabel
         = NRVMainBundle::localizedStringForKey(units == 1 ? "measure.distance.metric" : "measure.distance.imperial");
     state.shortDistanceLabel = NRVMainBundle::localizedStringForKey("measure.distance.imperial.short");
+    state.metricShortDistanceLabel = NRVMainBundle::localizedStringForKey("measure.distance.metric.short");
     state.speedLabel
         = NRVMainBundle::localizedStringForKey(units == 1 ? "measure.speed.metric" : "measure.speed.imperial");
     state.pressureLabel
@@ -178,9 +180,10 @@ std::string NRVFormattingService::formatDecimalDistance(double feet)
 {
     auto& shared = state();
     std::lock_guard lock(shared.lock);
+    // Feet become metres, which take the metres label: the distance label names kilometres.
     if (shared.units == 1)
         return platform::format(
-            "%@ %@", shared.decimalFormatter.stringFromNumber(feet * kMetresPerFoot), shared.distanceLabel);
+            "%@ %@", shared.decimalFormatter.stringFromNumber(feet * kMetresPerFoot), shared.metricShortDistanceLabel);
     return platform::format("%@ %@", shared.decimalFormatter.stringFromNumber(feet), shared.shortDistanceLabel);
 }
 
