@@ -1,29 +1,12 @@
 #include "platform/ui/ActionSheet.h"
 
 #include "platform/base/Exception.h"
-#include "platform/base/SingletonRegistry.h"
+#include "platform/ui/ShownUntilAnswered.h"
 #include "platform/ui/View.h"
-
-#include <algorithm>
 
 namespace platform {
 
-namespace {
-
-    struct ShownSheets {
-        struct Entry {
-            std::shared_ptr<ActionSheet> sheet;
-            std::shared_ptr<ActionSheetDelegate> delegate;
-        };
-        std::vector<Entry> entries;
-    };
-
-    ShownSheets& shownSheets()
-    {
-        return *singleton<ShownSheets>([] { return std::make_shared<ShownSheets>(); });
-    }
-
-} // namespace
+using ShownSheets = ShownUntilAnswered<ActionSheet, ActionSheetDelegate>;
 
 std::shared_ptr<ActionSheet> ActionSheet::create(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
     std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
@@ -52,7 +35,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view)
     if (m_isVisible)
         return;
     m_isVisible = true;
-    shownSheets().entries.push_back({ sharedAs<ActionSheet>(), m_delegate.lock() });
+    ShownSheets::hold(sharedAs<ActionSheet>(), m_delegate.lock());
 }
 
 void ActionSheet::answerWithButtonIndex(int index)
@@ -64,24 +47,12 @@ void ActionSheet::answerWithButtonIndex(int index)
     if (auto delegate = m_delegate.lock())
         delegate->actionSheetClickedButtonAtIndex(*this, index);
     m_isVisible = false;
-    std::shared_ptr<ActionSheetDelegate> heldDelegate;
-    auto& entries = shownSheets().entries;
-    auto found
-        = std::find_if(entries.begin(), entries.end(), [this](auto& entry) { return entry.sheet.get() == this; });
-    if (found != entries.end()) {
-        heldDelegate = found->delegate;
-        entries.erase(found);
-    }
+    // The delegate stays held until it has heard the end.
+    auto heldDelegate = ShownSheets::release(this);
     if (auto delegate = m_delegate.lock())
         delegate->actionSheetDidDismissWithButtonIndex(*this, index);
 }
 
-std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleActionSheets()
-{
-    std::vector<std::shared_ptr<ActionSheet>> sheets;
-    for (auto& entry : shownSheets().entries)
-        sheets.push_back(entry.sheet);
-    return sheets;
-}
+std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleActionSheets() { return ShownSheets::shown(); }
 
 } // namespace platform

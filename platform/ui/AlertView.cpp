@@ -1,29 +1,11 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/base/Exception.h"
-#include "platform/base/SingletonRegistry.h"
-
-#include <algorithm>
+#include "platform/ui/ShownUntilAnswered.h"
 
 namespace platform {
 
-namespace {
-
-    // What the platform holds while an alert is on screen: the alert and, strongly, its delegate.
-    struct ShownAlerts {
-        struct Entry {
-            std::shared_ptr<AlertView> alert;
-            std::shared_ptr<AlertViewDelegate> delegate;
-        };
-        std::vector<Entry> entries;
-    };
-
-    ShownAlerts& shownAlerts()
-    {
-        return *singleton<ShownAlerts>([] { return std::make_shared<ShownAlerts>(); });
-    }
-
-} // namespace
+using ShownAlerts = ShownUntilAnswered<AlertView, AlertViewDelegate>;
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message,
     std::weak_ptr<AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
@@ -64,7 +46,7 @@ void AlertView::show()
     if (m_isVisible)
         return;
     m_isVisible = true;
-    shownAlerts().entries.push_back({ sharedAs<AlertView>(), m_delegate.lock() });
+    ShownAlerts::hold(sharedAs<AlertView>(), m_delegate.lock());
 }
 
 void AlertView::answerWithButtonIndex(int buttonIndex)
@@ -92,24 +74,11 @@ void AlertView::dismiss(int buttonIndex)
         delegate->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
     m_isVisible = false;
     // The delegate stays held until it has heard the end.
-    std::shared_ptr<AlertViewDelegate> heldDelegate;
-    auto& entries = shownAlerts().entries;
-    auto found
-        = std::find_if(entries.begin(), entries.end(), [this](auto& entry) { return entry.alert.get() == this; });
-    if (found != entries.end()) {
-        heldDelegate = found->delegate;
-        entries.erase(found);
-    }
+    auto heldDelegate = ShownAlerts::release(this);
     if (auto delegate = m_delegate.lock())
         delegate->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts()
-{
-    std::vector<std::shared_ptr<AlertView>> alerts;
-    for (auto& entry : shownAlerts().entries)
-        alerts.push_back(entry.alert);
-    return alerts;
-}
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return ShownAlerts::shown(); }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCoder.h"
+#include "platform/ui/SubviewSlot.h"
 
 #include <algorithm>
 
@@ -85,33 +86,19 @@ void TableView::computeRowHeights(int section)
 
 void TableView::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_backgroundView && m_backgroundView->superview().get() == this)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(view);
-    if (m_backgroundView) {
-        insertSubviewAtIndex(m_backgroundView, 0);
-        m_backgroundView->setFrame(bounds());
-    }
+    replaceSubviewInSlot(*this, m_backgroundView, std::move(view), 0, true);
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view)
 {
-    if (m_tableHeaderView && m_tableHeaderView->superview().get() == this)
-        m_tableHeaderView->removeFromSuperview();
-    m_tableHeaderView = std::move(view);
-    if (m_tableHeaderView)
-        addSubview(m_tableHeaderView);
+    replaceSubviewInSlot(*this, m_tableHeaderView, std::move(view), std::nullopt, false);
     m_needsReload = true;
     setNeedsLayout();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view)
 {
-    if (m_tableFooterView && m_tableFooterView->superview().get() == this)
-        m_tableFooterView->removeFromSuperview();
-    m_tableFooterView = std::move(view);
-    if (m_tableFooterView)
-        addSubview(m_tableFooterView);
+    replaceSubviewInSlot(*this, m_tableFooterView, std::move(view), std::nullopt, false);
     m_needsReload = true;
     setNeedsLayout();
 }

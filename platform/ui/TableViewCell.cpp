@@ -4,6 +4,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCoder.h"
+#include "platform/ui/SubviewSlot.h"
 
 #include <array>
 
@@ -38,17 +39,10 @@ void TableViewCell::setUp()
 
 const std::shared_ptr<View>& TableViewCell::contentView()
 {
+    // Over the background view, under everything else.
     if (m_contentView->superview().get() != this)
-        placeSubview(m_contentView, true);
+        insertSubviewAtIndex(m_contentView, m_backgroundView && m_backgroundView->superview().get() == this ? 1 : 0);
     return m_contentView;
-}
-
-void TableViewCell::placeSubview(const std::shared_ptr<View>& view, bool atBack)
-{
-    if (atBack)
-        insertSubviewAtIndex(view, m_backgroundView && m_backgroundView->superview().get() == this ? 1 : 0);
-    else
-        addSubview(view);
 }
 
 void TableViewCell::didMoveToSuperview() { contentView(); }
@@ -100,23 +94,13 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
 {
-    if (m_accessoryView && m_accessoryView->superview().get() == this)
-        m_accessoryView->removeFromSuperview();
-    m_accessoryView = std::move(view);
-    if (m_accessoryView)
-        placeSubview(m_accessoryView, false);
+    replaceSubviewInSlot(*this, m_accessoryView, std::move(view), std::nullopt, false);
     setNeedsLayout();
 }
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_backgroundView && m_backgroundView->superview().get() == this)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(view);
-    if (m_backgroundView) {
-        insertSubviewAtIndex(m_backgroundView, 0);
-        m_backgroundView->setFrame(bounds());
-    }
+    replaceSubviewInSlot(*this, m_backgroundView, std::move(view), 0, true);
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)

@@ -78,7 +78,6 @@ public:
 
 private:
     void setUp();
-    void placeSubview(const std::shared_ptr<View>&, bool atBack);
 
     TableViewCellStyle m_style { TableViewCellStyle::Default };
     std::string m_reuseIdentifier;
