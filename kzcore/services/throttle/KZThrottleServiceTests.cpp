@@ -4,6 +4,7 @@
 #include "kzcore/services/throttle/KZThrottleService.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
 #include "platform/base/Exception.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/intl/SeededRandomSource.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
@@ -139,6 +140,8 @@ TEST(KZThrottleService, DrawsOneDiceValuePerNamedActionAndKeepsIt)
     EXPECT_EQ(expected, KZServiceDefaults::integerForKey("kKZThrottleServiceThrottleValue-rateMe"));
     EXPECT_TRUE(f.env.log().contains(platform::format("Set User Value for rateMe to %u", expected)));
     EXPECT_EQ(expected, service->userValueForAction("rateMe"));
+    platform::UserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(expected, service->userValueForAction("rateMe")) << "kept across a relaunch";
     EXPECT_EQ(1u, f.env.log().count("Set User Value for"));
 
     for (int draw = 0; draw < 500; ++draw) {
