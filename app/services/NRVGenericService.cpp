@@ -10,9 +10,10 @@
 #include <cmath>
 
 NRVGenericService::NRVGenericService()
-    : m_master(NRVMasterService::sharedInstance())
 {
-    NRVMasterService::sharedInstance()->addDiagnosticModeObserver(this, [this](bool) { diagnosticModeChanged(); });
+    auto master = NRVMasterService::sharedInstance();
+    m_master = master;
+    master->addDiagnosticModeObserver(this, [this](bool) { diagnosticModeChanged(); });
 }
 
 NRVGenericService::~NRVGenericService()

@@ -79,7 +79,8 @@ public:
 protected:
     // The refresh that the timed refresh runs. A service whose refresh finishes later (a download)
     // overrides this and calls the completion with whether it succeeded; the base refreshes and
-    // reports success at once. The completion may be called on any thread.
+    // reports success at once. The completion must be called exactly once, on any thread: until
+    // it is, no further timed refresh of this service starts.
     virtual void refreshWithCompletion(std::function<void(bool succeeded)>);
     // The stored last-refresh date; a date in the future counts as none.
     std::optional<platform::Date> storedLastRefreshDate() const;
