@@ -23,9 +23,8 @@ TEST(NSObjectKZTest, ClassNamesAndTestAutomationIdentifiers)
     const void* address = state.get();
     state.reset();
     auto next = std::make_shared<KZApplicationState>();
-    if (next.get() == address) {
-        EXPECT_EQ(NSObjectKZ::testAutomationID(*next), std::nullopt);
-    }
+    bool reusesAddress = next.get() == address;
+    EXPECT_TRUE(!reusesAddress || !NSObjectKZ::testAutomationID(*next).has_value());
 
     try {
         NSExceptionKZ::raiseAbstractClassMissingMethod(*next, "refresh");
