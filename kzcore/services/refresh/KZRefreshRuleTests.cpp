@@ -30,7 +30,9 @@ double easternTime(int year, int month, int day, int hour, int minute)
     components.day = day;
     components.hour = hour;
     components.minute = minute;
-    return platform::Calendar::gregorian().dateFromComponents(components)->timeIntervalSince1970();
+    // Named, not the device's zone: the case tables are built before any test environment fixes it.
+    platform::Calendar eastern(*platform::TimeZone::named("America/New_York"));
+    return eastern.dateFromComponents(components)->timeIntervalSince1970();
 }
 
 TEST(KZRefreshRule, HeartbeatTicksAtStartThenHourlyWithOneCatchUpAfterAPause)
