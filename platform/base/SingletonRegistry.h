@@ -16,10 +16,14 @@ public:
     // Hooks run newest first on each reset; they stay registered.
     void addResetHook(std::function<void()>);
     void resetAllForTesting();
+    // True once a test has reset the registry: what is made from then on should start from the
+    // tests' ground at once, not only after the next reset.
+    bool hasResetForTesting();
 
 private:
     std::mutex m_lock;
     std::vector<std::function<void()>> m_hooks;
+    bool m_hasReset { false };
 };
 
 // The one instance of T, made by `make` on first use; thread-safe. `Tag` separates two singletons

@@ -27,6 +27,9 @@ public:
         , m_isSystemValueCached(caching == SystemValue::Cached)
     {
         SingletonRegistry::shared().addResetHook([this] { reset(); });
+        // A fact first asked for inside a running test takes the test value at once.
+        if (SingletonRegistry::shared().hasResetForTesting())
+            reset();
     }
     SettableFact(const SettableFact&) = delete;
     SettableFact& operator=(const SettableFact&) = delete;
