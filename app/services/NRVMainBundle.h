@@ -6,14 +6,13 @@
 #include <optional>
 #include <string>
 
-// The application's main bundle: its Info.plist and its English string table, read from the
-// bundle folder (app/resources in the source tree unless the program names another). Both files
-// are read once and kept.
+// The application's main bundle as the services read it: the platform's main bundle, which is the
+// source tree's app/resources until the program (or a test) names another folder.
 namespace NRVMainBundle {
 
 std::filesystem::path folder();
-// The program sets the installed folder; tests may point at a small bundle of their own. Reset
-// with the singletons.
+// The program sets the installed folder; tests may point at a small bundle of their own. It is the
+// platform's main-bundle setting, reset with the singletons.
 void setFolder(std::filesystem::path);
 
 // The whole Info.plist dictionary (an empty one when the file is missing or unreadable).
