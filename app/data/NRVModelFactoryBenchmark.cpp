@@ -31,7 +31,7 @@ const std::string& scaledDocument()
         for (const char* key : { "HourlyForecasts", "HourlyFinegridForecasts", "NarrativeForecasts" }) {
             auto list = *(*object)[key].arrayValue();
             auto original = list;
-            while (list.size() < original.size() * 3)
+            while (list.size() < original.size() * 5)
                 list.insert(list.end(), original.begin(), original.end());
             object->set(key, platform::Value(std::move(list)));
         }
