@@ -2,6 +2,7 @@
 
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVMainBundle.h"
+#include "kzcore/foundation/NSBundleKZ.h"
 #include "kzcore/foundation/NSLocaleKZ.h"
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Clock.h"
@@ -45,18 +46,6 @@ std::optional<std::string> infoString(const char* key)
 {
     auto* value = classValues().info.find(key);
     return value ? value->stringValue() : std::nullopt;
-}
-
-// Whole numbers of a version part: its leading digits, 0 without any.
-uint32_t leadingNumber(std::string_view part)
-{
-    uint32_t number = 0;
-    for (char c : part) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            break;
-        number = std::min<uint32_t>(number * 10 + static_cast<uint32_t>(c - '0'), 99999);
-    }
-    return number;
 }
 
 } // namespace
@@ -390,17 +379,18 @@ uint32_t NRVSettingsService::versionStringAsNumber(const std::optional<std::stri
 {
     if (!version)
         return 0;
-    uint32_t parts[3] = { 0, 0, 0 };
-    size_t index = 0;
-    std::string_view rest(*version);
-    while (index < 3) {
-        auto dot = rest.find('.');
-        parts[index++] = leadingNumber(rest.substr(0, dot));
-        if (dot == std::string_view::npos)
+    // The core library's numbering, over the first three parts: a stored or served version with a
+    // fourth part must not stop the application.
+    std::string_view text(*version);
+    size_t end = std::string_view::npos;
+    size_t from = 0;
+    for (int part = 0; part < 3; ++part) {
+        end = text.find('.', from);
+        if (end == std::string_view::npos)
             break;
-        rest.remove_prefix(dot + 1);
+        from = end + 1;
     }
-    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+    return NSBundleKZ::convertVersionStringToInteger(std::string(text.substr(0, end)));
 }
 
 std::string NRVSettingsService::currentVersionNumber() const

@@ -200,6 +200,7 @@ TEST(NRVSettingsService, VersionTextsAsNumbers)
     EXPECT_EQ(NRVSettingsService::versionStringAsNumber(std::nullopt), 0u);
     EXPECT_EQ(NRVSettingsService::versionStringAsNumber("4.2"), 40200u);
     EXPECT_EQ(NRVSettingsService::versionStringAsNumber("4.2.1"), 40201u);
+    EXPECT_EQ(NRVSettingsService::versionStringAsNumber("4.2.1.7"), 40201u) << "a fourth part is ignored";
     EXPECT_EQ(NRVSettingsService::versionStringAsNumber("4"), 40000u);
     EXPECT_EQ(NRVSettingsService::versionStringAsNumber(""), 0u);
     EXPECT_GT(NRVSettingsService::versionStringAsNumber("4.10"), NRVSettingsService::versionStringAsNumber("4.9"));
