@@ -345,47 +345,45 @@ std::shared_ptr<NRVSunriseSunset> NRVModelFactory::sunriseSunsetFromJSONDictiona
     return sunTimes;
 }
 
+// The fields both hourly forecasts read under the same keys.
+void NRVModelFactory::readHourFields(NRVHourlyForecast& forecast, const Value& object) const
+{
+    forecast.setKey(stringWithKeyDictionary("key", object));
+    forecast.setWeatherIconIndex(int32WithKeyDictionary("icon", object));
+    forecast.setTemperature(int32WithKeyDictionary("temp", object));
+    forecast.setFeelsLike(int32WithKeyDictionary("feelsLike", object));
+    forecast.setDewPoint(int32WithKeyDictionary("dew", object));
+    forecast.setHumidity(int32WithKeyDictionary("humid", object));
+    forecast.setChanceOfPrecipitation(int32WithKeyDictionary("pop", object));
+    forecast.setUvIndex(int32WithKeyDictionary("uv", object));
+    forecast.setWindSpeed(int32WithKeyDictionary("wSpeed", object));
+    forecast.setWindDirection(int32WithKeyDictionary("wDir", object));
+    forecast.setWindDirectionDescription(stringWithKeyDictionary("wDirText", object));
+}
+
 std::shared_ptr<NRVHourlyForecast> NRVModelFactory::hourlyForecastFromJSONDictionary(const Value& object) const
 {
     auto forecast = std::make_shared<NRVHourlyForecast>();
     forecast->setDate(epochDateWithKeyDictionary("dateTime", object));
-    forecast->setKey(stringWithKeyDictionary("key", object));
-    forecast->setWeatherIconIndex(int32WithKeyDictionary("icon", object));
     forecast->setText(stringWithKeyDictionary("wDesc", object));
-    forecast->setTemperature(int32WithKeyDictionary("temp", object));
-    forecast->setFeelsLike(int32WithKeyDictionary("feelsLike", object));
-    forecast->setDewPoint(int32WithKeyDictionary("dew", object));
-    forecast->setHumidity(int32WithKeyDictionary("humid", object));
-    forecast->setChanceOfPrecipitation(int32WithKeyDictionary("pop", object));
-    forecast->setUvIndex(int32WithKeyDictionary("uv", object));
-    forecast->setWindSpeed(int32WithKeyDictionary("wSpeed", object));
-    forecast->setWindDirection(int32WithKeyDictionary("wDir", object));
-    forecast->setWindDirectionDescription(stringWithKeyDictionary("wDirText", object));
+    readHourFields(*forecast, object);
     return forecast;
 }
 
+// The fine grid names its date "validDate" and its text "text", where the hourly forecast reads
+// "dateTime" and "wDesc".
 std::shared_ptr<NRVFineGridHourlyForecast> NRVModelFactory::fineGridHourlyForecastFromJSONDictionary(
     const Value& object) const
 {
     auto forecast = std::make_shared<NRVFineGridHourlyForecast>();
     forecast->setDate(epochDateWithKeyDictionary("validDate", object));
-    forecast->setKey(stringWithKeyDictionary("key", object));
-    forecast->setWeatherIconIndex(int32WithKeyDictionary("icon", object));
     forecast->setText(stringWithKeyDictionary("text", object));
-    forecast->setTemperature(int32WithKeyDictionary("temp", object));
-    forecast->setFeelsLike(int32WithKeyDictionary("feelsLike", object));
-    forecast->setDewPoint(int32WithKeyDictionary("dew", object));
+    readHourFields(*forecast, object);
     forecast->setSeverity(int32WithKeyDictionary("severity", object));
     forecast->setVisibility(int32WithKeyDictionary("visibility", object));
-    forecast->setHumidity(int32WithKeyDictionary("humid", object));
-    forecast->setChanceOfPrecipitation(int32WithKeyDictionary("pop", object));
     forecast->setPrecipitationRate(decimalWithKeyDictionary("precipRate", object));
     forecast->setSnowRate(decimalWithKeyDictionary("snowRate", object));
-    forecast->setUvIndex(int32WithKeyDictionary("uv", object));
     forecast->setUvText(stringWithKeyDictionary("uvText", object));
-    forecast->setWindSpeed(int32WithKeyDictionary("wSpeed", object));
-    forecast->setWindDirection(int32WithKeyDictionary("wDir", object));
-    forecast->setWindDirectionDescription(stringWithKeyDictionary("wDirText", object));
     return forecast;
 }
 

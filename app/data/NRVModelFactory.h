@@ -116,6 +116,7 @@ private:
     std::optional<std::string> rawStringWithKeyDictionary(
         std::string_view key, const platform::Value& dictionary) const;
     int32_t int32WithKeyDictionary(std::string_view key, const platform::Value& dictionary) const;
+    void readHourFields(NRVHourlyForecast&, const platform::Value&) const;
     [[noreturn]] static void raiseWrongKind(std::string_view key, const char* expected);
     static void fireDataError();
 };
