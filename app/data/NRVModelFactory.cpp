@@ -139,14 +139,8 @@ platform::Decimal NRVModelFactory::decimalWithKeyDictionary(std::string_view key
 
 bool NRVModelFactory::booleanWithKeyDictionary(std::string_view key, const Value& dictionary) const
 {
-    Value value = stringWithKeyDictionaryUsingDefault(key, dictionary, Value("false"));
-    std::string text;
-    if (const std::string* string = value.string())
-        text = *string;
-    else if (auto number = value.numberStringValue())
-        text = *number;
-    else
-        raiseWrongKind(key, "a truth value");
+    // A missing key reads as "" here, which is no just as the platform's default "false" is.
+    std::string text = stringWithKeyDictionary(key, dictionary);
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text == "true" || text == "yes" || text == "1";
 }
