@@ -1,0 +1,142 @@
+#include "app/services/NRVGenericRemoteService.h"
+
+#include "app/services/NRVMainBundle.h"
+#include "app/services/NRVMasterService.h"
+#include "app/services/NRVNetworkService.h"
+#include "app/services/NRVSettingsService.h"
+#include "kzcore/foundation/NSExceptionKZ.h"
+#include "kzcore/foundation/NSURLKZ.h"
+#include "kzcore/services/KZServiceDefaults.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/runloop/DispatchQueue.h"
+
+namespace fs = std::filesystem;
+
+NRVGenericRemoteService::NRVGenericRemoteService() = default;
+
+void NRVGenericRemoteService::prepareCachedFile()
+{
+    auto target = fullyQualifiedPathToCachedFile();
+    if (removeTargetOnUpgrade())
+        removeTargetFileAfterUpgrade(target);
+    copyFirstCopyIfMissing(target);
+    if (!automaticProcessingAtInit())
+        return;
+    auto queue = requiresMainThread() ? platform::DispatchQueue::main() : platform::DispatchQueue::global();
+    auto self = sharedAs<NRVGenericRemoteService>();
+    queue->async([self, target] { self->loadFromCache(target); });
+}
+
+uint32_t NRVGenericRemoteService::upgradeVersionNumber(const std::string& versionText)
+{
+    return NRVSettingsService::versionStringAsNumber(versionText);
+}
+
+void NRVGenericRemoteService::removeTargetFileAfterUpgrade(const fs::path& target)
+{
+    auto version = NRVMainBundle::stringForInfoDictionaryKey("CFBundleShortVersionString");
+    uint32_t number = upgradeVersionNumber(version.value_or(""));
+    auto markerKey = platform::format(kPreviousAppVersionKeyFormat, className());
+    if (number <= KZServiceDefaults::integerForKey(markerKey))
+        return;
+    platform::log("GenericRemoteService Upgrade Detected. Removing Old Configuration File.");
+    auto files = platform::FileManager::defaultManager();
+    if (files->fileExistsAtPath(target))
+        files->removeItemAtPath(target);
+    KZServiceDefaults::setObjectForKey(platform::Value(static_cast<int64_t>(number)), markerKey);
+}
+
+void NRVGenericRemoteService::copyFirstCopyIfMissing(const fs::path& target)
+{
+    auto files = platform::FileManager::defaultManager();
+    if (files->fileExistsAtPath(target))
+        return;
+    auto fileName = fs::path(cachedFileName());
+    auto type = fileName.extension().string();
+    if (!type.empty())
+        type.erase(0, 1);
+    auto resource = platform::Bundle::bundleWithPath(NRVMainBundle::folder())->pathForResourceOfType(className(), type);
+    auto resourcePath = resource.value_or(NRVMainBundle::folder() / (className() + fileName.extension().string()));
+    platform::logFormat("Source File Name: %@", className());
+    platform::logFormat("No cached file found for service; copying default file '%@' at '%@' from bundle to '%@'",
+        className(), resourcePath.string(), target.string());
+    platform::FileError error;
+    if (!resource || !files->copyItemAtPathToPath(*resource, target, &error)) {
+        auto reason = resource ? error.description : platform::format("%@ does not exist", resourcePath.string());
+        platform::Exception::raise(kRemoteServiceException,
+            "Unable to copy initial file from bundle (%@) to cache (%@): %@", resourcePath.string(), target.string(),
+            reason);
+    }
+}
+
+fs::path NRVGenericRemoteService::baseCachePath() const
+{
+    auto folder = platform::Sandbox::library() / kPrivateDocumentsFolderName / className();
+    auto files = platform::FileManager::defaultManager();
+    platform::FileError error;
+    if (!files->createDirectoryAtPathWithIntermediateDirectories(folder, true, &error))
+        platform::logFormat("Unable to create the folder of %@: %@", className(), error.description);
+    NSURLKZ::addSkipBackupAttribute(platform::URL::fileURLWithPath(folder));
+    return folder;
+}
+
+fs::path NRVGenericRemoteService::fullyQualifiedPathToCachedFile() const { return baseCachePath() / cachedFileName(); }
+
+platform::URL NRVGenericRemoteService::URLForMode(int32_t mode) const
+{
+    auto value = NRVMainBundle::objectForInfoDictionaryKey(className());
+    auto addresses = value ? value->arrayValue() : std::nullopt;
+    if (!addresses)
+        platform::Exception::raise(kGenericRemoteServiceException, "Unable to find Key:%@ in info.plist", className());
+    if (addresses->empty())
+        platform::Exception::raise(kGenericRemoteServiceException, "info.plist is has empty key: %@", className());
+    if (mode < 0)
+        platform::Exception::raise(
+            kGenericRemoteServiceException, "Key: %@ in info.plist is empty of URLs", className());
+    size_t index = static_cast<size_t>(mode);
+    if (index >= addresses->size()) {
+        platform::logFormat(
+            "Unable to find URL # %i for Key: %@ in info.plist; using production value.", mode, className());
+        index = 0;
+    }
+    auto text = (*addresses)[index].stringValue();
+    auto url = text ? platform::URL::create(*text) : std::nullopt;
+    if (!url || !url->isAbsolute())
+        platform::Exception::raise(
+            kGenericRemoteServiceException, "URL # %i for Key: %@ in info.plist is no address", mode, className());
+    return *url;
+}
+
+int32_t NRVGenericRemoteService::refreshMode() const
+{
+    return NRVMasterService::sharedInstance()->diagnosticModeEnabled() ? currentMode() : 0;
+}
+
+void NRVGenericRemoteService::refresh() { refreshWithCompletion(nullptr); }
+
+void NRVGenericRemoteService::refreshWithCompletion(std::function<void(bool succeeded)> completion)
+{
+    auto url = URLForMode(refreshMode());
+    auto self = sharedAs<NRVGenericRemoteService>();
+    NRVNetworkService::sharedInstance()->downloadURLToPathSuccessFailure(
+        url, fullyQualifiedPathToCachedFile(),
+        [self, completion](const platform::URL&, const fs::path& target) {
+            self->loadFromCache(target);
+            if (completion)
+                completion(true);
+        },
+        [completion](const platform::URL& url, const fs::path&, const NRVNetworkService::DownloadError&) {
+            platform::logFormat("Unable to load remote file: %@", url);
+            if (completion)
+                completion(false);
+        });
+}
+
+void NRVGenericRemoteService::loadFromCache(const fs::path&)
+{
+    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "loadFromCache:");
+}

@@ -1,0 +1,215 @@
+#include "app/services/NRVNetworkService.h"
+
+#include "kzcore/foundation/NSFileManagerKZ.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/net/HTTPRequestOperation.h"
+#include "platform/net/XMLParser.h"
+#include "platform/net/ZipArchive.h"
+#include "platform/runloop/OperationQueue.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using DownloadError = NRVNetworkService::DownloadError;
+
+// Codes of the service's own domain.
+constexpr int kUnreadableDownloadError = 1;
+constexpr int kUnpackingError = 2;
+
+DownloadError fileError(const platform::FileError& error, const platform::URL& url)
+{
+    return DownloadError { NRVNetworkService::kNRVNetworkServiceErrorDomain, error.code, error.description,
+        url.absoluteString() };
+}
+
+std::string failureReason(int code) { return std::generic_category().message(code); }
+
+// Temporary files and folders of a download never outlive it; a file that is already gone is
+// nothing to report.
+void removeIfPresent(const fs::path& path)
+{
+    auto files = platform::FileManager::defaultManager();
+    if (files->fileExistsAtPath(path))
+        files->removeItemAtPath(path);
+}
+
+} // namespace
+
+std::shared_ptr<NRVNetworkService> NRVNetworkService::sharedInstance() { return sharedInstanceOf<NRVNetworkService>(); }
+
+NRVNetworkService::NRVNetworkService()
+    : m_queue(platform::OperationQueue::create(kNRVNetworkServiceQueueName))
+{
+    setReady(true);
+}
+
+void NRVNetworkService::prepareToStop()
+{
+    platform::log("Sending outstanding network calls...");
+    m_queue->waitUntilAllOperationsAreFinished();
+    platform::log("All outstanding network calls complete.");
+}
+
+void NRVNetworkService::fireAndForget(const std::string& text)
+{
+    auto url = platform::URL::create(text);
+    if (!url || !url->isAbsolute())
+        return;
+    auto operation = platform::HTTPRequestOperation::create(platform::HTTPRequest(*url));
+    operation->setQueuePriority(platform::Operation::QueuePriority::VeryLow);
+    m_queue->addOperation(operation);
+}
+
+fs::path NRVNetworkService::tempFileName() const { return NSFileManagerKZ::fullyQualifiedTemporaryFileName(); }
+
+void NRVNetworkService::downloadURLToPathSuccessFailure(
+    const platform::URL& url, const fs::path& target, DownloadSuccess success, DownloadFailure failure)
+{
+    auto temporary = tempFileName();
+    auto operation = platform::HTTPRequestOperation::create(platform::HTTPRequest(url));
+    operation->setOutputFile(temporary);
+    operation->setQueuePriority(platform::Operation::QueuePriority::Low);
+    // The queue lives as long as the process; the callbacks reach the service through it.
+    auto self = sharedAs<NRVNetworkService>();
+    operation->setCompletionBlockWithSuccessFailure(
+        [self, url, temporary, target, success, failure](platform::HTTPRequestOperation&, const std::string&) {
+            self->downloadFinished(url, temporary, target, success, failure);
+        },
+        [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::TransportError& error) {
+            platform::logFormat("Error downloading remote resource: %@; Error = %@", url, error);
+            auto reported = error;
+            auto files = platform::FileManager::defaultManager();
+            platform::FileError removalError;
+            if (files->fileExistsAtPath(temporary) && !files->removeItemAtPath(temporary, &removalError))
+                reported = fileError(removalError, url);
+            if (failure)
+                failure(url, target, reported);
+        });
+    m_queue->addOperation(operation);
+}
+
+void NRVNetworkService::downloadFinished(const platform::URL& url, const fs::path& temporary, const fs::path& target,
+    const DownloadSuccess& success, const DownloadFailure& failure)
+{
+    // The extension decides the test, exactly as written: "XML" is no XML document to check.
+    auto extension = url.pathExtension();
+    if (extension == "zip") {
+        unpackDownloadedArchive(url, temporary, target, success, failure);
+        return;
+    }
+    if (extension == "xml") {
+        checkDownloadedXML(url, temporary, target, success, failure);
+        return;
+    }
+    auto error = putFileInPlace(temporary, target, url);
+    removeIfPresent(temporary);
+    if (error) {
+        if (failure)
+            failure(url, target, *error);
+        return;
+    }
+    if (success)
+        success(url, target);
+}
+
+void NRVNetworkService::unpackDownloadedArchive(const platform::URL& url, const fs::path& archive,
+    const fs::path& target, const DownloadSuccess& success, const DownloadFailure& failure)
+{
+    // "config.xml.zip" must hold "config.xml"; only that entry comes out, and under a name of our
+    // own, so whatever the archive or the address say, nothing is written outside the folder.
+    auto entryName = fs::path(url.lastPathComponent()).stem().string();
+    auto folder = tempFileName();
+    auto extracted = folder / "entry";
+    std::optional<DownloadError> error;
+    if (auto zipError = platform::ZipArchive::extractEntryToFile(archive, entryName, extracted)) {
+        platform::logFormat("Error unpacking ZIP: %@", url);
+        error = DownloadError { kNRVNetworkServiceErrorDomain, kUnpackingError, formatDescription(*zipError),
+            url.absoluteString() };
+    } else {
+        error = putFileInPlace(extracted, target, url);
+    }
+    removeIfPresent(folder);
+    removeIfPresent(archive);
+    if (error) {
+        if (failure)
+            failure(url, target, *error);
+        return;
+    }
+    if (success)
+        success(url, target);
+}
+
+void NRVNetworkService::checkDownloadedXML(const platform::URL& url, const fs::path& temporary, const fs::path& target,
+    const DownloadSuccess& success, const DownloadFailure& failure)
+{
+    auto files = platform::FileManager::defaultManager();
+    platform::FileError readError;
+    auto bytes = files->contentsAtPath(temporary, &readError);
+    std::optional<DownloadError> error;
+    if (!bytes) {
+        platform::logFormat("Error reading downloaded XML: %@", url);
+        error = DownloadError { kNRVNetworkServiceErrorDomain, kUnreadableDownloadError, readError.description,
+            url.absoluteString() };
+    } else {
+        // No delegate: only well-formedness counts.
+        auto parser = platform::XMLParser::createWithData(std::string(bytes->begin(), bytes->end()));
+        if (!parser.parse()) {
+            auto parseError = parser.parserError().value_or(platform::XMLParseError {});
+            platform::logFormat("Error parsing XML: %@", url);
+            platform::logFormat("error: [%@]", parseError.description);
+            platform::logFormat("reason: [%@]", parseError);
+            error = DownloadError { platform::XMLParseError::domain, parseError.code, parseError.description,
+                url.absoluteString() };
+        } else {
+            error = putFileInPlace(temporary, target, url);
+        }
+    }
+    removeIfPresent(temporary);
+    if (error) {
+        if (failure)
+            failure(url, target, *error);
+        return;
+    }
+    if (success)
+        success(url, target);
+}
+
+std::optional<DownloadError> NRVNetworkService::putFileInPlace(
+    const fs::path& file, const fs::path& target, const platform::URL& url)
+{
+    // The old file is moved aside rather than removed, so a move that fails can put it back: the
+    // service keeps its last good file whatever happens.
+    auto files = platform::FileManager::defaultManager();
+    auto setAside = fs::path(target.string() + "-TEMP");
+    removeIfPresent(setAside);
+    platform::FileError error;
+    bool hasOldFile = files->fileExistsAtPath(target);
+    bool isInPlace = !hasOldFile || files->moveItemAtPathToPath(target, setAside, &error);
+    if (isInPlace) {
+        isInPlace = files->createDirectoryAtPathWithIntermediateDirectories(target.parent_path(), true, &error)
+            && files->moveItemAtPathToPath(file, target, &error);
+        if (!isInPlace && hasOldFile)
+            files->moveItemAtPathToPath(setAside, target);
+    }
+    if (!isInPlace) {
+        platform::logFormat("error: [%@]", error.description);
+        platform::logFormat("reason: [%@]", failureReason(error.code));
+        return fileError(error, url);
+    }
+    if (hasOldFile)
+        removeIfPresent(setAside);
+    return std::nullopt;
+}
+
+bool NRVNetworkService::unzipFileToPath(const fs::path& archive, const fs::path& folder)
+{
+    if (auto error = platform::ZipArchive::extractAllToFolder(archive, folder)) {
+        platform::logFormat("Error unpacking ZIP: %@", *error);
+        return false;
+    }
+    return true;
+}
