@@ -161,42 +161,51 @@ platform::Date NRVModelFactory::epochDateWithKeyDictionary(std::string_view key,
 
 // --- The aggregate document
 
+std::optional<Value> NRVModelFactory::recordsOfDocument(std::string_view text, bool acceptsManyRecords) const
+{
+    std::optional<Value> parsed = platform::JSON::parse(text);
+    if (!parsed || parsed->isNull()) {
+        platform::log("JSON root array contained no information.");
+        fireDataError();
+        return std::nullopt;
+    }
+
+    size_t count = 0;
+    if (auto* array = parsed->array())
+        count = array->size();
+    else if (auto* object = parsed->dictionary())
+        count = object->size();
+    else
+        platform::Exception::raise(
+            kJSONDataErrorException, "The root of the answer is neither an array nor an object.");
+
+    if (!count) {
+        platform::log("JSON root array contained empty information.");
+        fireDataError();
+        return std::nullopt;
+    }
+    if (count > 1) {
+        if (parsed->isDictionary() && stringWithKeyDictionary("class", *parsed) == "error") {
+            platform::logFormat("JSON service error type [%@], category [%@], text [%@]", (*parsed)["type"],
+                (*parsed)["cat"], (*parsed)["text"]);
+            return std::nullopt;
+        }
+        if (!acceptsManyRecords)
+            platform::Exception::raise(
+                kJSONDataErrorException, "Expected one root record, got %i records instead.", count);
+    }
+    // An object is not a list of records: its elements would be its keys.
+    if (!parsed->isArray())
+        platform::Exception::raise(kJSONDataErrorException, "The root of the answer is not an array.");
+    return parsed;
+}
+
 std::shared_ptr<NRVLocation> NRVModelFactory::modelUsingJSON(std::string_view text) const
 {
     try {
-        std::optional<Value> parsed = platform::JSON::parse(text);
-        if (!parsed || parsed->isNull()) {
-            platform::log("JSON root array contained no information.");
-            fireDataError();
+        std::optional<Value> parsed = recordsOfDocument(text, false);
+        if (!parsed)
             return nullptr;
-        }
-
-        size_t count = 0;
-        if (auto* array = parsed->array())
-            count = array->size();
-        else if (auto* object = parsed->dictionary())
-            count = object->size();
-        else
-            platform::Exception::raise(
-                kJSONDataErrorException, "The root of the answer is neither an array nor an object.");
-
-        if (!count) {
-            platform::log("JSON root array contained empty information.");
-            fireDataError();
-            return nullptr;
-        }
-        if (count > 1) {
-            if (parsed->isDictionary() && stringWithKeyDictionary("class", *parsed) == "error") {
-                platform::logFormat("JSON service error type [%@], category [%@], text [%@]", (*parsed)["type"],
-                    (*parsed)["cat"], (*parsed)["text"]);
-                return nullptr;
-            }
-            platform::Exception::raise(
-                kJSONDataErrorException, "Expected one root record, got %i records instead.", count);
-        }
-        // A lone object is not a list of records: it has no element 0.
-        if (!parsed->isArray())
-            platform::Exception::raise(kJSONDataErrorException, "The root of the answer is not an array.");
 
         const Value& root = (*parsed)[0];
         const Value::Dictionary* rootObject = root.dictionary();

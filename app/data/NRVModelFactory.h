@@ -11,16 +11,26 @@
 #include <string_view>
 #include <vector>
 
+class NRVBeachAndBoatForecast;
+class NRVConfigurableApplicationTab;
 class NRVCurrentConditions;
 class NRVDailyForecast;
 class NRVDayPartForecast;
 class NRVFineGridHourlyForecast;
+class NRVFluActivityForecast;
 class NRVHourlyForecast;
+class NRVMarineForecast;
+class NRVMobileAppConfig;
 class NRVNarrativeForecast;
+class NRVPointOfInterest;
 class NRVPollenInformation;
 class NRVPrecipitationForecast;
 class NRVSevereWeather;
 class NRVSunriseSunset;
+class NRVTide;
+class NRVTropicalStorm;
+class NRVTweet;
+class NRVTypeAheadLocation;
 
 // The one reader of the weather-data service's JSON documents. It converts nothing: values are
 // stored in the units the service sends. Readers keep no state, so they may run on any thread.
@@ -50,6 +60,44 @@ public:
     std::shared_ptr<NRVDayPartForecast> dayPartForecastFromJSONDictionary(const platform::Value&) const;
     std::shared_ptr<NRVSevereWeather> severeWeatherFromJSONDictionary(const platform::Value&) const;
     std::shared_ptr<NRVPrecipitationForecast> precipitationForecastFromJSONDictionary(const platform::Value&) const;
+
+    // The other documents of the service. Each answers nothing (or the empty list, where so
+    // declared) when the document does not hold what it expects; none lets a partial record out.
+
+    // The description of one place without weather (by identifier, coordinate or postal code).
+    std::shared_ptr<NRVLocation> singleLocationFromJSON(std::string_view text) const; // singleLocationFromJSON:
+    // Place-search results; empty when the service reports errors or the text is unreadable.
+    std::vector<std::shared_ptr<NRVTypeAheadLocation>> typeAheadLocationsUsingJSON(
+        std::string_view text) const; // typeAheadLocationsUsingJSON:
+    // The points of one map tile; empty for anything but an array.
+    std::vector<std::shared_ptr<NRVPointOfInterest>> pointOfInterestUsingJSON(
+        std::string_view text) const; // pointOfInterestUsingJSON:
+    // The active storms, possibly none; nothing for anything but an array of storm objects.
+    std::optional<std::vector<std::shared_ptr<NRVTropicalStorm>>> tropicalStormDataUsingJSON(
+        std::string_view text) const; // tropicalStormDataUsingJSON:
+    // The newest six weekly reports; an empty forecast when the document lists none.
+    std::shared_ptr<NRVFluActivityForecast> fluActivityForecastFromJSON(
+        std::string_view text) const; // fluActivityForecastFromJSON:
+    // Marine periods and the tides of the first tide station.
+    std::shared_ptr<NRVBeachAndBoatForecast> beachAndBoatForecastFromJSON(
+        std::string_view text) const; // beachAndBoatForecastFromJSON:
+    // Social posts, possibly none; nothing for an unreadable document or an object.
+    std::optional<std::vector<std::shared_ptr<NRVTweet>>> tweetsUsingJSON(
+        std::string_view text) const; // tweetsUsingJSON:
+    // `name` is not used; the record lives `timeToLive` seconds.
+    std::shared_ptr<NRVMobileAppConfig> configurationUsingJSONNamedTimeToLive(std::string_view text,
+        std::string_view name, double timeToLive) const; // configurationUsingJSON:named:timeToLive:
+    // Nothing only when a value is of a kind a tab cannot hold.
+    std::shared_ptr<NRVConfigurableApplicationTab> applicationTabFromJSONDictionary(
+        const platform::Value&) const; // applicationTabFromJSONDictionary:
+
+    // Element readers of those documents: one object in, one new record out.
+    std::shared_ptr<NRVTypeAheadLocation> typeAheadLocationFromJSONDictionary(const platform::Value&) const;
+    std::shared_ptr<NRVPointOfInterest> POIFromJSONDictionary(const platform::Value&) const;
+    std::shared_ptr<NRVTropicalStorm> tropicalStormFromJSONDictionary(const platform::Value&) const;
+    std::shared_ptr<NRVMarineForecast> marineForecastFromJSONDictionary(const platform::Value&) const;
+    std::shared_ptr<NRVTide> tideDataFromJSONDictionary(const platform::Value&) const;
+    std::shared_ptr<NRVTweet> tweetFromJSONDictionary(const platform::Value&) const;
 
     // An element reader: one JSON object in, one record (or nothing) out.
     template <typename Record>
@@ -117,6 +165,14 @@ private:
         std::string_view key, const platform::Value& dictionary) const;
     int32_t int32WithKeyDictionary(std::string_view key, const platform::Value& dictionary) const;
     void readHourFields(NRVHourlyForecast&, const platform::Value&) const;
+    // The envelope of the aggregate, marine and flu documents: logs and fires the data error for
+    // an unreadable or empty answer, logs a service error object, and answers the parsed array.
+    // More than one record is refused with "JSON Data Error" unless `acceptsManyRecords`.
+    std::optional<platform::Value> recordsOfDocument(std::string_view text, bool acceptsManyRecords) const;
+    // A text compared with "true" or "false" by its reader; a JSON truth value gives that word.
+    std::string flagTextWithKeyDictionary(std::string_view key, const platform::Value& dictionary) const;
+    // A post id as the exact digits of a 64-bit integer, whether the document sends a number or text.
+    std::optional<std::string> postIdWithKeyDictionary(std::string_view key, const platform::Value& dictionary) const;
     [[noreturn]] static void raiseWrongKind(std::string_view key, const char* expected);
     static void fireDataError();
 };
