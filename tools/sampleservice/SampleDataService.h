@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/base/Clock.h"
+#include "platform/net/LoopbackServer.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The folder of the sample documents in the source tree; the library's users get it from its
+// compile definitions.
+#ifndef NRV_SAMPLE_DATA_DIR
+#error "NRV_SAMPLE_DATA_DIR names the sample documents' folder; link nrv_sample_service to get it"
+#endif
+
+// A stand-in for the weather-data service, the push-alert server and the configuration download
+// server, on 127.0.0.1, so the application and the tests run with no network.
+//
+// It answers every weather-data address under "/kzdata/" from the sample documents, with every
+// date of them moved by the same amount so that the documents' reference time is now; the push
+// server's "/tolk/xml/push/write" and "/tolk/xml/push/delete"; and any other path whose last
+// component names a file of the configuration folders (".../<Name>/configuration.<ext>" names
+// "<Name>.<ext>"). Anything else gets 404. A place the samples do not hold gets the service's error
+// object, as the real service answers.
+//
+//   SampleDataService service;
+//   service.start();
+//   service.failPath("/kzdata/marine/USFL0481:1.js", 500);
+//   auto address = service.baseURL() + "/kzdata/mobile/mobagg/USGA0028:1.js?locale=en_US&key=k";
+//
+// It answers on threads of its own, in real time; tests wait for results with `runUntil`.
+class SampleDataService {
+public:
+    using Request = platform::LoopbackServer::Request;
+
+    static constexpr const char* kDefaultDataFolder = NRV_SAMPLE_DATA_DIR;
+    // The first copies of the downloaded files: the application's resources, then the core library's bundle.
+    static std::vector<std::filesystem::path> defaultConfigurationFolders();
+
+    struct Configuration {
+        std::filesystem::path dataFolder { kDefaultDataFolder };
+        std::vector<std::filesystem::path> configurationFolders { defaultConfigurationFolders() };
+        // Off, the documents are served with the dates as written.
+        bool shiftsDates { true };
+    };
+
+    // How `damagePath` spoils a body.
+    enum class Damage {
+        // The first half of the body only, with a length that says so.
+        Truncated,
+        // The whole length, with bytes in the middle overwritten so no reader can parse it.
+        Garbled,
+        // Part of the body, then the connection closes before the promised length.
+        DroppedConnection,
+    };
+
+    SampleDataService();
+    explicit SampleDataService(Configuration);
+    ~SampleDataService();
+    SampleDataService(const SampleDataService&) = delete;
+    SampleDataService& operator=(const SampleDataService&) = delete;
+
+    // Starts listening on 127.0.0.1; port 0 takes any free port. False when already running or when
+    // the port cannot be had. Starting again after `stop` takes a new port.
+    bool start(int port = 0);
+    // Stops answering; requests waiting on a delay are cut short.
+    void stop();
+    bool isRunning() const;
+    // 0 while not running.
+    int port() const;
+    // "127.0.0.1:<port>": the server as the weather-data client puts it into its addresses.
+    std::string host() const;
+    // "http://127.0.0.1:<port>".
+    std::string baseURL() const;
+
+    // Switches per path. A path is compared as requested, without its query; a path ending in "*"
+    // covers every path that begins with the rest. Switches hold until cleared, across restarts.
+    // Answers with this status code and an empty body.
+    void failPath(std::string path, int statusCode);
+    // Answers only after this many real seconds.
+    void delayPath(std::string path, platform::TimeInterval seconds);
+    void damagePath(std::string path, Damage = Damage::Truncated);
+    void clearSwitchesForPath(const std::string& path);
+    void clearAllSwitches();
+
+    // Every request received since the start or the last `clearRequests`, oldest first.
+    std::vector<Request> requests() const;
+    // Those whose path (without the query) is `path`.
+    std::vector<Request> requestsForPath(std::string_view path) const;
+    void clearRequests();
+
+    // The reference time of the sample documents, seconds since 1970, as "DATE_KEYS" names it.
+    platform::TimeInterval referenceDate() const;
+    // Seconds that an answer made now adds to every date: the platform clock's now minus the
+    // reference time, in whole seconds; 0 when dates are not shifted.
+    platform::TimeInterval dateShift() const;
+
+    class Implementation;
+
+private:
+    std::unique_ptr<Implementation> m_implementation;
+};
