@@ -150,10 +150,12 @@ TEST_F(NRVDatasourceTest, FactoryMakesTheConcreteClientByNameAndCanBeGivenAnothe
 {
     auto factory = NRVDatasourceFactory::sharedInstance();
     EXPECT_EQ(factory, NRVDatasourceFactory::sharedInstance());
-    if (platform::ClassRegistry::shared().isRegistered(NRVDatasourceFactory::kConcreteDatasourceClassName))
+    if (platform::ClassRegistry::shared().isRegistered(NRVDatasourceFactory::kConcreteDatasourceClassName)) {
+        ASSERT_NE(factory->datasource(), nullptr);
         EXPECT_EQ(factory->datasource()->className(), NRVDatasourceFactory::kConcreteDatasourceClassName);
-    else
+    } else {
         EXPECT_EQ(factory->datasource(), nullptr);
+    }
     factory->setDatasource(m_datasource);
     EXPECT_EQ(NRVDatasourceFactory::sharedInstance()->datasource(), m_datasource);
 }
