@@ -14,7 +14,7 @@ import sys
 REFERENCE = 1749988800
 HOUR = 3600
 DAY = 86400
-DATE_KEYS = ["date", "dateTime", "validDate", "rise", "set", "endTime", "startTime"]
+DATE_KEYS = ["date", "dateTime", "validDate", "rise", "set", "endTime", "startTime", "tTime", "reportTime"]
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sample-data")
 
