@@ -1,7 +1,9 @@
 #include "app/data/NRVError.h"
 
+#include "app/services/NRVMainBundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
 
@@ -65,6 +67,18 @@ void NRVError::clearAllErrors()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     registry().errors.clear();
+}
+
+std::string NRVError::networkErrorText()
+{
+    // Naming the folder first makes sure the main bundle is the application's own.
+    NRVMainBundle::folder();
+    return platform::Bundle::mainBundle()->localizedStringForKeyValueTable(kNetworkConnectionFailedKey, {}, kTextTable);
+}
+
+void NRVError::fireNetworkErrorWithSender(std::shared_ptr<platform::Object> sender)
+{
+    fireErrorWithCategoryTypeTextKeySender(kCategoryNetwork, kTypeGeneral, networkErrorText(), std::move(sender));
 }
 
 std::shared_ptr<NRVError> NRVError::errorForCategory(int32_t category)

@@ -22,6 +22,11 @@ class NRVError : public platform::Object {
 public:
     static constexpr int32_t kCategoryNetwork = 0;
     static constexpr int32_t kCategoryData = 1;
+    // Every error the system fires has this type.
+    static constexpr int32_t kTypeGeneral = 1;
+    // The string table and key of the network error's text.
+    static constexpr const char* kTextTable = "text";
+    static constexpr const char* kNetworkConnectionFailedKey = "error.network.connectionfailed";
 
     NRVError() = default;
 
@@ -31,6 +36,11 @@ public:
     static void clearErrorWithCategorySender(
         int32_t category, std::shared_ptr<platform::Object> sender); // clearErrorWithCategory:sender:
     static void clearAllErrors();
+
+    // The weather-data client's error for a request that failed at the network level: category 0,
+    // type 1, with the localised text (not the key) as its text.
+    static void fireNetworkErrorWithSender(std::shared_ptr<platform::Object> sender);
+    static std::string networkErrorText();
 
     // The live error of a category, or nothing when the category is clear.
     static std::shared_ptr<NRVError> errorForCategory(int32_t category);
