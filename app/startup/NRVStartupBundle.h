@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The main bundle that one run of the program uses: a copy of the application's resources, with
+// the core library's bundle inside, whose Info.plist names the servers of this run. The resources
+// address the sample data service at one placeholder authority; the embedded sample service runs
+// on whatever loopback port is free, so the copy names that port instead. A configuration of real
+// servers replaces Info.plist keys as a whole.
+namespace NRVStartupBundle {
+
+// The authority that the Info.plist's sample server addresses use.
+inline constexpr const char* kSampleServerAuthority = "127.0.0.1:8080";
+
+// The Info.plist with every text that names the placeholder authority naming `authority` instead,
+// in nested arrays and dictionaries too.
+platform::Value infoDictionaryWithServerAuthority(const platform::Value& info, const std::string& authority);
+
+// The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
+platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);
+
+// Where the copy's resources come from: the application's resources and the core library's bundle.
+struct Sources {
+    std::filesystem::path applicationResources;
+    std::filesystem::path coreBundle;
+
+    // The folders of the source tree whose root is `sourceRoot`.
+    static Sources inSourceTree(const std::filesystem::path& sourceRoot);
+};
+
+// Replaces `destination` with a copy of the application's resources (and the core library's
+// bundle when they lack it) and writes the changed Info.plist there. Answers an error text when
+// the copy cannot be made.
+std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides);
+
+} // namespace NRVStartupBundle

@@ -1,0 +1,63 @@
+#include "app/startup/NRVStartupBundle.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+TEST(NRVStartupBundle, ServerAuthorityIsReplacedInEveryTextAndOverridesReplaceWholeKeys)
+{
+    auto info = platform::Value::makeDictionary({
+        { "NRVPushRegister", platform::Value::makeArray({ "http://127.0.0.1:8080", "http://127.0.0.1:8080/x" }) },
+        { "PV3JSONDatasource", platform::Value::makeArray({ "127.0.0.1:8080" }) },
+        { "Nested", platform::Value::makeDictionary({ { "a", "127.0.0.1:8080 and 127.0.0.1:8080" } }) },
+        { "Other", "http://127.0.0.1:80801" },
+        { "Count", 3 },
+    });
+    auto changed = NRVStartupBundle::infoDictionaryWithServerAuthority(info, "127.0.0.1:41234");
+    EXPECT_EQ(changed,
+        platform::Value::makeDictionary({
+            { "NRVPushRegister", platform::Value::makeArray({ "http://127.0.0.1:41234", "http://127.0.0.1:41234/x" }) },
+            { "PV3JSONDatasource", platform::Value::makeArray({ "127.0.0.1:41234" }) },
+            { "Nested", platform::Value::makeDictionary({ { "a", "127.0.0.1:41234 and 127.0.0.1:41234" } }) },
+            { "Other", "http://127.0.0.1:412341" },
+            { "Count", 3 },
+        }));
+
+    auto overridden = NRVStartupBundle::infoDictionaryWithOverrides(info,
+        platform::Value::makeDictionary(
+            { { "PV3JSONDatasource", platform::Value::makeArray({ "data.test" }) }, { "PV3APIKey", "real" } }));
+    EXPECT_EQ(*overridden.find("PV3JSONDatasource"), platform::Value::makeArray({ "data.test" }));
+    EXPECT_EQ(*overridden.find("PV3APIKey"), platform::Value("real"));
+    EXPECT_EQ(*overridden.find("Count"), platform::Value(3));
+}
+
+TEST(NRVStartupBundle, CopyHoldsTheResourcesTheCoreBundleAndTheChangedInfoPlist)
+{
+    platform::TestEnvironment env;
+    auto folder = env.sandbox() / "tmp" / "Norvane.app";
+    // A leftover of an earlier run is replaced.
+    std::filesystem::create_directories(folder / "stale");
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+        std::string("127.0.0.1:5555"), platform::Value::makeDictionary({ { "PV3APIKey", "other" } })));
+
+    EXPECT_FALSE(std::filesystem::exists(folder / "stale"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "en.lproj" / "Localizable.strings"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "KZCore.bundle"));
+    auto bundle = platform::Bundle::bundleWithPath(folder);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3APIKey"), platform::Value("other"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3JSONDatasource")[0], platform::Value("127.0.0.1:5555"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleIdentifier"), platform::Value("com.norvane.weather"));
+}
+
+TEST(NRVStartupBundle, ResourcesWithoutAnInfoPlistAreRefused)
+{
+    platform::TestEnvironment env;
+    auto empty = env.sandbox() / "Empty.app";
+    std::filesystem::create_directories(empty);
+    auto error = NRVStartupBundle::makeBundle(
+        env.sandbox() / "Copy.app", { empty, empty / "KZCore.bundle" }, std::nullopt, platform::Value());
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("no Info.plist"), std::string::npos);
+}

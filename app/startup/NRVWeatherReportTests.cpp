@@ -1,0 +1,61 @@
+#include "app/startup/NRVWeatherReport.h"
+
+#include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::shared_ptr<NRVLocation> sampleLocation(const std::string& name)
+{
+    std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/aggregate/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return NRVModelFactory::sharedInstance()->modelUsingJSON(text.str());
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(NRVWeatherReport, ShowsNowSixHoursAndThreeDaysWithTheDataAge)
+{
+    platform::TestEnvironment env;
+    auto atlanta = sampleLocation("USGA0028.json");
+    ASSERT_TRUE(atlanta);
+    auto report = NRVWeatherReport::reportForLocation(*atlanta);
+    EXPECT_EQ(report.rfind("Atlanta, GA (Updated just now)\n", 0), 0u) << report;
+    EXPECT_NE(report.find("  Now: "), std::string::npos) << report;
+    EXPECT_NE(report.find("°F"), std::string::npos) << report;
+    EXPECT_EQ(countOf(report, "precipitation "), NRVWeatherReport::kHours) << report;
+    EXPECT_EQ(countOf(report, "  high "), NRVWeatherReport::kDays) << report;
+
+    // Later the data is older, and the hours and days that passed are left out.
+    env.advanceClock(3 * 3600);
+    report = NRVWeatherReport::reportForLocation(*atlanta);
+    EXPECT_NE(report.find("(Updated over an hour ago)"), std::string::npos) << report;
+}
+
+TEST(NRVWeatherReport, APlaceWithoutWeatherSaysSo)
+{
+    platform::TestEnvironment env;
+    NRVLocation place;
+    place.setCity(std::string("Atlanta"));
+    place.setState(std::string("GA"));
+    place.setCountryCode(std::string("US"));
+    auto report = NRVWeatherReport::reportForLocation(place);
+    EXPECT_NE(report.find("Now: no current conditions"), std::string::npos) << report;
+    EXPECT_NE(report.find("no hourly forecast"), std::string::npos) << report;
+    EXPECT_NE(report.find("no daily forecast"), std::string::npos) << report;
+}
