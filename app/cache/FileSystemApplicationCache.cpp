@@ -1,0 +1,389 @@
+#include "app/cache/FileSystemApplicationCache.h"
+
+#include "app/data/NRVLocation.h"
+#include "app/data/NRVLocationManager.h"
+#include "app/data/NRVPOIList.h"
+#include "app/data/NRVPointOfInterest.h"
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/base/SafeFileName.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/net/Reachability.h"
+#include "platform/runloop/ApplicationNotifications.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NotificationCenter.h"
+#include "platform/runloop/Timer.h"
+#include "platform/values/KeyedArchiver.h"
+#include "platform/values/KeyedUnarchiver.h"
+
+#include <algorithm>
+
+namespace {
+
+// File errors carry the system's error numbers.
+constexpr const char* kFileErrorDomain = "NSPOSIXErrorDomain";
+
+std::filesystem::path cacheFolder()
+{
+    return platform::Sandbox::caches() / FileSystemApplicationCache::kCacheFolderName;
+}
+
+// A tile's quadkey names its file, so it must be what the tile server uses: digits 0 to 3.
+bool isQuadKey(const std::string& quadKey)
+{
+    return !quadKey.empty() && std::all_of(quadKey.begin(), quadKey.end(), [](char c) { return c >= '0' && c <= '3'; });
+}
+
+} // namespace
+
+std::shared_ptr<FileSystemApplicationCache> FileSystemApplicationCache::create()
+{
+    auto cache = std::make_shared<FileSystemApplicationCache>();
+    cache->startObserving();
+    std::weak_ptr<FileSystemApplicationCache> weakCache = cache;
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->addObserver(cache.get(), platform::UIApplicationWillEnterForegroundNotification,
+        [weakCache](const platform::Notification&) {
+            platform::DispatchQueue::main()->async([weakCache] {
+                if (auto self = weakCache.lock())
+                    self->validateCacheContents();
+            });
+        });
+    center->addObserver(
+        cache.get(), platform::UIApplicationDidEnterBackgroundNotification, [weakCache](const platform::Notification&) {
+            platform::DispatchQueue::main()->async([weakCache] {
+                if (auto self = weakCache.lock())
+                    self->stopValidationTimer();
+            });
+        });
+    cache->validateCacheContents();
+    return cache;
+}
+
+FileSystemApplicationCache::~FileSystemApplicationCache()
+{
+    stopValidationTimer();
+    platform::NotificationCenter::defaultCenter()->removeObserver(this);
+    std::lock_guard lock(this->lock());
+    if (auto client = datasource())
+        client->cancelAllRequests();
+}
+
+// Paths.
+
+std::string FileSystemApplicationCache::fileNameForLocationId(const std::shared_ptr<NRVLocationIdentity>& place) const
+{
+    return place->identifierAsString() + kLocationCacheSuffix;
+}
+
+std::optional<std::filesystem::path> FileSystemApplicationCache::cachesPathURLWithFileName(
+    const std::string& name) const
+{
+    if (name.empty())
+        return cacheFolder();
+    return platform::safePathInFolder(cacheFolder(), name);
+}
+
+std::optional<std::filesystem::path> FileSystemApplicationCache::pathForListedName(const std::string& name) const
+{
+    auto folder = cacheFolder();
+    auto path = folder / name;
+    if (name.empty() || name == "." || name == ".." || !platform::isPathInside(folder, path))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> FileSystemApplicationCache::fileNameForPOITypeQuadKey(
+    int64_t type, const std::string& quadKey) const
+{
+    if (!isQuadKey(quadKey))
+        return std::nullopt;
+    return platform::format("%@_%d%@", quadKey, type, kPOICacheSuffix);
+}
+
+std::vector<std::string> FileSystemApplicationCache::pathsForCurrentCacheFilesWithSuffix(
+    const std::string& suffix) const
+{
+    std::vector<std::string> names;
+    auto listing = platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(cacheFolder());
+    if (!listing)
+        return names;
+    for (auto& name : *listing) {
+        if (name.ends_with(suffix))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// Files.
+
+void FileSystemApplicationCache::createOrReplaceFileWithData(
+    const std::filesystem::path& path, const platform::Value::Data& data)
+{
+    std::lock_guard lock(this->lock());
+    auto fileManager = platform::FileManager::defaultManager();
+    auto folder = path.parent_path();
+    bool isDirectory = false;
+    if (!fileManager->fileExistsAtPathIsDirectory(folder, &isDirectory) || !isDirectory) {
+        platform::FileError error;
+        if (!fileManager->createDirectoryAtPathWithIntermediateDirectories(folder, true, &error))
+            platform::logFormat("could not create location cache directory: %@", error.description);
+    }
+    platform::FileError error;
+    if (!fileManager->writeDataToPathAtomically(data, path, true, &error)) {
+        platform::logFormat("[File System Cache] could not write cache file for to URL: %@ error: %@ (%@)",
+            path.string(), error.description, kFileErrorDomain);
+    }
+}
+
+void FileSystemApplicationCache::removeCacheFile(const std::filesystem::path& path)
+{
+    std::lock_guard lock(this->lock());
+    platform::FileError error;
+    if (!platform::FileManager::defaultManager()->removeItemAtPath(path, &error)) {
+        platform::logFormat("could not remove cache file for to URL: %@ error: %@ (%@)", path.string(),
+            error.description, kFileErrorDomain);
+    }
+}
+
+bool FileSystemApplicationCache::cacheFileExistsForPath(const std::filesystem::path& path) const
+{
+    return platform::FileManager::defaultManager()->isReadableFileAtPath(path);
+}
+
+std::shared_ptr<NRVLocation> FileSystemApplicationCache::createLocationFromDataInCachePath(
+    const std::filesystem::path& path) const
+{
+    auto data = platform::FileManager::defaultManager()->contentsAtPath(path);
+    return data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVLocation>(*data) : nullptr;
+}
+
+std::shared_ptr<NRVPOIList> FileSystemApplicationCache::createPOIListFromDataInCachePath(
+    const std::filesystem::path& path) const
+{
+    auto data = platform::FileManager::defaultManager()->contentsAtPath(path);
+    return data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVPOIList>(*data) : nullptr;
+}
+
+// Places.
+
+std::shared_ptr<NRVLocation> FileSystemApplicationCache::cachedLocation(
+    const std::shared_ptr<NRVLocationIdentity>& place)
+{
+    if (!place)
+        return nullptr;
+    std::lock_guard lock(this->lock());
+    auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
+    if (!path || !cacheFileExistsForPath(*path))
+        return nullptr;
+    return createLocationFromDataInCachePath(*path);
+}
+
+void FileSystemApplicationCache::storeLocation(const std::shared_ptr<NRVLocation>& record)
+{
+    if (!record)
+        return;
+    std::lock_guard lock(this->lock());
+    auto path = cachesPathURLWithFileName(fileNameForLocationId(record));
+    auto data = platform::KeyedArchiver::archivedDataWithRootObject(record);
+    if (path && data)
+        createOrReplaceFileWithData(*path, *data);
+    else
+        platform::logFormat("[File System Cache] could not archive the record of %@", record->identifierAsString());
+    notifyDelegatesForLocation(record);
+}
+
+void FileSystemApplicationCache::removeLocationHavingId(const std::shared_ptr<NRVLocationIdentity>& place)
+{
+    if (!place)
+        return;
+    std::lock_guard lock(this->lock());
+    if (auto client = datasource())
+        client->cancelRequestForLocation(place);
+    if (auto path = cachesPathURLWithFileName(fileNameForLocationId(place)))
+        removeCacheFile(*path);
+}
+
+void FileSystemApplicationCache::removeAllLocations()
+{
+    std::lock_guard lock(this->lock());
+    if (auto client = datasource())
+        client->cancelRequestsForAllLocations();
+    for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
+        if (auto path = pathForListedName(name))
+            removeCacheFile(*path);
+    }
+}
+
+// Validation.
+
+bool FileSystemApplicationCache::networkIsReachable() const
+{
+    return platform::Reachability::shared()->isInternetReachable();
+}
+
+std::shared_ptr<platform::Timer> FileSystemApplicationCache::cacheValidationTimer() const
+{
+    std::lock_guard lock(this->lock());
+    return m_cacheValidationTimer;
+}
+
+void FileSystemApplicationCache::stopValidationTimer()
+{
+    std::shared_ptr<platform::Timer> timer;
+    {
+        std::lock_guard lock(this->lock());
+        timer = std::exchange(m_cacheValidationTimer, nullptr);
+    }
+    if (timer)
+        timer->invalidate();
+}
+
+void FileSystemApplicationCache::requestLocation(const std::shared_ptr<NRVLocationIdentity>& place)
+{
+    if (auto client = datasource())
+        client->requestLocation(place);
+}
+
+void FileSystemApplicationCache::validateCacheContents()
+{
+    stopValidationTimer();
+    std::lock_guard lock(this->lock());
+    platform::TimeInterval interval = kUnreachableValidationInterval;
+    if (networkIsReachable()) {
+        m_userAlertTimeStamp.reset();
+        auto manager = NRVLocationManager::sharedInstance();
+        auto current = manager->currentLocation();
+        std::vector<std::shared_ptr<NRVLocation>> deferred;
+        for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
+            auto path = pathForListedName(name);
+            if (!path)
+                continue;
+            auto record = createLocationFromDataInCachePath(*path);
+            if (!record) {
+                // Its place, when current or a favourite, is asked for below as one without a file.
+                removeCacheFile(*path);
+                continue;
+            }
+            bool isCurrent = record->isEqualToLocation(current);
+            if (record->isInvalid()) {
+                if (isCurrent || manager->favoritesContainsLocation(record))
+                    requestLocation(record);
+                else
+                    removeCacheFile(*path);
+            } else if (record->isStale()) {
+                if (isCurrent)
+                    requestLocation(record);
+                else if (manager->favoritesContainsLocation(record))
+                    deferred.push_back(record);
+            }
+        }
+        for (auto& record : deferred)
+            requestLocation(record);
+
+        // Places that matter but have no readable file: a first request that failed, or a file
+        // that was damaged, is asked for again here.
+        auto places = manager->favoriteLocations();
+        places.insert(places.begin(), current);
+        for (auto& place : places) {
+            if (place->type() == NRVLocationIdentity::kTypeEmpty)
+                continue;
+            auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
+            if (path && !cacheFileExistsForPath(*path))
+                requestLocation(place);
+        }
+
+        for (auto& name : pathsForCurrentCacheFilesWithSuffix(kPOICacheSuffix)) {
+            auto path = pathForListedName(name);
+            if (!path)
+                continue;
+            auto list = createPOIListFromDataInCachePath(*path);
+            if (!list || list->isStale())
+                removeCacheFile(*path);
+        }
+        interval = kValidationInterval;
+    }
+    std::weak_ptr<FileSystemApplicationCache> weakThis = weakAs<FileSystemApplicationCache>();
+    m_cacheValidationTimer = platform::Timer::scheduledTimer(interval, false, [weakThis](platform::Timer&) {
+        if (auto self = weakThis.lock())
+            self->validateCacheContents();
+    });
+}
+
+// Points of interest.
+
+std::shared_ptr<NRVPOIList> FileSystemApplicationCache::cachedPOIForTypeQuadKey(
+    int64_t type, const std::string& quadKey)
+{
+    std::lock_guard lock(this->lock());
+    auto name = fileNameForPOITypeQuadKey(type, quadKey);
+    auto path = name ? cachesPathURLWithFileName(*name) : std::nullopt;
+    if (!path || !cacheFileExistsForPath(*path))
+        return nullptr;
+    return createPOIListFromDataInCachePath(*path);
+}
+
+void FileSystemApplicationCache::removePOICacheWithTypeQuadKey(int64_t type, const std::string& quadKey)
+{
+    std::lock_guard lock(this->lock());
+    auto name = fileNameForPOITypeQuadKey(type, quadKey);
+    if (auto path = name ? cachesPathURLWithFileName(*name) : std::nullopt)
+        removeCacheFile(*path);
+}
+
+void FileSystemApplicationCache::cachedPOITypeForQuadKeyCallbackObjCallbackSelector(
+    int64_t type, const std::string& quadKey, POIListCallback callback)
+{
+    std::lock_guard lock(this->lock());
+    if (!isQuadKey(quadKey)) {
+        platform::logFormat("[File System Cache] ignoring points of interest for the malformed tile key %@", quadKey);
+        return;
+    }
+    auto list = cachedPOIForTypeQuadKey(type, quadKey);
+    if (list && !list->isStale()) {
+        if (callback)
+            callback(list);
+        return;
+    }
+    if (callback)
+        m_waitingPOIAnswers.push_back({ type, quadKey, std::move(callback) });
+    if (auto client = datasource()) {
+        client->requestPointsOfInterestForTypeQuadKeyUserInfo(
+            type, quadKey, platform::Value::makeDictionary({ { kPOIQuadKeyKey, quadKey }, { kPOITypeKey, type } }));
+    }
+}
+
+void FileSystemApplicationCache::storePOIListWithUserInfo(const Points& points, const platform::Value& userInfo)
+{
+    std::lock_guard lock(this->lock());
+    auto type = userInfo.optionalInt64(kPOITypeKey).value_or(0);
+    auto quadKey = userInfo.optionalString(kPOIQuadKeyKey).value_or("");
+    auto list = std::make_shared<NRVPOIList>();
+    list->setType(static_cast<uint32_t>(type));
+    list->setQuadKey(quadKey);
+    list->setPoiLocations(points);
+
+    auto name = fileNameForPOITypeQuadKey(type, quadKey);
+    auto path = name ? cachesPathURLWithFileName(*name) : std::nullopt;
+    auto data = platform::KeyedArchiver::archivedDataWithRootObject(list);
+    if (path && data)
+        createOrReplaceFileWithData(*path, *data);
+    else
+        platform::logFormat("[File System Cache] could not store points of interest for the tile key %@", quadKey);
+    answerWaitingCallers(type, quadKey, list);
+}
+
+void FileSystemApplicationCache::answerWaitingCallers(
+    int64_t type, const std::string& quadKey, const std::shared_ptr<NRVPOIList>& list)
+{
+    std::vector<POIListCallback> callbacks;
+    std::erase_if(m_waitingPOIAnswers, [&](WaitingPOIAnswer& waiting) {
+        if (waiting.type != type || waiting.quadKey != quadKey)
+            return false;
+        callbacks.push_back(std::move(waiting.callback));
+        return true;
+    });
+    for (auto& callback : callbacks)
+        callback(list);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/cache/ApplicationCache.h"
+#include "platform/values/Date.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Timer;
+}
+
+// The location-data cache on disk: one keyed archive per place ("<identifierAsString>.LocationCache")
+// and one per map tile and point type ("<quadKey>_<type>.POICache") in the folder "AppCache" of the
+// caches folder, so a screen opened at launch shows the last known weather at once.
+//
+// A validation pass, re-armed by a one-shot timer (45 s, or 5 s while the network is unreachable,
+// when it does nothing else), asks again for the current place and the favourites once their
+// records are stale, asks for or deletes records that are invalid, and deletes stale
+// point-of-interest files. The timer stops in the background and the pass runs on return.
+//
+// Names come from outside data, so they pass through the platform's safe-file-name rule and must
+// resolve inside the folder; quadkeys are digits 0 to 3 only. Files are written atomically. A file
+// that does not decode counts as absent and is deleted by the next pass.
+class FileSystemApplicationCache : public ApplicationCache {
+    PLATFORM_OBJECT(FileSystemApplicationCache, ApplicationCache)
+public:
+    static constexpr const char* kCacheFolderName = "AppCache";
+    static constexpr const char* kLocationCacheSuffix = ".LocationCache";
+    static constexpr const char* kPOICacheSuffix = ".POICache";
+    static constexpr platform::TimeInterval kValidationInterval = 45;
+    static constexpr platform::TimeInterval kUnreachableValidationInterval = 5;
+
+    // Observes the life-cycle notifications and runs the first pass at once.
+    static std::shared_ptr<FileSystemApplicationCache> create();
+
+    FileSystemApplicationCache() = default;
+    ~FileSystemApplicationCache() override;
+
+    std::shared_ptr<NRVLocation> cachedLocation(const std::shared_ptr<NRVLocationIdentity>&) override;
+    // Listeners are told even when the write failed.
+    void storeLocation(const std::shared_ptr<NRVLocation>&) override;
+    void removeLocationHavingId(const std::shared_ptr<NRVLocationIdentity>&) override;
+    // Point-of-interest files stay.
+    void removeAllLocations() override;
+
+    // `identifierAsString` and the suffix; the safe-file-name rule applies when it becomes a path.
+    std::string fileNameForLocationId(const std::shared_ptr<NRVLocationIdentity>&) const; // fileNameForLocationId:
+    // The file in the cache folder, or the folder itself for the empty name; nothing for a name
+    // that would leave it.
+    std::optional<std::filesystem::path> cachesPathURLWithFileName(
+        const std::string& name) const; // cachesPathURLWithFileName:
+    void createOrReplaceFileWithData(
+        const std::filesystem::path&, const platform::Value::Data&); // createOrReplaceFile:withData:
+    void removeCacheFile(const std::filesystem::path&); // removeCacheFile:
+    bool cacheFileExistsForPath(const std::filesystem::path&) const; // cacheFileExistsForPath:
+    std::shared_ptr<NRVLocation> createLocationFromDataInCachePath(
+        const std::filesystem::path&) const; // createLocationFromDataInCachePath:
+
+    void validateCacheContents();
+    bool networkIsReachable() const;
+
+    void cachedPOITypeForQuadKeyCallbackObjCallbackSelector(
+        int64_t type, const std::string& quadKey, POIListCallback) override;
+    // Nothing for a quadkey that is not digits 0 to 3.
+    std::optional<std::string> fileNameForPOITypeQuadKey(
+        int64_t type, const std::string& quadKey) const; // fileNameForPOIType:quadKey:
+    std::shared_ptr<NRVPOIList> cachedPOIForTypeQuadKey(
+        int64_t type, const std::string& quadKey); // cachedPOIForType:quadKey:
+    std::shared_ptr<NRVPOIList> createPOIListFromDataInCachePath(
+        const std::filesystem::path&) const; // createPOIListFromDataInCachePath:
+    void storePOIListWithUserInfo(const Points&, const platform::Value& userInfo) override;
+    // Names of the folder's entries with the suffix, in listing order.
+    std::vector<std::string> pathsForCurrentCacheFilesWithSuffix(
+        const std::string& suffix) const; // pathsForCurrentCacheFilesWithSuffix:
+    void removePOICacheWithTypeQuadKey(int64_t type, const std::string& quadKey); // removePOICacheWithType:quadKey:
+
+    const std::optional<platform::Date>& userAlertTimeStamp() const { return m_userAlertTimeStamp; }
+    void setUserAlertTimeStamp(std::optional<platform::Date> date) { m_userAlertTimeStamp = std::move(date); }
+
+    // The pending validation timer, if any.
+    std::shared_ptr<platform::Timer> cacheValidationTimer() const;
+
+private:
+    struct WaitingPOIAnswer {
+        int64_t type;
+        std::string quadKey;
+        POIListCallback callback;
+    };
+
+    void stopValidationTimer();
+    // A name as the folder listing gives it; such a name is already plain and is not encoded again.
+    std::optional<std::filesystem::path> pathForListedName(const std::string& name) const;
+    void requestLocation(const std::shared_ptr<NRVLocationIdentity>&);
+    // Answers and forgets every caller waiting for that tile.
+    void answerWaitingCallers(int64_t type, const std::string& quadKey, const std::shared_ptr<NRVPOIList>&);
+
+    std::shared_ptr<platform::Timer> m_cacheValidationTimer;
+    std::optional<platform::Date> m_userAlertTimeStamp;
+    std::vector<WaitingPOIAnswer> m_waitingPOIAnswers;
+};
