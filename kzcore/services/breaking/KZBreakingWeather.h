@@ -1,0 +1,83 @@
+#pragma once
+
+#include "kzcore/foundation/KZJSONObject.h"
+#include "platform/net/URL.h"
+#include "platform/values/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Named groups of countries or states that a breaking-weather document defines and its notices
+// refer to by name: group name -> the codes it stands for.
+using KZCustomValueGroups = std::unordered_map<std::string, std::vector<std::string>>;
+
+// One breaking-weather notice: where it applies, its texts in the user's language (English when
+// the document has none in it), the weather phenomenon, a news category and related videos.
+class KZBreakingWeather : public KZJSONObject {
+    PLATFORM_OBJECT(KZBreakingWeather, KZJSONObject)
+public:
+    static constexpr const char* kGlobal = "GLOBAL";
+    static constexpr const char* kNonUS = "NON-US";
+
+    // Nothing when the notice object is refused.
+    static std::shared_ptr<KZBreakingWeather> breakingWeatherWithJSONCustomCountriesCustomStates(
+        const platform::Value& json, const KZCustomValueGroups& customCountries,
+        const KZCustomValueGroups& customStates); // breakingWeatherWithJSON:customCountries:customStates:
+
+    // Fills the notice; false when the object is not a notice (no countries, malformed lists or texts).
+    bool updateUsingJSONCustomCountriesCustomStates(const platform::Value& json,
+        const KZCustomValueGroups& customCountries,
+        const KZCustomValueGroups& customStates); // updateUsingJSON:customCountries:customStates:
+    void populateLiveVideoFeedInfoFromDictionary(const platform::Value&); // populateLiveVideoFeedInfoFromDictionary:
+    bool populateCountriesFromDictionaryCustomCountries(const platform::Value&,
+        const KZCustomValueGroups&); // populateCountriesFromDictionary:customCountries:
+    bool populateStatesFromDictionaryCustomStates(
+        const platform::Value&, const KZCustomValueGroups&); // populateStatesFromDictionary:customStates:
+    // Takes the texts of the user's language, else the English ones, else none.
+    bool populateTextDataFromDictionary(const platform::Value&); // populateTextDataFromDictionary:
+
+    // The group of that name (looked up upper-cased), else the value itself as a one-element list.
+    static std::vector<std::string> expandCustomValuesForUsing(
+        const std::string& value, const KZCustomValueGroups&); // expandCustomValuesFor:using:
+
+    // No country fails an assertion. The country takes no part beyond that: the states decide.
+    bool isNationalSevereModeForCountry(
+        const std::optional<std::string>& country) const; // isNationalSevereModeForCountry:
+    bool isRegionalSevereModeForCountryState(const std::optional<std::string>& country,
+        const std::optional<std::string>& state) const; // isRegionalSevereModeForCountry:state:
+
+    const std::vector<std::string>& countries() const { return m_countries; }
+    const std::optional<std::vector<std::string>>& states() const { return m_states; }
+    const std::optional<std::string>& headline() const { return m_headline; }
+    const std::optional<std::string>& synopsis() const { return m_synopsis; }
+    // The short forms fall back to the full ones when the document gave none.
+    std::optional<std::string> terseHeadline() const { return m_terseHeadline ? m_terseHeadline : m_headline; }
+    std::optional<std::string> terseSynopsis() const { return m_terseSynopsis ? m_terseSynopsis : m_synopsis; }
+    void setTerseHeadline(std::optional<std::string> text) { m_terseHeadline = std::move(text); }
+    void setTerseSynopsis(std::optional<std::string> text) { m_terseSynopsis = std::move(text); }
+    const std::optional<std::string>& linkURLString() const { return m_linkURLString; }
+    const std::optional<std::string>& newsCategory() const { return m_newsCategory; }
+    const std::optional<platform::URL>& youTubePageURL() const { return m_youTubePageURL; }
+    const std::optional<platform::URL>& embeddedYouTubeURL() const { return m_embeddedYouTubeURL; }
+    const std::optional<platform::URL>& hlsVideoURL() const { return m_hlsVideoURL; }
+    const std::optional<std::string>& phenomena() const { return m_phenomena; }
+
+private:
+    void takeTextEntry(const platform::Value& entry);
+
+    std::vector<std::string> m_countries;
+    std::optional<std::vector<std::string>> m_states;
+    std::optional<std::string> m_headline;
+    std::optional<std::string> m_synopsis;
+    std::optional<std::string> m_terseHeadline;
+    std::optional<std::string> m_terseSynopsis;
+    std::optional<std::string> m_linkURLString;
+    std::optional<std::string> m_newsCategory;
+    std::optional<platform::URL> m_youTubePageURL;
+    std::optional<platform::URL> m_embeddedYouTubeURL;
+    std::optional<platform::URL> m_hlsVideoURL;
+    std::optional<std::string> m_phenomena;
+};
