@@ -10,7 +10,8 @@
 namespace KZServiceTestInfo {
 
 inline std::filesystem::path installWithAddresses(const std::filesystem::path& sandbox, const std::string& version,
-    const std::map<std::string, std::string>& addressByService, bool withShippedResources = false)
+    const std::map<std::string, std::string>& addressByService, bool withShippedResources = false,
+    const platform::Value::Dictionary& moreInfo = {})
 {
     auto folder = KZServiceTestBundle::install(sandbox, version, withShippedResources);
     platform::Value::Dictionary info;
@@ -18,6 +19,8 @@ inline std::filesystem::path installWithAddresses(const std::filesystem::path& s
     info.set("CFBundleShortVersionString", version);
     for (auto& [service, address] : addressByService)
         info.set(service, platform::Value::makeArray({ platform::Value(address) }));
+    for (auto& [key, value] : moreInfo)
+        info.set(key, value);
     auto bytes = platform::PropertyList::write(platform::Value(info), platform::PropertyList::Format::XML);
     std::ofstream(folder / "Info.plist", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
