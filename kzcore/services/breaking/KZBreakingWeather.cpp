@@ -22,6 +22,23 @@ std::optional<std::string> textEntryField(const Value& entry, std::string_view k
     return entry.optionalString(key);
 }
 
+// Every entry of the list expanded through the groups, in order; nothing (logged) when an entry is
+// not text.
+std::optional<std::vector<std::string>> expandedEntries(
+    const Value& list, const KZCustomValueGroups& groups, const char* notTextMessage)
+{
+    std::vector<std::string> entries;
+    for (auto& entry : *list.array()) {
+        if (!entry.isString()) {
+            platform::log(notTextMessage);
+            return std::nullopt;
+        }
+        auto expanded = KZBreakingWeather::expandCustomValuesForUsing(*entry.string(), groups);
+        entries.insert(entries.end(), expanded.begin(), expanded.end());
+    }
+    return entries;
+}
+
 } // namespace
 
 std::shared_ptr<KZBreakingWeather> KZBreakingWeather::breakingWeatherWithJSONCustomCountriesCustomStates(
@@ -72,15 +89,10 @@ bool KZBreakingWeather::populateCountriesFromDictionaryCustomCountries(
         platform::log("Countries list cannot be empty.");
         return false;
     }
-    std::vector<std::string> countries;
-    for (auto& entry : *list->array()) {
-        if (!entry.isString()) {
-            platform::log("Individual country entries must be strings");
-            return false;
-        }
-        auto expanded = expandCustomValuesForUsing(*entry.string(), customCountries);
-        countries.insert(countries.end(), expanded.begin(), expanded.end());
-    }
+    auto expanded = expandedEntries(*list, customCountries, "Individual country entries must be strings");
+    if (!expanded)
+        return false;
+    auto countries = std::move(*expanded);
     // Everywhere covers any list of countries; outside the US together with the US is everywhere.
     if (holds(countries, kGlobal) && countries.size() > 1)
         countries = { kGlobal };
@@ -102,17 +114,8 @@ bool KZBreakingWeather::populateStatesFromDictionaryCustomStates(
     }
     if (!list->size())
         return true;
-    std::vector<std::string> states;
-    for (auto& entry : *list->array()) {
-        if (!entry.isString()) {
-            platform::log("Individual state entries must be strings");
-            return false;
-        }
-        auto expanded = expandCustomValuesForUsing(*entry.string(), customStates);
-        states.insert(states.end(), expanded.begin(), expanded.end());
-    }
-    m_states = std::move(states);
-    return true;
+    m_states = expandedEntries(*list, customStates, "Individual state entries must be strings");
+    return m_states.has_value();
 }
 
 bool KZBreakingWeather::populateTextDataFromDictionary(const Value& dictionary)
