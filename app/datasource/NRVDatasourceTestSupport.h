@@ -6,6 +6,7 @@
 
 #include "app/data/NRVLocation.h"
 #include "app/datasource/NRVDatasource.h"
+#include "platform/intl/PercentEncoding.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/runloop/OperationQueue.h"
 
@@ -28,7 +29,7 @@ public:
         auto nickname = place->nickname();
         auto key = place->key();
         auto type = place->type();
-        queueRequest("/kzdata/mobile/mobagg/" + identifier + ".js",
+        queueRequest("/kzdata/mobile/mobagg/" + platform::percentEscape(identifier, ":") + ".js",
             platform::Value::makeDictionary({ { kNRVDatasourceLocationIdKey, identifier } }),
             [this, key, type](const std::string&) {
                 auto record = std::make_shared<NRVLocation>();
