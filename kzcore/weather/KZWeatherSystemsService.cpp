@@ -2,6 +2,7 @@
 
 #include "kzcore/cache/KZCacheService.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Log.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ void KZWeatherSystemsService::diagnosticsChanged() { updateServers(); }
 void KZWeatherSystemsService::updateServers()
 {
     auto mode = static_cast<int32_t>(currentMode());
+    // The base lets a stored mode reach the mode count itself; such a mode would fail at every
+    // registration from then on, so it reads as production, as a missing server address does.
+    if (mode >= KZDataServiceServers::kNumberOfServers) {
+        platform::logFormat("Unable to find server # %i for %@; using production value.", mode, name());
+        mode = 0;
+    }
     auto pv3 = KZPV3Client::clientForServer(mode);
     auto rlz = KZRLZClient::clientForServer(mode);
     {

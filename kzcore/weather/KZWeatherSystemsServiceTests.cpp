@@ -204,6 +204,14 @@ TEST_F(KZWeatherSystemsTest, AChangeOfModeRebuildsTheClientsAndEmptiesTheCache)
     ASSERT_EQ(env.transport()->requestCount(), 2u);
     EXPECT_EQ(env.transport()->lastRequest()->request.url().host(), "127.0.0.1");
     EXPECT_NE(env.transport()->lastRequest()->url().find(":8083/kzdata/loc/USGA0028:1.js"), std::string::npos);
+    env.transport()->respondToNext(json(kPlace));
+    env.runUntilIdle();
+
+    // The mode count itself is no server: production serves instead.
+    service->setCurrentMode(4);
+    EXPECT_EQ(service->pv3Client()->baseURL().absoluteString(), KZPV3Client::servers()[0]);
+    EXPECT_TRUE(
+        env.log().contains("Unable to find server # 4 for KZ Weather Systems Service; using production value."));
 }
 
 TEST_F(KZWeatherSystemsTest, FailuresAndUnusableAnswersReachTheFailureClosureWithTheKeyMasked)
