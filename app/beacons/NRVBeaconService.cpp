@@ -1,0 +1,422 @@
+#include "app/beacons/NRVBeaconService.h"
+
+#include "app/beacons/NRVBeacon.h"
+#include "app/beacons/NRVBeaconRecorder.h"
+#include "app/beacons/NRVBeaconServiceDelegate.h"
+#include "app/beacons/NRVBeaconServiceParserDelegate.h"
+#include "app/beacons/NRVBeaconSubstitutionValues.h"
+#include "app/beacons/NRVBeaconTargetingSource.h"
+#include "app/beacons/NRVBeaconURL.h"
+#include "app/services/NRVHyperLocalService.h"
+#include "app/services/NRVNetworkService.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/intl/PercentEncoding.h"
+#include "platform/intl/RegularExpression.h"
+#include "platform/net/URL.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+std::string token(const std::string& name) { return "%%" + name + "%%"; }
+
+void replaceAll(std::string& text, const std::string& search, const std::string& replacement)
+{
+    if (search.empty())
+        return;
+    for (auto position = text.find(search); position != std::string::npos;
+         position = text.find(search, position + replacement.size()))
+        text.replace(position, search.size(), replacement);
+}
+
+// Each value is escaped once, here, where it goes into the address.
+void replaceToken(std::string& address, const std::string& name, const std::string& value)
+{
+    replaceAll(address, token(name), platform::percentEscapeURIComponent(value));
+}
+
+std::string textOf(const platform::Value& value)
+{
+    if (value.isNull())
+        return {};
+    if (auto text = value.stringValue())
+        return *text;
+    if (auto number = value.numberStringValue())
+        return *number;
+    return formatDescription(value);
+}
+
+bool isHexDigit(char character) { return std::isxdigit(static_cast<unsigned char>(character)); }
+
+// Escapes what can never stand in an address and leaves every "%XX" escape as it is, so values
+// escaped at insertion are not escaped a second time.
+std::string addressKeepingEscapes(std::string_view address)
+{
+    std::string result;
+    size_t start = 0;
+    for (size_t index = 0; index + 2 < address.size(); ++index) {
+        if (address[index] != '%' || !isHexDigit(address[index + 1]) || !isHexDigit(address[index + 2]))
+            continue;
+        result += platform::addingPercentEscapesToAddress(address.substr(start, index - start));
+        result += address.substr(index, 3);
+        index += 2;
+        start = index + 1;
+    }
+    result += platform::addingPercentEscapesToAddress(address.substr(start));
+    return result;
+}
+
+// Every "%%name%%" left becomes the targeting value of its name, or "nl" when it has none.
+std::string replaceTargetingTokens(const std::string& address, const NRVBeaconTargetingSource& targeting)
+{
+    std::string result;
+    size_t position = 0;
+    while (position < address.size()) {
+        auto start = address.find("%%", position);
+        auto end = start == std::string::npos ? std::string::npos : address.find('%', start + 2);
+        if (end == std::string::npos || end + 1 >= address.size() || address[end + 1] != '%') {
+            result += address.substr(position);
+            break;
+        }
+        result += address.substr(position, start - position);
+        auto value = targeting.targetingValueForName(address.substr(start + 2, end - start - 2));
+        result += platform::percentEscapeURIComponent(value && !value->empty() ? *value : std::string("nl"));
+        position = end + 2;
+    }
+    return result;
+}
+
+struct MomentValues {
+    platform::Date now;
+    std::string timestamp;
+    std::string location;
+    std::string dayOfWeek;
+    std::string dayType;
+    std::string timeOfDay;
+    std::string orientation;
+};
+
+// Read from the clock and from other services before the service's lock is taken, so no lock of
+// theirs is ever taken inside it.
+MomentValues momentValues()
+{
+    platform::Date now(platform::Clock::current().now());
+    return { now, NRVBeaconSubstitutionValues::timestamp(now), NRVBeaconSubstitutionValues::location(),
+        NRVBeaconSubstitutionValues::dayOfWeek(now), NRVBeaconSubstitutionValues::dayType(now),
+        NRVBeaconSubstitutionValues::timeOfDay(now), NRVBeaconSubstitutionValues::orientation() };
+}
+
+void storeDateSubstitutions(std::map<std::string, std::string>& substitutions, const MomentValues& moment)
+{
+    substitutions[NRVBeaconService::kTimestamp] = moment.timestamp;
+    substitutions[NRVBeaconService::kLocation] = moment.location;
+    substitutions[NRVBeaconService::kDayOfWeek] = moment.dayOfWeek;
+    substitutions[NRVBeaconService::kDayType] = moment.dayType;
+    substitutions[NRVBeaconService::kTimeOfDay] = moment.timeOfDay;
+}
+
+} // namespace
+
+struct NRVBeaconService::Firing {
+    std::vector<std::string> addresses;
+    std::shared_ptr<NRVBeaconTargetingSource> targeting;
+    std::shared_ptr<NRVBeaconServiceDelegate> delegate;
+    std::optional<std::string> logMessage;
+    std::optional<std::string> alertMessage;
+};
+
+std::shared_ptr<NRVBeaconService> NRVBeaconService::sharedInstance()
+{
+    return NRVGenericRemoteService::sharedInstanceOf<NRVBeaconService>();
+}
+
+NRVBeaconService::NRVBeaconService()
+    : m_networkService(NRVNetworkService::sharedInstance())
+    , m_baseURLs(platform::Value::makeDictionary())
+    , m_adSubstitutions(platform::Value())
+{
+    namespace Values = NRVBeaconSubstitutionValues;
+    setSubstitution(kAppGuid, Values::appGuid());
+    setSubstitution(kScreenSize, Values::screenSize());
+    setSubstitution(kLocale, Values::locale());
+    setSubstitution(kAppVersion, Values::appVersion());
+    if (auto carrier = Values::carrier())
+        setSubstitution(kCarrier, *carrier);
+    setSubstitution(kOSVersion, Values::osVersion());
+    setSubstitution(kDevice, Values::device());
+    setSubstitution(kPlatform, Values::platformName());
+    if (auto userAgent = Values::userAgent())
+        setSubstitution(kUserAgent, *userAgent);
+    setSubstitution(kAdEnabled, Values::adEnabled());
+}
+
+void NRVBeaconService::setSubstitution(const std::string& name, std::string value)
+{
+    std::lock_guard lock(m_lock);
+    m_substitutions[name] = std::move(value);
+}
+
+std::optional<std::string> NRVBeaconService::substitutionForName(const std::string& name) const
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_substitutions.find(name);
+    if (found == m_substitutions.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void NRVBeaconService::loadFromCache(const std::filesystem::path& path)
+{
+    std::optional<std::string> configuration;
+    if (auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path))
+        configuration = std::string(bytes->begin(), bytes->end());
+    platform::XMLParseError error;
+    if (!updateServiceWithConfigurationError(configuration, &error))
+        platform::logFormat("Unable to read the beacon configuration: %@", error);
+    setReady(true);
+}
+
+bool NRVBeaconService::updateServiceWithConfigurationError(
+    const std::optional<std::string>& configuration, platform::XMLParseError* error)
+{
+    if (!configuration)
+        return true;
+    auto reader = std::make_shared<NRVBeaconServiceParserDelegate>();
+    platform::XMLParseError parseError;
+    if (!reader->parseDocument(*configuration, &parseError)) {
+        if (error)
+            *error = std::move(parseError);
+        return false;
+    }
+    std::lock_guard lock(m_lock);
+    m_beacons = reader->beacons();
+    m_baseURLs = reader->baseURLs();
+    return true;
+}
+
+void NRVBeaconService::emitBeacon(const std::string& name)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_beacons.contains(name))
+            return;
+    }
+    auto moment = momentValues();
+    auto locationAttributes = NRVHyperLocalService::sharedInstance()->intelligenceParameterStringForBeacons();
+
+    Firing firing;
+    {
+        std::lock_guard lock(m_lock);
+        auto found = m_beacons.find(name);
+        if (found == m_beacons.end())
+            return;
+        auto beacon = found->second;
+
+        // The elapsed time counts in whole seconds. A clock set back since the last firing does not
+        // silence the beacon until it catches up.
+        if (auto last = m_firingTimes.find(name); last != m_firingTimes.end()) {
+            double elapsed = moment.now.timeIntervalSince1970() - last->second;
+            if (elapsed >= 0 && std::trunc(elapsed) < beacon->rateLimit())
+                return;
+        }
+        m_firingTimes[name] = moment.now.timeIntervalSince1970();
+
+        storeDateSubstitutions(m_substitutions, moment);
+        m_substitutions[kOrientation] = moment.orientation;
+        for (auto& [key, value] : *beacon->setBefore().dictionary())
+            m_substitutions[key.stringValue().value_or("")] = textOf(value);
+
+        for (auto& url : beacon->urls()) {
+            auto address = substitutedAddressLocked(
+                url->baseURLName().value_or(""), url->fragment().value_or(""), locationAttributes);
+            if (address)
+                firing.addresses.push_back(std::move(*address));
+        }
+        firing.targeting = m_adParameters;
+        firing.delegate = m_delegate.lock();
+        firing.logMessage = beacon->logMessage();
+        firing.alertMessage = beacon->alertMessage();
+
+        for (auto& [key, value] : *beacon->setAfter().dictionary())
+            m_substitutions[key.stringValue().value_or("")] = textOf(value);
+    }
+
+    for (auto& address : firing.addresses) {
+        address = finishedAddress(std::move(address), firing.targeting.get());
+        m_networkService->fireAndForget(address);
+    }
+    NRVBeaconRecorder::recordFiring(name, firing.addresses);
+    if (firing.delegate && firing.logMessage)
+        firing.delegate->logMessage(*firing.logMessage);
+    if (firing.delegate && firing.alertMessage)
+        firing.delegate->showAlertWithMessage(*firing.alertMessage);
+}
+
+std::optional<std::string> NRVBeaconService::substitutedAddressLocked(
+    const std::string& baseURLName, const std::string& fragment, const std::string& locationAttributes) const
+{
+    auto* base = m_baseURLs.find(baseURLName);
+    if (!base)
+        return std::nullopt;
+    std::string address = textOf(*base) + fragment;
+    for (auto& [name, value] : m_substitutions)
+        replaceToken(address, name, value);
+    if (auto* adSubstitutions = m_adSubstitutions.dictionary()) {
+        for (auto& [name, value] : *adSubstitutions)
+            replaceToken(address, textOf(name), textOf(value));
+    }
+    // The attributes arrive as "&name=value" pairs, each name and value escaped already.
+    replaceAll(address, token(kPIQKeywords), locationAttributes);
+    return address;
+}
+
+std::string NRVBeaconService::finishedAddress(std::string address, const NRVBeaconTargetingSource* targeting)
+{
+    if (targeting)
+        address = replaceTargetingTokens(address, *targeting);
+    static const auto leftoverTokens = platform::RegularExpression::create("%%.*?%%");
+    address = leftoverTokens->stringByReplacingMatchesInString(address, "");
+    return addressKeepingEscapes(address);
+}
+
+void NRVBeaconService::updateDateSubstitutions()
+{
+    auto moment = momentValues();
+    std::lock_guard lock(m_lock);
+    storeDateSubstitutions(m_substitutions, moment);
+}
+
+void NRVBeaconService::updateLaunchSubstitions()
+{
+    auto locations = NRVBeaconSubstitutionValues::settingLocations();
+    auto other = NRVBeaconSubstitutionValues::settingOther();
+    platform::logFormat("Settings LOC: %@", locations);
+    platform::logFormat("Settings Other: %@", other);
+    std::lock_guard lock(m_lock);
+    m_substitutions[kSettingLocations] = std::move(locations);
+    m_substitutions[kSettingOther] = std::move(other);
+}
+
+std::optional<std::string> NRVBeaconService::videoCategory() const
+{
+    std::lock_guard lock(m_lock);
+    return m_videoCategory;
+}
+
+void NRVBeaconService::setVideoCategory(std::optional<std::string> category)
+{
+    std::lock_guard lock(m_lock);
+    m_videoCategory = std::move(category);
+    updateVideoIdentifierLocked();
+}
+
+std::optional<std::string> NRVBeaconService::videoTitle() const
+{
+    std::lock_guard lock(m_lock);
+    return m_videoTitle;
+}
+
+void NRVBeaconService::setVideoTitle(std::optional<std::string> title)
+{
+    std::lock_guard lock(m_lock);
+    m_videoTitle = std::move(title);
+    updateVideoIdentifierLocked();
+}
+
+std::optional<std::string> NRVBeaconService::videoClipId() const
+{
+    std::lock_guard lock(m_lock);
+    return m_videoIdentifier;
+}
+
+void NRVBeaconService::setVideoClipId(std::optional<std::string> clipId)
+{
+    std::lock_guard lock(m_lock);
+    m_videoIdentifier = std::move(clipId);
+    updateVideoIdentifierLocked();
+}
+
+std::string NRVBeaconService::videoId() const
+{
+    std::lock_guard lock(m_lock);
+    return videoIdLocked();
+}
+
+std::string NRVBeaconService::videoIdLocked() const
+{
+    auto part = [](const std::optional<std::string>& text) {
+        return text ? platform::percentEscapeURIComponent(*text) : std::string("nl");
+    };
+    return platform::format("%@:%@:%@", part(m_videoCategory), part(m_videoTitle), part(m_videoIdentifier));
+}
+
+void NRVBeaconService::updateVideoIdentifierLocked() { m_substitutions[kVideoIdentifier] = videoIdLocked(); }
+
+std::string NRVBeaconService::normalizeName(const std::string& name)
+{
+    return NRVBeaconSubstitutionValues::normalizeName(name);
+}
+
+std::shared_ptr<NRVBeaconServiceDelegate> NRVBeaconService::delegate() const
+{
+    std::lock_guard lock(m_lock);
+    return m_delegate.lock();
+}
+
+void NRVBeaconService::setDelegate(std::weak_ptr<NRVBeaconServiceDelegate> delegate)
+{
+    std::lock_guard lock(m_lock);
+    m_delegate = std::move(delegate);
+}
+
+std::shared_ptr<NRVBeaconTargetingSource> NRVBeaconService::adParameters() const
+{
+    std::lock_guard lock(m_lock);
+    return m_adParameters;
+}
+
+void NRVBeaconService::setAdParameters(std::shared_ptr<NRVBeaconTargetingSource> parameters)
+{
+    std::lock_guard lock(m_lock);
+    m_adParameters = std::move(parameters);
+}
+
+platform::Value NRVBeaconService::adSubstitutions() const
+{
+    std::lock_guard lock(m_lock);
+    return m_adSubstitutions;
+}
+
+void NRVBeaconService::setAdSubstitutions(platform::Value substitutions)
+{
+    std::lock_guard lock(m_lock);
+    m_adSubstitutions = std::move(substitutions);
+}
+
+platform::Value NRVBeaconService::baseURLs() const
+{
+    std::lock_guard lock(m_lock);
+    return m_baseURLs;
+}
+
+void NRVBeaconService::setBaseURLs(platform::Value baseURLs)
+{
+    std::lock_guard lock(m_lock);
+    m_baseURLs = std::move(baseURLs);
+}
+
+NRVBeaconService::Beacons NRVBeaconService::beacons() const
+{
+    std::lock_guard lock(m_lock);
+    return m_beacons;
+}
+
+void NRVBeaconService::setBeacons(Beacons beacons)
+{
+    std::lock_guard lock(m_lock);
+    m_beacons = std::move(beacons);
+}

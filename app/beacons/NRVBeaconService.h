@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/services/NRVGenericRemoteService.h"
+#include "platform/net/XMLParser.h"
+#include "platform/values/Value.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class NRVBeacon;
+class NRVBeaconServiceDelegate;
+class NRVBeaconTargetingSource;
+class NRVNetworkService;
+
+// Usage beacons. Every screen and action emits a named beacon; the service requests, fire and
+// forget, every address that the downloaded beacon configuration gives for that name, after
+// putting the values of its substitution variables in place of the tokens ("%%NAME%%").
+//
+// Each value is escaped as a URI component where it is inserted; the assembled address is then
+// made valid without escaping again, so an escape in the configuration or in a value stays as it
+// was. Firing and every change of the substitutions or of the configuration happen under the
+// service's lock; requests are sent and the delegate is told after the lock is released.
+class NRVBeaconService : public NRVGenericRemoteService {
+    PLATFORM_OBJECT(NRVBeaconService, NRVGenericRemoteService)
+public:
+    // Substitution variables that the service sets itself.
+    static constexpr const char* kAppGuid = "APP_GUID";
+    static constexpr const char* kScreenSize = "SCREEN_SIZE";
+    static constexpr const char* kLocale = "LOCALE";
+    static constexpr const char* kAppVersion = "APP_VERSION";
+    static constexpr const char* kCarrier = "CARRIER";
+    static constexpr const char* kOSVersion = "OS_VERSION";
+    static constexpr const char* kDevice = "DEVICE";
+    static constexpr const char* kPlatform = "PLATFORM";
+    static constexpr const char* kUserAgent = "USER_AGENT";
+    static constexpr const char* kAdEnabled = "AD_ENABLED";
+    static constexpr const char* kVideoIdentifier = "VIDEO_IDENTIFIER";
+    static constexpr const char* kOrientation = "ORIENTATION";
+    static constexpr const char* kTimestamp = "TIMESTAMP";
+    static constexpr const char* kLocation = "LOCATION";
+    static constexpr const char* kDayOfWeek = "DAY_OF_WEEK";
+    static constexpr const char* kDayType = "DAY_TYPE";
+    static constexpr const char* kTimeOfDay = "TIME_OF_DAY";
+    static constexpr const char* kSettingLocations = "SETTING_LOCATIONS";
+    static constexpr const char* kSettingOther = "SETTING_OTHER";
+    // Not stored: its token becomes the location attributes of the last known position.
+    static constexpr const char* kPIQKeywords = "PIQ_KEYWORDS";
+
+    using Beacons = std::map<std::string, std::shared_ptr<NRVBeacon>>;
+
+    static std::shared_ptr<NRVBeaconService> sharedInstance();
+
+    // Takes the shared download queue and fills the variables known at creation.
+    NRVBeaconService();
+
+    // Reads the configuration and is ready afterwards, whether or not it could be read.
+    void loadFromCache(const std::filesystem::path&) override; // loadFromCache:
+    // Nothing changes nothing and succeeds. A document that does not parse leaves the
+    // configuration in force and answers false with the reason.
+    bool updateServiceWithConfigurationError(const std::optional<std::string>& configuration,
+        platform::XMLParseError* error = nullptr); // updateServiceWithConfiguration:error:
+
+    // Fires the beacon of this name, unless the configuration has none or it fired too recently.
+    void emitBeacon(const std::string& name); // emitBeacon:
+
+    void updateLaunchSubstitions();
+    void updateDateSubstitutions();
+
+    std::optional<std::string> videoCategory() const;
+    void setVideoCategory(std::optional<std::string>); // setVideoCategory:
+    std::optional<std::string> videoTitle() const;
+    void setVideoTitle(std::optional<std::string>); // setVideoTitle:
+    std::optional<std::string> videoClipId() const;
+    void setVideoClipId(std::optional<std::string>); // setVideoClipId:
+    // "<category>:<title>:<clip id>", each part escaped for an address, "nl" for a missing one.
+    std::string videoId() const;
+
+    static std::string normalizeName(const std::string&); // normalizeName:
+
+    std::shared_ptr<NRVBeaconServiceDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<NRVBeaconServiceDelegate>); // setDelegate:
+    std::shared_ptr<NRVBeaconTargetingSource> adParameters() const;
+    void setAdParameters(std::shared_ptr<NRVBeaconTargetingSource>); // setAdParameters:
+    // Token name to targeting value.
+    platform::Value adSubstitutions() const;
+    void setAdSubstitutions(platform::Value); // setAdSubstitutions:
+    platform::Value baseURLs() const;
+    void setBaseURLs(platform::Value); // setBaseURLs:
+    Beacons beacons() const;
+    void setBeacons(Beacons); // setBeacons:
+
+    // The current value of a substitution variable.
+    std::optional<std::string> substitutionForName(const std::string&) const; // substitutionForName:
+
+private:
+    struct Firing;
+
+    void setSubstitution(const std::string& name, std::string value);
+    void updateVideoIdentifierLocked();
+    std::string videoIdLocked() const;
+    // The address with the service's variables, the ad substitutions and the location attributes
+    // in place; nothing when its base address is not defined.
+    std::optional<std::string> substitutedAddressLocked(
+        const std::string& baseURLName, const std::string& fragment, const std::string& locationAttributes) const;
+    // The targeting values, the removal of tokens left over and the escaping of the whole address.
+    static std::string finishedAddress(std::string address, const NRVBeaconTargetingSource*);
+
+    mutable std::mutex m_lock;
+    std::shared_ptr<NRVNetworkService> m_networkService;
+    std::map<std::string, std::string> m_substitutions;
+    std::map<std::string, double> m_firingTimes;
+    std::optional<std::string> m_videoCategory;
+    std::optional<std::string> m_videoIdentifier;
+    std::optional<std::string> m_videoTitle;
+    platform::Value m_baseURLs;
+    std::weak_ptr<NRVBeaconServiceDelegate> m_delegate;
+    platform::Value m_adSubstitutions;
+    Beacons m_beacons;
+    std::shared_ptr<NRVBeaconTargetingSource> m_adParameters;
+};

@@ -1,0 +1,352 @@
+#include "app/beacons/NRVBeaconService.h"
+
+#include "app/beacons/NRVBeacon.h"
+#include "app/beacons/NRVBeaconRecorder.h"
+#include "app/beacons/NRVBeaconServiceDelegate.h"
+#include "app/beacons/NRVBeaconTargetingSource.h"
+#include "app/data/NRVLocationIdentity.h"
+#include "app/data/NRVLocationManager.h"
+#include "app/services/NRVHyperLocalService.h"
+#include "app/services/NRVSettingsService.h"
+#include "kzcore/foundation/UIDeviceKZ.h"
+#include "kzcore/services/KZServiceDefaults.h"
+#include "platform/intl/Device.h"
+#include "platform/intl/Locale.h"
+#include "platform/intl/Screen.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/values/JSON.h"
+
+#include <gtest/gtest.h>
+
+using platform::Value;
+
+namespace {
+
+using Addresses = std::vector<std::string>;
+
+// The service with its first copy loaded, then the test's configuration in force.
+std::shared_ptr<NRVBeaconService> serviceWithConfiguration(platform::TestEnvironment& env, const std::string& beacons)
+{
+    auto service = NRVBeaconService::sharedInstance();
+    env.runUntilIdle();
+    platform::XMLParseError error;
+    bool loaded = service->updateServiceWithConfigurationError(
+        "<beacons><baseurl name=\"b\">http://127.0.0.1:8080/b?</baseurl>" + beacons + "</beacons>", &error);
+    EXPECT_TRUE(loaded) << error.description;
+    return service;
+}
+
+// Fires the beacon and answers the requests it queued, so none is left at the end of the test.
+void fire(platform::TestEnvironment& env, NRVBeaconService& service, const std::string& name)
+{
+    service.emitBeacon(name);
+    env.runUntilIdle();
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
+}
+
+std::shared_ptr<NRVLocationIdentity> place(const char* key, const char* country)
+{
+    auto identity = std::make_shared<NRVLocationIdentity>();
+    identity->setKey(std::string(key));
+    identity->setType(NRVLocationIdentity::kTypeLocationId);
+    identity->setCountryCode(std::string(country));
+    return identity;
+}
+
+class Targeting : public NRVBeaconTargetingSource {
+public:
+    std::optional<std::string> targetingValueForName(const std::string& name) const override
+    {
+        if (name == "pos")
+            return std::string("top slot");
+        if (name == "empty")
+            return std::string();
+        return std::nullopt;
+    }
+    std::string userAgent() const override { return "com_norvane_weather/4_2 (iPhone; iOS 7_1; en_US)"; }
+};
+
+class Delegate : public NRVBeaconServiceDelegate {
+public:
+    std::vector<std::string> messages;
+    void logMessage(const std::string& message) override { messages.push_back("log:" + message); }
+    void showAlertWithMessage(const std::string& message) override { messages.push_back("alert:" + message); }
+};
+
+} // namespace
+
+TEST(NRVBeaconService, FirstCopyLoadsAndMakesTheServiceReady)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = NRVBeaconService::sharedInstance();
+    env.runUntilIdle();
+    EXPECT_TRUE(service->ready());
+    for (auto* name : { "launch:clean", "tab-selected:weather", "header-action:refresh-button-selected" })
+        EXPECT_TRUE(service->beacons().contains(name)) << name;
+
+    fire(env, *service, "tab-selected:weather");
+    fire(env, *service, "no-such-beacon");
+    ASSERT_EQ(recorder.names(), (std::vector<std::string> { "tab-selected:weather" }));
+    EXPECT_EQ(recorder.addresses()[0].find("http://127.0.0.1:8080/usage/beacon?name=tab-selected:weather&"), 0u);
+    EXPECT_EQ(recorder.addresses()[0].find("%%"), std::string::npos);
+}
+
+TEST(NRVBeaconService, AddressesAreRequestedInOrderAtVeryLowPriority)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = serviceWithConfiguration(env,
+        R"(<baseurl name="c">http://127.0.0.1:8080/c/</baseurl>
+           <beacon name="a"><url baseurl="b">one=%%LOCALE%%</url><url baseurl="missing">x</url>
+           <url baseurl="c">two?%%LOCALE%%</url></beacon>)");
+    service->emitBeacon("a");
+    env.runUntilIdle();
+
+    Addresses expected { "http://127.0.0.1:8080/b?one=en_US", "http://127.0.0.1:8080/c/two?en_US" };
+    EXPECT_EQ(recorder.addresses(), expected) << "an address without its base address is skipped";
+    auto requests = env.transport()->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (size_t index = 0; index < requests.size(); ++index) {
+        EXPECT_EQ(requests[index].url(), expected[index]);
+        EXPECT_EQ(requests[index].request.priority(), platform::HTTPRequest::Priority::VeryLow);
+    }
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
+}
+
+TEST(NRVBeaconService, RateLimitCountsWholeSecondsOnTheClock)
+{
+    struct Case {
+        const char* rateLimit;
+        std::vector<double> offsets;
+        size_t firings;
+    };
+    for (auto& [rateLimit, offsets, firings] : std::vector<Case> { { nullptr, { 0, 0.3 }, 1 },
+             { nullptr, { 0, 0.99 }, 1 }, { nullptr, { 0, 1.2 }, 2 }, { "5s", { 0, 4.9, 5.0 }, 2 },
+             { "5s", { 0, 4.9, 4.99, 5.5, 9.9 }, 2 }, { "0", { 0, 0, 0 }, 3 }, { "5", { 0, -3600 }, 2 } }) {
+        platform::TestEnvironment env;
+        NRVBeaconRecorder recorder;
+        std::string attribute = rateLimit ? std::string(" rateLimit=\"") + rateLimit + "\"" : "";
+        auto service = serviceWithConfiguration(env, "<beacon name=\"r\"" + attribute + "/>");
+        double start = env.now();
+        for (double offset : offsets) {
+            env.clock().setNow(start + offset);
+            fire(env, *service, "r");
+        }
+        EXPECT_EQ(recorder.countOf("r"), firings) << (rateLimit ? rateLimit : "default") << " " << offsets.back();
+    }
+}
+
+TEST(NRVBeaconService, EveryTokensValueUnderFixedDeviceLocaleClockAndSettings)
+{
+    platform::TestEnvironment env;
+    platform::Device::setHardwareModelForTesting("iPhone5,2");
+    platform::Device::setSystemVersionForTesting("7.1.2");
+    platform::Device::setCarrierNameForTesting(" Big-Carrier & Co.\n");
+    platform::Device::setOrientationForTesting(platform::DeviceOrientation::LandscapeRight);
+    platform::Screen::setBoundsForTesting({ 320, 568 });
+    platform::Screen::setScaleForTesting(2);
+    platform::Locale::setCurrentForTesting("en_US");
+    KZServiceDefaults::setObjectForKey(Value("ab-cd-ef"), NRVSettingsService::kNRVApplicationGuid);
+    NRVBeaconTargetingSource::setMaker([] { return std::make_shared<Targeting>(); });
+    NRVLocationManager::sharedInstance()->setCurrentLocation(place("USGA0028", "US"));
+    auto service = NRVBeaconService::sharedInstance();
+    service->setVideoTitle(std::string("Storm: Day 1"));
+    service->updateDateSubstitutions();
+
+    std::map<std::string, std::string> expected {
+        { "APP_GUID", "abcdef" },
+        { "SCREEN_SIZE", "640.000000x1136.000000" },
+        { "LOCALE", "en_US" },
+        { "APP_VERSION", "4.2.1" },
+        { "CARRIER", "BIGCARRIERCO" },
+        { "OS_VERSION", "OS_7.1.2" },
+        { "DEVICE", UIDeviceKZ::mappedDeviceType() },
+        { "PLATFORM", UIDeviceKZ::mappedPlatform() },
+        { "USER_AGENT", "com_norvane_weather/4_2 (iPhone; iOS 7_1; en_US)" },
+        { "AD_ENABLED", "ads_n" },
+        { "VIDEO_IDENTIFIER", "nl:Storm%3A%20Day%201:nl" },
+        { "TIMESTAMP", "2025-06-15 12:00:00 +0000" },
+        { "LOCATION", "USGA0028" },
+        { "DAY_OF_WEEK", "Sun" },
+        { "DAY_TYPE", "Weekend" },
+        { "TIME_OF_DAY", "8:00AM" },
+    };
+    for (auto& [name, value] : expected)
+        EXPECT_EQ(service->substitutionForName(name), value) << name;
+    EXPECT_FALSE(service->substitutionForName("ORIENTATION")) << "set at each firing";
+
+    serviceWithConfiguration(env, R"(<beacon name="o"><url baseurl="b">%%ORIENTATION%%</url></beacon>)");
+    fire(env, *service, "o");
+    EXPECT_EQ(service->substitutionForName("ORIENTATION"), "Landscape");
+}
+
+TEST(NRVBeaconService, DateTokensInTheDeviceZone)
+{
+    struct Case {
+        double secondsAfterStart;
+        const char* dayOfWeek;
+        const char* dayType;
+        const char* timeOfDay;
+    };
+    // The tests start on Sunday 2025-06-15 at 12:00 UTC; the device zone of the tests is
+    // US-Eastern, four hours behind UTC in June.
+    for (auto [secondsAfterStart, dayOfWeek, dayType, timeOfDay] :
+        std::initializer_list<Case> { { 4 * 3600, "Sun", "Weekend", "12:00PM" }, // Sunday 12:00 local
+            { 16 * 3600, "Mon", "Weekday", "12:00AM" }, // Monday 00:00
+            { 30 * 3600 - 1, "Mon", "Weekday", "1:00PM" }, // Monday 13:59:59
+            { 5 * 86400 + 16 * 3600 - 1, "Fri", "Weekday", "11:00PM" }, // Friday 23:59:59
+            { 5 * 86400 + 16 * 3600, "Sat", "Weekend", "12:00AM" } }) {
+        platform::TestEnvironment env(platform::TestEnvironment::kStartDate + secondsAfterStart);
+        auto utc = secondsAfterStart;
+        auto service = NRVBeaconService::sharedInstance();
+        service->updateDateSubstitutions();
+        EXPECT_EQ(service->substitutionForName("DAY_OF_WEEK"), dayOfWeek) << utc;
+        EXPECT_EQ(service->substitutionForName("DAY_TYPE"), dayType) << utc;
+        EXPECT_EQ(service->substitutionForName("TIME_OF_DAY"), timeOfDay) << utc;
+        EXPECT_EQ(service->substitutionForName("LOCATION"), "nl") << "no current place";
+    }
+}
+
+TEST(NRVBeaconService, LaunchSubstitutionsOfSavedPlacesAndSettings)
+{
+    struct Case {
+        bool isChanged;
+        const char* locations;
+        const char* other;
+    };
+    for (auto [isChanged, locations, other] : std::initializer_list<Case> {
+             { false, "0",
+                 "hNONE^pNONE^sNONE^NoCstmBg^LTxt^LBSOptIn^MapLyrradar^MapTrnspDEF^PoiNone^MGPSDotOff^MapSpdDEF^MapStd^"
+                 "uomDEF" },
+             { true, "2^USGA0028:1:US^CAXX0504:1:CA",
+                 "hUSGA0028:1:US^pCAXX0504:1:CA^sUSGA0028:1:US^CstmBgWKZ^DTxt^LBSOptOut^MapLyrsatellite^MapTrnsp_30^"
+                 "PoiSki^MGPSDotOn^MapSpd_80^MapHybrid^uomHyb" } }) {
+        platform::TestEnvironment env;
+        auto settings = NRVSettingsService::sharedInstance();
+        auto places = NRVLocationManager::sharedInstance();
+        settings->setMapPOIType(0);
+        settings->setGpsDotEnabled(false);
+        if (isChanged) {
+            places->addFavoriteLocation(place("USGA0028", "US"));
+            places->addFavoriteLocation(place("CAXX0504", "CA"));
+            places->setHomeLocation(place("USGA0028", "US"));
+            places->setPollenPushLocation(place("CAXX0504", "CA"));
+            places->setPushLocation(place("USGA0028", "US"));
+            KZServiceDefaults::setObjectForKey(Value("photo.png"), "kCustomBackgroundImageNameKey");
+            settings->setOverlayWeatherOnCustomBackground(true);
+            settings->setCustomTextColorScheme(1);
+            settings->setAppLocationServiceEnabled(false);
+            settings->setMapLayer(std::string("satellite"));
+            settings->setMapLayerTransparency(0.3f);
+            settings->setMapPOIType(11);
+            settings->setGpsDotEnabled(true);
+            settings->setMapAnimationSpeed(0.8f);
+            settings->setMapBaseTileType(2);
+            settings->setUnitOfMeasureSelection(2);
+        }
+        auto service = NRVBeaconService::sharedInstance();
+        service->updateLaunchSubstitions();
+        EXPECT_EQ(service->substitutionForName("SETTING_LOCATIONS"), locations);
+        EXPECT_EQ(service->substitutionForName("SETTING_OTHER"), other);
+        EXPECT_TRUE(env.log().contains(std::string("Settings Other: ") + other));
+        env.runUntilIdle();
+        while (env.transport()->respondToNext({}))
+            env.runUntilIdle();
+    }
+}
+
+TEST(NRVBeaconService, VariablesSetBeforeAndAfterLiveAcrossBeacons)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = serviceWithConfiguration(env, R"(
+        <beacon name="a" rateLimit="0"><url baseurl="b">a=%%SECTION%%&amp;l=%%LOCALE%%</url>
+            <setbefore><var name="LOCALE">mine</var></setbefore>
+            <setafter><var name="SECTION">weather</var></setafter></beacon>
+        <beacon name="b"><url baseurl="b">b=%%SECTION%%&amp;u=%%UNDEFINED%%&amp;p=%%pos%%&amp;e=%%empty%%</url></beacon>)");
+    fire(env, *service, "a");
+    fire(env, *service, "b");
+    service->setAdParameters(std::make_shared<Targeting>());
+    service->setAdSubstitutions(Value::makeDictionary({ { "SECTION", "from ads" }, { "n", 5 } }));
+    fire(env, *service, "a");
+    EXPECT_EQ(recorder.addresses(),
+        (Addresses { "http://127.0.0.1:8080/b?a=&l=mine",
+            "http://127.0.0.1:8080/b?b=weather&u=&p=&e=", "http://127.0.0.1:8080/b?a=weather&l=mine" }));
+
+    env.advanceClock(1);
+    serviceWithConfiguration(env,
+        R"(<beacon name="b"><url baseurl="b">u=%%UNDEFINED%%&amp;p=%%pos%%&amp;e=%%empty%%&amp;n=%%n%%</url></beacon>)");
+    recorder.clear();
+    fire(env, *service, "b");
+    EXPECT_EQ(recorder.addresses(), (Addresses { "http://127.0.0.1:8080/b?u=nl&p=top%20slot&e=nl&n=5" }))
+        << "with the targeting object, a token without a value becomes nl";
+}
+
+TEST(NRVBeaconService, HostileValuesAreEscapedOnceWhereInserted)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = serviceWithConfiguration(env, R"(
+        <beacon name="h"><url baseurl="b">v=%%VIDEO_IDENTIFIER%%&amp;s=%%S%%&amp;kept=%2F&amp;blank=a b&lt;%%PIQ_KEYWORDS%%</url>
+            <setbefore><var name="S">x&amp;admin=1#frag %%LOCALE%% 100% é</var></setbefore></beacon>)");
+    service->setVideoCategory(std::string("a&b"));
+    service->setVideoClipId(std::string("../x?y"));
+    NRVHyperLocalService::sharedInstance()->setIntelligence(*platform::JSON::parse(R"({"k&y":[{"value":"v=1&w"}]})"));
+    fire(env, *service, "h");
+    ASSERT_EQ(recorder.addresses().size(), 1u);
+    EXPECT_EQ(recorder.addresses()[0],
+        "http://127.0.0.1:8080/"
+        "b?v=a%2526b%3Anl%3A..%252Fx%253Fy&s=x%26admin%3D1%23frag%20%25%25LOCALE%25%25%20100%25%20%C3%A9"
+        "&kept=%2F&blank=a%20b%3C&k%26y=v%3D1%26w");
+    EXPECT_TRUE(platform::URL::create(recorder.addresses()[0]));
+}
+
+TEST(NRVBeaconService, DelegateHearsLogAndAlertTexts)
+{
+    platform::TestEnvironment env;
+    auto delegate = std::make_shared<Delegate>();
+    auto service = serviceWithConfiguration(env, R"(
+        <beacon name="l"><log/></beacon>
+        <beacon name="m"><log>logged %%LOCALE%%</log><alert><![CDATA[<b>shown</b>]]></alert></beacon>)");
+    service->setDelegate(delegate);
+    fire(env, *service, "l");
+    fire(env, *service, "m");
+    EXPECT_EQ(delegate->messages, (std::vector<std::string> { "log:", "log:logged %%LOCALE%%", "alert:<b>shown</b>" }));
+}
+
+TEST(NRVBeaconService, ABrokenConfigurationKeepsTheOneInForce)
+{
+    platform::TestEnvironment env;
+    auto service = serviceWithConfiguration(env, R"(<beacon name="kept"/>)");
+    for (auto* document : { "<beacons><beacon/></beacons>", "<beacons><beacon name=\"x\">",
+             "<beacons><setbefore/><var name=\"X\">x</var></beacons>" }) {
+        platform::XMLParseError error;
+        EXPECT_FALSE(service->updateServiceWithConfigurationError(std::string(document), &error)) << document;
+        EXPECT_FALSE(error.description.empty()) << document;
+        EXPECT_TRUE(service->beacons().contains("kept")) << document;
+    }
+    EXPECT_TRUE(service->updateServiceWithConfigurationError(std::nullopt));
+    EXPECT_TRUE(service->beacons().contains("kept"));
+}
+
+TEST(NRVBeaconService, VideoIdAndNormalizedNames)
+{
+    platform::TestEnvironment env;
+    auto service = NRVBeaconService::sharedInstance();
+    EXPECT_EQ(service->videoId(), "nl:nl:nl");
+    EXPECT_FALSE(service->substitutionForName("VIDEO_IDENTIFIER"));
+    service->setVideoTitle(std::string("Title"));
+    EXPECT_EQ(service->videoId(), "nl:Title:nl");
+    service->setVideoCategory(std::string("must see"));
+    service->setVideoClipId(std::string("42"));
+    EXPECT_EQ(service->videoId(), "must%20see:Title:42");
+    EXPECT_EQ(service->substitutionForName("VIDEO_IDENTIFIER"), "must%20see:Title:42");
+
+    for (auto [name, normalized] : std::initializer_list<std::pair<const char*, const char*>> {
+             { " at&t-Mobile 4G\n", "ATTMOBILE4G" }, { "", "" }, { " \t\n", "" }, { "Vodafone.de", "VODAFONEDE" } })
+        EXPECT_EQ(NRVBeaconService::normalizeName(name), normalized) << name;
+}
