@@ -1,0 +1,116 @@
+#include "app/startup/NRVWeatherWatch.h"
+
+#include "app/cache/ApplicationCache.h"
+#include "app/cache/ApplicationCacheFactory.h"
+#include "app/data/NRVLocation.h"
+#include "app/data/NRVLocationManager.h"
+#include "app/startup/NRVApplicationStartup.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/net/Reachability.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string aggregate(const std::string& name)
+{
+    std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/aggregate/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+platform::FakeTransport::Answer body(std::string text)
+{
+    platform::FakeTransport::Answer answer;
+    answer.body = std::move(text);
+    return answer;
+}
+
+// Answers every pending place request of the fake transport from the sample documents.
+void answerPlaceRequests(platform::TestEnvironment& env)
+{
+    env.runUntilIdle();
+    for (auto& request : env.transport()->pendingRequests()) {
+        auto path = request.request.url().path();
+        auto name = path.substr(path.rfind('/') + 1);
+        name = name.substr(0, name.find(':')) + ".json";
+        env.transport()->respond(request.identifier, body(aggregate(name)));
+    }
+    env.runUntilIdle();
+}
+
+std::shared_ptr<NRVLocationIdentity> place(const char* key)
+{
+    auto identity = std::make_shared<NRVLocationIdentity>();
+    identity->setKey(std::string(key));
+    identity->setType(NRVLocationIdentity::kTypeLocationId);
+    identity->setCountryCode(std::string("US"));
+    return identity;
+}
+
+} // namespace
+
+// The main job: every place it watches is printed as it arrives, at once from the cache file, and
+// the job is done only when each has data younger than the stale age.
+TEST(NRVWeatherWatch, PrintsEachPlaceAndWaitsForStaleOnesToBeRefreshed)
+{
+    platform::TestEnvironment env;
+    platform::Reachability::shared()->setReachableOverride(true);
+    auto manager = NRVLocationManager::sharedInstance();
+    manager->setCurrentLocation(place("USGA0028"));
+    manager->addFavoriteLocation(place("USGA0028"));
+    manager->addFavoriteLocation(place("USFL0481"));
+
+    std::vector<std::string> printed;
+    auto watch = NRVWeatherWatch::create([&](const std::string& text) { printed.push_back(text); });
+    watch->start();
+    EXPECT_EQ(watch->watchedPlaces(), (std::vector<std::string> { "USGA0028:1", "USFL0481:1" }));
+    EXPECT_FALSE(watch->isComplete());
+    answerPlaceRequests(env);
+    // The beach place also asks for its marine data.
+    answerPlaceRequests(env);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].rfind("Atlanta, GA", 0), 0u) << printed[0];
+    EXPECT_TRUE(watch->isComplete());
+    watch->stop();
+
+    // A later run hears the stored records at once, and waits while they are stale.
+    env.advanceClock(400);
+    printed.clear();
+    auto later = NRVWeatherWatch::create([&](const std::string& text) { printed.push_back(text); });
+    later->start();
+    env.runUntilIdle();
+    EXPECT_EQ(printed.size(), 2u);
+    EXPECT_FALSE(later->isComplete());
+    EXPECT_NE(later->describeMissingData().find("USGA0028:1: only data 400 seconds old"), std::string::npos)
+        << later->describeMissingData();
+    // The cache's next validation asks again.
+    env.fastForwardBy(45);
+    answerPlaceRequests(env);
+    answerPlaceRequests(env);
+    EXPECT_EQ(printed.size(), 4u);
+    EXPECT_TRUE(later->isComplete());
+    later->stop();
+}
+
+TEST(NRVWeatherWatch, SaysWhyDataIsMissing)
+{
+    platform::TestEnvironment env;
+    NRVLocationManager::sharedInstance()->setCurrentLocation(place("USGA0028"));
+    auto watch = NRVWeatherWatch::create({});
+    watch->start();
+    env.runUntilIdle();
+    ASSERT_TRUE(env.transport()->lastRequest());
+    env.transport()->fail(env.transport()->lastRequest()->identifier);
+    env.runUntilIdle();
+    EXPECT_FALSE(watch->isComplete());
+    auto why = watch->describeMissingData();
+    EXPECT_NE(why.find("USGA0028:1: no weather data received"), std::string::npos) << why;
+    EXPECT_NE(why.find("Last error: Unable to connect"), std::string::npos) << why;
+    watch->stop();
+}
