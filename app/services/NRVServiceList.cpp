@@ -1,6 +1,8 @@
 #include "app/services/NRVServiceList.h"
 
+#include "app/beacons/NRVBeaconService.h"
 #include "app/services/NRVFormattingService.h"
+#include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVSettingsService.h"
 
@@ -13,11 +15,11 @@ void registerServices()
         return;
     // The order in which the services start and are asked to refresh. Each line names the
     // service's place in that order; services not built yet keep their place as a comment.
-    //  1 NRVBeaconService
+    master->registerService(NRVBeaconService::sharedInstance()); // 1
     master->registerService(NRVSettingsService::sharedInstance()); // 2
     master->registerService(NRVFormattingService::sharedInstance()); // 3
     //  4 NRVWeatherThemeServiceIOS
-    //  5 NRVHyperLocalService
+    master->registerService(NRVHyperLocalService::sharedInstance()); // 5
     //  6 LumoService
     //  7 NRVAppRemoteConfigServiceIOS
     //  8 NRVNetworkService
