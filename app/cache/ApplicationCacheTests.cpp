@@ -2,8 +2,6 @@
 
 #include "app/cache/ApplicationCacheTestSupport.h"
 #include "app/data/NRVPOIList.h"
-#include "kzcore/foundation/NSExceptionKZ.h"
-#include "platform/base/Exception.h"
 #include "platform/runloop/NotificationCenter.h"
 
 TEST_F(ApplicationCacheTest, AStoredRecordIsDeliveredAtOnceWhateverItsAge)
@@ -202,7 +200,7 @@ TEST(ApplicationCacheBase, StorageIsLeftToTheSubclasses)
     platform::TestEnvironment env;
     auto base = std::make_shared<ApplicationCache>();
     auto place = makePlace("USGA0028");
-    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+    const AbstractOperationCalls calls = {
         { "cachedLocation:", [&] { base->cachedLocation(place); } },
         { "storeLocation:", [&] { base->storeLocation(makeRecord("USGA0028")); } },
         { "removeLocationHavingId:", [&] { base->removeLocationHavingId(place); } },
@@ -212,14 +210,5 @@ TEST(ApplicationCacheBase, StorageIsLeftToTheSubclasses)
             [&] { base->cachedPOITypeForQuadKeyCallbackObjCallbackSelector(1, "0231", {}); } },
         { "storePOIList:withUserInfo:", [&] { base->storePOIListWithUserInfo({}, {}); } },
     };
-    for (auto& [selector, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << selector << " did not raise";
-        } catch (const platform::Exception& exception) {
-            EXPECT_EQ(exception.name(), NSExceptionKZ::kAbstractClassException);
-            EXPECT_EQ(
-                exception.reason(), std::string("Class ApplicationCache must implement the selector ") + selector);
-        }
-    }
+    expectAbstractOperations("ApplicationCache", calls);
 }

@@ -6,13 +6,17 @@
 
 #include "app/data/NRVLocation.h"
 #include "app/datasource/NRVDatasource.h"
+#include "kzcore/foundation/NSExceptionKZ.h"
+#include "platform/base/Exception.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/runloop/OperationQueue.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class NRVTestDatasource : public NRVDatasource {
@@ -116,3 +120,20 @@ private:
         queue()->addOperation(operation);
     }
 };
+
+// Operations of an abstract class, each by its keyword name and a call of it.
+using AbstractOperationCalls = std::vector<std::pair<const char*, std::function<void()>>>;
+
+// Each call must raise "Abstract Class Exception" naming the class and the operation.
+inline void expectAbstractOperations(const std::string& className, const AbstractOperationCalls& calls)
+{
+    for (auto& [selector, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << selector << " did not raise";
+        } catch (const platform::Exception& exception) {
+            EXPECT_EQ(exception.name(), NSExceptionKZ::kAbstractClassException);
+            EXPECT_EQ(exception.reason(), "Class " + className + " must implement the selector " + selector);
+        }
+    }
+}

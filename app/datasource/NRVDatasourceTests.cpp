@@ -3,8 +3,6 @@
 #include "app/data/NRVLocationIdentity.h"
 #include "app/datasource/NRVDatasourceFactory.h"
 #include "app/datasource/NRVDatasourceTestSupport.h"
-#include "kzcore/foundation/NSExceptionKZ.h"
-#include "platform/base/Exception.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
@@ -112,7 +110,7 @@ TEST_F(NRVDatasourceTest, EveryRequestOfTheBaseIsAbstract)
 {
     auto base = std::make_shared<NRVDatasource>();
     auto atlanta = place("USGA0028");
-    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+    const AbstractOperationCalls calls = {
         { "requestLocation:", [&] { base->requestLocation(atlanta); } },
         { "requestLocationDataOnly:country:", [&] { base->requestLocationDataOnlyCountry("USGA0028:1", "US"); } },
         { "requestTypeAheadWithSearchString:forNumberOfResults:callBackObject:callBackSelector:",
@@ -135,15 +133,7 @@ TEST_F(NRVDatasourceTest, EveryRequestOfTheBaseIsAbstract)
         { "requestRSSNewsFeedWithCallbackObject:callbackSelector:",
             [&] { base->requestRSSNewsFeedWithCallbackObjectCallbackSelector({}); } },
     };
-    for (auto& [selector, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << selector << " did not raise";
-        } catch (const platform::Exception& exception) {
-            EXPECT_EQ(exception.name(), NSExceptionKZ::kAbstractClassException);
-            EXPECT_EQ(exception.reason(), std::string("Class NRVDatasource must implement the selector ") + selector);
-        }
-    }
+    expectAbstractOperations("NRVDatasource", calls);
 }
 
 TEST_F(NRVDatasourceTest, FactoryMakesTheConcreteClientByNameAndCanBeGivenAnother)
