@@ -3,10 +3,8 @@
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/values/PropertyList.h"
-
-#include <fstream>
-#include <iterator>
 
 std::shared_ptr<KZLegacySettings> KZLegacySettings::sharedInstance()
 {
@@ -18,11 +16,10 @@ KZLegacySettings::KZLegacySettings()
 {
     m_guid = KZServiceDefaults::stringForKey(kNRVApplicationGuid).value_or("");
     // A missing or damaged file reads as no settings at all, so every getter answers its default.
-    std::ifstream file(pathURLWithFileName(kSettingsFileName).path(), std::ios::binary);
-    if (!file)
+    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(pathURLWithFileName(kSettingsFileName).path());
+    if (!bytes)
         return;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto value = platform::PropertyList::parse(std::string_view(bytes));
+    auto value = platform::PropertyList::parse(*bytes);
     if (value && value->isDictionary())
         m_settings = std::move(*value);
 }
