@@ -1,45 +1,23 @@
 #include "app/beacons/NRVBeaconTargetingSource.h"
 
-#include "platform/base/SingletonRegistry.h"
-
-#include <mutex>
+#include "platform/intl/SettableFact.h"
 
 namespace {
 
-struct MakerSetting {
-    std::mutex lock;
-    NRVBeaconTargetingSource::Maker maker;
-};
-
-MakerSetting& makerSetting()
+// No maker until the ad targeting installs one; every test starts without it.
+platform::SettableFact<NRVBeaconTargetingSource::Maker>& makerSetting()
 {
-    static MakerSetting* setting = [] {
-        auto* setting = new MakerSetting;
-        platform::SingletonRegistry::shared().addResetHook([setting] {
-            std::lock_guard lock(setting->lock);
-            setting->maker = nullptr;
-        });
-        return setting;
-    }();
+    static auto* setting
+        = new platform::SettableFact<NRVBeaconTargetingSource::Maker>([] { return NRVBeaconTargetingSource::Maker(); });
     return *setting;
 }
 
 } // namespace
 
-void NRVBeaconTargetingSource::setMaker(Maker maker)
-{
-    auto& setting = makerSetting();
-    std::lock_guard lock(setting.lock);
-    setting.maker = std::move(maker);
-}
+void NRVBeaconTargetingSource::setMaker(Maker maker) { makerSetting().set(std::move(maker)); }
 
 std::shared_ptr<NRVBeaconTargetingSource> NRVBeaconTargetingSource::make()
 {
-    Maker maker;
-    {
-        auto& setting = makerSetting();
-        std::lock_guard lock(setting.lock);
-        maker = setting.maker;
-    }
+    auto maker = makerSetting().get();
     return maker ? maker() : nullptr;
 }
