@@ -1,6 +1,9 @@
 #include "app/cache/ApplicationCache.h"
 
+#include "app/cache/ApplicationCacheConfigurationChangedDelegate.h"
 #include "app/cache/ApplicationCacheTestSupport.h"
+#include "app/cache/MemoryApplicationCache.h"
+#include "app/data/NRVMobileAppConfig.h"
 #include "app/data/NRVPOIList.h"
 #include "platform/runloop/NotificationCenter.h"
 
@@ -211,4 +214,43 @@ TEST(ApplicationCacheBase, StorageIsLeftToTheSubclasses)
         { "storePOIList:withUserInfo:", [&] { base->storePOIListWithUserInfo({}, {}); } },
     };
     expectAbstractOperations("ApplicationCache", calls);
+}
+
+namespace {
+
+class ConfigurationListener : public ApplicationCacheConfigurationChangedDelegate {
+public:
+    void configurationChanged(const std::shared_ptr<NRVMobileAppConfig>& configuration) override
+    {
+        heard.push_back(configuration->applicationId().value_or(""));
+    }
+    std::vector<std::string> heard;
+};
+
+// Configuration listeners are filed by subclasses.
+class ConfigurableCache : public MemoryApplicationCache {
+public:
+    using ApplicationCache::configurationMappings;
+};
+
+} // namespace
+
+TEST_F(ApplicationCacheTest, ConfigurationsReachTheirApplicationsListenersOnTheMainQueue)
+{
+    auto cache = std::make_shared<ConfigurableCache>();
+    auto listener = std::make_shared<ConfigurationListener>();
+    ApplicationCache::ConfigurationListener filed = listener;
+    cache->startListeningForObjectIdDelegateUsingMapping("weather", filed, cache->configurationMappings());
+    cache->startListeningForObjectIdDelegateUsingMapping("weather", filed, cache->configurationMappings());
+
+    cache->notifyDelegatesForConfiguration(std::make_shared<NRVMobileAppConfig>("weather", 900));
+    cache->notifyDelegatesForConfiguration(std::make_shared<NRVMobileAppConfig>("video", 900));
+    EXPECT_TRUE(listener->heard.empty());
+    m_env.runUntilIdle();
+    EXPECT_EQ(listener->heard, std::vector<std::string> { "weather" });
+
+    cache->stopListeningForDelegateUsingMapping(filed, cache->configurationMappings());
+    cache->notifyDelegatesForConfiguration(std::make_shared<NRVMobileAppConfig>("weather", 900));
+    m_env.runUntilIdle();
+    EXPECT_EQ(listener->heard.size(), 1u);
 }
