@@ -350,3 +350,46 @@ TEST(NRVBeaconService, VideoIdAndNormalizedNames)
              { " at&t-Mobile 4G\n", "ATTMOBILE4G" }, { "", "" }, { " \t\n", "" }, { "Vodafone.de", "VODAFONEDE" } })
         EXPECT_EQ(NRVBeaconService::normalizeName(name), normalized) << name;
 }
+
+TEST(NRVBeaconService, SettingCodesOfEveryChoice)
+{
+    platform::TestEnvironment env;
+    platform::Locale::setCurrentForTesting("fr_FR");
+    auto settings = NRVSettingsService::sharedInstance();
+    auto service = NRVBeaconService::sharedInstance();
+    auto code = [&](size_t index) {
+        service->updateLaunchSubstitions();
+        auto other = service->substitutionForName("SETTING_OTHER").value_or("");
+        std::vector<std::string> codes;
+        for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+            end = other.find('^', start);
+            codes.push_back(other.substr(start, end == std::string::npos ? end : end - start));
+        }
+        EXPECT_EQ(codes.size(), 13u) << other;
+        return codes.size() > index ? codes[index] : std::string();
+    };
+
+    for (auto [type, name] :
+        std::initializer_list<std::pair<int64_t, const char*>> { { 1, "PoiCity" }, { 5, "PoiGolf" }, { 9, "PoiArprt" },
+            { 11, "PoiSki" }, { 13, "PoiRecArea" }, { 16, "PoiXing" }, { 17, "PoiSchl" }, { 18, "PoiMall" },
+            { 19, "PoiPark" }, { 20, "PoiStdm" }, { 21, "PoiLake" }, { 2, "PoiNone" }, { 0, "PoiNone" } }) {
+        settings->setMapPOIType(type);
+        EXPECT_EQ(code(8), name) << type;
+    }
+    for (auto [type, name] : std::initializer_list<std::pair<int64_t, const char*>> {
+             { 1, "MapSat" }, { 2, "MapHybrid" }, { 0, "MapStd" }, { 3, "MapStd" } }) {
+        settings->setMapBaseTileType(type);
+        EXPECT_EQ(code(11), name) << type;
+    }
+    // A French device counts metric as its own units.
+    for (auto [units, name] :
+        std::initializer_list<std::pair<uint32_t, const char*>> { { 1, "uomDEF" }, { 0, "uomImp" }, { 2, "uomHyb" } }) {
+        settings->setUnitOfMeasureSelection(units);
+        EXPECT_EQ(code(12), name) << units;
+    }
+    KZServiceDefaults::setObjectForKey(Value("photo.png"), "kCustomBackgroundImageNameKey");
+    settings->setOverlayWeatherOnCustomBackground(false);
+    settings->setCustomTextColorScheme(0);
+    EXPECT_EQ(code(3), "CstmBgOnly");
+    EXPECT_EQ(code(4), "LTxt");
+}
