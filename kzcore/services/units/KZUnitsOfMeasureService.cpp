@@ -4,6 +4,7 @@
 #include "kzcore/services/KZServiceDefaults.h"
 #include "kzcore/services/units/KZLegacySettings.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
+#include "platform/base/Log.h"
 
 #include <cmath>
 
@@ -40,6 +41,11 @@ int32_t KZUnitsOfMeasureService::uom() const
 
 void KZUnitsOfMeasureService::setUom(int32_t uom)
 {
+    // A unit system the data requests cannot name would reach every later request; it is refused.
+    if (uom < NSLocaleKZ::UnitOfMeasureEnglish || uom > NSLocaleKZ::UnitOfMeasureHybrid) {
+        platform::logFormat("Unknown unit of measure %@ ignored", uom);
+        return;
+    }
     if (uom == m_uom.load())
         return;
     int32_t stored = uom == NSLocaleKZ::unitOfMeasure() ? kNoStoredChoice : uom;

@@ -45,6 +45,12 @@ TEST(KZUnitsOfMeasureService, FollowsTheLocaleUntilAnotherSystemIsChosen)
     service->setUom(1);
     EXPECT_EQ(1, service->uom());
     EXPECT_EQ(1, storedChoice());
+    for (int32_t unknown : { -1, 3 }) {
+        service->setUom(unknown);
+        EXPECT_EQ(1, service->uom()) << unknown;
+        EXPECT_EQ(1, storedChoice()) << unknown;
+    }
+    EXPECT_TRUE(env.log().contains("Unknown unit of measure 3 ignored"));
 
     // The locale's own system is never stored, so the locale decides again.
     service->setUom(0);
