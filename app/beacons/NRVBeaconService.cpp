@@ -137,7 +137,6 @@ std::shared_ptr<NRVBeaconService> NRVBeaconService::sharedInstance()
 NRVBeaconService::NRVBeaconService()
     : m_networkService(NRVNetworkService::sharedInstance())
     , m_baseURLs(platform::Value::makeDictionary())
-    , m_adSubstitutions(platform::Value())
 {
     namespace Values = NRVBeaconSubstitutionValues;
     setSubstitution(kAppGuid, Values::appGuid());

@@ -86,7 +86,7 @@ public:
     void setDelegate(std::weak_ptr<NRVBeaconServiceDelegate>); // setDelegate:
     std::shared_ptr<NRVBeaconTargetingSource> adParameters() const;
     void setAdParameters(std::shared_ptr<NRVBeaconTargetingSource>); // setAdParameters:
-    // Token name to targeting value.
+    // Token name to targeting value, as plain text: the service escapes each value where it goes.
     platform::Value adSubstitutions() const;
     void setAdSubstitutions(platform::Value); // setAdSubstitutions:
     platform::Value baseURLs() const;
