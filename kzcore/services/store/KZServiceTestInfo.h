@@ -13,7 +13,13 @@ inline std::filesystem::path installWithAddresses(const std::filesystem::path& s
     const std::map<std::string, std::string>& addressByService, bool withShippedResources = false,
     const platform::Value::Dictionary& moreInfo = {})
 {
-    auto folder = KZServiceTestBundle::install(sandbox, version, withShippedResources);
+    auto folder = KZServiceTestBundle::install(sandbox, version);
+    if (withShippedResources) {
+        // From the source folder the build names, so the tests run from any working folder.
+        std::filesystem::copy(std::filesystem::path(NRV_SOURCE_DIR) / "kzcore" / "resources" / "KZCore.bundle",
+            folder / "KZCore.bundle",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
     platform::Value::Dictionary info;
     info.set("CFBundleIdentifier", "com.norvane.tests");
     info.set("CFBundleShortVersionString", version);
