@@ -295,7 +295,9 @@ TEST(NRVServiceList, RegistersTheBuiltServicesOnceInTheirOrder)
     std::vector<std::string> names;
     for (auto& service : NRVMasterService::sharedInstance()->services())
         names.push_back(service->className());
-    EXPECT_EQ(names, (std::vector<std::string> { "NRVSettingsService", "NRVFormattingService" }));
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "NRVBeaconService", "NRVSettingsService", "NRVFormattingService",
+            "NRVHyperLocalService", "NRVAppRemoteConfigServiceIOS", "NRVNetworkService" }));
     for (auto& service : NRVMasterService::sharedInstance()->services())
         EXPECT_TRUE(service->ready()) << service->className();
 }

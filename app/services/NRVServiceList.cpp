@@ -1,9 +1,12 @@
 #include "app/services/NRVServiceList.h"
 
+#include "app/ads/NRVAdConfigService.h"
 #include "app/beacons/NRVBeaconService.h"
+#include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVMasterService.h"
+#include "app/services/NRVNetworkService.h"
 #include "app/services/NRVSettingsService.h"
 
 namespace NRVServiceList {
@@ -21,13 +24,13 @@ void registerServices()
     //  4 NRVWeatherThemeServiceIOS
     master->registerService(NRVHyperLocalService::sharedInstance()); // 5
     //  6 LumoService
-    //  7 NRVAppRemoteConfigServiceIOS
-    //  8 NRVNetworkService
+    master->registerService(NRVAppRemoteConfigServiceIOS::sharedInstance()); // 7
+    master->registerService(NRVNetworkService::sharedInstance()); // 8
     //  9 NRVMustSeeVideoService
     // 10 NRVOnTVVideoService
     // 11 NRVWorldVideoService
     // 12 NRVLocalVideoService
-    // 13 NRVAdConfigService
+    master->registerService(NRVAdConfigService::sharedInstance()); // 13
     // 14 NRVRegionalVideoService
     // 15 NRVUSVideoService
 }
