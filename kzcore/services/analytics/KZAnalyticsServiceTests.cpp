@@ -2,9 +2,9 @@
 #include "kzcore/services/KZServiceManager.h"
 #include "kzcore/services/KZServiceTestBundle.h"
 #include "kzcore/services/analytics/KZAnalyticsService.h"
+#include "kzcore/services/demographics/KZExpectAssertion.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
 #include "kzcore/weather/KZLocation.h"
-#include "platform/base/Exception.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Application.h"
@@ -23,16 +23,6 @@ using platform::Value;
 using Service = KZAnalyticsService;
 
 constexpr double kDay = 24 * 3600.0;
-
-void expectAssertion(const std::function<void()>& call, const std::string& text)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no assertion, expected: " << text;
-    } catch (const platform::AssertionFailure& failure) {
-        EXPECT_EQ(text, failure.reason());
-    }
-}
 
 Value readJSON(const fs::path& path)
 {

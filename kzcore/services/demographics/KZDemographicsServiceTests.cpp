@@ -1,6 +1,6 @@
 #include "kzcore/services/KZServiceDefaults.h"
 #include "kzcore/services/demographics/KZDemographicsService.h"
-#include "platform/base/Exception.h"
+#include "kzcore/services/demographics/KZExpectAssertion.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/TestEnvironment.h"
@@ -12,16 +12,6 @@ namespace {
 
 using platform::TestEnvironment;
 using Service = KZDemographicsService;
-
-void expectAssertion(const std::function<void()>& call, const std::string& text)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no assertion, expected: " << text;
-    } catch (const platform::AssertionFailure& failure) {
-        EXPECT_EQ(text, failure.reason());
-    }
-}
 
 TEST(KZDemographicsService, BirthDateLimits)
 {
