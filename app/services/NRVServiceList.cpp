@@ -2,11 +2,9 @@
 
 #include "app/ads/NRVAdConfigService.h"
 #include "app/beacons/NRVBeaconService.h"
-#include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVMasterService.h"
-#include "app/services/NRVNetworkService.h"
 #include "app/services/NRVSettingsService.h"
 
 namespace NRVServiceList {
@@ -24,8 +22,8 @@ void registerServices()
     //  4 NRVWeatherThemeServiceIOS
     master->registerService(NRVHyperLocalService::sharedInstance()); // 5
     //  6 LumoService
-    master->registerService(NRVAppRemoteConfigServiceIOS::sharedInstance()); // 7
-    master->registerService(NRVNetworkService::sharedInstance()); // 8
+    //  7 NRVAppRemoteConfigServiceIOS
+    //  8 NRVNetworkService
     //  9 NRVMustSeeVideoService
     // 10 NRVOnTVVideoService
     // 11 NRVWorldVideoService

@@ -90,9 +90,17 @@ Value jsonCompatible(const Value& value)
     }
 }
 
-std::optional<std::string> prettyJSON(const Value& value, std::string* errorDescription)
+// Writes the file atomically, so a reader never meets half of it; a failure is logged with the
+// file's path and the reason.
+void writePrettyJSON(const Value& value, const fs::path& file, const char* failureFormat)
 {
-    return platform::JSON::write(jsonCompatible(value), platform::JSON::Style::Pretty, errorDescription);
+    std::string description;
+    auto text = platform::JSON::write(jsonCompatible(value), platform::JSON::Style::Pretty, &description);
+    platform::FileError error;
+    if (!text)
+        platform::logFormat(failureFormat, file.string(), description);
+    else if (!platform::FileManager::defaultManager()->writeStringToPathAtomically(*text, file, true, &error))
+        platform::logFormat(failureFormat, file.string(), error.description);
 }
 
 // The session's file in its day folder. Sessions that begin in the same second would share the
@@ -105,6 +113,23 @@ fs::path freeSessionFilePath(const fs::path& dayFolder, const std::string& stamp
         path = dayFolder / platform::format("%@-%i.js", stamp, counter);
     return path;
 }
+
+// Holds the provider registry for a scope, so a provider that fails its own assertion while it is
+// asked does not leave the registry closed for good.
+class ProviderRegistryHold {
+public:
+    explicit ProviderRegistryHold(platform::Semaphore& semaphore)
+        : m_semaphore(semaphore)
+    {
+        m_semaphore.wait();
+    }
+    ~ProviderRegistryHold() { m_semaphore.signal(); }
+    ProviderRegistryHold(const ProviderRegistryHold&) = delete;
+    ProviderRegistryHold& operator=(const ProviderRegistryHold&) = delete;
+
+private:
+    platform::Semaphore& m_semaphore;
+};
 
 } // namespace
 
@@ -168,25 +193,12 @@ void KZAnalyticsService::writeCurrentSession()
     if (!fileManager->createDirectoryAtPathWithIntermediateDirectories(dayFolder, true, &error)) {
         platform::logFormat("Error creating directory: %@", error.description);
     } else {
-        Value::Array records;
-        for (auto& record : *m_currentSession)
-            records.push_back(Value(*record));
-        auto sessionFile = freeSessionFilePath(dayFolder, stamp);
-        std::string description;
-        auto text = prettyJSON(Value(std::move(records)), &description);
-        if (!text)
-            platform::logFormat("Error writing session %@ to disk: %@", sessionFile.string(), description);
-        else if (!fileManager->writeStringToPathAtomically(*text, sessionFile, true, &error))
-            platform::logFormat("Error writing session %@ to disk: %@", sessionFile.string(), error.description);
-
+        writePrettyJSON(
+            Value(*currentSession()), freeSessionFilePath(dayFolder, stamp), "Error writing session %@ to disk: %@");
         // A day folder keeps the settings as they were when its first session was written.
-        if (!fileManager->fileExistsAtPath(settingsFile)) {
-            auto settings = prettyJSON(Value(collateSettingsFromDataProviders()), &description);
-            if (!settings)
-                platform::logFormat("Error writing settings %@ to disk: %@", settingsFile.string(), description);
-            else if (!fileManager->writeStringToPathAtomically(*settings, settingsFile, true, &error))
-                platform::logFormat("Error writing settings %@ to disk: %@", settingsFile.string(), error.description);
-        }
+        if (!fileManager->fileExistsAtPath(settingsFile))
+            writePrettyJSON(
+                Value(collateSettingsFromDataProviders()), settingsFile, "Error writing settings %@ to disk: %@");
     }
 
     cleanupOldSessions(sessionsFolder);
@@ -203,14 +215,13 @@ void KZAnalyticsService::registerDataProviderForCategory(
 {
     requireText(category, "Category cannot be nil", "Category cannot be empty");
     PLATFORM_ASSERT(provider, "dataProvider cannot be nil");
-    m_dataProviderSemaphore.wait();
+    ProviderRegistryHold hold(m_dataProviderSemaphore);
     auto& providers = m_dataProvidersByCategory[*category];
     if (std::find(providers.begin(), providers.end(), provider) != providers.end())
         platform::logFormat(
             "Suplied data provider is already registered for category: %@; ignoring request.", *category);
     else
         providers.push_back(provider);
-    m_dataProviderSemaphore.signal();
 }
 
 void KZAnalyticsService::deregisterDataProviderForCategory(
@@ -218,18 +229,17 @@ void KZAnalyticsService::deregisterDataProviderForCategory(
 {
     requireText(category, "Category cannot be nil", "Category cannot be empty");
     PLATFORM_ASSERT(provider, "dataProvider cannot be nil");
-    m_dataProviderSemaphore.wait();
+    ProviderRegistryHold hold(m_dataProviderSemaphore);
     auto found = m_dataProvidersByCategory.find(*category);
     if (found != m_dataProvidersByCategory.end())
         std::erase(found->second, provider);
-    m_dataProviderSemaphore.signal();
 }
 
 Value::Dictionary KZAnalyticsService::collateSettingsFromDataProviders()
 {
     // The providers are asked while the registry is held, so none may register or deregister from
     // inside its answer.
-    m_dataProviderSemaphore.wait();
+    ProviderRegistryHold hold(m_dataProviderSemaphore);
     Value::Dictionary result;
     for (auto& [category, providers] : m_dataProvidersByCategory) {
         Value::Dictionary merged;
@@ -241,7 +251,6 @@ Value::Dictionary KZAnalyticsService::collateSettingsFromDataProviders()
         }
         result.set(category, Value(std::move(merged)));
     }
-    m_dataProviderSemaphore.signal();
     return result;
 }
 

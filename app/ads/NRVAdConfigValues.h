@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <optional>
+#include <string>
+
+// How the ad configuration's records read the members of their JSON objects. The document is
+// hand-written and downloaded, so a member of the wrong kind is left out rather than trusted.
+namespace NRVAdConfigValues {
+
+// The text of a string member; nothing for any other kind.
+std::optional<std::string> text(const platform::Value&);
+// A number, or a text that reads as one; nothing otherwise.
+std::optional<double> number(const platform::Value&);
+// A boolean or a number (not zero is yes), or a text that starts with Y, y, T, t or a digit from
+// 1 to 9; nothing otherwise.
+std::optional<bool> boolean(const platform::Value&);
+
+} // namespace NRVAdConfigValues
