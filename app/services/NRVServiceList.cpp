@@ -2,9 +2,11 @@
 
 #include "app/ads/NRVAdConfigService.h"
 #include "app/beacons/NRVBeaconService.h"
+#include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVMasterService.h"
+#include "app/services/NRVNetworkService.h"
 #include "app/services/NRVSettingsService.h"
 
 namespace NRVServiceList {
@@ -22,8 +24,8 @@ void registerServices()
     //  4 NRVWeatherThemeServiceIOS
     master->registerService(NRVHyperLocalService::sharedInstance()); // 5
     //  6 LumoService
-    //  7 NRVAppRemoteConfigServiceIOS
-    //  8 NRVNetworkService
+    master->registerService(NRVAppRemoteConfigServiceIOS::sharedInstance()); // 7
+    master->registerService(NRVNetworkService::sharedInstance()); // 8
     //  9 NRVMustSeeVideoService
     // 10 NRVOnTVVideoService
     // 11 NRVWorldVideoService
