@@ -94,11 +94,10 @@ public:
         const platform::Value& otherData); // pageViewed:location:otherData:
     void actionPerformedOtherData(
         const std::optional<std::string>& action, const platform::Value& otherData); // actionPerformed:otherData:
+    // videoViewedWithName:totalDuration:contentDuration:numberOfAds:contentViewed:numberOfAdsViewed:adsViewTime:otherData:
     void videoViewedWithNameTotalDurationContentDurationNumberOfAdsContentViewedNumberOfAdsViewedAdsViewTimeOtherData(
         const std::optional<std::string>& name, double totalDuration, double contentDuration, uint64_t numberOfAds,
-        double contentViewed, uint64_t numberOfAdsViewed, double adsViewTime,
-        const platform::Value&
-            otherData); // videoViewedWithName:totalDuration:contentDuration:numberOfAds:contentViewed:numberOfAdsViewed:adsViewTime:otherData:
+        double contentViewed, uint64_t numberOfAdsViewed, double adsViewTime, const platform::Value& otherData);
     void newsArticleViewedWithNameViewTimeNumberOfAdsOtherData(const std::optional<std::string>& name, double viewTime,
         uint64_t numberOfAds,
         const platform::Value& otherData); // newsArticleViewedWithName:viewTime:numberOfAds:otherData:
