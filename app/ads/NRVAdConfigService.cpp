@@ -77,7 +77,8 @@ std::optional<std::string> NRVAdConfigService::readText(const fs::path& path)
 
 std::optional<fs::path> NRVAdConfigService::firstCopyPath() const
 {
-    return platform::Bundle::bundleWithPath(NRVMainBundle::folder())->pathForResourceOfType(className(), "json");
+    auto bundle = platform::Bundle::bundleWithPath(NRVMainBundle::folder());
+    return bundle ? bundle->pathForResourceOfType(className(), "json") : std::nullopt;
 }
 
 void NRVAdConfigService::restoreFirstCopy(const fs::path& target)
