@@ -1,0 +1,254 @@
+#include "tools/sampleservice/SampleDataService.h"
+
+#include "platform/base/Log.h"
+#include "tools/sampleservice/SampleDocuments.h"
+
+#include <arpa/inet.h>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+// Answered by the service itself and left out of the request log.
+constexpr std::string_view kProbePath = "/__sample-data-service-probe";
+
+// Sends one request and reads the answer to its end. The loopback server's listening loop starts on
+// a thread of its own, and stopping it before that loop runs would wait forever; an answered request
+// shows that it runs.
+bool probe(int port)
+{
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0)
+        return false;
+    timeval timeout { 5, 0 };
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool answered = false;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::string request
+            = "GET " + std::string(kProbePath) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[512];
+            ssize_t received;
+            while ((received = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
+                answered = true;
+        }
+    }
+    ::close(socket);
+    return answered;
+}
+
+struct PathSwitches {
+    std::optional<int> statusCode;
+    platform::TimeInterval delay { 0 };
+    std::optional<SampleDataService::Damage> damage;
+};
+
+void damage(platform::LoopbackServer::Answer& answer, SampleDataService::Damage kind)
+{
+    switch (kind) {
+    case SampleDataService::Damage::Truncated:
+        answer.body.resize(answer.body.size() / 2);
+        break;
+    case SampleDataService::Damage::Garbled: {
+        // Bytes no document holds, in the middle, where every reader still has work to do.
+        static constexpr std::string_view junk = "\x01\xff<[{\"garbled";
+        size_t middle = answer.body.size() / 2;
+        for (size_t i = 0; i < junk.size() && middle + i < answer.body.size(); ++i)
+            answer.body[middle + i] = junk[i];
+        if (answer.body.size() < junk.size())
+            answer.body = std::string(junk);
+        break;
+    }
+    case SampleDataService::Damage::DroppedConnection:
+        answer.body.resize(answer.body.size() / 2);
+        answer.dropsConnection = true;
+        break;
+    }
+}
+
+} // namespace
+
+class SampleDataService::Implementation {
+public:
+    explicit Implementation(Configuration configuration)
+        : m_configuration(std::move(configuration))
+        , m_documents(m_configuration.dataFolder, m_configuration.configurationFolders)
+    {
+    }
+
+    platform::TimeInterval dateShift() const
+    {
+        if (!m_configuration.shiftsDates || !m_documents.referenceDate())
+            return 0;
+        return std::floor(platform::Clock::current().now() - m_documents.referenceDate());
+    }
+
+    std::optional<PathSwitches> switchesFor(const std::string& path) const
+    {
+        std::lock_guard lock(m_lock);
+        if (auto found = m_switches.find(path); found != m_switches.end())
+            return found->second;
+        for (auto& [pattern, switches] : m_switches) {
+            if (pattern.ends_with('*') && path.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1)))
+                return switches;
+        }
+        return std::nullopt;
+    }
+
+    platform::LoopbackServer::Answer answer(const Request& request)
+    {
+        if (request.path == kProbePath)
+            return { 204, "", "text/plain", {}, 0, false };
+        {
+            std::lock_guard lock(m_lock);
+            m_requests.push_back(request);
+        }
+        auto switches = switchesFor(request.path);
+        platform::LoopbackServer::Answer answer;
+        if (switches && switches->statusCode)
+            answer = { *switches->statusCode, "", "text/plain", {}, 0, false };
+        else
+            answer = m_documents.answerFor(request, dateShift());
+        if (switches) {
+            answer.delay = switches->delay;
+            if (switches->damage)
+                damage(answer, *switches->damage);
+        }
+        return answer;
+    }
+
+    Configuration m_configuration;
+    SampleDocuments m_documents;
+    std::unique_ptr<platform::LoopbackServer> m_server;
+    mutable std::mutex m_lock;
+    std::map<std::string, PathSwitches> m_switches;
+    std::vector<Request> m_requests;
+};
+
+std::vector<std::filesystem::path> SampleDataService::defaultConfigurationFolders()
+{
+    return { std::filesystem::path(NRV_SAMPLE_SERVICE_SOURCE_DIR) / "app/resources",
+        std::filesystem::path(NRV_SAMPLE_SERVICE_SOURCE_DIR) / "kzcore/resources/KZCore.bundle" };
+}
+
+SampleDataService::SampleDataService()
+    : SampleDataService(Configuration {})
+{
+}
+
+SampleDataService::SampleDataService(Configuration configuration)
+    : m_implementation(std::make_unique<Implementation>(std::move(configuration)))
+{
+}
+
+SampleDataService::~SampleDataService() { stop(); }
+
+bool SampleDataService::start(int port)
+{
+    if (m_implementation->m_server)
+        return false;
+    // The loopback server takes whatever port the system gives it.
+    if (port != 0) {
+        platform::logFormat("The sample data service listens on a free port of the system's choice, not on %i.", port);
+        return false;
+    }
+    auto server = std::make_unique<platform::LoopbackServer>();
+    auto* implementation = m_implementation.get();
+    server->setHandler([implementation](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
+        return implementation->answer(request);
+    });
+    bool isListening = probe(server->port());
+    m_implementation->m_server = std::move(server);
+    if (!isListening) {
+        platform::log("The sample data service does not answer on its own port.");
+        stop();
+    }
+    return isListening;
+}
+
+void SampleDataService::stop()
+{
+    if (!m_implementation->m_server)
+        return;
+    m_implementation->m_server->stop();
+    m_implementation->m_server.reset();
+}
+
+bool SampleDataService::isRunning() const { return m_implementation->m_server != nullptr; }
+
+int SampleDataService::port() const { return m_implementation->m_server ? m_implementation->m_server->port() : 0; }
+
+std::string SampleDataService::host() const { return "127.0.0.1:" + std::to_string(port()); }
+
+std::string SampleDataService::baseURL() const { return "http://" + host(); }
+
+void SampleDataService::failPath(std::string path, int statusCode)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_switches[std::move(path)].statusCode = statusCode;
+}
+
+void SampleDataService::delayPath(std::string path, platform::TimeInterval seconds)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_switches[std::move(path)].delay = seconds;
+}
+
+void SampleDataService::damagePath(std::string path, Damage kind)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_switches[std::move(path)].damage = kind;
+}
+
+void SampleDataService::clearSwitchesForPath(const std::string& path)
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_switches.erase(path);
+}
+
+void SampleDataService::clearAllSwitches()
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_switches.clear();
+}
+
+std::vector<SampleDataService::Request> SampleDataService::requests() const
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    return m_implementation->m_requests;
+}
+
+std::vector<SampleDataService::Request> SampleDataService::requestsForPath(std::string_view path) const
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    std::vector<Request> matching;
+    for (auto& request : m_implementation->m_requests) {
+        if (request.path == path)
+            matching.push_back(request);
+    }
+    return matching;
+}
+
+void SampleDataService::clearRequests()
+{
+    std::lock_guard lock(m_implementation->m_lock);
+    m_implementation->m_requests.clear();
+}
+
+platform::TimeInterval SampleDataService::referenceDate() const
+{
+    return m_implementation->m_documents.referenceDate();
+}
+
+platform::TimeInterval SampleDataService::dateShift() const { return m_implementation->dateShift(); }

@@ -1,0 +1,263 @@
+#include "tools/sampleservice/SampleDataService.h"
+
+#include "platform/net/CurlTransport.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/values/JSON.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using platform::Value;
+
+namespace {
+
+constexpr double kReference = 1749988800;
+
+// The service against the real transport on 127.0.0.1.
+class SampleDataServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Transport::setShared(platform::CurlTransport::create({}));
+        ASSERT_TRUE(m_service.start());
+    }
+    // The transport goes first: closing its kept-alive connections lets the server stop at once.
+    void TearDown() override { platform::Transport::setShared(nullptr); }
+
+    platform::HTTPResult fetch(const std::string& pathAndQuery, std::function<void(platform::HTTPRequest&)> adjust = {})
+    {
+        auto url = platform::URL::create(m_service.baseURL() + pathAndQuery);
+        EXPECT_TRUE(url) << pathAndQuery;
+        platform::HTTPRequest request(*url);
+        if (adjust)
+            adjust(request);
+        std::optional<platform::HTTPResult> result;
+        m_client->send(request, [&](const platform::HTTPResult& answer) { result = answer; });
+        EXPECT_TRUE(m_env.runUntil([&] { return result.has_value(); })) << pathAndQuery;
+        return result.value_or(platform::HTTPResult {});
+    }
+
+    Value fetchJSON(const std::string& pathAndQuery)
+    {
+        auto result = fetch(pathAndQuery);
+        EXPECT_TRUE(result.isSuccessful()) << pathAndQuery;
+        auto document = platform::JSON::parse(result.body);
+        EXPECT_TRUE(document) << pathAndQuery << ": " << result.body;
+        return document.value_or(Value());
+    }
+
+    int status(const platform::HTTPResult& result) { return result.response ? result.response->statusCode : 0; }
+
+    platform::TestEnvironment m_env;
+    SampleDataService m_service;
+    std::shared_ptr<platform::HTTPClient> m_client { platform::HTTPClient::create() };
+};
+
+TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
+{
+    EXPECT_EQ(kReference, m_service.referenceDate());
+    EXPECT_EQ(0, m_service.dateShift());
+    m_env.advanceClock(2 * 86400 + 0.75);
+    EXPECT_EQ(2 * 86400, m_service.dateShift());
+
+    auto aggregate = fetchJSON("/kzdata/mobile/mobagg/USGA0028%3A1.js?locale=en_US&key=sample&isoCountry=US");
+    const Value& root = aggregate[0];
+    EXPECT_EQ("USGA0028", root["Location"]["key"].stringValue());
+    EXPECT_EQ(kReference - 600 + 2 * 86400, root["FinegridObservation"]["date"].doubleValue());
+    EXPECT_EQ(kReference + 3600 + 2 * 86400, root["HourlyForecasts"][0]["dateTime"].doubleValue());
+    EXPECT_EQ(kReference - 43200 + 2 * 86400, root["DailyForecasts"][0]["validDate"].doubleValue());
+    // Only date keys move.
+    EXPECT_EQ(-84.388, root["Location"]["lng"].doubleValue());
+    EXPECT_EQ(1050.0, root["Location"]["elv"].doubleValue());
+
+    auto marine = fetchJSON("/kzdata/marine/USFL0481%3A1.js?locale=en_US&key=sample");
+    EXPECT_EQ(kReference + 2 * 86400, marine[0]["MarineForecastStations"][0]["validDate"].doubleValue());
+    EXPECT_EQ(kReference + 1200 + 2 * 86400, marine[0]["TideData"][0]["tTime"].doubleValue());
+    auto storms = fetchJSON("/kzdata/currtrop/get.js?key=sample");
+    EXPECT_EQ(kReference - 7200 + 2 * 86400, storms[0]["reportTime"].doubleValue());
+    auto posts = fetchJSON("/kzdata/tweets_loc/USGA0028%3A1.js?numTweets=25&key=sample");
+    EXPECT_EQ(kReference + 2 * 86400, posts[0]["date"].doubleValue());
+    EXPECT_EQ(1934567890123456789, posts[0]["tweetId"].int64Value()) << "post ids stay exact";
+}
+
+TEST_F(SampleDataServiceTest, EveryAddressOfTheWeatherDataService)
+{
+    struct Case {
+        const char* address;
+        std::function<void(const Value&)> check;
+    };
+    const Case cases[] = {
+        { "/kzdata/loc/UKXX0085%3A1.js?locale=en_GB&key=sample",
+            [](const Value& v) {
+                EXPECT_EQ("location", v["class"].stringValue());
+                EXPECT_EQ("UKXX0085", v["key"].stringValue());
+            } },
+        // A postal-code place is the place of that code, named by it, in every document.
+        { "/kzdata/loc/30303:4.js?key=sample",
+            [](const Value& v) {
+                EXPECT_EQ("30303", v["key"].stringValue());
+                EXPECT_EQ(4, v["type"].int64Value());
+                EXPECT_EQ("Atlanta", v["city"].stringValue());
+            } },
+        { "/kzdata/mobile/mobagg/30303%3A4.js?locale=en_US&key=sample",
+            [](const Value& v) {
+                EXPECT_EQ("30303", v[0]["Location"]["key"].stringValue());
+                EXPECT_EQ(4, v[0]["Location"]["type"].int64Value());
+                EXPECT_EQ(48u, v[0]["HourlyForecasts"].array()->size());
+            } },
+        { "/kzdata/flu/USGA0028%3A1.js?locale=en_US&key=sample",
+            [](const Value& v) { EXPECT_EQ(8u, v.array()->size()); } },
+        { "/kzdata/ta/lon.js?max=10&locType=4,1&key=sample&countrySort=US",
+            [](const Value& v) {
+                ASSERT_EQ(2u, v["results"].array()->size());
+                EXPECT_EQ("UKXX0085", v["results"][0]["key"].stringValue());
+                EXPECT_EQ("CAXX0255", v["results"][1]["key"].stringValue());
+                EXPECT_TRUE(v["errors"].array()->empty());
+            } },
+        { "/kzdata/ta/At.js?max=2&locType=4,1&key=sample&countrySort=US",
+            [](const Value& v) { EXPECT_EQ(2u, v["results"].array()->size()); } },
+        { "/kzdata/ta/Miami%20B.js?max=10&locType=4,1&key=sample&countrySort=US",
+            [](const Value& v) {
+                ASSERT_EQ(1u, v["results"].array()->size());
+                EXPECT_EQ("USFL0481", v["results"][0]["key"].stringValue());
+            } },
+        { "/kzdata/loc/get.js?lat=51.400000&lng=-0.300000&key=sample",
+            [](const Value& v) { EXPECT_EQ("UKXX0085", v["key"].stringValue()); } },
+        // Points of one type inside the tile: east of 90 degrees west at zoom level 2, then the
+        // south-east between 22 and 41 degrees north at level 4.
+        { "/kzdata/kzdata/bytile/get.js?what=1&where=03&key=sample",
+            [](const Value& v) { EXPECT_EQ(6u, v.array()->size()); } },
+        { "/kzdata/kzdata/bytile/get.js?what=1&where=0320&key=sample",
+            [](const Value& v) {
+                ASSERT_EQ(5u, v.array()->size());
+                EXPECT_EQ("USGA0028", v[0]["id"].stringValue());
+                for (auto& point : *v.array())
+                    EXPECT_NE("USIL0225", point["id"].stringValue());
+            } },
+        { "/kzdata/kzdata/bytile/get.js?what=9&where=03&key=sample",
+            [](const Value& v) { EXPECT_TRUE(v.array()->empty()); } },
+        { "/kzdata/currtrop/get.js?key=sample", [](const Value& v) { EXPECT_EQ(3u, v.array()->size()); } },
+        { "/kzdata/tweets_dma/524.js?numTweets=25&key=sample",
+            [](const Value& v) { EXPECT_EQ(25u, v.array()->size()); } },
+        // The next page starts after the given post.
+        { "/kzdata/tweets_loc/USGA0028%3A1.js?numTweets=25&tweetId=1934567890118456774&key=sample",
+            [](const Value& v) {
+                ASSERT_EQ(24u, v.array()->size());
+                EXPECT_EQ(1934567890117456771, v[0]["tweetId"].int64Value());
+            } },
+        // A place the samples do not hold gets the service's error object, as does a hostile key.
+        { "/kzdata/mobile/mobagg/USXX9999%3A1.js?locale=en_US&key=sample",
+            [](const Value& v) { EXPECT_EQ("error", v["class"].stringValue()); } },
+        { "/kzdata/loc/..%2F..%2Fsearch%2Fplaces.js?key=sample",
+            [](const Value& v) { EXPECT_EQ("error", v["class"].stringValue()); } },
+        { "/kzdata/flu/UKXX0085%3A1.js?key=sample",
+            [](const Value& v) { EXPECT_EQ("error", v["class"].stringValue()); } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        c.check(fetchJSON(c.address));
+    }
+
+    auto news = fetch("/kzdata/articles/get.xml?key=sample");
+    EXPECT_EQ(200, status(news));
+    EXPECT_NE(std::string::npos, news.body.find("<rss version=\"2.0\">"));
+    auto flag = fetch("/kzdata/tweet_flag/get.js", [](platform::HTTPRequest& request) {
+        request.setFormFields({ { "tweetid", "1" }, { "key", "sample" } });
+    });
+    EXPECT_EQ(200, status(flag));
+    EXPECT_EQ(400, status(fetch("/kzdata/kzdata/bytile/get.js?what=1&where=0429&key=sample")));
+    EXPECT_EQ(404, status(fetch("/kzdata/nothing/here.js?key=sample")));
+    EXPECT_EQ(404, status(fetch("/kzdata/tweet_flag/get.js"))) << "flagging is a form post";
+}
+
+TEST_F(SampleDataServiceTest, PushPathsConfigurationFilesAndUnknownAddresses)
+{
+    auto write = fetch("/tolk/xml/push/write?id=01ab&locations=!USGA0028:1:US&alerts=*&locale=en_US&version=4.2.1"
+                       "&platform=IPHONE");
+    EXPECT_EQ(200, status(write));
+    EXPECT_NE(std::string::npos, write.body.find("status=\"ok\""));
+    EXPECT_EQ(200, status(fetch("/tolk/xml/push/delete?id=01ab&version=4.2.1&platform=IPHONE")));
+    EXPECT_EQ(400, status(fetch("/tolk/xml/push/write?locations=!USGA0028:1:US")));
+
+    auto throttle = fetch("/kzcore/KZThrottleService/configuration.js");
+    EXPECT_EQ(200, status(throttle));
+    EXPECT_TRUE(platform::JSON::parse(throttle.body));
+    EXPECT_EQ(200, status(fetch("/app/Info.plist")));
+    EXPECT_EQ(404, status(fetch("/kzcore/NoSuchService/configuration.js")));
+    EXPECT_EQ(404, status(fetch("/")));
+    EXPECT_EQ(404, status(fetch("/..%2F..%2FCMakeLists.txt")));
+
+    auto requests = m_service.requests();
+    ASSERT_EQ(8u, requests.size());
+    EXPECT_EQ("/tolk/xml/push/write", requests[0].path);
+    EXPECT_EQ("id=01ab&version=4.2.1&platform=IPHONE", requests[1].query);
+    EXPECT_EQ(2u, m_service.requestsForPath("/tolk/xml/push/write").size());
+    m_service.clearRequests();
+    EXPECT_TRUE(m_service.requests().empty());
+}
+
+TEST_F(SampleDataServiceTest, FailDelayAndDamageSwitches)
+{
+    const std::string aggregate = "/kzdata/mobile/mobagg/USGA0028%3A1.js?key=sample";
+    const std::string path = "/kzdata/mobile/mobagg/USGA0028:1.js";
+    auto whole = fetch(aggregate).body;
+    ASSERT_TRUE(platform::JSON::parse(whole));
+
+    m_service.failPath(path, 503);
+    auto failed = fetch(aggregate);
+    EXPECT_EQ(503, status(failed));
+    EXPECT_TRUE(failed.body.empty());
+    m_service.clearSwitchesForPath(path);
+    EXPECT_EQ(whole, fetch(aggregate).body);
+
+    m_service.damagePath(path, SampleDataService::Damage::Truncated);
+    auto truncated = fetch(aggregate);
+    EXPECT_EQ(200, status(truncated));
+    EXPECT_EQ(whole.substr(0, whole.size() / 2), truncated.body);
+    EXPECT_FALSE(platform::JSON::parse(truncated.body));
+    m_service.damagePath(path, SampleDataService::Damage::Garbled);
+    auto garbled = fetch(aggregate);
+    EXPECT_EQ(whole.size(), garbled.body.size());
+    EXPECT_FALSE(platform::JSON::parse(garbled.body));
+    m_service.damagePath(path, SampleDataService::Damage::DroppedConnection);
+    EXPECT_TRUE(fetch(aggregate).error);
+
+    // One switch covers every path under a prefix.
+    m_service.clearAllSwitches();
+    m_service.failPath("/kzdata/marine/*", 500);
+    EXPECT_EQ(500, status(fetch("/kzdata/marine/USFL0481%3A1.js?key=sample")));
+    EXPECT_EQ(200, status(fetch(aggregate)));
+
+    // A delayed answer outlasts a short time-out.
+    m_service.delayPath(path, 30);
+    auto late = fetch(aggregate, [](platform::HTTPRequest& request) { request.setTimeoutInterval(0.5); });
+    EXPECT_TRUE(late.error);
+    EXPECT_FALSE(late.response);
+}
+
+TEST(SampleDataService, StartsOnlyOnceAndOnAFreePort)
+{
+    platform::TestEnvironment env;
+    SampleDataService service;
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_EQ(0, service.port());
+    EXPECT_FALSE(service.start(8080)) << "the system chooses the port";
+    ASSERT_TRUE(service.start());
+    EXPECT_FALSE(service.start());
+    EXPECT_GT(service.port(), 0);
+    EXPECT_EQ("http://127.0.0.1:" + std::to_string(service.port()), service.baseURL());
+    service.stop();
+    EXPECT_FALSE(service.isRunning());
+    ASSERT_TRUE(service.start());
+
+    SampleDataService::Configuration asWritten;
+    asWritten.shiftsDates = false;
+    SampleDataService unshifted(asWritten);
+    env.advanceClock(3600);
+    EXPECT_EQ(0, unshifted.dateShift());
+    EXPECT_EQ(3600, service.dateShift());
+}
+
+} // namespace
