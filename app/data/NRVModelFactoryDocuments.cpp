@@ -2,14 +2,17 @@
 
 #include "app/data/NRVModelFactory.h"
 
+#include "app/config/NRVConfigurableApplicationTab.h"
 #include "app/data/NRVBeachAndBoatForecast.h"
 #include "app/data/NRVFluActivityEntry.h"
 #include "app/data/NRVFluActivityForecast.h"
 #include "app/data/NRVMarineForecast.h"
 #include "app/data/NRVMobileAppConfig.h"
+#include "app/data/NRVPointOfInterest.h"
 #include "app/data/NRVTide.h"
 #include "app/data/NRVTropicalStorm.h"
 #include "app/data/NRVTweet.h"
+#include "app/data/NRVTypeAheadLocation.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/net/URL.h"
@@ -64,24 +67,77 @@ std::shared_ptr<NRVLocation> NRVModelFactory::singleLocationFromJSON(std::string
 
 // --- Place search
 
-std::vector<std::shared_ptr<NRVTypeAheadLocation>> NRVModelFactory::typeAheadLocationsUsingJSON(std::string_view) const
+std::vector<std::shared_ptr<NRVTypeAheadLocation>> NRVModelFactory::typeAheadLocationsUsingJSON(
+    std::string_view text) const
 {
+    std::optional<Value> parsed = platform::JSON::parse(text);
+    if (!parsed)
+        return {};
+    try {
+        const Value& errors = valueForKey("errors", *parsed);
+        // Anything under "errors" but an empty list means the search failed.
+        if (!errors.isNull() && !(errors.array() && errors.array()->empty()))
+            return {};
+        return generalListListFromDictionaryForKeyWithSelector(
+            *parsed, "results", &NRVModelFactory::typeAheadLocationFromJSONDictionary);
+    } catch (const std::exception& exception) {
+        platform::logFormat("Error '%@' processing JSON: %@", reasonOf(exception), text);
+    }
     return {};
 }
 
-std::shared_ptr<NRVTypeAheadLocation> NRVModelFactory::typeAheadLocationFromJSONDictionary(const Value&) const
+std::shared_ptr<NRVTypeAheadLocation> NRVModelFactory::typeAheadLocationFromJSONDictionary(const Value& object) const
 {
-    return nullptr;
+    if (!object.isDictionary())
+        raiseWrongKind("results", "a list of place objects");
+    auto place = std::make_shared<NRVTypeAheadLocation>();
+    place->setType(int32WithKeyDictionary("type", object));
+    place->setKey(stringWithKeyDictionary("key", object));
+    place->setName(stringWithKeyDictionary("name", object));
+    place->setCity(stringWithKeyDictionary("city", object));
+    place->setState(stringWithKeyDictionary("state", object));
+    place->setPostalCode(stringWithKeyDictionary("zip", object));
+    // Here "country" is the code and "countryName" the name, unlike in the location object.
+    place->setCountry(stringWithKeyDictionary("countryName", object));
+    place->setCountryCode(stringWithKeyDictionary("country", object));
+    return place;
 }
 
 // --- Points of interest
 
-std::vector<std::shared_ptr<NRVPointOfInterest>> NRVModelFactory::pointOfInterestUsingJSON(std::string_view) const
+std::vector<std::shared_ptr<NRVPointOfInterest>> NRVModelFactory::pointOfInterestUsingJSON(std::string_view text) const
 {
+    std::optional<Value> parsed = platform::JSON::parse(text);
+    if (!parsed || !parsed->isArray())
+        return {};
+    try {
+        std::vector<std::shared_ptr<NRVPointOfInterest>> points;
+        for (auto& element : *parsed->array()) {
+            if (element.isDictionary())
+                points.push_back(POIFromJSONDictionary(element));
+        }
+        return points;
+    } catch (const std::exception& exception) {
+        platform::logFormat("Error '%@' processing JSON: %@", reasonOf(exception), text);
+    }
     return {};
 }
 
-std::shared_ptr<NRVPointOfInterest> NRVModelFactory::POIFromJSONDictionary(const Value&) const { return nullptr; }
+std::shared_ptr<NRVPointOfInterest> NRVModelFactory::POIFromJSONDictionary(const Value& object) const
+{
+    auto point = std::make_shared<NRVPointOfInterest>();
+    point->setPoiType(int32WithKeyDictionary("locType", object));
+    point->setPointId(stringWithKeyDictionary("id", object));
+    point->setDnam(stringWithKeyDictionary("dnam", object));
+    point->setLatitude(static_cast<float>(platform::doubleValueOfText(stringWithKeyDictionary("lat", object))));
+    point->setLongitude(static_cast<float>(platform::doubleValueOfText(stringWithKeyDictionary("lng", object))));
+    point->setLastUpdate(stringWithKeyDictionary("last_updated", object));
+    // Only the exact text "false" clears the flag, so a point without it counts as severe.
+    point->setSevere(flagTextWithKeyDictionary("severe", object) != "false");
+    point->setTemperature(static_cast<int32_t>(std::clamp<int64_t>(
+        platform::longLongValueOfText(stringWithKeyDictionary("tmp", object)), INT32_MIN, INT32_MAX)));
+    return point;
+}
 
 // --- Active storms
 
@@ -332,7 +388,17 @@ std::shared_ptr<NRVMobileAppConfig> NRVModelFactory::configurationUsingJSONNamed
     return nullptr;
 }
 
-std::shared_ptr<NRVConfigurableApplicationTab> NRVModelFactory::applicationTabFromJSONDictionary(const Value&) const
+std::shared_ptr<NRVConfigurableApplicationTab> NRVModelFactory::applicationTabFromJSONDictionary(
+    const Value& object) const
 {
+    try {
+        auto tab = std::make_shared<NRVConfigurableApplicationTab>();
+        tab->setTitle(stringWithKeyDictionary("title", object));
+        tab->setTargetURLFormat(stringWithKeyDictionary("targetURLFormat", object));
+        tab->setBaseIconURLString(stringWithKeyDictionary("baseIconURLString", object));
+        return tab;
+    } catch (const std::exception& exception) {
+        platform::logFormat("Error '%@' processing JSON: %@", reasonOf(exception), object);
+    }
     return nullptr;
 }
