@@ -2,6 +2,7 @@
 
 #include "app/cache/ApplicationCache.h"
 #include "app/cache/ApplicationCacheFactory.h"
+#include "app/cache/ApplicationCacheTestSupport.h"
 #include "app/cache/FileSystemApplicationCache.h"
 #include "app/data/NRVBeachAndBoatForecast.h"
 #include "app/data/NRVCurrentConditions.h"
@@ -65,16 +66,15 @@ std::shared_ptr<NRVLocationIdentity> place(const std::string& key, std::optional
     return identity;
 }
 
-// A listener of the location-data cache that keeps what it hears and whether it heard it on the
+// A listener of the location-data cache that also notes whether every record reached it on the
 // main thread.
-class Listener : public ApplicationCacheLocationChangedDelegate {
-public:
-    void locationDataChanged(const std::shared_ptr<NRVLocation>& location) override
+struct Listener : RecordingListener {
+    Listener()
     {
-        records.push_back(location);
-        isAlwaysOnMainThread = isAlwaysOnMainThread && platform::isMainThread();
+        onChange = [this](const std::shared_ptr<NRVLocation>&) {
+            isAlwaysOnMainThread = isAlwaysOnMainThread && platform::isMainThread();
+        };
     }
-    std::vector<std::shared_ptr<NRVLocation>> records;
     bool isAlwaysOnMainThread { true };
 };
 
