@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/ui/AdError.h"
+#include "platform/ui/AdSize.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class AdBannerViewDelegate;
+class AdRequest;
+class ViewController;
+
+// The ad-network kit's banner view. This build talks to no ad network: a load is only recorded, so
+// tests can see every banner the program asked for (and that none is asked for while ads are off),
+// and a test answers for the network through `receiveAd` and `failToReceiveAd`.
+class AdBannerView : public View {
+    PLATFORM_OBJECT(AdBannerView, View)
+public:
+    struct RecordedLoad {
+        std::weak_ptr<AdBannerView> banner;
+        std::string adUnitID;
+        std::shared_ptr<AdRequest> request;
+    };
+
+    AdBannerView();
+    explicit AdBannerView(AdSize); // initWithAdSize:
+
+    AdSize adSize() const { return m_adSize; }
+    std::string adUnitID() const;
+    void setAdUnitID(std::string); // setAdUnitID:
+    std::shared_ptr<AdBannerViewDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<AdBannerViewDelegate>); // setDelegate:
+    std::shared_ptr<ViewController> rootViewController() const;
+    void setRootViewController(std::weak_ptr<ViewController>); // setRootViewController:
+
+    void loadRequest(std::shared_ptr<AdRequest>); // loadRequest:
+    std::shared_ptr<AdRequest> lastRequest() const;
+
+    // The network's answers, for tests: the delegate hears them as the kit would report them.
+    void receiveAd();
+    void failToReceiveAd(const AdError&);
+
+    // Every load since the last reset of the singletons, oldest first.
+    static std::vector<RecordedLoad> recordedLoads();
+
+private:
+    AdSize m_adSize { kAdSizeBanner };
+    mutable std::mutex m_lock;
+    std::string m_adUnitID;
+    std::weak_ptr<AdBannerViewDelegate> m_delegate;
+    std::weak_ptr<ViewController> m_rootViewController;
+    std::shared_ptr<AdRequest> m_lastRequest;
+};
+
+} // namespace platform
