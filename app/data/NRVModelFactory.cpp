@@ -200,22 +200,30 @@ std::optional<Value> NRVModelFactory::recordsOfDocument(std::string_view text, b
     return parsed;
 }
 
+std::optional<Value> NRVModelFactory::rootRecordOfDocument(std::string_view text) const
+{
+    std::optional<Value> parsed = recordsOfDocument(text, false);
+    if (!parsed)
+        return std::nullopt;
+    const Value& root = (*parsed)[0];
+    const Value::Dictionary* rootObject = root.dictionary();
+    if (!rootObject)
+        platform::Exception::raise(kJSONDataErrorException, "The root record is not an object.");
+    if (rootObject->isEmpty()) {
+        platform::log("JSON root dictionary contained no information.");
+        fireDataError();
+        return std::nullopt;
+    }
+    return root;
+}
+
 std::shared_ptr<NRVLocation> NRVModelFactory::modelUsingJSON(std::string_view text) const
 {
     try {
-        std::optional<Value> parsed = recordsOfDocument(text, false);
-        if (!parsed)
+        std::optional<Value> rootRecord = rootRecordOfDocument(text);
+        if (!rootRecord)
             return nullptr;
-
-        const Value& root = (*parsed)[0];
-        const Value::Dictionary* rootObject = root.dictionary();
-        if (!rootObject)
-            platform::Exception::raise(kJSONDataErrorException, "The root record is not an object.");
-        if (rootObject->isEmpty()) {
-            platform::log("JSON root dictionary contained no information.");
-            fireDataError();
-            return nullptr;
-        }
+        const Value& root = *rootRecord;
         const Value& locationObject = valueForKey("Location", root);
         if (locationObject.isNull()) {
             platform::log("JSON root dictionary contained no location.");

@@ -169,6 +169,9 @@ private:
     // an unreadable or empty answer, logs a service error object, and answers the parsed array.
     // More than one record is refused with "JSON Data Error" unless `acceptsManyRecords`.
     std::optional<platform::Value> recordsOfDocument(std::string_view text, bool acceptsManyRecords) const;
+    // The one root record of the aggregate and marine documents; an empty one is logged and fires
+    // the data error.
+    std::optional<platform::Value> rootRecordOfDocument(std::string_view text) const;
     // A text compared with "true" or "false" by its reader; a JSON truth value gives that word.
     std::string flagTextWithKeyDictionary(std::string_view key, const platform::Value& dictionary) const;
     // A post id as the exact digits of a 64-bit integer, whether the document sends a number or text.

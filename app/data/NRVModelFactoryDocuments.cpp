@@ -221,18 +221,10 @@ std::shared_ptr<NRVFluActivityForecast> NRVModelFactory::fluActivityForecastFrom
 std::shared_ptr<NRVBeachAndBoatForecast> NRVModelFactory::beachAndBoatForecastFromJSON(std::string_view text) const
 {
     try {
-        std::optional<Value> parsed = recordsOfDocument(text, false);
-        if (!parsed)
+        std::optional<Value> rootRecord = rootRecordOfDocument(text);
+        if (!rootRecord)
             return nullptr;
-        const Value& root = (*parsed)[0];
-        const Value::Dictionary* rootObject = root.dictionary();
-        if (!rootObject)
-            platform::Exception::raise(kJSONDataErrorException, "The root record is not an object.");
-        if (rootObject->isEmpty()) {
-            platform::log("JSON root dictionary contained no information.");
-            fireDataError();
-            return nullptr;
-        }
+        const Value& root = *rootRecord;
 
         auto marine = std::make_shared<NRVBeachAndBoatForecast>();
         marine->setMarineForecastArray(generalListListFromDictionaryForKeyWithSelector(

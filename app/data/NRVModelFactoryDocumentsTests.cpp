@@ -8,6 +8,7 @@
 #include "app/data/NRVMarineForecast.h"
 #include "app/data/NRVMobileAppConfig.h"
 #include "app/data/NRVPointOfInterest.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVTide.h"
 #include "app/data/NRVTropicalStorm.h"
 #include "app/data/NRVTweet.h"
@@ -16,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -27,15 +26,6 @@ using platform::Decimal;
 
 constexpr double kReference = 1749988800;
 constexpr double kDay = 86400;
-
-std::string sample(const std::string& name)
-{
-    std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
 
 std::shared_ptr<NRVModelFactory> factory() { return NRVModelFactory::sharedInstance(); }
 
@@ -53,7 +43,7 @@ void expectFailures(const char* folder, std::initializer_list<FailureCase> cases
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);
         platform::TestEnvironment env;
-        EXPECT_TRUE(answersNothing(sample(std::string(folder) + "/" + c.file)));
+        EXPECT_TRUE(answersNothing(NRVSampleDocument(std::string(folder) + "/" + c.file)));
         EXPECT_TRUE(env.log().contains(c.logLine));
         auto error = NRVError::errorForCategory(NRVError::kCategoryData);
         ASSERT_EQ(c.firesDataError, error != nullptr);
@@ -68,7 +58,7 @@ TEST(NRVModelFactoryDocuments, LocationOnlyDocument)
 {
     {
         platform::TestEnvironment env;
-        auto place = factory()->singleLocationFromJSON(sample("location/USFL0481.json"));
+        auto place = factory()->singleLocationFromJSON(NRVSampleDocument("location/USFL0481.json"));
         ASSERT_TRUE(place);
         EXPECT_EQ("USFL0481", place->key());
         EXPECT_EQ(1, place->type());
@@ -93,7 +83,7 @@ TEST(NRVModelFactoryDocuments, LocationOnlyDocument)
 TEST(NRVModelFactoryDocuments, PlaceSearchDocument)
 {
     platform::TestEnvironment env;
-    auto results = factory()->typeAheadLocationsUsingJSON(sample("search/places.json"));
+    auto results = factory()->typeAheadLocationsUsingJSON(NRVSampleDocument("search/places.json"));
     ASSERT_EQ(14u, results.size());
     auto& postal = *results[1];
     EXPECT_EQ(4, postal.type());
@@ -109,7 +99,8 @@ TEST(NRVModelFactoryDocuments, PlaceSearchDocument)
 
     for (auto* file : { "errors.json", "malformed.json", "results-not-array.json", "element-not-object.json" }) {
         SCOPED_TRACE(file);
-        EXPECT_TRUE(factory()->typeAheadLocationsUsingJSON(sample(std::string("search-failures/") + file)).empty());
+        EXPECT_TRUE(
+            factory()->typeAheadLocationsUsingJSON(NRVSampleDocument(std::string("search-failures/") + file)).empty());
     }
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryData));
     EXPECT_EQ(1u, factory()->typeAheadLocationsUsingJSON(R"({"results": [{"key": "X"}]})").size())
@@ -119,7 +110,7 @@ TEST(NRVModelFactoryDocuments, PlaceSearchDocument)
 TEST(NRVModelFactoryDocuments, PointsOfInterestDocument)
 {
     platform::TestEnvironment env;
-    auto points = factory()->pointOfInterestUsingJSON(sample("poi/points.json"));
+    auto points = factory()->pointOfInterestUsingJSON(NRVSampleDocument("poi/points.json"));
     ASSERT_EQ(10u, points.size());
     auto& atlanta = *points[0];
     EXPECT_EQ(1, atlanta.poiType());
@@ -143,16 +134,16 @@ TEST(NRVModelFactoryDocuments, PointsOfInterestDocument)
     for (auto& [text, severe] : severity)
         EXPECT_EQ(severe, factory()->pointOfInterestUsingJSON(text).at(0)->hasSevereAlert()) << text;
 
-    EXPECT_EQ(2u, factory()->pointOfInterestUsingJSON(sample("poi-failures/some-not-objects.json")).size());
-    EXPECT_TRUE(factory()->pointOfInterestUsingJSON(sample("poi-failures/object.json")).empty());
-    EXPECT_TRUE(factory()->pointOfInterestUsingJSON(sample("poi-failures/malformed.json")).empty());
+    EXPECT_EQ(2u, factory()->pointOfInterestUsingJSON(NRVSampleDocument("poi-failures/some-not-objects.json")).size());
+    EXPECT_TRUE(factory()->pointOfInterestUsingJSON(NRVSampleDocument("poi-failures/object.json")).empty());
+    EXPECT_TRUE(factory()->pointOfInterestUsingJSON(NRVSampleDocument("poi-failures/malformed.json")).empty());
     EXPECT_TRUE(factory()->pointOfInterestUsingJSON(R"([{"id": ["A"]}])").empty());
 }
 
 TEST(NRVModelFactoryDocuments, ActiveStormsDocument)
 {
     platform::TestEnvironment env;
-    auto storms = factory()->tropicalStormDataUsingJSON(sample("storms/active.json"));
+    auto storms = factory()->tropicalStormDataUsingJSON(NRVSampleDocument("storms/active.json"));
     ASSERT_TRUE(storms);
     ASSERT_EQ(3u, storms->size());
     auto& bret = *(*storms)[0];
@@ -180,11 +171,12 @@ TEST(NRVModelFactoryDocuments, ActiveStormsDocument)
     EXPECT_EQ(0, chantal.windGusts());
     EXPECT_EQ("", chantal.nearDistance());
 
-    auto none = factory()->tropicalStormDataUsingJSON(sample("storms/none.json"));
+    auto none = factory()->tropicalStormDataUsingJSON(NRVSampleDocument("storms/none.json"));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
     for (auto* file : { "error-object.json", "malformed.json", "element-not-object.json" })
-        EXPECT_FALSE(factory()->tropicalStormDataUsingJSON(sample(std::string("storms-failures/") + file))) << file;
+        EXPECT_FALSE(factory()->tropicalStormDataUsingJSON(NRVSampleDocument(std::string("storms-failures/") + file)))
+            << file;
     EXPECT_FALSE(factory()->tropicalStormDataUsingJSON(R"([{"wind": 5}])")) << "a nested key that is not an object";
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryData));
 }
@@ -193,7 +185,7 @@ TEST(NRVModelFactoryDocuments, FluDocumentKeepsTheNewestSix)
 {
     {
         platform::TestEnvironment env;
-        auto flu = factory()->fluActivityForecastFromJSON(sample("flu/USGA0028.json"));
+        auto flu = factory()->fluActivityForecastFromJSON(NRVSampleDocument("flu/USGA0028.json"));
         ASSERT_TRUE(flu);
         ASSERT_EQ(6u, flu->fluForecasts().size());
         for (size_t week = 0; week < 6; ++week)
@@ -201,7 +193,7 @@ TEST(NRVModelFactoryDocuments, FluDocumentKeepsTheNewestSix)
         EXPECT_EQ("Regional", flu->fluForecasts()[0]->description());
         EXPECT_EQ("Widespread", flu->fluForecasts()[1]->description());
 
-        auto empty = factory()->fluActivityForecastFromJSON(sample("flu-failures/empty-entries.json"));
+        auto empty = factory()->fluActivityForecastFromJSON(NRVSampleDocument("flu-failures/empty-entries.json"));
         ASSERT_TRUE(empty) << "entries without keys leave an empty forecast, not nothing";
         EXPECT_TRUE(empty->fluForecasts().empty());
         EXPECT_TRUE(env.log().contains("No flu activity is found from JSON."));
@@ -223,7 +215,7 @@ TEST(NRVModelFactoryDocuments, MarineDocumentKeepsTheFirstTideStation)
 {
     {
         platform::TestEnvironment env;
-        auto marine = factory()->beachAndBoatForecastFromJSON(sample("marine/USFL0481.json"));
+        auto marine = factory()->beachAndBoatForecastFromJSON(NRVSampleDocument("marine/USFL0481.json"));
         ASSERT_TRUE(marine);
         ASSERT_EQ(6u, marine->marineForecastArray().size());
         auto& tonight = *marine->marineForecastArray()[1];
@@ -271,7 +263,7 @@ TEST(NRVModelFactoryDocuments, SocialPostsKeepExactIds)
 {
     {
         platform::TestEnvironment env;
-        auto posts = factory()->tweetsUsingJSON(sample("tweets/posts.json"));
+        auto posts = factory()->tweetsUsingJSON(NRVSampleDocument("tweets/posts.json"));
         ASSERT_TRUE(posts);
         ASSERT_EQ(30u, posts->size());
         auto& first = *(*posts)[0];
@@ -287,7 +279,7 @@ TEST(NRVModelFactoryDocuments, SocialPostsKeepExactIds)
         EXPECT_FALSE((*posts)[3]->tweeter());
         EXPECT_EQ("1934567890118456774", (*posts)[5]->tweetID()) << "an id sent as text";
 
-        auto none = factory()->tweetsUsingJSON(sample("tweets/none.json"));
+        auto none = factory()->tweetsUsingJSON(NRVSampleDocument("tweets/none.json"));
         ASSERT_TRUE(none);
         EXPECT_TRUE(none->empty());
 
@@ -316,8 +308,8 @@ TEST(NRVModelFactoryDocuments, SocialPostsKeepExactIds)
 TEST(NRVModelFactoryDocuments, MobileConfigurationAndApplicationTab)
 {
     platform::TestEnvironment env;
-    auto configuration
-        = factory()->configurationUsingJSONNamedTimeToLive(sample("mobile-config/config.json"), "ignored", 3600);
+    auto configuration = factory()->configurationUsingJSONNamedTimeToLive(
+        NRVSampleDocument("mobile-config/config.json"), "ignored", 3600);
     ASSERT_TRUE(configuration);
     EXPECT_EQ("norvane-ios", configuration->applicationId());
     EXPECT_EQ("en_US", configuration->localeString());
@@ -330,7 +322,7 @@ TEST(NRVModelFactoryDocuments, MobileConfigurationAndApplicationTab)
     for (auto* file : { "malformed.json", "array.json", "category-not-object.json" }) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(factory()->configurationUsingJSONNamedTimeToLive(
-            sample(std::string("mobile-config-failures/") + file), "", 60));
+            NRVSampleDocument(std::string("mobile-config-failures/") + file), "", 60));
     }
     EXPECT_TRUE(env.log().contains("JSON root array contained no information."));
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryData));

@@ -9,6 +9,7 @@
 #include "app/data/NRVNarrativeForecast.h"
 #include "app/data/NRVPollenInformation.h"
 #include "app/data/NRVPrecipitationForecast.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVSevereWeather.h"
 #include "app/data/NRVSunriseSunset.h"
 #include "platform/runloop/NotificationCenter.h"
@@ -16,24 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 using platform::Date;
 using platform::Decimal;
 
 constexpr double kReference = 1749988800;
-
-std::string sampleDocument(const std::string& name)
-{
-    std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
 
 std::shared_ptr<NRVLocation> read(const std::string& text)
 {
@@ -43,7 +32,7 @@ std::shared_ptr<NRVLocation> read(const std::string& text)
 TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
 {
     platform::TestEnvironment env;
-    auto location = read(sampleDocument("aggregate/USGA0028.json"));
+    auto location = read(NRVSampleDocument("aggregate/USGA0028.json"));
     ASSERT_TRUE(location);
 
     EXPECT_EQ(1, location->type());
@@ -193,11 +182,11 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
 TEST(NRVModelFactory, TheOtherSamplePlacesRead)
 {
     platform::TestEnvironment env;
-    auto london = read(sampleDocument("aggregate/UKXX0085.json"));
+    auto london = read(NRVSampleDocument("aggregate/UKXX0085.json"));
     ASSERT_TRUE(london);
     EXPECT_EQ("GB", london->countryCode());
     EXPECT_TRUE(london->severeWeatherAlerts().empty());
-    auto beach = read(sampleDocument("aggregate/USFL0481.json"));
+    auto beach = read(NRVSampleDocument("aggregate/USFL0481.json"));
     ASSERT_TRUE(beach);
     EXPECT_TRUE(beach->loadMarineData());
 }
@@ -226,7 +215,7 @@ TEST(NRVModelFactory, UnusableDocumentsGiveNothingWithTheirLogLineAndError)
         int fired = 0;
         platform::NotificationCenter::defaultCenter()->addObserver(
             &fired, kNRVErrorNotificationFired, [&](const platform::Notification&) { ++fired; });
-        EXPECT_FALSE(read(sampleDocument(std::string("aggregate-failures/") + c.file))) << c.file;
+        EXPECT_FALSE(read(NRVSampleDocument(std::string("aggregate-failures/") + c.file))) << c.file;
         EXPECT_TRUE(env.log().contains(c.logLine)) << c.file;
         EXPECT_EQ(c.firesDataError ? 1 : 0, fired) << c.file;
         auto error = NRVError::errorForCategory(NRVError::kCategoryData);

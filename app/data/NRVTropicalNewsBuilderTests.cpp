@@ -1,24 +1,13 @@
 #include "app/data/NRVTropicalNewsBuilder.h"
 
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVTropicalNews.h"
 #include "app/data/NRVTropicalNewsStory.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string sample(const std::string& name)
-{
-    std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
 
 std::shared_ptr<NRVTropicalNews> build(const std::string& xml)
 {
@@ -30,7 +19,7 @@ std::shared_ptr<NRVTropicalNews> build(const std::string& xml)
 TEST(NRVTropicalNewsBuilder, ReadsTheBulletinWithItsStoriesInOrder)
 {
     platform::TestEnvironment env;
-    auto news = build(sample("tropical-news/news.xml"));
+    auto news = build(NRVSampleDocument("tropical-news/news.xml"));
     ASSERT_TRUE(news);
     EXPECT_EQ("Hurricane Bret nears the northern Bahamas", news->headline());
     EXPECT_EQ("Bret is a category 2 hurricane; tropical storm Erick moves away from Mexico.", news->synopsis());
@@ -48,8 +37,10 @@ TEST(NRVTropicalNewsBuilder, ReadsTheBulletinWithItsStoriesInOrder)
 TEST(NRVTropicalNewsBuilder, UnreadableDocumentsBuildNothing)
 {
     platform::TestEnvironment env;
-    EXPECT_FALSE(build(sample("tropical-news-failures/malformed.xml"))) << "a partly built bulletin is dropped";
-    EXPECT_FALSE(build(sample("tropical-news-failures/wrong-root.xml"))) << "\"Tropical\" is not \"tropical\"";
+    EXPECT_FALSE(build(NRVSampleDocument("tropical-news-failures/malformed.xml")))
+        << "a partly built bulletin is dropped";
+    EXPECT_FALSE(build(NRVSampleDocument("tropical-news-failures/wrong-root.xml")))
+        << "\"Tropical\" is not \"tropical\"";
     EXPECT_FALSE(build(""));
     EXPECT_FALSE(build("<news><tropical><headline>x</headline></tropical></news>"))
         << "only an outermost element is offered";
