@@ -126,9 +126,6 @@ TEST(ImageCacheTests, EachSetIsFetchedAgainWhenItsIntervalHasPassed)
 {
     Fixture fixture;
     fixture.cache();
-    fixture.env.transport()->setResponder(nullptr);
-    fixture.answersAtOnce = true;
-    fixture.env.transport()->setResponder([&](const platform::HTTPRequest&) { return std::optional(fixture.reply); });
     size_t first = fixture.env.transport()->requestCount();
 
     // Every 900 s the set with interval 0 is fetched again; the hourly set waits for its hour.
