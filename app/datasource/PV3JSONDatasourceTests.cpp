@@ -514,6 +514,14 @@ TEST(PV3JSONDatasource, PlaceSearchAnswersShortTextsAtOnceAndTriesFiveDigitsAsAP
     EXPECT_EQ(env.transport()->requestCount(), 0u);
 
     answers.clear();
+    datasource->requestTypeAheadWithSearchStringForNumberOfResultsCallBackObjectCallBackSelector("Atl", 10, collect);
+    answerLast(env, body(R"({"errors": [], "results": [{"type": 1, "key": "USGA0028", "name": "Atlanta, GA"}]})"));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    ASSERT_EQ(answers[0]->size(), 1u);
+    EXPECT_EQ((*answers[0])[0]->key(), "USGA0028");
+
+    answers.clear();
     datasource->requestTypeAheadWithSearchStringForNumberOfResultsCallBackObjectCallBackSelector("30303", 10, collect);
     answerLast(env, body(R"({"errors": [], "results": []})"));
     ASSERT_EQ(answers.size(), 1u);
@@ -552,6 +560,28 @@ TEST(PV3JSONDatasource, CoordinateAndPostalCodeLookUps)
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_FALSE(answers[1]);
     EXPECT_FALSE(answers[2]);
+}
+
+TEST(PV3JSONDatasource, PointsOfInterestGoThroughTheCacheAndAnEmptyTileIsDropped)
+{
+    platform::TestEnvironment env;
+    auto cache
+        = std::dynamic_pointer_cast<FileSystemApplicationCache>(ApplicationCacheFactory::sharedInstance()->cache());
+    ASSERT_TRUE(cache);
+    std::vector<std::shared_ptr<NRVPOIList>> answers;
+    auto collect = [&](const std::shared_ptr<NRVPOIList>& list) { answers.push_back(list); };
+
+    cache->cachedPOITypeForQuadKeyCallbackObjCallbackSelector(1, "0320", collect);
+    answerLast(env, body("[]"));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(cache->cachedPOIForTypeQuadKey(1, "0320"));
+
+    cache->cachedPOITypeForQuadKeyCallbackObjCallbackSelector(1, "0321", collect);
+    EXPECT_TRUE(env.log().contains("for tile 0321"));
+    answerLast(env, body(sampleDocument("poi/points.json")));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]->poiLocations().empty());
+    EXPECT_TRUE(cache->cachedPOIForTypeQuadKey(1, "0321"));
 }
 
 TEST(PV3JSONDatasource, PostsAndTheNewsFeedAnswerTheirCallers)
