@@ -1,17 +1,209 @@
+#include "app/services/NRVMainBundle.h"
+#include "app/startup/NRVApplicationStartup.h"
+#include "app/startup/NRVStartupBundle.h"
+#include "app/startup/NRVWeatherWatch.h"
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
+#include "platform/values/PropertyList.h"
+#include "tools/sampleservice/SampleDataService.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
-int main()
+// norvane: until the screens exist, the program's job is the data road of the weather tab. It
+// starts the application's services, listens for the current place and the favourites, and prints
+// each place's weather as it arrives, from the cache file at once and from the servers when the
+// cached data is stale. On its embedded default it serves itself sample data on loopback.
+
+namespace {
+
+constexpr double kDefaultTimeLimit = 30;
+
+struct Options {
+    std::filesystem::path home;
+    std::optional<std::filesystem::path> configuration;
+    double timeLimit { kDefaultTimeLimit };
+};
+
+const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--time-limit SECONDS]\n"
+                     "  --home DIR            the application's home folder (default ~/.local/share/norvane)\n"
+                     "  --config FILE         a property list of Info.plist keys naming real servers and keys\n"
+                     "                        (for example PV3JSONDatasource and PV3APIKey); without it the\n"
+                     "                        program serves itself sample data on loopback\n"
+                     "  --time-limit SECONDS  how long to wait for current data (default 30)\n";
+
+int fail(const std::string& message, int code = 1)
 {
+    std::fprintf(stderr, "norvane: %s\n", message.c_str());
+    return code;
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (argument == "--home") {
+            auto folder = value();
+            if (!folder || folder->empty()) {
+                error = "--home needs a folder";
+                return std::nullopt;
+            }
+            options.home = *folder;
+        } else if (argument == "--config") {
+            auto file = value();
+            if (!file || file->empty()) {
+                error = "--config needs a file";
+                return std::nullopt;
+            }
+            options.configuration = *file;
+        } else if (argument == "--time-limit") {
+            auto seconds = value();
+            char* end = nullptr;
+            double limit = seconds ? std::strtod(seconds->c_str(), &end) : 0;
+            if (!seconds || end == seconds->c_str() || *end || !(limit > 0)) {
+                error = "--time-limit needs a number of seconds above zero";
+                return std::nullopt;
+            }
+            options.timeLimit = limit;
+        } else if (argument == "--help" || argument == "-h") {
+            error.clear();
+            return std::nullopt;
+        } else {
+            error = "unknown option " + std::string(argument);
+            return std::nullopt;
+        }
+    }
+    if (options.home.empty()) {
+        const char* userHome = std::getenv("HOME");
+        if (!userHome || !*userHome) {
+            error = "HOME is not set; name the home folder with --home";
+            return std::nullopt;
+        }
+        options.home = std::filesystem::path(userHome) / ".local" / "share" / "norvane";
+    }
+    return options;
+}
+
+// The Info.plist keys that a configuration file replaces.
+std::optional<platform::Value> readConfiguration(const std::filesystem::path& file, std::string& error)
+{
+    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(file);
+    if (!bytes) {
+        error = "cannot read the configuration file " + file.string();
+        return std::nullopt;
+    }
+    std::string reason;
+    auto configuration = platform::PropertyList::parse(*bytes, &reason);
+    if (!configuration || !configuration->isDictionary()) {
+        error = "the configuration file " + file.string() + " is not a property list dictionary"
+            + (reason.empty() ? "" : ": " + reason);
+        return std::nullopt;
+    }
+    return configuration;
+}
+
+// The system log goes to a file in the home folder, so the terminal shows the weather.
+void logToFile(const std::filesystem::path& file)
+{
+    auto stream = std::make_shared<std::ofstream>(file, std::ios::app);
+    auto lock = std::make_shared<std::mutex>();
+    platform::setLogSink([stream, lock](std::string_view line) {
+        std::lock_guard guard(*lock);
+        *stream << line << '\n';
+        stream->flush();
+    });
+}
+
+void print(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    auto options = parseOptions(argc, argv, error);
+    if (!options) {
+        std::fputs(kUsage, error.empty() ? stdout : stderr);
+        return error.empty() ? 0 : fail(error, 2);
+    }
+
     auto& scheduler = platform::SystemScheduler::shared();
     scheduler.adoptCurrentThreadAsMain();
-    platform::DispatchQueue::main()->async([&scheduler] {
-        std::printf("norvane: the Norvane weather application, running headless on its platform stand-in\n");
-        std::fflush(stdout);
-        scheduler.stopMainLoop();
+    platform::Sandbox::setHome(options->home);
+    auto logFile = platform::Sandbox::library() / "norvane.log";
+    logToFile(logFile);
+
+    platform::Value overrides = platform::Value::makeDictionary();
+    std::unique_ptr<SampleDataService> sampleService;
+    std::optional<std::string> sampleAuthority;
+    if (options->configuration) {
+        auto configuration = readConfiguration(*options->configuration, error);
+        if (!configuration)
+            return fail(error);
+        overrides = std::move(*configuration);
+    } else {
+        sampleService = std::make_unique<SampleDataService>();
+        if (!sampleService->start())
+            return fail("the sample data service could not listen on a loopback port");
+        sampleAuthority = sampleService->host();
+        // The sample servers are on loopback, which needs no network interface.
+        platform::Reachability::shared()->setReachableOverride(true);
+    }
+
+    // The resources are read where the build found them: beside the sample documents.
+    auto sourceRoot = std::filesystem::path(NRV_SAMPLE_DATA_DIR).parent_path().parent_path();
+    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
+    if (auto bundleError = NRVStartupBundle::makeBundle(
+            bundle, NRVStartupBundle::Sources::inSourceTree(sourceRoot), sampleAuthority, overrides))
+        return fail(*bundleError);
+    NRVMainBundle::setFolder(bundle);
+
+    print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
+    if (sampleAuthority)
+        print(platform::format("Sample data served at http://%@\n", *sampleAuthority));
+    print("\n");
+
+    auto watch = NRVWeatherWatch::create([](const std::string& report) { print(report + "\n"); });
+    platform::DispatchQueue::main()->async([watch] {
+        NRVApplicationStartup::launch();
+        watch->start();
     });
-    scheduler.runMainLoop();
-    return 0;
+    bool isComplete = scheduler.runMainLoopUntil([&watch] { return watch->isComplete(); }, options->timeLimit);
+
+    int status = 0;
+    if (!isComplete) {
+        auto why = watch->describeMissingData();
+        if (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        status
+            = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));
+    }
+    watch->stop();
+    platform::UserDefaults::standardUserDefaults()->synchronize();
+    if (sampleService)
+        sampleService->stop();
+    return status;
 }
