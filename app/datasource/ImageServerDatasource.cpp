@@ -1,5 +1,7 @@
 #include "app/datasource/ImageServerDatasource.h"
 
+#include "app/data/NRVTropicalNews.h"
+#include "app/data/NRVTropicalNewsBuilder.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/FileManager.h"
@@ -312,4 +314,43 @@ void ImageServerDatasource::imageRequestComplete(
     }
     if (callback)
         callback(result, delegate);
+}
+
+// Tropical news.
+
+void ImageServerDatasource::requestActiveTropicalNewsWithTargetSelector(NewsCallback callback)
+{
+    auto url = serverURL(kNewsServerKey, kTropicalNewsPath);
+    if (!url)
+        return;
+    send(
+        std::move(*url), Value::makeDictionary(),
+        [callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
+            self.tropicalNewsFeedRequestCompleted(operation, callback);
+        },
+        [](ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::TransportError& error) {
+            requestTropicalNewsFailed(error);
+        });
+}
+
+void ImageServerDatasource::tropicalNewsFeedRequestCompleted(
+    platform::HTTPRequestOperation& operation, const NewsCallback& callback)
+{
+    auto body = operation.responseData();
+    if (body.empty())
+        return;
+    auto builder = std::make_shared<NRVTropicalNewsBuilder>();
+    builder->buildWithXML(body);
+    auto news = builder->tropicalNews();
+    if (!news) {
+        platform::log("could not build tropical news object");
+        return;
+    }
+    if (callback)
+        callback(news);
+}
+
+void ImageServerDatasource::requestTropicalNewsFailed(const platform::TransportError& error)
+{
+    platform::logFormat("request for tropical news failed: %@", error);
 }

@@ -51,6 +51,7 @@ public:
 
     // A result dictionary, and for a download the caller's delegate object, passed back unchanged.
     using ResultCallback = std::function<void(const platform::Value& result)>;
+    using NewsCallback = std::function<void(const std::shared_ptr<NRVTropicalNews>&)>;
     using DownloadCallback = std::function<void(const platform::Value& result, const std::shared_ptr<void>& delegate)>;
 
     // Makes the queue with the platform's default width.
@@ -75,6 +76,8 @@ public:
     // Result: the bytes, the storm id and the type; the storm id alone when the picture is missing.
     void activeStormImageWithStormIdImageTypeTargetSelector(const std::string& stormId, int64_t imageType,
         ResultCallback); // activeStormImageWithStormId:imageType:target:selector:
+    // Answers only a bulletin that could be built; a failure or an unreadable feed is logged.
+    void requestActiveTropicalNewsWithTargetSelector(NewsCallback); // requestActiveTropicalNewsWithTarget:selector:
     // Writes the picture to `destination` (atomically) and answers the request's user info; a
     // missing picture answers the name alone and writes nothing.
     void requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector(
@@ -98,6 +101,9 @@ private:
     void imageWithURLCompleted(platform::HTTPRequestOperation&, const ResultCallback&); // imageWithURLCompleted:
     void activeStormImageFetchCompleted(
         platform::HTTPRequestOperation&, const ResultCallback&); // activeStormImageFetchCompleted:
+    void tropicalNewsFeedRequestCompleted(
+        platform::HTTPRequestOperation&, const NewsCallback&); // tropicalNewsFeedRequestCompleted:
+    static void requestTropicalNewsFailed(const platform::TransportError&); // requestTropicalNewsFailed:
     void imageRequestComplete(platform::HTTPRequestOperation&, const std::shared_ptr<void>& delegate,
         const DownloadCallback&); // imageRequestComplete:
     // Logs and answers the storm id, else the name, else nothing.

@@ -1,5 +1,6 @@
 #include "app/datasource/ImageServerDatasource.h"
 
+#include "app/data/NRVTropicalNews.h"
 #include "app/images/ImageTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/foundation/FileManager.h"
@@ -213,6 +214,41 @@ TEST(ImageServerDatasourceTests, AFailedDownloadWritesNothingAndAnswersTheNameAl
         EXPECT_EQ(
             platform::FileManager::defaultManager()->contentsAtPath(destination), Value::Data(old.begin(), old.end()));
     }
+}
+
+TEST(ImageServerDatasourceTests, TheNewsFeedBecomesTheBulletin)
+{
+    Fixture fixture;
+    std::vector<std::shared_ptr<NRVTropicalNews>> bulletins;
+    auto keepNews = [&](const std::shared_ptr<NRVTropicalNews>& news) { bulletins.push_back(news); };
+    fixture.client->requestActiveTropicalNewsWithTargetSelector(keepNews);
+    fixture.env.runUntilIdle();
+    auto request = fixture.env.transport()->lastRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url(), std::string(kServer) + "/newscenter/tropical/data/tropical_mobile.xml");
+    EXPECT_EQ(request->request.timeoutInterval(), 10);
+    fixture.answerNext(answer(200, R"(<?xml version="1.0"?><tropical><headline>Bret nears the Bahamas</headline>
+        <story><para>Moving west.</para></story></tropical>)"));
+    ASSERT_EQ(bulletins.size(), 1u);
+    ASSERT_TRUE(bulletins[0]);
+    EXPECT_EQ(bulletins[0]->headline(), "Bret nears the Bahamas");
+
+    // No bulletin from an empty answer, a document the builder cannot read, a refusal or a time-out.
+    const std::pair<const char*, platform::FakeTransport::Answer> failures[] = {
+        { "empty", answer(200, "") },
+        { "not the feed", answer(200, "<?xml version=\"1.0\"?><other/>") },
+        { "malformed", answer(200, "<tropical><headline>") },
+        { "404", answer(404, "<tropical/>") },
+        { "time-out", timedOut() },
+    };
+    for (auto& [name, failed] : failures) {
+        SCOPED_TRACE(name);
+        fixture.client->requestActiveTropicalNewsWithTargetSelector(keepNews);
+        fixture.answerNext(failed);
+        EXPECT_EQ(bulletins.size(), 1u);
+    }
+    EXPECT_EQ(fixture.env.log().count("could not build tropical news object"), 2u);
+    EXPECT_EQ(fixture.env.log().count("request for tropical news failed: "), 2u);
 }
 
 TEST(ImageServerDatasourceTests, CancelledRequestsCallNobody)
