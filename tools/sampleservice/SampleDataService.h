@@ -21,8 +21,9 @@
 // It answers every weather-data address under "/kzdata/" from the sample documents, with every
 // date of them moved by the same amount so that the documents' reference time is now; the push
 // server's "/tolk/xml/push/write" and "/tolk/xml/push/delete"; and any other path whose last
-// component names a file of the configuration folders (".../<Name>/configuration.<ext>" names
-// "<Name>.<ext>"). Anything else gets 404. A place the samples do not hold gets the service's error
+// component names a file of the configuration folders, or whose folder does with the path's
+// extension (".../<Name>/configuration.<ext>" and ".../<Name>/config.<ext>" name "<Name>.<ext>").
+// Anything else gets 404. A place the samples do not hold gets the service's error
 // object, as the real service answers.
 //
 //   SampleDataService service;

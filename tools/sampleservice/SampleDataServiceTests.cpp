@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
 
 using platform::Value;
 
@@ -186,11 +188,12 @@ TEST_F(SampleDataServiceTest, PushPathsConfigurationFilesAndUnknownAddresses)
     EXPECT_TRUE(platform::JSON::parse(throttle.body));
     EXPECT_EQ(200, status(fetch("/app/Info.plist")));
     EXPECT_EQ(404, status(fetch("/kzcore/NoSuchService/configuration.js")));
+    EXPECT_EQ(404, status(fetch("/kzcore/.hidden/configuration.js")));
     EXPECT_EQ(404, status(fetch("/")));
     EXPECT_EQ(404, status(fetch("/..%2F..%2FCMakeLists.txt")));
 
     auto requests = m_service.requests();
-    ASSERT_EQ(8u, requests.size());
+    ASSERT_EQ(9u, requests.size());
     EXPECT_EQ("/tolk/xml/push/write", requests[0].path);
     EXPECT_EQ("id=01ab&version=4.2.1&platform=IPHONE", requests[1].query);
     EXPECT_EQ(2u, m_service.requestsForPath("/tolk/xml/push/write").size());
@@ -235,6 +238,36 @@ TEST_F(SampleDataServiceTest, FailDelayAndDamageSwitches)
     auto late = fetch(aggregate, [](platform::HTTPRequest& request) { request.setTimeoutInterval(0.5); });
     EXPECT_TRUE(late.error);
     EXPECT_FALSE(late.response);
+}
+
+TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)
+{
+    platform::TestEnvironment env;
+    platform::Transport::setShared(platform::CurlTransport::create({}));
+    auto folder = env.sandbox() / "first-copies";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "NRVAppRemoteConfigServiceIOS.xml") << "<iphoneconfig/>";
+    std::ofstream(folder / "NRVBeaconService.xml") << "<beacons/>";
+    SampleDataService::Configuration configuration;
+    configuration.configurationFolders = { folder };
+    SampleDataService service(configuration);
+    ASSERT_TRUE(service.start());
+
+    auto client = platform::HTTPClient::create();
+    std::map<std::string, platform::HTTPResult> results;
+    const char* paths[] = { "/appconfig/NRVAppRemoteConfigServiceIOS/config.xml", "/NRVBeaconService/configuration.xml",
+        "/beacons/NRVBeaconService.xml", "/kzcore/KZThrottleService/configuration.js" };
+    for (auto* path : paths) {
+        client->send(platform::HTTPRequest(*platform::URL::create(service.baseURL() + path)),
+            [&results, path](const platform::HTTPResult& result) { results[path] = result; });
+    }
+    ASSERT_TRUE(env.runUntil([&] { return results.size() == std::size(paths); }));
+    EXPECT_EQ("<iphoneconfig/>", results[paths[0]].body);
+    EXPECT_EQ("application/xml", results[paths[0]].response->mimeType());
+    EXPECT_EQ("<beacons/>", results[paths[1]].body);
+    EXPECT_EQ("<beacons/>", results[paths[2]].body);
+    EXPECT_EQ(404, results[paths[3]].response->statusCode) << "only the folders it was given";
+    platform::Transport::setShared(nullptr);
 }
 
 TEST(SampleDataService, StartsOnlyOnceAndOnAFreePort)

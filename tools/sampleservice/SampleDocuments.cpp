@@ -191,20 +191,24 @@ std::optional<SampleDocuments::Answer> SampleDocuments::pushAnswer(const Request
 
 std::optional<SampleDocuments::Answer> SampleDocuments::configurationFileAnswer(const Request& request) const
 {
-    // ".../<Name>/configuration.<ext>" is the file "<Name>.<ext>"; any other path names its last component.
+    // A path names its file by its last component ("/beacons/NRVBeaconService.xml"), or, where that
+    // is a generic name, by its folder ("/kzcore/KZThrottleService/configuration.js" and
+    // "/appconfig/NRVAppRemoteConfigServiceIOS/config.xml" name "KZThrottleService.js" and
+    // "NRVAppRemoteConfigServiceIOS.xml").
     std::filesystem::path path(request.path);
-    std::string name = path.filename().string();
-    std::string stem = path.stem().string();
-    if (stem == "configuration" && path.has_parent_path() && path.parent_path() != "/")
-        name = path.parent_path().filename().string() + path.extension().string();
-    if (name.empty() || name.starts_with('.'))
-        return std::nullopt;
-    for (auto& folder : m_configurationFolders) {
-        auto file = folder / name;
-        if (!std::filesystem::is_regular_file(file))
+    std::vector<std::string> names { path.filename().string() };
+    if (path.has_parent_path() && !path.parent_path().filename().empty())
+        names.push_back(path.parent_path().filename().string() + path.extension().string());
+    for (auto& name : names) {
+        if (name.empty() || name.starts_with('.'))
             continue;
-        if (auto bytes = readFile(file))
-            return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(name), {}, 0, false };
+        for (auto& folder : m_configurationFolders) {
+            auto file = folder / name;
+            if (!std::filesystem::is_regular_file(file))
+                continue;
+            if (auto bytes = readFile(file))
+                return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(name), {}, 0, false };
+        }
     }
     return std::nullopt;
 }
