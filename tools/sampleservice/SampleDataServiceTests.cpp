@@ -82,6 +82,8 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
     auto posts = fetchJSON("/kzdata/tweets_loc/USGA0028%3A1.js?numTweets=25&key=sample");
     EXPECT_EQ(kReference + 2 * 86400, posts[0]["date"].doubleValue());
     EXPECT_EQ(1934567890123456789, posts[0]["tweetId"].int64Value()) << "post ids stay exact";
+    auto news = fetch("/kzdata/articles/get.xml?key=sample").body;
+    EXPECT_NE(std::string::npos, news.find("<pubDate>Tue, 17 Jun 2025 11:00:00 GMT</pubDate>")) << news;
 }
 
 TEST_F(SampleDataServiceTest, EveryAddressOfTheWeatherDataService)

@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -175,7 +176,7 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
         return postsAnswer(request.query, shift);
     if (path == "/kzdata/articles/get.xml") {
         if (auto feed = readFile(m_dataFolder / "news/articles.xml"))
-            return Answer { 200, *feed, "application/xml", {}, 0, false };
+            return Answer { 200, shiftingFeedDates(*feed, shift), "application/xml", {}, 0, false };
     }
     return std::nullopt;
 }
@@ -381,6 +382,32 @@ Value SampleDocuments::shiftingDates(const Value& value, platform::TimeInterval 
             shifted.set(key, shiftingDates(element, shift));
     }
     return Value(std::move(shifted));
+}
+
+std::string SampleDocuments::shiftingFeedDates(std::string feed, platform::TimeInterval shift)
+{
+    // The feed's dates are texts ("Sun, 15 Jun 2025 11:00:00 GMT"), always in English and GMT.
+    static constexpr const char* format = "%a, %d %b %Y %H:%M:%S GMT";
+    static constexpr std::string_view open = "<pubDate>";
+    static constexpr std::string_view close = "</pubDate>";
+    for (size_t start = feed.find(open); start != std::string::npos; start = feed.find(open, start)) {
+        start += open.size();
+        size_t end = feed.find(close, start);
+        if (end == std::string::npos)
+            break;
+        std::tm parts {};
+        std::string text = feed.substr(start, end - start);
+        const char* parsed = strptime(text.c_str(), format, &parts);
+        if (!parsed || *parsed)
+            continue;
+        time_t moved = timegm(&parts) + static_cast<time_t>(shift);
+        std::tm movedParts {};
+        char written[64];
+        if (!gmtime_r(&moved, &movedParts) || !std::strftime(written, sizeof written, format, &movedParts))
+            continue;
+        feed.replace(start, end - start, written);
+    }
+    return feed;
 }
 
 std::optional<Value> SampleDocuments::readJSON(const std::filesystem::path& relative) const

@@ -30,6 +30,8 @@ public:
 
     // Adds `shift` to every number stored under a date key, at any depth.
     platform::Value shiftingDates(const platform::Value&, platform::TimeInterval shift) const;
+    // The same for the publication dates of the news feed.
+    static std::string shiftingFeedDates(std::string feed, platform::TimeInterval shift);
 
 private:
     struct PlaceId {
