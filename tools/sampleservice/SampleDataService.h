@@ -63,8 +63,9 @@ public:
     SampleDataService(const SampleDataService&) = delete;
     SampleDataService& operator=(const SampleDataService&) = delete;
 
-    // Starts listening on 127.0.0.1; port 0 takes any free port. False when already running or when
-    // the port cannot be had. Starting again after `stop` takes a new port.
+    // Starts listening on 127.0.0.1 at a free port of the system's choice (port 0). The platform's
+    // loopback server cannot take a given port, so any other port is refused (false), as is a start
+    // while running. Starting again after `stop` takes a new port.
     bool start(int port = 0);
     // Stops answering; requests waiting on a delay are cut short.
     void stop();
