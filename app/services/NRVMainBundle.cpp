@@ -4,14 +4,14 @@
 
 namespace {
 
-// The platform's main bundle, or the source tree's resources (app/services/ -> app/resources)
-// while the program or a test has named none.
+// The platform's main bundle, or the source tree's resources while the program or a test has named
+// none.
 std::shared_ptr<platform::Bundle> mainBundle()
 {
     auto bundle = platform::Bundle::mainBundle();
     if (!bundle->bundlePath().empty())
         return bundle;
-    platform::Bundle::setMainBundlePath(std::filesystem::path(__FILE__).parent_path().parent_path() / "resources");
+    platform::Bundle::setMainBundlePath(NRV_APP_RESOURCES_DIR);
     return platform::Bundle::mainBundle();
 }
 

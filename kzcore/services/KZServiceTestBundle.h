@@ -15,7 +15,7 @@ namespace KZServiceTestBundle {
 
 inline std::filesystem::path shippedKZCoreBundle()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "KZCore.bundle";
+    return std::filesystem::path(NRV_SOURCE_DIR) / "kzcore" / "resources" / "KZCore.bundle";
 }
 
 // Answers the main bundle's folder; its "KZCore.bundle" is empty unless `withShippedResources`.
