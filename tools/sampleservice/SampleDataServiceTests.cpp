@@ -174,6 +174,12 @@ TEST_F(SampleDataServiceTest, EveryAddressOfTheWeatherDataService)
     EXPECT_EQ(400, status(fetch("/kzdata/kzdata/bytile/get.js?what=1&where=0429&key=sample")));
     EXPECT_EQ(404, status(fetch("/kzdata/nothing/here.js?key=sample")));
     EXPECT_EQ(404, status(fetch("/kzdata/tweet_flag/get.js"))) << "flagging is a form post";
+
+    // The picture, news and social-posts servers' routes answer beside the weather data.
+    auto tropical = fetch("/newscenter/tropical/data/tropical_mobile.xml");
+    EXPECT_EQ(200, status(tropical));
+    EXPECT_NE(std::string::npos, tropical.body.find("<tropical"));
+    EXPECT_EQ(404, status(fetch("/images/..%2F..%2FDATE_KEYS")));
 }
 
 TEST_F(SampleDataServiceTest, PushPathsConfigurationFilesAndUnknownAddresses)

@@ -1,5 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
+#include "tools/sampleservice/SampleImageRoutes.h"
+
 #include "platform/intl/PercentEncoding.h"
 #include "platform/values/JSON.h"
 #include "platform/values/NumberText.h"
@@ -110,8 +112,12 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
         answer = weatherDataAnswer(request, shift);
     else if (request.path.starts_with("/tolk/xml/push/"))
         answer = pushAnswer(request);
-    else if (request.method == "GET" || request.method == "HEAD")
-        answer = configurationFileAnswer(request);
+    else {
+        // The picture, news and social-posts servers first, then the downloaded files.
+        answer = SampleImageRoutes::answerFor(request, m_dataFolder);
+        if (!answer && (request.method == "GET" || request.method == "HEAD"))
+            answer = configurationFileAnswer(request);
+    }
     if (answer)
         return *answer;
     return Answer { 404, "Not Found", "text/plain", {}, 0, false };
