@@ -37,6 +37,19 @@ void removeIfPresent(const fs::path& path)
         files->removeItemAtPath(path);
 }
 
+// Every download ends here, in exactly one of its callbacks.
+void report(const platform::URL& url, const fs::path& target, const std::optional<DownloadError>& error,
+    const NRVNetworkService::DownloadSuccess& success, const NRVNetworkService::DownloadFailure& failure)
+{
+    if (error) {
+        if (failure)
+            failure(url, target, *error);
+        return;
+    }
+    if (success)
+        success(url, target);
+}
+
 } // namespace
 
 std::shared_ptr<NRVNetworkService> NRVNetworkService::sharedInstance() { return sharedInstanceOf<NRVNetworkService>(); }
@@ -107,13 +120,7 @@ void NRVNetworkService::downloadFinished(const platform::URL& url, const fs::pat
     }
     auto error = putFileInPlace(temporary, target, url);
     removeIfPresent(temporary);
-    if (error) {
-        if (failure)
-            failure(url, target, *error);
-        return;
-    }
-    if (success)
-        success(url, target);
+    report(url, target, error, success, failure);
 }
 
 void NRVNetworkService::unpackDownloadedArchive(const platform::URL& url, const fs::path& archive,
@@ -134,13 +141,7 @@ void NRVNetworkService::unpackDownloadedArchive(const platform::URL& url, const 
     }
     removeIfPresent(folder);
     removeIfPresent(archive);
-    if (error) {
-        if (failure)
-            failure(url, target, *error);
-        return;
-    }
-    if (success)
-        success(url, target);
+    report(url, target, error, success, failure);
 }
 
 void NRVNetworkService::checkDownloadedXML(const platform::URL& url, const fs::path& temporary, const fs::path& target,
@@ -169,13 +170,7 @@ void NRVNetworkService::checkDownloadedXML(const platform::URL& url, const fs::p
         }
     }
     removeIfPresent(temporary);
-    if (error) {
-        if (failure)
-            failure(url, target, *error);
-        return;
-    }
-    if (success)
-        success(url, target);
+    report(url, target, error, success, failure);
 }
 
 std::optional<DownloadError> NRVNetworkService::putFileInPlace(
