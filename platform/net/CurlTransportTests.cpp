@@ -183,3 +183,13 @@ TEST_F(CurlTransportTest, WaitingTransfersStartByPriority)
     for (auto& result : m_results)
         EXPECT_FALSE(result.error) << formatDescription(*result.error);
 }
+
+TEST(LoopbackServer, StopsAtOnceEvenRightAfterItStarted)
+{
+    // A stop that raced the accept loop's start used to leave the loop running and the stop waiting.
+    for (int i = 0; i < 50; ++i) {
+        LoopbackServer server;
+        EXPECT_GT(server.port(), 0);
+        server.stop();
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/UnicodeText.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <httplib.h>
@@ -31,7 +32,14 @@ public:
         m_port = m_server.bind_to_any_port("127.0.0.1");
         PLATFORM_CHECK(m_port > 0);
         // The socket listens from here on; connections wait in its backlog until the loop accepts them.
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = std::thread([this] {
+            m_server.listen_after_bind();
+            m_listenEnded = true;
+        });
+        // A stop that came before the loop marked itself running would not reach it, and the loop
+        // would then accept for ever: answer only once it runs (or has already given up).
+        while (!m_server.is_running() && !m_listenEnded)
+            std::this_thread::yield();
     }
 
     ~Implementation() { stop(); }
@@ -130,6 +138,7 @@ public:
 
     httplib::Server m_server;
     std::thread m_thread;
+    std::atomic<bool> m_listenEnded { false };
     int m_port { 0 };
     mutable std::mutex m_lock;
     std::condition_variable m_stopped;
