@@ -1,0 +1,72 @@
+#include "app/ads/NRVAdBannerArea.h"
+
+#include "app/ads/NRVAdManager.h"
+#include "app/beacons/NRVBeaconService.h"
+#include "app/services/NRVSettingsService.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/ui/AdBannerView.h"
+#include "platform/ui/ViewController.h"
+
+namespace {
+
+bool areAdsEnabled() { return NRVSettingsService::sharedInstance()->areAdsEnabled(); }
+
+} // namespace
+
+std::shared_ptr<NRVAdBannerArea> NRVAdBannerArea::create(const std::shared_ptr<platform::ViewController>& root)
+{
+    auto area = std::make_shared<NRVAdBannerArea>();
+    area->m_bannerView = std::make_shared<platform::AdBannerView>(platform::kAdSizeBanner);
+    area->m_bannerView->setRootViewController(root);
+    area->m_bannerView->setHidden(true);
+    return area;
+}
+
+void NRVAdBannerArea::attemptToSetSlotNameRefreshAd(const std::optional<std::string>& slotName, bool refreshAd)
+{
+    if (!slotName)
+        return;
+    m_currentSlotName = slotName;
+    if (!refreshAd || !areAdsEnabled())
+        return;
+    auto banner = m_bannerView;
+    auto slot = *slotName;
+    platform::DispatchQueue::main()->async([banner, slot] {
+        auto manager = NRVAdManager::sharedNRVAdManager();
+        manager->setAdSlotsWithMasterSlotNameSuccessFailure(
+            { { slot, banner } }, slot,
+            [](const std::shared_ptr<platform::AdBannerView>& view, const std::string&) {
+                view->setHidden(false);
+                NRVAdManager::sharedNRVAdManager()->handleVWCount();
+                NRVBeaconService::sharedInstance()->emitBeacon(kAdRequestedBeacon);
+            },
+            nullptr);
+        manager->refreshAdViews();
+    });
+}
+
+void NRVAdBannerArea::rootViewWillAppear(bool showsBrandedBackground)
+{
+    if (!showsBrandedBackground)
+        NRVAdManager::sharedNRVAdManager()->startAutoRefresh();
+}
+
+void NRVAdBannerArea::rootViewWillDisappear() { NRVAdManager::sharedNRVAdManager()->stopAutoRefresh(); }
+
+void NRVAdBannerArea::setBannerAreaHidden(bool hidden)
+{
+    if (!areAdsEnabled())
+        return;
+    m_bannerView->setHidden(hidden);
+    auto manager = NRVAdManager::sharedNRVAdManager();
+    if (hidden)
+        manager->stopAutoRefresh();
+    else
+        manager->startAutoRefresh();
+}
+
+void NRVAdBannerArea::popupDismissed()
+{
+    if (auto previous = NRVAdManager::sharedNRVAdManager()->getpreviousMasterSlotName())
+        m_currentSlotName = previous;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/base/Object.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+class AdBannerView;
+class ViewController;
+}
+
+// The root screen's banner area: its one 320 x 50 banner, the slot named by the screen on show,
+// and the root's side of the banner-ad manager. The root owns one and forwards to it: the slot
+// name its screens set, its appearing and disappearing, the hiding of the area and the closing of
+// a popup. Banners are asked for only while ads are enabled, which they never are in this build:
+// the banner stays hidden, while the manager's timer still runs whenever the root is on screen.
+class NRVAdBannerArea : public platform::Object {
+    PLATFORM_OBJECT(NRVAdBannerArea, platform::Object)
+public:
+    static constexpr const char* kAdRequestedBeacon = "ad-requested";
+
+    // The banner's root view controller is the root screen.
+    static std::shared_ptr<NRVAdBannerArea> create(const std::shared_ptr<platform::ViewController>& root);
+
+    NRVAdBannerArea() = default;
+
+    const std::shared_ptr<platform::AdBannerView>& bannerView() const { return m_bannerView; }
+    const std::optional<std::string>& currentSlotName() const { return m_currentSlotName; }
+
+    // No name is ignored; a changed name becomes the current slot. With ads enabled and a refresh
+    // asked for, the manager gets the one-slot table at the next turn of the main queue and
+    // refreshes; its success shows the banner, counts the view and emits "ad-requested".
+    void attemptToSetSlotNameRefreshAd(const std::optional<std::string>& slotName,
+        bool refreshAd); // attemptToSetSlotName:RefreshAd:
+    // The root came on screen: the manager's timer runs unless a branded background is shown.
+    void rootViewWillAppear(bool showsBrandedBackground);
+    void rootViewWillDisappear();
+    // While ads are enabled, hiding the area stops the refresh and showing it starts it again.
+    void setBannerAreaHidden(bool hidden); // hideBannerAds:
+    // The slot from before the popup is current again.
+    void popupDismissed();
+
+private:
+    std::shared_ptr<platform::AdBannerView> m_bannerView;
+    std::optional<std::string> m_currentSlotName;
+};

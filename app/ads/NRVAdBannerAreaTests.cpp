@@ -1,0 +1,47 @@
+#include "app/ads/NRVAdBannerArea.h"
+
+#include "app/ads/NRVAdManager.h"
+#include "app/services/NRVMainBundle.h"
+#include "app/services/NRVSettingsService.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/ui/AdBannerView.h"
+#include "platform/ui/ViewController.h"
+
+#include <gtest/gtest.h>
+
+TEST(NRVAdBannerArea, WithAdsOffNoBannerIsEverRequestedAndTheTimerFollowsTheRoot)
+{
+    platform::TestEnvironment env;
+    NRVMainBundle::setFolder(std::filesystem::path(NRV_SOURCE_DIR) / "app" / "resources");
+    ASSERT_FALSE(NRVSettingsService::sharedInstance()->areAdsEnabled());
+    auto root = std::make_shared<platform::ViewController>();
+    auto area = NRVAdBannerArea::create(root);
+    ASSERT_TRUE(area->bannerView());
+    EXPECT_EQ(area->bannerView()->rootViewController(), root);
+    EXPECT_EQ(area->bannerView()->frame().size, (platform::Size { 320, 50 }));
+    EXPECT_TRUE(area->bannerView()->isHidden());
+
+    area->attemptToSetSlotNameRefreshAd(std::string("weather.now"), true);
+    area->attemptToSetSlotNameRefreshAd(std::nullopt, true);
+    EXPECT_EQ(area->currentSlotName(), "weather.now");
+    area->rootViewWillAppear(false);
+    auto manager = NRVAdManager::sharedNRVAdManager();
+    EXPECT_TRUE(manager->hasPendingTimer());
+    env.fastForwardBy(600);
+    area->setBannerAreaHidden(false);
+    area->attemptToSetSlotNameRefreshAd(std::string("weather.hourly"), true);
+    env.runUntilIdle();
+
+    EXPECT_TRUE(platform::AdBannerView::recordedLoads().empty());
+    EXPECT_TRUE(area->bannerView()->isHidden());
+    EXPECT_FALSE(manager->masterSlotName());
+    EXPECT_TRUE(manager->hasPendingTimer());
+
+    area->rootViewWillDisappear();
+    EXPECT_FALSE(manager->hasPendingTimer());
+    // A popup's slot gives way to the one before it; while ads are off there is none to go back to.
+    area->popupDismissed();
+    EXPECT_EQ(area->currentSlotName(), "weather.hourly");
+    area->rootViewWillAppear(true);
+    EXPECT_FALSE(manager->hasPendingTimer());
+}
