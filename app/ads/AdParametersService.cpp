@@ -390,6 +390,27 @@ std::string AdParametersService::replaceTokensInString(std::string_view text) co
     return result;
 }
 
+std::string AdParametersService::addressFillingTokensWithSubstitutions(
+    std::string_view address, const platform::Value& substitutions)
+{
+    std::string result;
+    size_t position = 0;
+    while (position < address.size()) {
+        size_t start = address.find("%%", position);
+        size_t end = start == std::string_view::npos ? std::string_view::npos : address.find("%%", start + 2);
+        if (end == std::string_view::npos) {
+            result += address.substr(position);
+            break;
+        }
+        result += address.substr(position, start - position);
+        auto* value = substitutions.find(address.substr(start + 2, end - start - 2));
+        auto text = value ? textOfValue(*value) : std::nullopt;
+        result += platform::percentEscapeURIComponent(text && !text->empty() ? *text : std::string(kMissingValue));
+        position = end + 2;
+    }
+    return result;
+}
+
 std::string AdParametersService::userAgent() const
 {
     auto bundleIdentifier = NRVMainBundle::stringForInfoDictionaryKey("CFBundleIdentifier").value_or("");

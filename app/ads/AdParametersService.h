@@ -64,6 +64,11 @@ public:
     // component ("nl" without an entry or a value). A token never closed runs to the end of the
     // text; the character after a token's closing "%" is skipped; a lone "%" is dropped.
     std::string replaceTokensInString(std::string_view) const; // replaceTokensInString:
+    // An address template (the video-ad address) with each "%%name%%" replaced by the
+    // substitution of that name escaped as a URI component, "nl" when there is none; the rest of
+    // the template, its own escapes included, stays as it is.
+    static std::string addressFillingTokensWithSubstitutions(
+        std::string_view address, const platform::Value& substitutions);
     std::string userAgent() const override;
     std::optional<std::string> targetingValueForName(const std::string&) const override;
 

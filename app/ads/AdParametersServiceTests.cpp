@@ -341,3 +341,14 @@ TEST(AdParametersService, ReadsPropertyPaths)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->userAgent(), service.userAgent());
 }
+
+TEST(AdParametersService, FillsTheVideoAdAddressWithEscapedSubstitutions)
+{
+    platform::TestEnvironment env;
+    auto substitutions = platform::Value::makeDictionary({ { "sz", "320x50" }, { "zip", "1 & 2" }, { "empty", "" } });
+    EXPECT_EQ(
+        AdParametersService::addressFillingTokensWithSubstitutions(
+            "http://127.0.0.1/v?iu=%2Fa&sz=%%sz%%&zip=%%zip%%&x=%%missing%%&e=%%empty%%&open=%%sz", substitutions),
+        "http://127.0.0.1/v?iu=%2Fa&sz=320x50&zip=1%20%26%202&x=nl&e=nl&open=%%sz");
+    EXPECT_EQ(AdParametersService::addressFillingTokensWithSubstitutions("", substitutions), "");
+}
