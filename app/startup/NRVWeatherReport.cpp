@@ -31,6 +31,13 @@ std::string currentConditionsLine(const NRVCurrentConditions& now)
     return line + "\n";
 }
 
+// A day is named by its midday, so a date a little before or after its midnight (another zone, a
+// shifted sample document) still names the right day.
+std::string dayLabel(platform::Date start)
+{
+    return NRVFormattingService::formatTimeDayMonth(start.dateByAddingTimeInterval(12 * 3600));
+}
+
 // An hour still counts while it runs: the forecast for 13:00 is shown until 14:00.
 bool hasNotPassed(const std::optional<platform::Date>& date, platform::TimeInterval length)
 {
@@ -69,7 +76,7 @@ std::string daysSection(const NRVLocation& place)
         // After its afternoon a day has only its night half left.
         auto& half = day->dayForecast() ? day->dayForecast() : day->nightForecast();
         section += platform::format("    %@  high %@  low %@  %@\n",
-            day->date() ? NRVFormattingService::formatTimeDayMonth(*day->date()) : std::string("-"),
+            day->date() ? dayLabel(*day->date()) : std::string("-"),
             NRVFormattingService::formatTemperature(day->highTemperature()),
             NRVFormattingService::formatTemperature(day->lowTemperature()), half ? textOrDash(half->text()) : "-");
         ++shown;

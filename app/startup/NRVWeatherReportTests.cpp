@@ -40,6 +40,7 @@ TEST(NRVWeatherReport, ShowsNowSixHoursAndThreeDaysWithTheDataAge)
     EXPECT_NE(report.find("°F"), std::string::npos) << report;
     EXPECT_EQ(countOf(report, "precipitation "), NRVWeatherReport::kHours) << report;
     EXPECT_EQ(countOf(report, "  high "), NRVWeatherReport::kDays) << report;
+    EXPECT_NE(report.find("    Sun 15  high "), std::string::npos) << report;
 
     // Later the data is older, and the hours and days that passed are left out.
     env.advanceClock(3 * 3600);
