@@ -4,6 +4,7 @@
 #include "app/ads/NRVAdSlot.h"
 #include "app/ads/NRVParameter.h"
 #include "app/ads/SevereParameterRule.h"
+#include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVCurrentConditions.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVPollenInformation.h"
@@ -424,13 +425,7 @@ std::optional<std::string> AdParametersService::normalizeName(const std::optiona
 {
     if (!name)
         return std::nullopt;
-    auto upper = platform::uppercaseString(platform::trimWhitespaceAndNewlines(*name));
-    std::string normalized;
-    for (char character : upper) {
-        if ((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9'))
-            normalized += character;
-    }
-    return normalized;
+    return NRVBeaconService::normalizeName(*name);
 }
 
 platform::Value AdParametersService::valueForKeyPath(std::string_view keyPath) const

@@ -17,13 +17,8 @@ std::shared_ptr<NRVAdConfig> NRVAdConfig::instanceFromDictionary(const platform:
 
 void NRVAdConfig::setAttributesFromDictionary(const platform::Value& dictionary)
 {
-    auto* members = dictionary.dictionary();
-    if (!members)
-        return;
-    for (auto& [key, value] : *members) {
-        if (auto* name = key.string())
-            setValueForKey(value, *name);
-    }
+    NRVAdConfigValues::forEachMember(
+        dictionary, [this](const platform::Value& value, const std::string& key) { setValueForKey(value, key); });
 }
 
 void NRVAdConfig::setValueForKey(const platform::Value& value, const std::string& key)

@@ -45,4 +45,16 @@ std::optional<bool> boolean(const platform::Value& value)
     return first == 'Y' || first == 'y' || first == 'T' || first == 't' || (first >= '1' && first <= '9');
 }
 
+void forEachMember(
+    const platform::Value& dictionary, const std::function<void(const platform::Value&, const std::string& key)>& body)
+{
+    auto* members = dictionary.dictionary();
+    if (!members)
+        return;
+    for (auto& [key, value] : *members) {
+        if (auto* name = key.string())
+            body(value, *name);
+    }
+}
+
 } // namespace NRVAdConfigValues

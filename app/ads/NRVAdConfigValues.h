@@ -2,6 +2,7 @@
 
 #include "platform/values/Value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,9 @@ std::optional<double> number(const platform::Value&);
 // A boolean or a number (not zero is yes), or a text that starts with Y, y, T, t or a digit from
 // 1 to 9; nothing otherwise.
 std::optional<bool> boolean(const platform::Value&);
+
+// Calls the function with each member of a dictionary whose key is a text, in document order;
+// nothing for any other kind.
+void forEachMember(const platform::Value&, const std::function<void(const platform::Value&, const std::string& key)>&);
 
 } // namespace NRVAdConfigValues

@@ -12,13 +12,8 @@ std::shared_ptr<NRVAdSlot> NRVAdSlot::instanceFromDictionary(const platform::Val
 
 void NRVAdSlot::setAttributesFromDictionary(const platform::Value& dictionary)
 {
-    auto* members = dictionary.dictionary();
-    if (!members)
-        return;
-    for (auto& [key, value] : *members) {
-        if (auto* name = key.string())
-            setValueForKey(value, *name);
-    }
+    NRVAdConfigValues::forEachMember(
+        dictionary, [this](const platform::Value& value, const std::string& key) { setValueForKey(value, key); });
 }
 
 void NRVAdSlot::setValueForKey(const platform::Value& value, const std::string& key)
