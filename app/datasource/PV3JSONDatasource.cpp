@@ -100,7 +100,11 @@ std::optional<platform::URL> PV3JSONDatasource::serviceURL(const std::string& pa
     auto server = currentServer();
     if (!m_apiKey || !server)
         return std::nullopt;
-    return platform::URL::create("http://" + *server + pathAndQuery);
+    auto url = platform::URL::create("http://" + *server + pathAndQuery);
+    // Every value is escaped, so only a host that is no host can spoil the address.
+    if (!url)
+        platform::logFormat("Configuration error: the weather-data host %@ gives no address", *server);
+    return url;
 }
 
 std::string PV3JSONDatasource::localeParameter()

@@ -292,6 +292,17 @@ TEST(PV3JSONDatasource, WithoutAnAPIKeyNothingIsSentAndTheCallersStillHear)
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryNetwork));
     EXPECT_EQ(env.log().count("Configuration error"), 1u);
     EXPECT_FALSE(env.log().contains("Error making network request"));
+
+    // A host that is no host sends nothing either, and says why.
+    useBundle(env, platform::Value::makeDictionary({ { "PV3JSONDatasource", platform::Value::makeArray({ "a b" }) } }));
+    NRVDatasourceFactory::sharedInstance()->setDatasource(std::make_shared<PV3JSONDatasource>());
+    heardStorms = false;
+    client()->currentTropicalStormDataWithCallbackObjectCallbackSelector(
+        [&](const std::shared_ptr<TropicalStormCacheContainer>& container) { heardStorms = !container; });
+    env.runUntilIdle();
+    EXPECT_TRUE(heardStorms);
+    EXPECT_EQ(env.transport()->requestCount(), 0u);
+    EXPECT_TRUE(env.log().contains("the weather-data host a b gives no address"));
 }
 
 TEST(PV3JSONDatasource, PlaceRequestStoresTheRecordAndTellsItsListenersOnTheMainThread)
