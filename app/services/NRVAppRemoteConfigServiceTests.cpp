@@ -208,8 +208,8 @@ TEST(NRVAppRemoteConfigService, KeepsItsValuesUntilADocumentReadsToTheEnd)
 TEST(NRVAppRemoteConfigService, TheShippedFirstCopyReads)
 {
     platform::TestEnvironment env;
-    auto document = readFile(
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "resources" / "NRVAppRemoteConfigServiceIOS.xml");
+    auto document
+        = readFile(std::filesystem::path(NRV_SOURCE_DIR) / "app" / "resources" / "NRVAppRemoteConfigServiceIOS.xml");
     auto built = build(document);
     ASSERT_EQ(built.completions, 1);
     EXPECT_TRUE(built.configurations.count("default"));
