@@ -70,6 +70,11 @@ PV3JSONDatasource::PV3JSONDatasource()
                             "will be requested",
             kPV3APIKey);
     }
+    if (!currentServer()) {
+        platform::logFormat(
+            "Configuration error: the Info.plist names no weather-data host (%@); no weather data will be requested",
+            kServerHostsKey);
+    }
 }
 
 bool PV3JSONDatasource::isRegistered() { return s_isClassRegistered; }

@@ -41,7 +41,7 @@ public:
 
     static constexpr int kNumberOfTweets = 25;
 
-    // Reads the API key.
+    // Reads the API key; says once when the key or the host is missing.
     PV3JSONDatasource();
 
     // The factory makes the client by its class name; a program that asks this keeps the class in.
