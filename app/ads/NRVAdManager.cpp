@@ -126,7 +126,8 @@ void NRVAdManager::handTargetingToBeacons() const
 void NRVAdManager::prepareTargetingForSlotName(const std::string& slotName, bool locationUpdated, bool ordUpdated) const
 {
     auto config = currentConfig();
-    std::shared_ptr<const NRVAdSlot> slot = config ? config->adSlotForSlotName(slotName) : nullptr;
+    // Without a master (always so while ads are off) there is no slot to look up.
+    std::shared_ptr<const NRVAdSlot> slot = config && !slotName.empty() ? config->adSlotForSlotName(slotName) : nullptr;
     auto targeting = adParameterService();
     targeting->setLaunchType(m_launchType);
     if (ordUpdated)

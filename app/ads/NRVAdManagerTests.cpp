@@ -101,6 +101,7 @@ TEST_F(NRVAdManagerTest, WithAdsOffTheTimerAndPlaceChangesHandBeaconsTheirTarget
     m_env.fastForwardBy(600);
     EXPECT_EQ(beaconSubstitution("ord"), lastOrder);
     EXPECT_EQ(loads(), 0u);
+    EXPECT_FALSE(m_env.log().contains("no slot available in config"));
 }
 
 TEST_F(NRVAdManagerTest, ScreenChangesWithinASlotGroupWaitForTheMinimumInterval)
