@@ -1,5 +1,6 @@
 #include "app/startup/NRVApplicationStartup.h"
 
+#include "app/ads/AdParametersService.h"
 #include "app/cache/ApplicationCacheFactory.h"
 #include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVLocationManager.h"
@@ -32,6 +33,8 @@ void launch()
     PLATFORM_ASSERT_MAIN_THREAD();
     // The registry is still empty here; each core service starts when it first registers.
     KZServiceManager::startServicesOfSharedManager();
+    // The beacon service reads its user agent from the ad targeting when it is made.
+    AdParametersService::installBeaconTargetingMaker();
     NRVServiceList::registerServices();
     // The weather-data client is made by name; this keeps its class in the program.
     PLATFORM_CHECK(PV3JSONDatasource::isRegistered());
