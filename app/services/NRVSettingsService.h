@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/NRVGenericService.h"
+#include "kzcore/services/units/KZSettingsFileKeys.h"
 #include "platform/net/URL.h"
 #include "platform/values/Value.h"
 
@@ -13,14 +14,11 @@
 // for itself (push token, latest known version, forced upgrade), the Info.plist values for outside
 // services and the store entry, the per-install identifier and whether ads are shown. The user's
 // settings live in one property list in the caches folder, rewritten whole after every change.
-class NRVSettingsService : public NRVGenericService {
+class NRVSettingsService : public NRVGenericService, public KZSettingsFileKeys {
     PLATFORM_OBJECT(NRVSettingsService, NRVGenericService)
 public:
-    static constexpr const char* kSettingsFileName = "com.norvane.settings.plist";
-    static constexpr const char* kUOMSelectionKey = "kUOMSelectionKey";
     static constexpr const char* kSettingsAdsEnabledKey = "kSettingsAdsEnabledKey";
     static constexpr const char* kSettingsPushAlertsEnabledKey = "kSettingsPushAlertsEnabledKey";
-    static constexpr const char* kSettingsAppLocationServiceEnabledKey = "kSettingsAppLocationServiceEnabledKey";
     static constexpr const char* kSettingsWeatherDetailsViewVisible = "kSettingsWeatherDetailsViewVisible";
     static constexpr const char* kSettingsFineGridEnabledKey = "kSettingsFineGridEnabledKey";
     static constexpr const char* kSettingsOverlayWeatherOnCustomBackgrounddKey
@@ -28,19 +26,6 @@ public:
     static constexpr const char* kSettingsCustomTextColorSchemeKey = "kSettingsCustomTextColorSchemeKey";
     static constexpr const char* kSettingsLatestAppVersion = "kSettingsLatestAppVersion";
     static constexpr const char* kSettingsForceUpgrade = "kSettingsForceUpgrade";
-    static constexpr const char* kSettingsMapAnimationKey = "kSettingsMapAnimationKey";
-    static constexpr const char* kSettingsMapOverlayTransparencyKey = "kSettingsMapOverlayTransparencyKey";
-    static constexpr const char* kSettingsMapUserMapViewTypeKey = "kSettingsMapUserMapViewTypeKey";
-    static constexpr const char* kSettingsMapGPSDotEnabledKey = "kSettingsMapGPSDotEnabledKey";
-    static constexpr const char* kSettingsMapPOITypeKey = "kSettingsMapPOITypeKey";
-    static constexpr const char* kSettingsMapLayerKey = "kSettingsMapLayerKey";
-    static constexpr const char* kAPNDeviceTokenKey = "kAPNDeviceTokenKey";
-    // User default of the per-install identifier.
-    static constexpr const char* kNRVApplicationGuid = "kNRVApplicationGuid";
-
-    static constexpr float kDefaultMapAnimationSpeed = 0.5f;
-    static constexpr float kDefaultMapLayerTransparency = 0.75f;
-    static constexpr const char* kDefaultMapLayer = "radar";
 
     static std::shared_ptr<NRVSettingsService> sharedInstance();
 

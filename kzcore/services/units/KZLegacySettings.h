@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kzcore/services/units/KZSettingsFileKeys.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 #include "platform/values/Value.h"
@@ -13,25 +14,9 @@
 // A read-only view of the application's settings property list and of the per-install
 // identifier, for the core library, which cannot reach the application's settings service. Both
 // are read once, when the object is made.
-class KZLegacySettings : public platform::Object {
+class KZLegacySettings : public platform::Object, public KZSettingsFileKeys {
     PLATFORM_OBJECT(KZLegacySettings, platform::Object)
 public:
-    static constexpr const char* kSettingsFileName = "com.norvane.settings.plist";
-    static constexpr const char* kNRVApplicationGuid = "kNRVApplicationGuid";
-    static constexpr const char* kSettingsAppLocationServiceEnabledKey = "kSettingsAppLocationServiceEnabledKey";
-    static constexpr const char* kUOMSelectionKey = "kUOMSelectionKey";
-    static constexpr const char* kSettingsMapAnimationKey = "kSettingsMapAnimationKey";
-    static constexpr const char* kSettingsMapOverlayTransparencyKey = "kSettingsMapOverlayTransparencyKey";
-    static constexpr const char* kSettingsMapUserMapViewTypeKey = "kSettingsMapUserMapViewTypeKey";
-    static constexpr const char* kSettingsMapGPSDotEnabledKey = "kSettingsMapGPSDotEnabledKey";
-    static constexpr const char* kSettingsMapPOITypeKey = "kSettingsMapPOITypeKey";
-    static constexpr const char* kSettingsMapLayerKey = "kSettingsMapLayerKey";
-    static constexpr const char* kAPNDeviceTokenKey = "kAPNDeviceTokenKey";
-
-    static constexpr float kDefaultMapAnimationSpeed = 0.5f;
-    static constexpr float kDefaultMapLayerTransparency = 0.75f;
-    static constexpr const char* kDefaultMapLayer = "radar";
-
     static std::shared_ptr<KZLegacySettings> sharedInstance();
 
     KZLegacySettings();
