@@ -6,6 +6,7 @@
 #include "app/beacons/NRVBeaconTargetingSource.h"
 #include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVLocationManager.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/foundation/UIDeviceKZ.h"
@@ -46,14 +47,7 @@ void fire(platform::TestEnvironment& env, NRVBeaconService& service, const std::
         env.runUntilIdle();
 }
 
-std::shared_ptr<NRVLocationIdentity> place(const char* key, const char* country)
-{
-    auto identity = std::make_shared<NRVLocationIdentity>();
-    identity->setKey(std::string(key));
-    identity->setType(NRVLocationIdentity::kTypeLocationId);
-    identity->setCountryCode(std::string(country));
-    return identity;
-}
+std::shared_ptr<NRVLocationIdentity> place(const char* key, const char* country) { return testPlace(key, country); }
 
 class Targeting : public NRVBeaconTargetingSource {
 public:

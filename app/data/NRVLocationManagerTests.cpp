@@ -2,6 +2,7 @@
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVLocationDataCacheInterface.h"
 #include "app/data/NRVLocationManager.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/net/FakeTransport.h"
@@ -15,10 +16,7 @@ namespace {
 
 std::shared_ptr<NRVLocationIdentity> identity(const char* key, const char* nickname = nullptr)
 {
-    auto place = std::make_shared<NRVLocationIdentity>();
-    place->setKey(std::string(key));
-    place->setType(NRVLocationIdentity::kTypeLocationId);
-    place->setCountryCode(std::string("US"));
+    auto place = testPlace(key);
     if (nickname)
         place->setNickname(std::string(nickname));
     return place;

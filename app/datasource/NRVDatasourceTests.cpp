@@ -1,6 +1,7 @@
 #include "app/datasource/NRVDatasource.h"
 
 #include "app/data/NRVLocationIdentity.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/datasource/NRVDatasourceFactory.h"
 #include "app/datasource/NRVDatasourceTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,10 +14,7 @@ namespace {
 
 std::shared_ptr<NRVLocationIdentity> place(const std::string& key, int32_t type = NRVLocationIdentity::kTypeLocationId)
 {
-    auto identity = std::make_shared<NRVLocationIdentity>();
-    identity->setKey(key);
-    identity->setType(type);
-    return identity;
+    return testPlace(key, std::nullopt, type);
 }
 
 class NRVDatasourceTest : public ::testing::Test {

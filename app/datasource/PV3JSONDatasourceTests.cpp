@@ -11,6 +11,7 @@
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVModelFactory.h"
 #include "app/data/NRVPOIList.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/data/NRVTropicalStorm.h"
 #include "app/data/TropicalStormCacheContainer.h"
 #include "app/datasource/NRVDatasourceFactory.h"
@@ -59,11 +60,7 @@ std::shared_ptr<PV3JSONDatasource> client()
 std::shared_ptr<NRVLocationIdentity> place(const std::string& key, std::optional<std::string> country = "US",
     int32_t type = NRVLocationIdentity::kTypeLocationId)
 {
-    auto identity = std::make_shared<NRVLocationIdentity>();
-    identity->setKey(key);
-    identity->setType(type);
-    identity->setCountryCode(std::move(country));
-    return identity;
+    return testPlace(key, std::move(country), type);
 }
 
 // A listener of the location-data cache that also notes whether every record reached it on the

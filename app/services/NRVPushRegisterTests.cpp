@@ -1,4 +1,5 @@
 #include "app/data/NRVLocationIdentity.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVPushRegister.h"
@@ -19,10 +20,7 @@ const platform::Value::Data kToken { 0x01, 0xab };
 
 std::shared_ptr<NRVLocationIdentity> place(const char* key, int32_t type = NRVLocationIdentity::kTypeLocationId)
 {
-    auto identity = std::make_shared<NRVLocationIdentity>();
-    identity->setKey(std::string(key));
-    identity->setType(type);
-    return identity;
+    return testPlace(key, std::nullopt, type);
 }
 
 // A bundle like the application's, without "NRVProductionApp": an enterprise build.

@@ -1,6 +1,7 @@
 #include "app/startup/NRVApplicationStartup.h"
 
 #include "app/data/NRVLocationManager.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/datasource/NRVDatasourceFactory.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/Reachability.h"
@@ -10,14 +11,7 @@
 
 namespace {
 
-std::shared_ptr<NRVLocationIdentity> place(const char* key)
-{
-    auto identity = std::make_shared<NRVLocationIdentity>();
-    identity->setKey(std::string(key));
-    identity->setType(NRVLocationIdentity::kTypeLocationId);
-    identity->setCountryCode(std::string("US"));
-    return identity;
-}
+std::shared_ptr<NRVLocationIdentity> place(const char* key) { return testPlace(key); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "app/cache/ApplicationCacheFactory.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVLocationManager.h"
+#include "app/data/NRVTestPlaces.h"
 #include "app/startup/NRVApplicationStartup.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/Reachability.h"
@@ -44,14 +45,7 @@ void answerPlaceRequests(platform::TestEnvironment& env)
     env.runUntilIdle();
 }
 
-std::shared_ptr<NRVLocationIdentity> place(const char* key)
-{
-    auto identity = std::make_shared<NRVLocationIdentity>();
-    identity->setKey(std::string(key));
-    identity->setType(NRVLocationIdentity::kTypeLocationId);
-    identity->setCountryCode(std::string("US"));
-    return identity;
-}
+std::shared_ptr<NRVLocationIdentity> place(const char* key) { return testPlace(key); }
 
 } // namespace
 
