@@ -4,6 +4,7 @@
 #include "platform/values/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,20 @@ namespace {
     }
 
     size_t hashOfString(std::string_view text) { return std::hash<std::string_view> {}(text); }
+
+    // Equal keys have equal signatures. A text key's is its length and its first, middle and last
+    // bytes, which tells most keys of a record apart for a fraction of a hash's cost.
+    uint64_t signatureOfKey(const Value& key)
+    {
+        auto* text = key.string();
+        if (!text)
+            return key.hash();
+        size_t size = text->size();
+        if (!size)
+            return 0;
+        auto byte = [&](size_t index) { return static_cast<uint64_t>(static_cast<uint8_t>((*text)[index])); };
+        return size ^ (byte(0) << 32) ^ (byte(size / 2) << 40) ^ (byte(size - 1) << 48);
+    }
 
 } // namespace
 
@@ -385,6 +400,19 @@ Value::Dictionary::Dictionary(std::initializer_list<Entry> entries)
         set(entry.first, entry.second);
 }
 
+Value::Dictionary::Dictionary(std::vector<Entry>&& entries)
+    : m_entries(std::move(entries))
+{
+    if (indexUniqueKeys())
+        return;
+    auto given = std::move(m_entries);
+    m_entries.clear();
+    m_index.clear();
+    m_entries.reserve(given.size());
+    for (auto& [key, value] : given)
+        set(std::move(key), std::move(value));
+}
+
 std::vector<Value> Value::Dictionary::keys() const
 {
     std::vector<Value> result;
@@ -490,6 +518,44 @@ void Value::Dictionary::rebuildIndex()
     m_index.assign(capacity, 0);
     for (size_t i = 0; i < m_entries.size(); ++i)
         addToIndex(m_entries[i].first.hash(), static_cast<uint32_t>(i));
+}
+
+bool Value::Dictionary::indexUniqueKeys()
+{
+    size_t count = m_entries.size();
+    if (count <= kIndexThreshold) {
+        // A key is compared with the ones before it only when the one-word filter of their
+        // signatures says it may be among them.
+        std::array<uint64_t, kIndexThreshold> signatures;
+        uint64_t seen = 0;
+        for (size_t i = 0; i < count; ++i) {
+            signatures[i] = signatureOfKey(m_entries[i].first);
+            uint64_t bit = uint64_t { 1 } << ((signatures[i] * 0x9e3779b97f4a7c15ULL) >> 58);
+            if (seen & bit) {
+                for (size_t j = 0; j < i; ++j) {
+                    if (signatures[i] == signatures[j] && m_entries[i].first == m_entries[j].first)
+                        return false;
+                }
+            }
+            seen |= bit;
+        }
+        return true;
+    }
+    size_t capacity = 64;
+    while (capacity < count * 4)
+        capacity *= 2;
+    m_index.assign(capacity, 0);
+    size_t mask = capacity - 1;
+    for (size_t i = 0; i < count; ++i) {
+        auto& key = m_entries[i].first;
+        size_t slot = key.hash() & mask;
+        for (; m_index[slot]; slot = (slot + 1) & mask) {
+            if (m_entries[m_index[slot] - 1].first == key)
+                return false;
+        }
+        m_index[slot] = static_cast<uint32_t>(i + 1);
+    }
+    return true;
 }
 
 bool Value::Dictionary::operator==(const Dictionary& other) const

@@ -61,7 +61,7 @@ public:
     {
     }
     Value(const char* text)
-        : m_storage(std::string(text ? text : ""))
+        : m_storage(std::in_place_type<std::string>, text ? text : "")
     {
     }
     Value(std::string text)
@@ -69,7 +69,7 @@ public:
     {
     }
     Value(std::string_view text)
-        : m_storage(std::string(text))
+        : m_storage(std::in_place_type<std::string>, text)
     {
     }
     Value(Data data)
@@ -181,6 +181,9 @@ public:
 
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry>);
+    // The entries in their order, as if set one by one: a repeated key keeps its first place and
+    // takes its last value. Readers that gather a whole object first hand it over this way.
+    explicit Dictionary(std::vector<Entry>&&);
 
     size_t size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.empty(); }
@@ -224,6 +227,8 @@ private:
     const Value* findHashed(size_t hash, const auto& matches) const;
     void rebuildIndex();
     void addToIndex(size_t hash, uint32_t position);
+    // Builds the index of entries gathered in one go; false when two of them have the same key.
+    bool indexUniqueKeys();
 
     std::vector<Entry> m_entries;
     std::vector<uint32_t> m_index;

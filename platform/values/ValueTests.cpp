@@ -88,6 +88,20 @@ namespace {
         EXPECT_EQ(dictionary.optionalInt64("k39"), 39);
         EXPECT_FALSE(dictionary.contains("k0"));
 
+        // Entries handed over at once behave as if set one by one, date keys included.
+        for (size_t count : { size_t { 3 }, size_t { 40 } }) {
+            std::vector<Value::Dictionary::Entry> entries;
+            for (size_t i = 0; i < count; ++i)
+                entries.emplace_back(Date(static_cast<double>(i)), static_cast<int64_t>(i));
+            entries.emplace_back(Date(1), "again");
+            entries.emplace_back("text", "last");
+            Value::Dictionary gathered(std::move(entries));
+            EXPECT_EQ(gathered.size(), count + 1);
+            EXPECT_EQ(gathered.entries()[1].second, Value("again"));
+            EXPECT_EQ(gathered.entries()[count].first, Value("text"));
+            EXPECT_EQ(*gathered.find(Value(Date(static_cast<double>(count - 1)))), Value(count - 1));
+        }
+
         // Equality ignores key order; numbers of different kinds differ.
         EXPECT_EQ(Value::makeDictionary({ { "a", 1 }, { "b", 2 } }), Value::makeDictionary({ { "b", 2 }, { "a", 1 } }));
         EXPECT_NE(Value(1), Value(1.0));
