@@ -19,8 +19,58 @@ namespace platform {
 
 namespace {
 
-    // A number literal as a value: an exact integer when it is one and fits, a real when the double
-    // prints back as the same literal, otherwise a decimal that keeps the digits.
+    // Hands the common literals of a document ("1765000000", "-3.5", "1013.10") to `add` as
+    // numberFromLiteral reads them, without its general conversions; false for any other literal.
+    // With at most 18 digits and no exponent, an integer fits and no number is out of range. With at
+    // most 15 significant digits and 22 after the point, both the digits and the power of ten are
+    // exact doubles, so their quotient is the correctly rounded double of the literal.
+    bool addPlainNumber(std::string_view literal, const auto& add)
+    {
+        constexpr size_t kMaximumDigits = 18;
+        constexpr uint64_t kMaximumExactDigits = 1000000000000000; // 15 significant digits
+        static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+            1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+        if (literal.empty())
+            return false;
+        const char* character = literal.data();
+        const char* end = character + literal.size();
+        bool isNegative = *character == '-';
+        if (isNegative)
+            ++character;
+        uint64_t digits = 0;
+        size_t digitCount = 0;
+        size_t fractionLength = 0;
+        bool hasFraction = false;
+        for (; character != end; ++character) {
+            char c = *character;
+            if (c >= '0' && c <= '9') {
+                if (++digitCount > kMaximumDigits)
+                    return false;
+                digits = digits * 10 + static_cast<uint64_t>(c - '0');
+                fractionLength += hasFraction;
+            } else if (c == '.' && !hasFraction)
+                hasFraction = true;
+            else
+                return false;
+        }
+        if (!digitCount)
+            return false;
+        if (!hasFraction) {
+            auto integer = static_cast<int64_t>(digits);
+            return add(isNegative ? -integer : integer);
+        }
+        if (!fractionLength)
+            return false;
+        if (literal.back() == '0') {
+            auto decimal = Decimal::fromString(literal);
+            return decimal && add(std::move(*decimal));
+        }
+        if (digits >= kMaximumExactDigits || fractionLength >= std::size(powersOfTen))
+            return false;
+        double real = static_cast<double>(digits) / powersOfTen[fractionLength];
+        return add(isNegative ? -real : real);
+    }
+
     // The kind a number literal reads as. The choice depends on the number, not on how it is laid
     // out, so a value written back and read again keeps its kind:
     // - an integral number that fits in 64 bits is an integer ("42", "1E3");
@@ -74,16 +124,25 @@ namespace {
         return Value(std::move(*decimal));
     }
 
-    // Builds values on one flat stack, as the reader reports them: a container's elements (and an
-    // object's keys and values, alternately) sit on the stack until its end, then become one array
-    // or dictionary. The stack keeps its room for the whole document.
+    // Builds values as the reader reports them, each element made in place in the storage that its
+    // array or dictionary keeps. Every open container has a frame per depth; a frame remembers the
+    // size of the last container closed at its depth, because siblings (the hours of a forecast)
+    // mostly have the same size, so the storage is reserved once and handed over without moving.
     class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
     public:
-        bool Null() { return add(Value()); }
-        bool Bool(bool value) { return add(Value(value)); }
+        explicit ValueBuilder(bool checksEachText)
+            : m_checksEachText(checksEachText)
+        {
+        }
+
+        bool Null() { return add(); }
+        bool Bool(bool value) { return add(value); }
         bool RawNumber(const char* text, rapidjson::SizeType length, bool)
         {
-            auto number = numberFromLiteral(std::string_view(text, length));
+            std::string_view literal(text, length);
+            if (addPlainNumber(literal, [this](auto&& value) { return add(std::forward<decltype(value)>(value)); }))
+                return true;
+            auto number = numberFromLiteral(literal);
             if (!number) {
                 m_failure = format("number out of range: %s", std::string(text, length));
                 return false;
@@ -96,63 +155,103 @@ namespace {
         {
             if (!checkUTF8(text, length))
                 return false;
-            return add(Value(std::string(text, length)));
+            return add(std::string_view(text, length));
         }
-        bool Key(const char* text, rapidjson::SizeType length, bool copy) { return String(text, length, copy); }
-        bool StartObject() { return push(); }
-        bool EndObject(rapidjson::SizeType count)
+        // The key stays in the document being read in place until its value comes.
+        bool Key(const char* text, rapidjson::SizeType length, bool)
         {
-            size_t start = m_stack.size() - 2 * static_cast<size_t>(count);
-            Value::Dictionary dictionary;
-            dictionary.reserve(count);
-            for (size_t i = start; i < m_stack.size(); i += 2)
-                dictionary.set(std::move(m_stack[i]), std::move(m_stack[i + 1]));
-            m_stack.resize(start);
-            --m_depth;
-            return add(Value(std::move(dictionary)));
+            if (!checkUTF8(text, length))
+                return false;
+            m_frames[m_depth - 1].key = std::string_view(text, length);
+            return true;
         }
-        bool StartArray() { return push(); }
-        bool EndArray(rapidjson::SizeType count)
+        bool StartObject() { return push(true); }
+        bool EndObject(rapidjson::SizeType)
         {
-            size_t start = m_stack.size() - static_cast<size_t>(count);
-            Value::Array array(std::make_move_iterator(m_stack.begin() + static_cast<std::ptrdiff_t>(start)),
-                std::make_move_iterator(m_stack.end()));
-            m_stack.resize(start);
+            auto& frame = m_frames[m_depth - 1];
+            frame.expectedEntries = frame.entries.size();
+            Value::Dictionary dictionary(takeExact(frame.entries));
             --m_depth;
-            return add(Value(std::move(array)));
+            return add(std::move(dictionary));
+        }
+        bool StartArray() { return push(false); }
+        bool EndArray(rapidjson::SizeType)
+        {
+            auto& frame = m_frames[m_depth - 1];
+            frame.expectedElements = frame.elements.size();
+            Value::Array array = takeExact(frame.elements);
+            --m_depth;
+            return add(std::move(array));
         }
 
-        Value takeResult() { return m_stack.empty() ? Value() : std::move(m_stack.back()); }
+        Value takeResult() { return std::move(m_result); }
         const std::string& failure() const { return m_failure; }
 
     private:
+        struct Frame {
+            bool isObject { false };
+            std::vector<Value> elements;
+            std::vector<Value::Dictionary::Entry> entries;
+            std::string_view key;
+            size_t expectedElements { 0 };
+            size_t expectedEntries { 0 };
+        };
+
+        // A container keeps no more room than its elements need, as if it had been made at its size.
+        template <typename Element> static std::vector<Element> takeExact(std::vector<Element>& storage)
+        {
+            std::vector<Element> taken = std::move(storage);
+            storage = {};
+            if (taken.capacity() != taken.size())
+                taken.shrink_to_fit();
+            return taken;
+        }
+
         bool checkUTF8(const char* text, rapidjson::SizeType length)
         {
-            if (isValidUTF8(std::string_view(text, length)))
+            if (!m_checksEachText || isValidUTF8(std::string_view(text, length)))
                 return true;
             m_failure = "text is not valid UTF-8";
             return false;
         }
 
-        bool add(Value value)
+        template <typename... Arguments> bool add(Arguments&&... arguments)
         {
-            m_stack.push_back(std::move(value));
+            if (!m_depth) {
+                m_result = Value(std::forward<Arguments>(arguments)...);
+                return true;
+            }
+            auto& frame = m_frames[m_depth - 1];
+            if (frame.isObject) {
+                frame.entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(frame.key),
+                    std::forward_as_tuple(std::forward<Arguments>(arguments)...));
+            } else
+                frame.elements.emplace_back(std::forward<Arguments>(arguments)...);
             return true;
         }
 
-        bool push()
+        bool push(bool isObject)
         {
             if (m_depth >= JSON::kMaximumDepth) {
                 m_failure = format("nesting deeper than %lu levels", static_cast<unsigned long>(JSON::kMaximumDepth));
                 return false;
             }
-            ++m_depth;
+            if (m_frames.size() == m_depth)
+                m_frames.emplace_back();
+            auto& frame = m_frames[m_depth++];
+            frame.isObject = isObject;
+            if (isObject)
+                frame.entries.reserve(frame.expectedEntries);
+            else
+                frame.elements.reserve(frame.expectedElements);
             return true;
         }
 
-        std::vector<Value> m_stack;
+        std::vector<Frame> m_frames;
         size_t m_depth { 0 };
+        Value m_result;
         std::string m_failure;
+        bool m_checksEachText;
     };
 
     template <typename Writer> bool writeValue(Writer& writer, const Value& value, std::string& failure, size_t depth)
@@ -239,7 +338,11 @@ std::optional<Value> JSON::parse(std::string_view text, std::string* errorDescri
     std::string buffer(text);
     rapidjson::Reader reader;
     rapidjson::InsituStringStream stream(buffer.data());
-    ValueBuilder builder;
+    // The text of a document that is valid UTF-8 as a whole is valid as read, since a string starts
+    // and ends at a quote, which is never part of a longer sequence; only an escape can then make it
+    // ill-formed ("\udc00"). So texts are checked one by one only when the document has an escape
+    // of a code point or is not valid UTF-8, where the check also tells which text is at fault.
+    ValueBuilder builder(text.find("\\u") != std::string_view::npos || !isValidUTF8(text));
     auto result = reader.Parse<flags | rapidjson::kParseInsituFlag>(stream, builder);
     if (result.IsError()) {
         if (errorDescription) {

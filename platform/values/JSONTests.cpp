@@ -1,5 +1,7 @@
 #include "platform/values/JSON.h"
 
+#include "platform/base/Format.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -62,6 +64,13 @@ namespace {
                 Value::Type::Decimal, "" },
             { "0.0", Value::Type::Decimal, "0.0" },
             { "-9223372036854775809", Value::Type::Decimal, "-9223372036854775809" },
+            { "-3.0", Value::Type::Decimal, "-3.0" },
+            { "1013.10", Value::Type::Decimal, "1013.10" },
+            { "-0.5", Value::Type::Real, "-0.5" },
+            { "0.0000000000000000000001", Value::Type::Real, "1e-22" },
+            { "123456789012345.6", Value::Type::Real, "123456789012345.6" },
+            { "999999999999999999", Value::Type::Integer, "999999999999999999" },
+            { "-1765000000", Value::Type::Integer, "-1765000000" },
         };
         for (auto& c : cases) {
             auto value = JSON::parse(c.literal);
@@ -88,6 +97,9 @@ namespace {
             "[1999999999999999999999999999999999999999999e290]",
             deep,
             std::string(600, '[') + std::string(600, ']'),
+            "{\"\xc3\":1}",
+            R"({"a":"\u00e6","b":"\udc00"})",
+            "[\"ok\",\"\xe6\"]",
         };
         for (auto& text : cases) {
             std::string error;
@@ -97,6 +109,58 @@ namespace {
         std::string error;
         JSON::parse(deep, &error);
         EXPECT_NE(error.find("nesting deeper than 512"), std::string::npos) << error;
+        JSON::parse("{\"k\":1,\"\xc3\":1}", &error);
+        EXPECT_EQ(error, "invalid JSON at offset 10: text is not valid UTF-8");
+        EXPECT_EQ(JSON::parse(R"(["\u00e6\ud83d\ude00"])"), Value::makeArray({ "æ😀" }));
+    }
+
+    TEST(JSONTests, ContainersOfAnySizeAndShapeReadBack)
+    {
+        // Siblings of differing sizes, empty containers and deep mixes, each in its written form.
+        const char* cases[] = {
+            R"([{"a":1,"b":2},{"a":1},{"a":1,"b":2,"c":3},{},{"a":[1,[2,[]],{}]}])",
+            R"([[1,2,3],[],[4],[5,6,7,8,9],[[[]]],"x",null,true])",
+            R"({"a":{"b":{"c":[{"d":1}]}},"e":[{"f":{},"g":[]},{"f":{"h":"i"}}]})",
+            R"("top")",
+            "[]",
+            "{}",
+        };
+        for (auto* text : cases) {
+            auto value = JSON::parse(text);
+            ASSERT_TRUE(value) << text;
+            EXPECT_EQ(JSON::write(*value), text);
+        }
+    }
+
+    TEST(JSONTests, RepeatedKeysKeepTheirFirstPlaceAndTheirLastValue)
+    {
+        // Small objects and objects large enough to be indexed, with and without a repeated key.
+        std::string large = "{";
+        for (int i = 0; i < 40; ++i)
+            large += format(R"("k%d":%d,)", i, i);
+        std::string unique = large + R"("k40":40})";
+        large += R"("k3":"again","k39":"last"})";
+        struct Case {
+            std::string text;
+            size_t size;
+            size_t place;
+            Value value;
+        } cases[] = {
+            { R"({"a":1,"b":2,"a":3})", 2, 0, Value(3) },
+            { R"({"a":1,"b":2,"c":3,"c":4})", 3, 2, Value(4) },
+            { large, 40, 3, Value("again") },
+            { large, 40, 39, Value("last") },
+            { unique, 41, 17, Value(17) },
+        };
+        for (auto& c : cases) {
+            auto value = JSON::parse(c.text);
+            ASSERT_TRUE(value) << c.text;
+            auto& entries = value->dictionary()->entries();
+            ASSERT_EQ(entries.size(), c.size) << c.text;
+            EXPECT_EQ(entries[c.place].second, c.value) << c.text;
+            for (auto& [key, element] : entries)
+                EXPECT_EQ(value->find(key), &element) << key;
+        }
     }
 
     TEST(JSONTests, ValuesJSONCannotHoldAreRefused)

@@ -1,6 +1,7 @@
 #include "platform/values/UTF8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -10,6 +11,14 @@ bool isValidUTF8(std::string_view text)
     size_t size = text.size();
     size_t i = 0;
     while (i < size) {
+        // Whole documents are checked too; skip their ASCII runs a word at a time.
+        while (size - i >= 2 * sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof(word));
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += sizeof(word);
+        }
         uint8_t lead = bytes[i];
         if (lead < 0x80) {
             ++i;
