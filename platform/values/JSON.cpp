@@ -76,7 +76,7 @@ namespace {
     // - an integral number that fits in 64 bits is an integer ("42", "1E3");
     // - a number with trailing zeros after the point keeps them as a decimal ("1.10", "2.0");
     // - a plain integer literal beyond 64 bits keeps its digits as a decimal;
-    // - otherwise a real when the double is exactly the literal's shortest form, else a decimal
+    // - otherwise a real when the literal is exactly the double's written form, else a decimal
     //   ("0.1" is a real, "0.1000000000000000055511151231257827" a decimal).
     std::optional<Value> numberFromLiteral(std::string_view literal)
     {
@@ -119,7 +119,10 @@ namespace {
             return Value(decimal->int64Value());
         if (decimal->hasTrailingZerosInFraction())
             return Value(std::move(*decimal));
-        if (isReal && Decimal::fromDouble(real) == *decimal)
+        // Compared with the text the writer gives the double, so that what is written reads back
+        // as the same kind (the platform's shortest text of a large integral double spells out its
+        // exact digits, which the writer does not).
+        if (isReal && Decimal::fromString(numberTextOfReal(real)) == *decimal)
             return Value(real);
         return Value(std::move(*decimal));
     }

@@ -71,12 +71,18 @@ namespace {
             { "123456789012345.6", Value::Type::Real, "123456789012345.6" },
             { "999999999999999999", Value::Type::Integer, "999999999999999999" },
             { "-1765000000", Value::Type::Integer, "-1765000000" },
+            { "926720368547758080e3", Value::Type::Decimal, "926720368547758080000" },
+            { "9.267203685477581e+20", Value::Type::Real, "9.267203685477581e+20" },
         };
         for (auto& c : cases) {
             auto value = JSON::parse(c.literal);
             ASSERT_TRUE(value) << c.literal;
             EXPECT_EQ(value->type(), c.type) << c.literal;
-            EXPECT_EQ(JSON::write(*value), c.written.empty() ? c.literal : c.written) << c.literal;
+            auto written = JSON::write(*value);
+            EXPECT_EQ(written, c.written.empty() ? c.literal : c.written) << c.literal;
+            auto again = JSON::parse(*written);
+            ASSERT_TRUE(again) << c.literal;
+            EXPECT_EQ(again->type(), c.type) << c.literal;
         }
     }
 
