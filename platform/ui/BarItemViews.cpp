@@ -1,5 +1,6 @@
 #include "platform/ui/BarItemViews.h"
 
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/BarButtonItem.h"
@@ -42,6 +43,13 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
         },
         ControlEventTouchUpInside);
     return button;
+}
+
+void drawBarBackground(BitmapContext& context, const Rect& bounds, std::optional<Color> tint)
+{
+    auto color = tint.value_or(Color::fromBytes(109, 132, 162));
+    context.drawLinearGradient(
+        { color.colorWithAlphaComponent(0.8), color }, { 0, 1 }, { 0, 0 }, { 0, bounds.height() });
 }
 
 } // namespace platform

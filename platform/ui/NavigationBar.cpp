@@ -184,9 +184,7 @@ void NavigationBar::drawRect(BitmapContext& context, const Rect&)
         context.drawImage(*image, bounds());
         return;
     }
-    auto tint = m_tintColor.value_or(Color::fromBytes(109, 132, 162));
-    context.drawLinearGradient(
-        { tint.colorWithAlphaComponent(0.8), tint }, { 0, 1 }, { 0, 0 }, { 0, bounds().height() });
+    drawBarBackground(context, bounds(), m_tintColor);
 }
 
 bool NavigationBar::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
