@@ -113,7 +113,7 @@ void NRVGenericService::timedRefresh()
 {
     auto last = storedLastRefreshDate();
     setLastRefreshDate(last);
-    if (!isTimedRefreshDue(last, platform::Date::now()))
+    if (!isRefreshDueAt(last, platform::Date::now()))
         return;
     // One timed refresh at a time: a download still on its way is not asked for again.
     if (m_isTimedRefreshInFlight.exchange(true))

@@ -61,6 +61,11 @@ public:
     // Whether the twice-a-day rule asks for a refresh at `now` after one at `lastRefresh`
     // (nothing: never refreshed).
     static bool isTimedRefreshDue(std::optional<platform::Date> lastRefresh, platform::Date now);
+    // The rule that `timedRefresh` applies; the twice-a-day rule unless a service keeps its own.
+    virtual bool isRefreshDueAt(std::optional<platform::Date> lastRefresh, platform::Date now) const
+    {
+        return isTimedRefreshDue(lastRefresh, now);
+    }
 
     // The readiness poll: the delegate hears `serviceIsReady:` once the service is ready.
     void notifyWhenServiceBecomesReady(

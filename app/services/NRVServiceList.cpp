@@ -8,6 +8,12 @@
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVNetworkService.h"
 #include "app/services/NRVSettingsService.h"
+#include "app/video/NRVLocalVideoService.h"
+#include "app/video/NRVMustSeeVideoService.h"
+#include "app/video/NRVOnTVVideoService.h"
+#include "app/video/NRVRegionalVideoService.h"
+#include "app/video/NRVUSVideoService.h"
+#include "app/video/NRVWorldVideoService.h"
 
 namespace NRVServiceList {
 
@@ -26,13 +32,13 @@ void registerServices()
     //  6 LumoService
     master->registerService(NRVAppRemoteConfigServiceIOS::sharedInstance()); // 7
     master->registerService(NRVNetworkService::sharedInstance()); // 8
-    //  9 NRVMustSeeVideoService
-    // 10 NRVOnTVVideoService
-    // 11 NRVWorldVideoService
-    // 12 NRVLocalVideoService
+    master->registerService(NRVMustSeeVideoService::sharedInstance()); // 9
+    master->registerService(NRVOnTVVideoService::sharedInstance()); // 10
+    master->registerService(NRVWorldVideoService::sharedInstance()); // 11
+    master->registerService(NRVLocalVideoService::sharedInstance()); // 12
     master->registerService(NRVAdConfigService::sharedInstance()); // 13
-    // 14 NRVRegionalVideoService
-    // 15 NRVUSVideoService
+    master->registerService(NRVRegionalVideoService::sharedInstance()); // 14
+    master->registerService(NRVUSVideoService::sharedInstance()); // 15
 }
 
 } // namespace NRVServiceList

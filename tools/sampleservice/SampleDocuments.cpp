@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
 #include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SampleVideoRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
 #include "platform/values/JSON.h"
@@ -115,6 +116,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleImageRoutes::answerFor(request, m_dataFolder);
+        if (!answer)
+            answer = SampleVideoRoutes::answerFor(request, m_dataFolder, m_configurationFolders);
         if (!answer && (request.method == "GET" || request.method == "HEAD"))
             answer = configurationFileAnswer(request);
     }

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the six video feeds (the first copies among the application's resources, which the
+sample data service also serves) and one small thumbnail picture for every clip.
+
+    python3 tools/sampledata/make_video_feeds.py
+
+Addresses name the sample service's placeholder authority 127.0.0.1:8080; the service puts its
+own port in their place when it serves a feed.
+"""
+
+import os
+import struct
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+RESOURCES = os.path.join(ROOT, "app", "resources")
+THUMBNAILS = os.path.join(ROOT, "resources", "sample-data", "video", "thumbnails")
+SERVER = "http://127.0.0.1:8080"
+
+# (clip id, title as written in XML, dma, country, region)
+FEEDS = {
+    "NRVMustSeeVideoService": [
+        ("ms-001", "Rain &amp; Snow Sweep the Plains", "", "US", ""),
+        ("ms-002", "Storm Chasers Catch a Rotating Supercell", "", "US", ""),
+        ("ms-003", "Why Fog Hugs the Valley Floor", "", "US", ""),
+        ("ms-004", "Heat &amp; Humidity: What the Dew Point Says", "", "US", ""),
+        ("ms-005", "Lightning Lights Up the Coast", "", "US", ""),
+        ("ms-006", "The Week Ahead in Two Minutes", "", "US", ""),
+    ],
+    "NRVOnTVVideoService": [
+        ("tv-001", "Morning Forecast Desk", "", "", ""),
+        ("tv-002", "Weekend Planner", "", "", ""),
+        ("tv-003", "Travel Weather &amp; Airport Delays", "", "", ""),
+        ("tv-004", "Evening Outlook", "", "", ""),
+    ],
+    "NRVWorldVideoService": [
+        ("wd-001", "Monsoon Rains Return", "", "IN", ""),
+        ("wd-002", "A Grey Week for London", "", "GB", ""),
+        ("wd-003", "Snow Closes Mountain Passes", "", "CA", ""),
+        ("wd-004", "Typhoon Watch in the West Pacific", "", "JP", ""),
+        ("wd-005", "Dry Season Fires", "", "BR", ""),
+        ("wd-006", "Heat Wave Across the South", "", "US", ""),
+        ("wd-007", "Storms &amp; Hail in Bavaria", "", "DE", ""),
+    ],
+    "NRVLocalVideoService": [
+        ("lc-524", "Atlanta: Afternoon Storms Likely", "524", "US", "SOUTHEAST"),
+        ("lc-528", "Miami: Sea Breeze Showers", "528", "US", "SOUTHEAST"),
+        ("lc-501", "New York: Cooler &amp; Breezy", "501", "US", "NORTHEAST"),
+        ("lc-602", "Chicago: Lake-Effect Clouds", "602", "US", "MIDWEST"),
+        ("lc-803", "Los Angeles: Marine Layer Mornings", "803", "US", "WEST"),
+        ("lc-623", "Dallas: Dry Line Storms", "623", "US", "SOUTH"),
+    ],
+    "NRVRegionalVideoService": [
+        ("rg-se", "Southeast: Tropical Moisture Returns", "", "US", "SOUTHEAST"),
+        ("rg-ne", "Northeast: Nor'easter Watch", "", "US", "NORTHEAST"),
+        ("rg-mw", "Midwest: Severe Storms &amp; Hail", "", "US", "MIDWEST"),
+        ("rg-so", "South: Heat Builds", "", "US", "SOUTH"),
+        ("rg-we", "West: Fire Weather", "", "US", "WEST"),
+        ("rg-nw", "Northwest: Atmospheric River", "", "US", "NORTHWEST"),
+    ],
+    "NRVUSVideoService": [
+        ("us-001", "National Forecast", "", "US", ""),
+        ("us-002", "Severe Weather Outlook", "", "US", ""),
+        ("us-003", "Coast to Coast: Rain &amp; Snow", "", "US", ""),
+        ("us-004", "Drought Update", "", "US", ""),
+        ("us-005", "Allergy Forecast", "", "US", ""),
+    ],
+}
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def thumbnail(seed):
+    """A sky gradient whose hue follows the clip, with a white play triangle in the middle."""
+    width, height = 96, 54
+    top = ((seed * 53) % 160 + 40, (seed * 97) % 120 + 60, 200)
+    bottom = (20, 30, (seed * 31) % 80 + 60)
+    rows = []
+    for y in range(height):
+        t = y / (height - 1)
+        colour = [int(top[i] * (1 - t) + bottom[i] * t) for i in range(3)]
+        row = []
+        for x in range(width):
+            # The triangle: x from 40 to 58, narrowing towards its point.
+            dx, dy = x - 40, abs(y - height // 2)
+            inside = 0 <= dx <= 18 and dy <= (18 - dx) * 0.6
+            row.extend((245, 245, 245) if inside else colour)
+        rows.append(row)
+    return png(width, height, rows)
+
+
+def feed(clips):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<feed>"]
+    for clip_id, title, dma, country, region in clips:
+        lines.append("  <video>")
+        lines.append("    <videoURL>%s/od/auto/norvane/%s.m3u8</videoURL>" % (SERVER, clip_id))
+        lines.append("    <thumbnailURL>%s/video/thumbnails/%s.png</thumbnailURL>" % (SERVER, clip_id))
+        lines.append("    <title>%s</title>" % title)
+        if dma:
+            lines.append("    <dma>%s</dma>" % dma)
+        if country:
+            lines.append("    <country>%s</country>" % country)
+        if region:
+            lines.append("    <region>%s</region>" % region)
+        lines.append("    <clipid>%s</clipid>" % clip_id)
+        lines.append("  </video>")
+    lines.append("</feed>")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    os.makedirs(THUMBNAILS, exist_ok=True)
+    seed = 0
+    for name, clips in FEEDS.items():
+        with open(os.path.join(RESOURCES, name + ".xml"), "w", encoding="utf-8") as out:
+            out.write(feed(clips))
+        for clip in clips:
+            seed += 1
+            with open(os.path.join(THUMBNAILS, clip[0] + ".png"), "wb") as out:
+                out.write(thumbnail(seed))
+
+
+if __name__ == "__main__":
+    main()

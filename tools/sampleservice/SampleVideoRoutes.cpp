@@ -1,0 +1,105 @@
+#include "tools/sampleservice/SampleVideoRoutes.h"
+
+#include "platform/base/SafeFileName.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+using Answer = platform::LoopbackServer::Answer;
+
+constexpr std::string_view kVideoPrefix = "/video/";
+constexpr std::string_view kFeedSuffix = "/feed.xml";
+constexpr std::string_view kThumbnailsPrefix = "/video/thumbnails/";
+constexpr std::string_view kPlaceholderAuthority = "127.0.0.1:8080";
+
+Answer notFound() { return { 404, "", "text/plain", {}, 0, false }; }
+
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
+    if (!std::filesystem::is_regular_file(path))
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    if (!file)
+        return std::nullopt;
+    return bytes.str();
+}
+
+// The application service whose first copy is the feed of a service.
+std::optional<std::string> feedDocumentName(std::string_view service)
+{
+    static const std::map<std::string_view, std::string_view> feeds {
+        { "NRVMustSeeVideoService", "NRVMustSeeVideoService" },
+        { "NRVOnTVVideoService", "NRVOnTVVideoService" },
+        { "NRVWorldVideoService", "NRVWorldVideoService" },
+        { "NRVLocalVideoService", "NRVLocalVideoService" },
+        { "NRVRegionalVideoService", "NRVRegionalVideoService" },
+        { "NRVUSVideoService", "NRVUSVideoService" },
+        { "KZMustSeeVideoService", "NRVMustSeeVideoService" },
+        { "KZOnTVVideoService", "NRVOnTVVideoService" },
+        { "KZWorldVideoService", "NRVWorldVideoService" },
+        { "KZLocalVideoService", "NRVLocalVideoService" },
+        { "KZRegionalVideoService", "NRVRegionalVideoService" },
+        { "KZNationalVideoService", "NRVUSVideoService" },
+    };
+    auto found = feeds.find(service);
+    if (found == feeds.end())
+        return std::nullopt;
+    return std::string(found->second) + ".xml";
+}
+
+std::string withAuthority(std::string text, const std::string& authority)
+{
+    for (size_t at = text.find(kPlaceholderAuthority); at != std::string::npos;
+         at = text.find(kPlaceholderAuthority, at + authority.size()))
+        text.replace(at, kPlaceholderAuthority.size(), authority);
+    return text;
+}
+
+// The authority the request was sent to, when it is a loopback one; else the placeholder stays.
+std::string requestAuthority(const platform::LoopbackServer::Request& request)
+{
+    auto host = request.headers.value("Host").value_or("");
+    if (!host.starts_with("127.0.0.1:") || host.find_first_not_of("0123456789.:") != std::string::npos)
+        return std::string(kPlaceholderAuthority);
+    return host;
+}
+
+} // namespace
+
+namespace SampleVideoRoutes {
+
+std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request,
+    const std::filesystem::path& dataFolder, const std::vector<std::filesystem::path>& configurationFolders)
+{
+    if (request.method != "GET" && request.method != "HEAD")
+        return std::nullopt;
+    std::string_view path(request.path);
+    if (path.starts_with(kThumbnailsPrefix)) {
+        auto name = path.substr(kThumbnailsPrefix.size());
+        if (name.empty() || name.starts_with('.') || platform::safeFileName(name) != name)
+            return notFound();
+        auto bytes = readFile(dataFolder / "video" / "thumbnails" / std::string(name));
+        if (!bytes)
+            return notFound();
+        return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(std::string(name)), {}, 0, false };
+    }
+    if (!path.starts_with(kVideoPrefix) || !path.ends_with(kFeedSuffix))
+        return std::nullopt;
+    auto service = path.substr(kVideoPrefix.size(), path.size() - kVideoPrefix.size() - kFeedSuffix.size());
+    auto document = feedDocumentName(service);
+    if (!document)
+        return notFound();
+    for (auto& folder : configurationFolders) {
+        if (auto bytes = readFile(folder / *document))
+            return Answer { 200, withAuthority(*bytes, requestAuthority(request)), "application/xml", {}, 0, false };
+    }
+    return notFound();
+}
+
+} // namespace SampleVideoRoutes

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/net/LoopbackServer.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+// The sample data service's video feeds and clip pictures:
+//
+//   /video/<Service>/feed.xml     the feed of that service: the application's first copy
+//                                 "<NRV service>.xml" from the configuration folders; the core
+//                                 library's services get the document of their application
+//                                 counterpart (KZNationalVideoService: NRVUSVideoService)
+//   /video/thumbnails/<name>.png  video/thumbnails/<name>.png of the data folder
+//
+// The feeds name the placeholder authority 127.0.0.1:8080; it is answered with the authority the
+// request was sent to, so thumbnail addresses reach this service. Nothing for any other path; 404
+// for an unknown service or picture.
+namespace SampleVideoRoutes {
+
+std::optional<platform::LoopbackServer::Answer> answerFor(const platform::LoopbackServer::Request&,
+    const std::filesystem::path& dataFolder, const std::vector<std::filesystem::path>& configurationFolders);
+
+} // namespace SampleVideoRoutes
