@@ -1,4 +1,6 @@
 #include "app/services/NRVGenericService.h"
+
+#include "app/services/NRVEasternTestDates.h"
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVServiceList.h"
 #include "kzcore/services/KZServiceDefaults.h"
@@ -50,19 +52,6 @@ public:
     bool lastWasNull { false };
 };
 
-platform::Date eastern(int year, int month, int day, int hour, int minute)
-{
-    platform::Calendar calendar(*platform::TimeZone::named("America/New_York"));
-    platform::DateComponents parts;
-    parts.year = year;
-    parts.month = month;
-    parts.day = day;
-    parts.hour = hour;
-    parts.minute = minute;
-    parts.second = 0;
-    return *calendar.dateFromComponents(parts);
-}
-
 struct DueCase {
     const char* name;
     platform::Date lastRefresh;
@@ -77,27 +66,27 @@ TEST(NRVGenericService, TwiceADayRuleInWinterAndSummerAndAcrossMidnight)
     platform::TestEnvironment env;
     const DueCase cases[] = {
         // Winter (EST, UTC-5).
-        { "10 h ago, 09:14", eastern(2025, 1, 14, 23, 14), eastern(2025, 1, 15, 9, 14), false },
-        { "10 h ago, 09:15", eastern(2025, 1, 14, 23, 15), eastern(2025, 1, 15, 9, 15), true },
-        { "09:20 today, 17:14", eastern(2025, 1, 15, 9, 20), eastern(2025, 1, 15, 17, 14), false },
-        { "09:20 today, 17:15", eastern(2025, 1, 15, 9, 20), eastern(2025, 1, 15, 17, 15), true },
-        { "exactly at the morning mark", eastern(2025, 1, 15, 9, 15), eastern(2025, 1, 15, 9, 16), true },
-        { "exactly at the evening mark", eastern(2025, 1, 15, 17, 15), eastern(2025, 1, 15, 23, 59), true },
-        { "after the evening mark", eastern(2025, 1, 15, 17, 20), eastern(2025, 1, 15, 23, 59), false },
-        { "across midnight, 00:30", eastern(2025, 1, 15, 17, 20), eastern(2025, 1, 16, 0, 30), false },
-        { "across midnight, 09:15", eastern(2025, 1, 15, 17, 20), eastern(2025, 1, 16, 9, 15), true },
-        { "23 h 59 min at 08:00", eastern(2025, 1, 14, 8, 1), eastern(2025, 1, 15, 8, 0), false },
-        { "24 h at 08:00", eastern(2025, 1, 14, 8, 0), eastern(2025, 1, 15, 8, 0), true },
+        { "10 h ago, 09:14", easternDate(2025, 1, 14, 23, 14), easternDate(2025, 1, 15, 9, 14), false },
+        { "10 h ago, 09:15", easternDate(2025, 1, 14, 23, 15), easternDate(2025, 1, 15, 9, 15), true },
+        { "09:20 today, 17:14", easternDate(2025, 1, 15, 9, 20), easternDate(2025, 1, 15, 17, 14), false },
+        { "09:20 today, 17:15", easternDate(2025, 1, 15, 9, 20), easternDate(2025, 1, 15, 17, 15), true },
+        { "exactly at the morning mark", easternDate(2025, 1, 15, 9, 15), easternDate(2025, 1, 15, 9, 16), true },
+        { "exactly at the evening mark", easternDate(2025, 1, 15, 17, 15), easternDate(2025, 1, 15, 23, 59), true },
+        { "after the evening mark", easternDate(2025, 1, 15, 17, 20), easternDate(2025, 1, 15, 23, 59), false },
+        { "across midnight, 00:30", easternDate(2025, 1, 15, 17, 20), easternDate(2025, 1, 16, 0, 30), false },
+        { "across midnight, 09:15", easternDate(2025, 1, 15, 17, 20), easternDate(2025, 1, 16, 9, 15), true },
+        { "23 h 59 min at 08:00", easternDate(2025, 1, 14, 8, 1), easternDate(2025, 1, 15, 8, 0), false },
+        { "24 h at 08:00", easternDate(2025, 1, 14, 8, 0), easternDate(2025, 1, 15, 8, 0), true },
         // Summer (EDT, UTC-4): the marks follow Eastern wall time.
-        { "summer 09:14", eastern(2025, 6, 14, 23, 14), eastern(2025, 6, 15, 9, 14), false },
-        { "summer 09:15", eastern(2025, 6, 14, 23, 14), eastern(2025, 6, 15, 9, 15), true },
-        { "summer 17:14", eastern(2025, 6, 15, 9, 20), eastern(2025, 6, 15, 17, 14), false },
-        { "summer 17:15", eastern(2025, 6, 15, 9, 20), eastern(2025, 6, 15, 17, 15), true },
-        { "summer across midnight", eastern(2025, 6, 15, 17, 30), eastern(2025, 6, 16, 0, 5), false },
+        { "summer 09:14", easternDate(2025, 6, 14, 23, 14), easternDate(2025, 6, 15, 9, 14), false },
+        { "summer 09:15", easternDate(2025, 6, 14, 23, 14), easternDate(2025, 6, 15, 9, 15), true },
+        { "summer 17:14", easternDate(2025, 6, 15, 9, 20), easternDate(2025, 6, 15, 17, 14), false },
+        { "summer 17:15", easternDate(2025, 6, 15, 9, 20), easternDate(2025, 6, 15, 17, 15), true },
+        { "summer across midnight", easternDate(2025, 6, 15, 17, 30), easternDate(2025, 6, 16, 0, 5), false },
     };
     for (auto& c : cases)
         EXPECT_EQ(NRVGenericService::isTimedRefreshDue(c.lastRefresh, c.now), c.isDue) << c.name;
-    EXPECT_TRUE(NRVGenericService::isTimedRefreshDue(std::nullopt, eastern(2025, 1, 15, 3, 0)));
+    EXPECT_TRUE(NRVGenericService::isTimedRefreshDue(std::nullopt, easternDate(2025, 1, 15, 3, 0)));
 }
 
 TEST(NRVGenericService, TimedRefreshStoresTheDateOnlyWhenTheRefreshSucceeded)

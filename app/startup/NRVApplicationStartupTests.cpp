@@ -33,9 +33,12 @@ TEST(NRVApplicationStartup, FirstRunMakesTheDefaultPlaceCurrentAndAFavouriteOnce
     for (auto& request : env.transport()->requests())
         placeRequests += request.url().find("/kzdata/mobile/mobagg/USGA0028%3A1.js") != std::string::npos;
     EXPECT_EQ(placeRequests, 1u);
-    for (auto& request : env.transport()->pendingRequests())
-        env.transport()->fail(request.identifier);
-    env.runUntilIdle();
+    // The services' first downloads wait for free places on the download queue; each is failed in turn.
+    while (!env.transport()->pendingRequests().empty()) {
+        for (auto& request : env.transport()->pendingRequests())
+            env.transport()->fail(request.identifier);
+        env.runUntilIdle();
+    }
 }
 
 TEST(NRVApplicationStartup, AChosenPlaceIsKept)

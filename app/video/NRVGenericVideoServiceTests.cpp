@@ -1,6 +1,7 @@
 #include "app/video/NRVGenericVideoService.h"
 
 #include "app/data/NRVLocation.h"
+#include "app/services/NRVEasternTestDates.h"
 #include "app/video/NRVLocalVideoService.h"
 #include "app/video/NRVMustSeeVideoService.h"
 #include "app/video/NRVOnTVVideoService.h"
@@ -57,8 +58,8 @@ struct Notices {
     explicit Notices(const std::shared_ptr<NRVGenericVideoService>& service)
         : service(service)
     {
-        platform::NotificationCenter::defaultCenter()->addObserver(this,
-            NRVGenericVideoService::kNRVGenericVideoServiceUpdated, [this](auto&) { ++count; }, service.get());
+        platform::NotificationCenter::defaultCenter()->addObserver(
+            this, NRVGenericVideoService::kNRVGenericVideoServiceUpdated, [this](auto&) { ++count; }, service.get());
     }
     ~Notices() { platform::NotificationCenter::defaultCenter()->removeObserver(this); }
     std::shared_ptr<NRVGenericVideoService> service;
@@ -71,19 +72,6 @@ void load(platform::TestEnvironment& env, NRVGenericVideoService& service, const
     std::ofstream(service.fullyQualifiedPathToCachedFile(), std::ios::binary | std::ios::trunc) << document;
     service.loadFromCache(service.fullyQualifiedPathToCachedFile());
     env.runUntilIdle();
-}
-
-platform::Date eastern(int year, int month, int day, int hour, int minute)
-{
-    platform::Calendar calendar(*platform::TimeZone::named("America/New_York"));
-    platform::DateComponents parts;
-    parts.year = year;
-    parts.month = month;
-    parts.day = day;
-    parts.hour = hour;
-    parts.minute = minute;
-    parts.second = 0;
-    return *calendar.dateFromComponents(parts);
 }
 
 } // namespace
@@ -218,18 +206,18 @@ TEST(NRVGenericVideoService, HourlyRuleInUSEasternTime)
         bool isDue;
     };
     const Case cases[] = {
-        { "14:20 then 14:50", eastern(2025, 1, 5, 14, 20), eastern(2025, 1, 5, 14, 50), false },
-        { "14:20 then 15:01", eastern(2025, 1, 5, 14, 20), eastern(2025, 1, 5, 15, 1), true },
-        { "hour boundary", eastern(2025, 7, 5, 14, 59), eastern(2025, 7, 5, 15, 0), true },
-        { "summer, same hour", eastern(2025, 7, 5, 9, 0), eastern(2025, 7, 5, 9, 59), false },
-        { "23:10 then 08:00 next day", eastern(2025, 1, 4, 23, 10), eastern(2025, 1, 5, 8, 0), true },
-        { "23:10 then 00:05", eastern(2025, 7, 4, 23, 10), eastern(2025, 7, 5, 0, 5), true },
-        { "31st 22:00 then 1st 21:00", eastern(2025, 1, 31, 22, 0), eastern(2025, 2, 1, 21, 0), true },
-        { "31st 23:30 then a later 31st", eastern(2025, 7, 31, 23, 30), eastern(2025, 8, 31, 23, 40), true },
-        { "same hour a month later", eastern(2025, 1, 5, 14, 20), eastern(2025, 2, 5, 14, 20), true },
-        { "same hour a year later", eastern(2024, 7, 5, 14, 20), eastern(2025, 7, 5, 14, 20), true },
-        { "in the future", eastern(2025, 7, 5, 16, 0), eastern(2025, 7, 5, 15, 0), true },
-        { "no date", std::nullopt, eastern(2025, 1, 5, 14, 20), true },
+        { "14:20 then 14:50", easternDate(2025, 1, 5, 14, 20), easternDate(2025, 1, 5, 14, 50), false },
+        { "14:20 then 15:01", easternDate(2025, 1, 5, 14, 20), easternDate(2025, 1, 5, 15, 1), true },
+        { "hour boundary", easternDate(2025, 7, 5, 14, 59), easternDate(2025, 7, 5, 15, 0), true },
+        { "summer, same hour", easternDate(2025, 7, 5, 9, 0), easternDate(2025, 7, 5, 9, 59), false },
+        { "23:10 then 08:00 next day", easternDate(2025, 1, 4, 23, 10), easternDate(2025, 1, 5, 8, 0), true },
+        { "23:10 then 00:05", easternDate(2025, 7, 4, 23, 10), easternDate(2025, 7, 5, 0, 5), true },
+        { "31st 22:00 then 1st 21:00", easternDate(2025, 1, 31, 22, 0), easternDate(2025, 2, 1, 21, 0), true },
+        { "31st 23:30 then a later 31st", easternDate(2025, 7, 31, 23, 30), easternDate(2025, 8, 31, 23, 40), true },
+        { "same hour a month later", easternDate(2025, 1, 5, 14, 20), easternDate(2025, 2, 5, 14, 20), true },
+        { "same hour a year later", easternDate(2024, 7, 5, 14, 20), easternDate(2025, 7, 5, 14, 20), true },
+        { "in the future", easternDate(2025, 7, 5, 16, 0), easternDate(2025, 7, 5, 15, 0), true },
+        { "no date", std::nullopt, easternDate(2025, 1, 5, 14, 20), true },
     };
     for (auto& test : cases)
         EXPECT_EQ(NRVGenericVideoService::isHourlyRefreshDue(test.lastRefresh, test.now), test.isDue) << test.name;

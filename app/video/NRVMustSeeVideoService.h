@@ -7,7 +7,10 @@
 class NRVMustSeeVideoService : public NRVGenericVideoService {
     PLATFORM_OBJECT(NRVMustSeeVideoService, NRVGenericVideoService)
 public:
-    static std::shared_ptr<NRVMustSeeVideoService> sharedInstance() { return sharedInstanceOf<NRVMustSeeVideoService>(); }
+    static std::shared_ptr<NRVMustSeeVideoService> sharedInstance()
+    {
+        return sharedInstanceOf<NRVMustSeeVideoService>();
+    }
 
     Videos availableVideos() const override { return currentVideos(); }
 

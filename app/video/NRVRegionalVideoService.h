@@ -7,7 +7,10 @@
 class NRVRegionalVideoService : public NRVGenericVideoService {
     PLATFORM_OBJECT(NRVRegionalVideoService, NRVGenericVideoService)
 public:
-    static std::shared_ptr<NRVRegionalVideoService> sharedInstance() { return sharedInstanceOf<NRVRegionalVideoService>(); }
+    static std::shared_ptr<NRVRegionalVideoService> sharedInstance()
+    {
+        return sharedInstanceOf<NRVRegionalVideoService>();
+    }
 
     // The clip filed under the place's nine-region code, for a place of any country.
     Videos videosForLocation(const std::shared_ptr<const NRVLocation>&) const; // videosForLocation:

@@ -37,14 +37,17 @@ TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
     auto thumbnailOf = [](const std::shared_ptr<NRVGenericVideoService>& service) {
         auto videos = service->availableVideos();
         return videos.empty() || !videos.front()->thumbnailURL() ? std::string()
-                                                                   : videos.front()->thumbnailURL()->absoluteString();
+                                                                 : videos.front()->thumbnailURL()->absoluteString();
     };
     auto served = sampleService.baseURL() + "/video/thumbnails/";
-    ASSERT_TRUE(env.runUntil([&] {
-        mustSeeDone = thumbnailOf(mustSee).starts_with(served);
-        localDone = thumbnailOf(local).starts_with(served);
-        return mustSeeDone && localDone;
-    }, 30)) << env.describePendingTasks();
+    ASSERT_TRUE(env.runUntil(
+        [&] {
+            mustSeeDone = thumbnailOf(mustSee).starts_with(served);
+            localDone = thumbnailOf(local).starts_with(served);
+            return mustSeeDone && localDone;
+        },
+        30))
+        << env.describePendingTasks();
     EXPECT_EQ(mustSee->availableVideos().front()->title(), "Rain & Snow Sweep the Plains");
     EXPECT_EQ(sampleService.requestsForPath("/video/NRVMustSeeVideoService/feed.xml").size(), 1u);
 

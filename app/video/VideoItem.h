@@ -18,5 +18,6 @@ public:
         std::optional<std::string> title, std::optional<platform::URL> thumbnailURL,
         std::optional<platform::URL> videoURL, std::optional<std::string> dma, std::optional<std::string> keywords,
         std::optional<std::string> country,
-        std::optional<std::string> region); // videoItemWithTitle:andThumbnailURL:andVideoURL:andDMA:andKeywords:andCountry:andRegion:
+        std::optional<std::string>
+            region); // videoItemWithTitle:andThumbnailURL:andVideoURL:andDMA:andKeywords:andCountry:andRegion:
 };

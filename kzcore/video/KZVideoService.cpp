@@ -54,8 +54,8 @@ KZVideoService::KZVideoService()
 {
     if (auto tag = platform::Bundle::mainBundle()->objectForInfoDictionaryKey(kVideoURLKey).stringValue())
         m_videoURLTag = *tag;
-    platform::NotificationCenter::defaultCenter()->addObserver(
-        this, platform::UIApplicationDidReceiveMemoryWarningNotification,
+    platform::NotificationCenter::defaultCenter()->addObserver(this,
+        platform::UIApplicationDidReceiveMemoryWarningNotification,
         [this](const platform::Notification&) { didReceiveMemoryWarning(); });
 }
 
@@ -104,9 +104,8 @@ void KZVideoService::startDownload()
     }
     auto self = sharedAs<KZVideoService>();
     auto operation = KZInteractiveXMLRequestOperation::xmlRequestOperationWithURLRequestSuccessFailure(
-        platform::HTTPRequest(*url), [self](const platform::HTTPRequest&, const std::string& bytes) {
-            self->downloadFinished(bytes);
-        },
+        platform::HTTPRequest(*url),
+        [self](const platform::HTTPRequest&, const std::string& bytes) { self->downloadFinished(bytes); },
         [self](const platform::HTTPRequest&, const platform::TransportError& error) {
             self->finishWaiting(KZVideoError::fromTransportError(error));
         });

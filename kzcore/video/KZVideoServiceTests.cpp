@@ -114,8 +114,9 @@ TEST(KZVideoService, FeedReading)
             { "a" }, { "-" } },
         { "field before any clip", "<feed><title>b</title><video><title>a</title></video></feed>", max, { "a" },
             { "-" } },
-        { "only web addresses", "<feed><video><videoURL>file:///etc/passwd</videoURL></video>"
-                                "<video><videoURL> https://127.0.0.1/a.m3u8 </videoURL></video></feed>",
+        { "only web addresses",
+            "<feed><video><videoURL>file:///etc/passwd</videoURL></video>"
+            "<video><videoURL> https://127.0.0.1/a.m3u8 </videoURL></video></feed>",
             max, { "-", "-" }, { "-", "https://127.0.0.1/a.m3u8" } },
         { "first clips up to the limit", feed(clip("a", "1") + clip("b", "2") + clip("c", "3")), 2, { "a", "b" },
             { "http://127.0.0.1/od/auto/a.m3u8", "http://127.0.0.1/od/auto/b.m3u8" } },
@@ -141,7 +142,8 @@ TEST(KZVideoService, FeedReading)
 
     platform::XMLParseError error;
     EXPECT_FALSE(KZVideoService::videosFromFeed("<feed><video>", {}, max, &error));
-    EXPECT_FALSE(KZVideoService::videosFromFeed(std::string(KZVideoService::kMaximumFeedSize + 1, ' '), {}, max, &error));
+    EXPECT_FALSE(
+        KZVideoService::videosFromFeed(std::string(KZVideoService::kMaximumFeedSize + 1, ' '), {}, max, &error));
 }
 
 TEST(KZVideoService, ArchiveKeepsEveryFieldButTheCategory)
@@ -272,12 +274,14 @@ TEST(KZVideoService, LooksClipsUpByDMAAndRegion)
     EXPECT_TRUE(f.env.log().contains("Unable to find DMA 999, returning nothing"));
 
     auto place = std::make_shared<KZLocation>();
-    EXPECT_THROW(local->requestVideosForLocationSuccessFailure(nullptr, [](auto&) { }, nullptr),
+    EXPECT_THROW(local->requestVideosForLocationSuccessFailure(
+                     nullptr, [](auto&) {}, nullptr),
         platform::AssertionFailure);
     EXPECT_THROW(local->requestVideosForDMASuccessFailure("524", nullptr, nullptr), platform::AssertionFailure);
 
     auto regional = KZRegionalVideoService::sharedInstance();
-    EXPECT_THROW(regional->requestVideosForLocationSuccessFailure(nullptr, [](auto&) { }, nullptr),
+    EXPECT_THROW(regional->requestVideosForLocationSuccessFailure(
+                     nullptr, [](auto&) {}, nullptr),
         platform::AssertionFailure);
     std::optional<KZVideoError> noRegion;
     regional->requestVideosForLocationSuccessFailure(

@@ -87,7 +87,8 @@ std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request
         auto bytes = readFile(dataFolder / "video" / "thumbnails" / std::string(name));
         if (!bytes)
             return notFound();
-        return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(std::string(name)), {}, 0, false };
+        return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(std::string(name)), {}, 0,
+            false };
     }
     if (!path.starts_with(kVideoPrefix) || !path.ends_with(kFeedSuffix))
         return std::nullopt;
