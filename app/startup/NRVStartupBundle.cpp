@@ -60,6 +60,29 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
     return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName };
 }
 
+// Resources other than the Info.plist that name the sample servers' placeholder authority.
+constexpr const char* kStormDeskImagesFileName = "StormDeskImages.plist";
+
+// A property list among the copied resources, rewritten to name `authority`; a missing one is left alone.
+static std::optional<std::string> rewriteResourceAuthority(const std::filesystem::path& path, const std::string& authority)
+{
+    auto fileManager = platform::FileManager::defaultManager();
+    auto bytes = fileManager->contentsAtPath(path);
+    if (!bytes)
+        return std::nullopt;
+    std::string description;
+    auto list = platform::PropertyList::parse(*bytes, &description);
+    auto rewritten = list ? platform::PropertyList::write(infoDictionaryWithServerAuthority(*list, authority),
+                                platform::PropertyList::Format::XML, &description)
+                          : std::nullopt;
+    platform::FileError fileError;
+    if (!rewritten)
+        return "could not rewrite " + path.filename().string() + ": " + description;
+    if (!fileManager->writeDataToPathAtomically(*rewritten, path, true, &fileError))
+        return fileError.description;
+    return std::nullopt;
+}
+
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,
     const std::optional<std::string>& serverAuthority, const platform::Value& overrides)
 {
@@ -91,6 +114,10 @@ std::optional<std::string> makeBundle(const std::filesystem::path& destination, 
         return "could not write the Info.plist: " + description;
     if (!fileManager->writeDataToPathAtomically(*bytes, destination / "Info.plist", true, &fileError))
         return fileError.description;
+    if (serverAuthority) {
+        if (auto failure = rewriteResourceAuthority(destination / kStormDeskImagesFileName, *serverAuthority))
+            return failure;
+    }
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "app/startup/NRVStartupBundle.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/values/PropertyList.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,11 @@ TEST(NRVStartupBundle, CopyHoldsTheResourcesTheCoreBundleAndTheChangedInfoPlist)
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3APIKey"), platform::Value("other"));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3JSONDatasource")[0], platform::Value("127.0.0.1:5555"));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleIdentifier"), platform::Value("com.norvane.weather"));
+    // The Storm Desk's image list names the same server.
+    auto images = platform::FileManager::defaultManager()->contentsAtPath(folder / "StormDeskImages.plist");
+    auto list = images ? platform::PropertyList::parse(*images) : std::nullopt;
+    ASSERT_TRUE(list && list->array() && !list->array()->empty());
+    EXPECT_TRUE((*list)[0].optionalString("ImageURL").value_or("").starts_with("http://127.0.0.1:5555/images/"));
 }
 
 TEST(NRVStartupBundle, ResourcesWithoutAnInfoPlistAreRefused)

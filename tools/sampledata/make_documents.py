@@ -70,7 +70,7 @@ def storms():
          "wind": {"speed": 50, "gusts": 65}, "moving": {"head": {"deg": "290", "cdnl": "WNW"}, "speed": 9},
          "maxType": "TS", "near": {"distance": "210 mi SW of Manzanillo"}},
         {"id": "AL032025", "name": "Chantal", "isActive": "True", "reportTime": REFERENCE - 6 * HOUR,
-         "nextUpdate": "", "cat": "TD", "lat": 31.80, "lng": -79.90, "pressure": 1009,
+         "nextUpdate": "", "cat": "TD", "lat": 33.60, "lng": -48.20, "pressure": 1009,
          "moving": {"head": {"deg": "0", "cdnl": "N"}, "speed": 3}, "maxType": "TD"},
     ]
 
