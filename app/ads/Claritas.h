@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-struct sqlite3;
+namespace platform {
+class SQLiteDatabase;
+}
 
 // The market segment of a postal code, from the read-only database "claritas.db" among the
 // resources (table "zipmapping", text columns "zip" and "segment"). Found segments are kept, so a
@@ -32,6 +34,6 @@ private:
     std::optional<std::string> querySegmentLocked(const std::string& zip);
 
     mutable std::mutex m_lock;
-    sqlite3* m_database { nullptr };
+    std::unique_ptr<platform::SQLiteDatabase> m_database;
     std::map<std::string, std::string> m_cache;
 };

@@ -1,0 +1,203 @@
+#include "platform/store/SQLiteDatabase.h"
+
+#include "platform/values/Date.h"
+
+#include <sqlite3.h>
+
+namespace platform {
+
+SQLiteStatement::~SQLiteStatement() { sqlite3_finalize(m_statement); }
+
+bool SQLiteStatement::bind(int index, const Value& value)
+{
+    int status = SQLITE_MISUSE;
+    switch (value.type()) {
+    case Value::Type::Null:
+        status = sqlite3_bind_null(m_statement, index);
+        break;
+    case Value::Type::Boolean:
+    case Value::Type::Integer:
+        status = sqlite3_bind_int64(m_statement, index, value.int64Value().value_or(0));
+        break;
+    case Value::Type::Real:
+    case Value::Type::Decimal:
+        status = sqlite3_bind_double(m_statement, index, value.doubleValue().value_or(0));
+        break;
+    case Value::Type::Date:
+        status = sqlite3_bind_double(m_statement, index, value.dateValue()->timeIntervalSince1970());
+        break;
+    case Value::Type::String: {
+        const std::string& text = *value.string();
+        status = sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case Value::Type::Data: {
+        const Value::Data& bytes = *value.data();
+        // An empty blob binds as a zero-length blob, not NULL.
+        status = bytes.empty() ? sqlite3_bind_zeroblob(m_statement, index, 0)
+                               : sqlite3_bind_blob64(m_statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        break;
+    }
+    return status == SQLITE_OK;
+}
+
+bool SQLiteStatement::bindAll(const std::vector<Value>& values)
+{
+    for (size_t index = 0; index < values.size(); ++index) {
+        if (!bind(static_cast<int>(index + 1), values[index]))
+            return false;
+    }
+    return true;
+}
+
+SQLiteStatement::StepResult SQLiteStatement::step()
+{
+    switch (sqlite3_step(m_statement)) {
+    case SQLITE_ROW:
+        return StepResult::Row;
+    case SQLITE_DONE:
+        return StepResult::Done;
+    default:
+        return StepResult::Error;
+    }
+}
+
+void SQLiteStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+int SQLiteStatement::columnCount() const { return sqlite3_column_count(m_statement); }
+
+std::string SQLiteStatement::columnName(int column) const
+{
+    const char* name = sqlite3_column_name(m_statement, column);
+    return name ? name : "";
+}
+
+Value SQLiteStatement::columnValue(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<int64_t>(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(m_statement, column));
+    case SQLITE_TEXT: {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return Value(std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))));
+    }
+    case SQLITE_BLOB: {
+        auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(m_statement, column));
+        auto size = static_cast<size_t>(sqlite3_column_bytes(m_statement, column));
+        return Value(bytes ? Value::Data(bytes, bytes + size) : Value::Data());
+    }
+    default:
+        return Value();
+    }
+}
+
+Value::Dictionary SQLiteStatement::row() const
+{
+    std::vector<Value::Dictionary::Entry> entries;
+    int count = columnCount();
+    entries.reserve(static_cast<size_t>(count));
+    for (int column = 0; column < count; ++column)
+        entries.emplace_back(Value(columnName(column)), columnValue(column));
+    return Value::Dictionary(std::move(entries));
+}
+
+std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(
+    const std::filesystem::path& path, Mode mode, std::string* errorMessage)
+{
+    sqlite3* database = nullptr;
+    int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int status = sqlite3_open_v2(path.c_str(), &database, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (status != SQLITE_OK) {
+        if (errorMessage)
+            *errorMessage = database ? sqlite3_errmsg(database) : sqlite3_errstr(status);
+        // A handle is made even when the open fails; it holds only the error.
+        sqlite3_close(database);
+        return nullptr;
+    }
+    return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(database));
+}
+
+SQLiteDatabase::~SQLiteDatabase() { sqlite3_close_v2(m_database); }
+
+std::unique_ptr<SQLiteStatement> SQLiteDatabase::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_database, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return std::unique_ptr<SQLiteStatement>(new SQLiteStatement(statement));
+}
+
+bool SQLiteDatabase::execute(std::string_view sql, const std::vector<Value>& values)
+{
+    auto statement = prepare(sql);
+    if (!statement || !statement->bindAll(values))
+        return false;
+    SQLiteStatement::StepResult result;
+    while ((result = statement->step()) == SQLiteStatement::StepResult::Row) { }
+    return result == SQLiteStatement::StepResult::Done;
+}
+
+std::optional<std::vector<Value::Dictionary>> SQLiteDatabase::query(
+    std::string_view sql, const std::vector<Value>& values)
+{
+    auto statement = prepare(sql);
+    if (!statement || !statement->bindAll(values))
+        return std::nullopt;
+    std::vector<Value::Dictionary> rows;
+    SQLiteStatement::StepResult result;
+    while ((result = statement->step()) == SQLiteStatement::StepResult::Row)
+        rows.push_back(statement->row());
+    if (result == SQLiteStatement::StepResult::Error)
+        return std::nullopt;
+    return rows;
+}
+
+int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(m_database); }
+
+std::string SQLiteDatabase::lastErrorMessage() const { return sqlite3_errmsg(m_database); }
+
+bool SQLiteDatabase::beginTransaction() { return execute("BEGIN IMMEDIATE"); }
+
+bool SQLiteDatabase::commitTransaction() { return execute("COMMIT"); }
+
+void SQLiteDatabase::rollbackTransaction()
+{
+    if (!sqlite3_get_autocommit(m_database))
+        execute("ROLLBACK");
+}
+
+bool SQLiteDatabase::isPlainIdentifier(std::string_view name)
+{
+    if (name.empty() || name.size() > 64 || (name.front() >= '0' && name.front() <= '9'))
+        return false;
+    for (char c : name) {
+        bool isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!isLetter && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    }
+    return true;
+}
+
+std::string SQLiteDatabase::quotedIdentifier(std::string_view name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace platform

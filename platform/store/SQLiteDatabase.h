@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// One prepared statement. Values are always bound, never written into the SQL text: null binds
+// NULL, booleans and integers bind integers, reals and decimals bind reals, dates bind their
+// seconds since 1970 as reals, texts bind text and data binds bytes.
+class SQLiteStatement {
+public:
+    ~SQLiteStatement();
+    SQLiteStatement(const SQLiteStatement&) = delete;
+    SQLiteStatement& operator=(const SQLiteStatement&) = delete;
+
+    // Parameters count from 1. False for a value that cannot be bound (arrays, dictionaries).
+    bool bind(int index, const Value&);
+    bool bindAll(const std::vector<Value>&);
+
+    enum class StepResult { Row, Done, Error };
+    StepResult step();
+    // Ready to run again with new bindings.
+    void reset();
+
+    int columnCount() const;
+    std::string columnName(int column) const;
+    // The column of the current row as its stored kind: NULL as the null value, integers, reals,
+    // text and bytes.
+    Value columnValue(int column) const;
+    // The current row keyed by column name.
+    Value::Dictionary row() const;
+
+private:
+    friend class SQLiteDatabase;
+    explicit SQLiteStatement(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {
+    }
+    sqlite3_stmt* m_statement;
+};
+
+// One connection to a SQLite file, closed when the object goes.
+class SQLiteDatabase {
+public:
+    enum class Mode { ReadOnly, ReadWriteCreate };
+    // Nothing when the file cannot be opened; `errorMessage` then says why.
+    static std::unique_ptr<SQLiteDatabase> open(
+        const std::filesystem::path&, Mode, std::string* errorMessage = nullptr);
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // Nothing when the text does not compile (see `lastErrorMessage`).
+    std::unique_ptr<SQLiteStatement> prepare(std::string_view sql);
+    // Runs one statement with its values to the end.
+    bool execute(std::string_view sql, const std::vector<Value>& values = {});
+    // Every row of one statement; nothing when it fails.
+    std::optional<std::vector<Value::Dictionary>> query(std::string_view sql, const std::vector<Value>& values = {});
+
+    int64_t lastInsertRowID() const;
+    std::string lastErrorMessage() const;
+
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
+
+    // A name of our own model written into SQL, double-quoted. Callers only pass names they have
+    // checked to be plain identifiers; values never go through here.
+    static std::string quotedIdentifier(std::string_view);
+    static bool isPlainIdentifier(std::string_view);
+
+private:
+    explicit SQLiteDatabase(sqlite3* database)
+        : m_database(database)
+    {
+    }
+    sqlite3* m_database;
+};
+
+} // namespace platform

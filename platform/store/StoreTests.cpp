@@ -1,0 +1,340 @@
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/SQLiteDatabase.h"
+
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace platform;
+
+namespace {
+
+// Parts count the deletions the store reports to them.
+class StoreTestPart : public ManagedObject {
+    PLATFORM_OBJECT(StoreTestPart, ManagedObject)
+public:
+    static inline std::vector<std::string> s_deletedNames;
+
+protected:
+    void didSaveDeletion() override { s_deletedNames.push_back(valueForKey("name").stringValue().value_or("")); }
+};
+
+constexpr const char* kItemModel = R"({"entities": [
+  {"name": "Item", "attributes": [{"name": "title", "type": "text"}, {"name": "when", "type": "date"},
+     {"name": "count", "type": "number"}, {"name": "bytes", "type": "bytes"}],
+   "relationships": [{"name": "parts", "destination": "Part", "toMany": true, "inverse": "item", "deleteRule": "cascade"}]}]})";
+constexpr const char* kPartModel = R"({"entities": [
+  {"name": "Part", "class": "StoreTestPart", "attributes": [{"name": "name", "type": "text"}],
+   "relationships": [{"name": "item", "destination": "Item", "inverse": "parts", "deleteRule": "nullify"}]}]})";
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::shared_ptr<const ManagedObjectModel> modelFromFolder(const std::map<std::string, std::string>& files)
+{
+    auto folder = Sandbox::temporary() / "bundle";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    writeFile(folder / "Info.plist", "");
+    for (auto& [name, text] : files)
+        writeFile(folder / name, text);
+    StoreError error;
+    auto model = ManagedObjectModel::mergedModelFromBundle(Bundle(folder), &error);
+    EXPECT_TRUE(model) << error.description;
+    return model ? std::make_shared<const ManagedObjectModel>(*model) : nullptr;
+}
+
+std::shared_ptr<ManagedObjectContext> openContext(const std::shared_ptr<const ManagedObjectModel>& model,
+    bool migrate = true, StoreError* error = nullptr)
+{
+    auto coordinator = std::make_shared<PersistentStoreCoordinator>(model);
+    PersistentStoreOptions options { migrate, migrate };
+    if (!coordinator->addSQLiteStore(Sandbox::documents() / "Test.sqlite", options, error))
+        return nullptr;
+    return ManagedObjectContext::create(coordinator);
+}
+
+std::vector<std::string> titles(const std::optional<std::vector<std::shared_ptr<ManagedObject>>>& objects, const char* key)
+{
+    std::vector<std::string> result;
+    for (auto& object : objects.value_or(std::vector<std::shared_ptr<ManagedObject>>()))
+        result.push_back(object->valueForKey(key).stringValue().value_or("-"));
+    return result;
+}
+
+class ObjectStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StoreTestPart::s_deletedNames.clear();
+        model = modelFromFolder({ { "A.storemodel", kItemModel }, { "B.storemodel", kPartModel } });
+        ASSERT_TRUE(model);
+        context = openContext(model);
+        ASSERT_TRUE(context);
+    }
+    std::shared_ptr<ManagedObject> insertItem(const std::string& title)
+    {
+        auto item = context->insertNewObjectForEntityForName("Item");
+        item->setValueForKey(Value(title), "title");
+        return item;
+    }
+    std::shared_ptr<ManagedObject> insertPart(const std::string& name, const std::shared_ptr<ManagedObject>& item)
+    {
+        auto part = context->insertNewObjectForEntityForName("Part");
+        part->setValueForKey(Value(name), "name");
+        if (item)
+            item->addToManyForKey(part, "parts");
+        return part;
+    }
+
+    TestEnvironment env;
+    std::shared_ptr<const ManagedObjectModel> model;
+    std::shared_ptr<ManagedObjectContext> context;
+};
+
+} // namespace
+
+TEST_F(ObjectStore, MergesTheModelFilesOfABundleAndRefusesBrokenOnes)
+{
+    ASSERT_TRUE(model->entity("Item") && model->entity("Part"));
+    EXPECT_EQ(model->entity("Part")->className, "StoreTestPart");
+    EXPECT_EQ(model->entity("Item")->className, "Item");
+    EXPECT_TRUE(model->entity("Item")->relationship("parts")->isToMany);
+
+    auto itemOnly = ManagedObjectModel::modelFromJSON(kItemModel);
+    EXPECT_FALSE(itemOnly) << "a relationship to an entity of no model";
+    auto part = ManagedObjectModel::modelFromJSON(R"({"entities": [{"name": "Part", "attributes": []}]})");
+    auto item = ManagedObjectModel::modelFromJSON(R"({"entities": [{"name": "Item", "attributes": []}]})");
+    ASSERT_TRUE(part && item);
+    StoreError error;
+    EXPECT_FALSE(ManagedObjectModel::modelByMergingModels({ *part, *item, *part }, &error));
+    EXPECT_NE(error.description.find("named twice"), std::string::npos);
+    for (const char* broken : { "[]", R"({"entities": [{"name": "a b"}]})", R"({"entities": [{"name": "Z_MODEL"}]})",
+             R"({"entities": [{"name": "A", "attributes": [{"name": "x", "type": "float"}]}]})",
+             R"({"entities": [{"name": "A", "attributes": [{"name": "x\"y", "type": "text"}]}]})" })
+        EXPECT_FALSE(ManagedObjectModel::modelFromJSON(broken)) << broken;
+}
+
+TEST_F(ObjectStore, SavedObjectsComeBackInANewContextAsTheirClassesInStorageOrder)
+{
+    auto item = insertItem("first");
+    item->setValueForKey(Value(Date(1700000000.5)), "when");
+    item->setValueForKey(Value(int64_t(42)), "count");
+    item->setValueForKey(Value(Value::Data { 0, 1, 2 }), "bytes");
+    insertPart("b", item);
+    insertPart("a", item);
+    insertItem("second");
+    EXPECT_TRUE(context->hasChanges());
+    ASSERT_TRUE(context->save());
+    EXPECT_FALSE(context->hasChanges());
+
+    auto relaunched = openContext(model);
+    auto items = relaunched->executeFetchRequest({ "Item", std::nullopt });
+    EXPECT_EQ(titles(items, "title"), (std::vector<std::string> { "first", "second" }));
+    auto stored = items->front();
+    EXPECT_EQ(stored->valueForKey("when"), Value(Date(1700000000.5)));
+    EXPECT_EQ(stored->valueForKey("count"), Value(int64_t(42)));
+    EXPECT_EQ(stored->valueForKey("bytes"), Value(Value::Data { 0, 1, 2 }));
+    auto parts = stored->toManyForKey("parts");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<StoreTestPart>(parts[0]));
+    EXPECT_EQ(parts[0]->valueForKey("name"), Value("b"));
+    // One object per stored row in a context.
+    EXPECT_EQ(parts[0]->toOneForKey("item"), stored);
+    EXPECT_EQ(relaunched->executeFetchRequest({ "Item", std::nullopt })->front(), stored);
+}
+
+TEST_F(ObjectStore, PredicatesBindTheirValuesAndSeeUnsavedChanges)
+{
+    auto early = insertItem("a'b");
+    early->setValueForKey(Value(Date(1000)), "when");
+    insertItem("100%");
+    insertItem("x_y");
+    auto later = insertItem("Rain Storm");
+    later->setValueForKey(Value(Date(5000)), "when");
+    insertItem("xzy");
+    insertPart("wheel", early);
+    ASSERT_TRUE(context->save());
+
+    struct Case {
+        const char* name;
+        Predicate predicate;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases {
+        { "equal, quote", Predicate::equal("title", Value("a'b")), { "a'b" } },
+        { "equal, injection", Predicate::equal("title", Value("x' OR '1'='1")), {} },
+        { "like, percent is itself", Predicate::like("title", "100%"), { "100%" } },
+        { "like, percent matches nothing else", Predicate::like("title", "%"), {} },
+        { "like, underscore is itself", Predicate::like("title", "x_y"), { "x_y" } },
+        { "like, question mark is one character", Predicate::like("title", "x?y"), { "x_y", "xzy" } },
+        { "like, star and case", Predicate::like("title", "rain*"), { "Rain Storm" } },
+        { "like, star in the middle", Predicate::like("title", "*a*"), { "a'b", "Rain Storm" } },
+        { "in", Predicate::in("title", { Value("xzy"), Value("a'b"), Value("none") }), { "a'b", "xzy" } },
+        { "in, empty", Predicate::in("title", {}), {} },
+        { "less than, date", Predicate::lessThan("when", Value(Date(2000))), { "a'b" } },
+        { "less than, text", Predicate::lessThan("title", Value("S")), { "100%", "Rain Storm" } },
+        { "and", Predicate::andPredicate({ Predicate::like("title", "*a*"), Predicate::lessThan("when", Value(Date(9000))) }),
+            { "a'b", "Rain Storm" } },
+    };
+    auto relaunched = openContext(model);
+    for (auto& testCase : cases)
+        EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Item", testCase.predicate }), "title"), testCase.expected) << testCase.name;
+
+    // Relationship equality, for a stored object and for one not yet saved.
+    auto storedEarly = relaunched->executeFetchRequest({ "Item", Predicate::equal("title", Value("a'b")) })->front();
+    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Part", Predicate::equalObject("item", storedEarly) }), "name"),
+        std::vector<std::string> { "wheel" });
+    auto fresh = relaunched->insertNewObjectForEntityForName("Item");
+    auto spoke = relaunched->insertNewObjectForEntityForName("Part");
+    spoke->setValueForKey(Value("spoke"), "name");
+    fresh->addToManyForKey(spoke, "parts");
+    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Part", Predicate::equalObject("item", fresh) }), "name"),
+        std::vector<std::string> { "spoke" });
+
+    // Unsaved changes decide: a renamed stored object and a new one.
+    storedEarly->setValueForKey(Value("renamed"), "title");
+    fresh->setValueForKey(Value("a'b"), "title");
+    auto found = relaunched->executeFetchRequest({ "Item", Predicate::equal("title", Value("a'b")) });
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front(), fresh);
+
+    StoreError error;
+    EXPECT_FALSE(relaunched->executeFetchRequest({ "Item", Predicate::equal("missing", Value(1)) }, &error));
+    EXPECT_FALSE(relaunched->executeFetchRequest({ "Nothing", std::nullopt }, &error));
+    EXPECT_EQ(error.code, StoreError::UnknownEntity);
+}
+
+TEST_F(ObjectStore, DeletionIsAMarkUntilSavedAndCascadesToParts)
+{
+    auto item = insertItem("car");
+    insertPart("wheel", item);
+    insertPart("door", item);
+    auto loose = insertPart("loose", nullptr);
+    auto other = insertItem("bike");
+    auto chain = insertPart("chain", other);
+    ASSERT_TRUE(context->save());
+
+    context->deleteObject(item);
+    EXPECT_TRUE(item->isDeleted());
+    EXPECT_TRUE(StoreTestPart::s_deletedNames.empty());
+    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Part", std::nullopt }), "name").size(), 4u);
+    EXPECT_EQ(titles(context->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "bike" });
+
+    ASSERT_TRUE(context->save());
+    EXPECT_FALSE(item->isDeleted());
+    std::sort(StoreTestPart::s_deletedNames.begin(), StoreTestPart::s_deletedNames.end());
+    EXPECT_EQ(StoreTestPart::s_deletedNames, (std::vector<std::string> { "door", "wheel" }));
+    auto relaunched = openContext(model);
+    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Part", std::nullopt }), "name"),
+        (std::vector<std::string> { "loose", "chain" }));
+
+    // Deleting a part only clears its link.
+    context->deleteObject(chain);
+    ASSERT_TRUE(context->save());
+    EXPECT_TRUE(other->toManyForKey("parts").empty());
+    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "bike" });
+    (void)loose;
+}
+
+TEST_F(ObjectStore, AFailedSaveLeavesTheFileAsItWasAndKeepsTheChanges)
+{
+    insertItem("kept");
+    ASSERT_TRUE(context->save());
+    {
+        auto database = SQLiteDatabase::open(Sandbox::documents() / "Test.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(database->execute("CREATE TRIGGER refuse BEFORE UPDATE ON Part WHEN NEW.name = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    auto item = insertItem("new");
+    auto part = insertPart("bad", item);
+    StoreError error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code, StoreError::SaveFailed);
+    EXPECT_NE(error.description.find("refused"), std::string::npos);
+    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "kept" });
+    EXPECT_TRUE(part->isInserted());
+    EXPECT_EQ(part->primaryKey(), 0);
+
+    part->setValueForKey(Value("good"), "name");
+    ASSERT_TRUE(context->save());
+    auto relaunched = openContext(model);
+    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Item", std::nullopt }), "title"), (std::vector<std::string> { "kept", "new" }));
+    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Part", std::nullopt }), "name"), std::vector<std::string> { "good" });
+}
+
+TEST_F(ObjectStore, AddsNewEntitiesAndAttributesToAnOlderFileAndRefusesOtherDifferences)
+{
+    insertItem("old");
+    ASSERT_TRUE(context->save());
+    context.reset();
+
+    std::string grown = kItemModel;
+    grown.replace(grown.find(R"({"name": "title", "type": "text"})"), 33,
+        R"({"name": "title", "type": "text"}, {"name": "rating", "type": "number"})");
+    auto grownModel = modelFromFolder({ { "A.storemodel", grown }, { "B.storemodel", kPartModel },
+        { "C.storemodel", R"({"entities": [{"name": "Tag", "attributes": [{"name": "label", "type": "text"}]}]})" } });
+    StoreError error;
+    EXPECT_FALSE(openContext(grownModel, false, &error)) << "no migration without the options";
+    EXPECT_EQ(error.code, StoreError::IncompatibleStore);
+    auto migrated = openContext(grownModel, true, &error);
+    ASSERT_TRUE(migrated) << error.description;
+    auto old = migrated->executeFetchRequest({ "Item", std::nullopt })->front();
+    EXPECT_EQ(old->valueForKey("title"), Value("old"));
+    EXPECT_TRUE(old->valueForKey("rating").isNull());
+    old->setValueForKey(Value(int64_t(5)), "rating");
+    migrated->insertNewObjectForEntityForName("Tag")->setValueForKey(Value("new"), "label");
+    ASSERT_TRUE(migrated->save());
+    migrated.reset();
+    EXPECT_EQ(openContext(grownModel)->executeFetchRequest({ "Item", std::nullopt })->front()->valueForKey("rating"), Value(int64_t(5)));
+
+    // An attribute of another kind, or one the model lost, cannot be mapped.
+    std::string retyped = grown;
+    retyped.replace(retyped.find(R"("name": "rating", "type": "number")"), 34, R"("name": "rating", "type": "text")");
+    auto retypedModel = modelFromFolder({ { "A.storemodel", retyped }, { "B.storemodel", kPartModel },
+        { "C.storemodel", R"({"entities": [{"name": "Tag", "attributes": [{"name": "label", "type": "text"}]}]})" } });
+    EXPECT_FALSE(openContext(retypedModel, true, &error));
+    EXPECT_EQ(error.code, StoreError::IncompatibleStore);
+    EXPECT_FALSE(openContext(model, true, &error)) << "the model lost an entity and an attribute";
+
+    // A file that is not a store.
+    writeFile(Sandbox::documents() / "Test.sqlite", "not a database at all, just text that is long enough");
+    EXPECT_FALSE(openContext(model, true, &error));
+    auto stranger = Sandbox::documents() / "Test.sqlite";
+    std::filesystem::remove(stranger);
+    SQLiteDatabase::open(stranger, SQLiteDatabase::Mode::ReadWriteCreate)->execute("CREATE TABLE other (x)");
+    EXPECT_FALSE(openContext(model, true, &error));
+    EXPECT_EQ(error.code, StoreError::IncompatibleStore);
+}
+
+TEST(SQLiteDatabase, BindsEveryKindOfValueAndReportsErrors)
+{
+    TestEnvironment env;
+    auto database = SQLiteDatabase::open(Sandbox::documents() / "values.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(database->execute("CREATE TABLE t (v)"));
+    std::vector<Value> values { Value(), Value(int64_t(-7)), Value(2.5), Value("a'b\"; drop table t; --"),
+        Value(Value::Data { 0, 255 }), Value(Value::Data {}) };
+    for (auto& value : values)
+        ASSERT_TRUE(database->execute("INSERT INTO t (v) VALUES (?)", { value }));
+    auto rows = database->query("SELECT v FROM t ORDER BY rowid");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), values.size());
+    for (size_t index = 0; index < values.size(); ++index)
+        EXPECT_EQ((*rows)[index]["v"], values[index]) << index;
+    EXPECT_FALSE(database->execute("INSERT INTO t (v) VALUES (?)", { Value::makeArray({ Value(1) }) }));
+    EXPECT_FALSE(database->query("SELECT missing FROM nowhere"));
+    EXPECT_NE(database->lastErrorMessage().find("nowhere"), std::string::npos) << database->lastErrorMessage();
+    std::string message;
+    EXPECT_FALSE(SQLiteDatabase::open(Sandbox::documents() / "missing.sqlite", SQLiteDatabase::Mode::ReadOnly, &message));
+    EXPECT_FALSE(message.empty());
+}
