@@ -1,0 +1,8 @@
+#include "app/features/lumo/LumoSettings.h"
+
+#include "platform/base/SingletonRegistry.h"
+
+std::shared_ptr<LumoSettings> LumoSettings::sharedLumoSettings()
+{
+    return platform::singleton<LumoSettings>([] { return std::make_shared<LumoSettings>(); });
+}
