@@ -7,6 +7,7 @@
 #include "platform/base/SafeFileName.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/base/StableHash.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -23,17 +24,6 @@ namespace {
 using Value = platform::Value;
 
 std::shared_ptr<platform::FileManager> fileManager() { return platform::FileManager::defaultManager(); }
-
-// 64-bit FNV-1a: the same address names the same file in every launch.
-uint64_t stableHash(std::string_view text)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
 
 } // namespace
 
@@ -371,7 +361,7 @@ void ImageCache::notifyListenersForSetUpdateWithSetName(const Records& records, 
 
 // Pictures by address.
 
-std::string ImageCache::fileNameForURL(const std::string& url) { return std::to_string(stableHash(url)) + "d"; }
+std::string ImageCache::fileNameForURL(const std::string& url) { return std::to_string(platform::stableHash(url)) + "d"; }
 
 bool ImageCache::imageIsCachedForURL(const std::string& url)
 {

@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
 #include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
@@ -109,7 +110,9 @@ SampleDocuments::SampleDocuments(
 SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platform::TimeInterval shift) const
 {
     std::optional<Answer> answer;
-    if (request.path.starts_with("/kzdata/"))
+    if (request.path.starts_with("/kzdata/photo/"))
+        answer = SamplePhotoRoutes::answerFor(request, m_dataFolder);
+    else if (request.path.starts_with("/kzdata/"))
         answer = weatherDataAnswer(request, shift);
     else if (request.path.starts_with("/tolk/xml/push/"))
         answer = pushAnswer(request);

@@ -1,7 +1,7 @@
 #include "tools/sampleservice/SampleImageRoutes.h"
 
 #include "platform/base/SafeFileName.h"
-#include "platform/intl/PercentEncoding.h"
+#include "tools/sampleservice/SampleQuery.h"
 
 #include <fstream>
 #include <sstream>
@@ -29,21 +29,6 @@ Answer fileAnswer(const std::filesystem::path& folder, const std::filesystem::pa
         false };
 }
 
-// The value of one query parameter, decoded; "" when absent.
-std::string queryValue(const std::string& query, std::string_view name)
-{
-    size_t start = 0;
-    while (start <= query.size()) {
-        size_t end = query.find('&', start);
-        if (end == std::string::npos)
-            end = query.size();
-        std::string_view pair(query.data() + start, end - start);
-        if (pair.starts_with(name) && pair.size() > name.size() && pair[name.size()] == '=')
-            return platform::removePercentEncoding(pair.substr(name.size() + 1)).value_or("");
-        start = end + 1;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -76,7 +61,7 @@ std::optional<Answer> answerFor(
     if (path == "/1/geo/search.json")
         return fileAnswer(dataFolder, "social/geo-search.json");
     if (path == "/1/statuses/user_timeline.json") {
-        if (queryValue(request.query, "screen_name") == "rate-limited")
+        if (SampleQuery::value(request.query, "screen_name") == "rate-limited")
             return fileAnswer(dataFolder, "social/rate-limited.json", 400);
         return fileAnswer(dataFolder, "social/user_timeline.json");
     }

@@ -1,0 +1,136 @@
+#include "tools/sampleservice/SamplePhotoRoutes.h"
+
+#include "platform/base/SafeFileName.h"
+#include "tools/sampleservice/SampleQuery.h"
+#include "platform/values/JSON.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+using Answer = platform::LoopbackServer::Answer;
+
+constexpr std::string_view kPrefix = "/kzdata/photo/";
+constexpr std::string_view kPicturesPrefix = "/kzdata/photo/pictures/";
+const char* const kSizes[] = { "thumb100X75", "thumb160X120", "thumb320X240", "thumb420X315", "thumb730X550" };
+
+struct SampleItem {
+    const char* id;
+    const char* title;
+    const char* category;
+    const char* city;
+    const char* state;
+    const char* locId;
+    int64_t uploadTime;
+};
+
+const SampleItem kStorms[] = {
+    { "1001", "Hail on the porch", "storms", "Atlanta", "GA", "USGA0028", 1718000000 },
+    { "1002", "Lightning", "storms", "Marietta", "GA", "USGA0341", 1718003600 },
+    { "1003", "Lightning", "storms", "Decatur", "GA", "USGA0170", 1718007200 },
+    { "1004", "Shelf cloud over Midtown", "storms", "Atlanta", "GA", "USGA0028", 1718010800 },
+};
+const SampleItem kSnow[] = {
+    { "2001", "First flakes", "snow", "Boulder", "CO", "USCO0038", 1710000000 },
+};
+const SampleItem kFeatured[] = {
+    { "1001", "Hail on the porch", "storms", "Atlanta", "GA", "USGA0028", 1718000000 },
+    { "3001", "Double rainbow", "sky", "Savannah", "GA", "USGA0498", 1718100000 },
+};
+const SampleItem kNearAtlanta[] = {
+    { "1004", "Shelf cloud over Midtown", "storms", "Atlanta", "GA", "USGA0028", 1718010800 },
+    { "3002", "Fog on the river", "sky", "Atlanta", "GA", "USGA0028", 1718200000 },
+};
+
+Answer json(const platform::Value& value)
+{
+    return { 200, platform::JSON::write(value).value_or("null"), "application/json", {}, 0, false };
+}
+
+
+platform::Value itemValue(const SampleItem& item, const std::string& origin)
+{
+    std::string link = origin + "/photos/" + item.id;
+    platform::Value value = platform::Value::makeDictionary({
+        { "link", link },
+        { "mediaType", "photo" },
+        { "title", item.title },
+        { "uploadTime", item.uploadTime },
+        { "creatorID", int64_t(7000) + std::stoll(item.id) % 100 },
+        { "category", item.category },
+        { "createdBy", std::string("Sample member ") + item.id },
+        { "locId", item.locId },
+        { "locType", "1" },
+        { "country", "US" },
+        { "state", item.state },
+        { "city", item.city },
+        { "dma", "524" },
+        { "description", std::string("A sample photo: ") + item.title },
+    });
+    for (const char* size : kSizes)
+        value.set(size, origin + std::string(kPicturesPrefix) + size + ".jpg?item=" + item.id);
+    return value;
+}
+
+template <size_t N> Answer listAnswer(const SampleItem (&items)[N], const platform::LoopbackServer::Request& request)
+{
+    auto host = request.headers.value("Host").value_or("127.0.0.1");
+    std::string origin = "http://" + host;
+    auto number = [&](std::string_view name, long fallback) {
+        std::string text = SampleQuery::value(request.query, name);
+        char* end = nullptr;
+        long value = std::strtol(text.c_str(), &end, 10);
+        return text.empty() || *end ? fallback : std::clamp(value, 0L, 1000L);
+    };
+    size_t start = static_cast<size_t>(number("start", 0));
+    size_t end = static_cast<size_t>(number("end", 50));
+    platform::Value list = platform::Value::makeArray();
+    for (size_t index = start; index < std::min(end, N); ++index)
+        list.append(itemValue(items[index], origin));
+    return json(list);
+}
+
+std::optional<Answer> pictureAnswer(const std::string& name, const std::filesystem::path& dataFolder)
+{
+    auto folder = dataFolder / "photo";
+    auto path = folder / platform::safeFileName(name);
+    if (!platform::isPathInside(folder, path) || !std::filesystem::is_regular_file(path))
+        return Answer { 404, "", "text/plain", {}, 0, false };
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return Answer { 200, bytes.str(), "image/jpeg", {}, 0, false };
+}
+
+} // namespace
+
+namespace SamplePhotoRoutes {
+
+std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request, const std::filesystem::path& dataFolder)
+{
+    if ((request.method != "GET" && request.method != "HEAD") || !request.path.starts_with(kPrefix))
+        return std::nullopt;
+    if (request.path.starts_with(kPicturesPrefix))
+        return pictureAnswer(request.path.substr(kPicturesPrefix.size()), dataFolder);
+    std::string name = request.path.substr(kPrefix.size());
+    if (name == "get.js") {
+        if (SampleQuery::value(request.query, "featured") == "true")
+            return listAnswer(kFeatured, request);
+        std::string category = SampleQuery::value(request.query, "category");
+        if (category == "storms")
+            return listAnswer(kStorms, request);
+        if (category == "snow")
+            return listAnswer(kSnow, request);
+        return json(platform::Value::makeDictionary({ { "text", "No photos" } }));
+    }
+    if (name == "30301.js")
+        return listAnswer(kNearAtlanta, request);
+    if (name.ends_with(".js"))
+        return json(platform::Value::makeArray());
+    return std::nullopt;
+}
+
+} // namespace SamplePhotoRoutes
