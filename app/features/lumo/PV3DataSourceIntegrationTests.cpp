@@ -5,7 +5,9 @@
 #include "app/features/lumo/LumoTestStore.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/startup/NRVStartupBundle.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/net/HTTPRequestOperation.h"
 #include "platform/testing/TestEnvironment.h"
 #include "tools/sampleservice/SampleDataService.h"
 
@@ -40,6 +42,19 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
     auto url = lists[0][0]->urlForAssetSizeError("thumb730X550");
     ASSERT_TRUE(url);
     EXPECT_EQ(url->absoluteString(), "http://" + service.host() + "/kzdata/photo/pictures/thumb730X550.jpg?item=1001");
+    // The service serves our own picture of that size.
+    auto picture = platform::HTTPRequestOperation::create(platform::HTTPRequest(*url));
+    bool isPictureDone = false;
+    std::string pictureBytes;
+    picture->setCompletionBlockWithSuccessFailure(
+        [&](platform::HTTPRequestOperation&, const std::string& body) { pictureBytes = body, isPictureDone = true; },
+        [&](platform::HTTPRequestOperation&, const platform::TransportError&) { isPictureDone = true; });
+    picture->start();
+    ASSERT_TRUE(env.runUntil([&] { return isPictureDone; }, 30));
+    auto decoded = platform::decodeJPEG(std::span(reinterpret_cast<const uint8_t*>(pictureBytes.data()), pictureBytes.size()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 730);
+    EXPECT_EQ(decoded->height, 550);
 
     dataSource->getFeaturedAssetsWithCompletionHandlerFailure(completion, failure);
     ASSERT_TRUE(env.runUntil([&] { return lists.size() + failures.size() == 2; }, 30));
