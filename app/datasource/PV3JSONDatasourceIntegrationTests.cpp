@@ -5,13 +5,10 @@
 #include "app/cache/ApplicationCacheTestSupport.h"
 #include "app/data/NRVCurrentConditions.h"
 #include "app/data/NRVLocation.h"
-#include "app/services/NRVMainBundle.h"
-#include "app/startup/NRVStartupBundle.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "platform/base/Sandbox.h"
-#include "platform/net/CurlTransport.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/testing/TestEnvironment.h"
-#include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +18,8 @@
 TEST(PV3JSONDatasourceIntegration, PlaceTravelsFromTheServiceToTheCacheFileAndItsListeners)
 {
     platform::TestEnvironment env;
-    platform::Transport::setShared(platform::CurlTransport::create());
     SampleDataService service;
-    ASSERT_TRUE(service.start());
-    auto bundle = env.sandbox() / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        service.host(), platform::Value::makeDictionary()));
-    NRVMainBundle::setFolder(bundle);
+    ASSERT_NO_FATAL_FAILURE(startSampleServiceWithBundle(env, service));
 
     auto atlanta = std::make_shared<NRVLocationIdentity>();
     atlanta->setKey(std::string("USGA0028"));

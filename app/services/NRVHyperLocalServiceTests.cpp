@@ -33,11 +33,7 @@ std::shared_ptr<const platform::Location> fix(double latitude, double longitude)
 
 platform::FakeTransport::Answer jsonAnswer(std::string body, int status = 200)
 {
-    platform::FakeTransport::Answer answer;
-    answer.statusCode = status;
-    answer.body = std::move(body);
-    answer.headers.set("Content-Type", "application/json");
-    return answer;
+    return platform::FakeTransport::Answer::json(std::move(body), status);
 }
 
 } // namespace

@@ -15,6 +15,15 @@ FakeTransport::Answer FakeTransport::Answer::failure(int code, std::string descr
     return answer;
 }
 
+FakeTransport::Answer FakeTransport::Answer::json(std::string body, int statusCode)
+{
+    Answer answer;
+    answer.statusCode = statusCode;
+    answer.body = std::move(body);
+    answer.headers.set("Content-Type", "application/json");
+    return answer;
+}
+
 std::shared_ptr<FakeTransport> FakeTransport::install()
 {
     auto transport = std::make_shared<FakeTransport>();

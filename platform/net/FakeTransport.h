@@ -34,6 +34,8 @@ public:
         std::optional<TransportError> error;
 
         static Answer failure(int code, std::string description = "The test failed this request.");
+        // A body of type "application/json".
+        static Answer json(std::string body, int statusCode = 200);
     };
 
     struct RecordedRequest {

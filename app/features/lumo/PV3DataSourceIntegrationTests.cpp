@@ -3,13 +3,10 @@
 #include "app/features/lumo/LMAsset.h"
 #include "app/features/lumo/LMImage.h"
 #include "app/features/lumo/LumoTestStore.h"
-#include "app/services/NRVMainBundle.h"
-#include "app/startup/NRVStartupBundle.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/net/CurlTransport.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/testing/TestEnvironment.h"
-#include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +16,8 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
 {
     platform::TestEnvironment env;
     auto store = LumoTestStore::install();
-    platform::Transport::setShared(platform::CurlTransport::create());
     SampleDataService service;
-    ASSERT_TRUE(service.start());
-    auto bundle = env.sandbox() / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        service.host(), platform::Value::makeDictionary()));
-    NRVMainBundle::setFolder(bundle);
+    ASSERT_NO_FATAL_FAILURE(startSampleServiceWithBundle(env, service));
     auto dataSource = std::make_shared<PV3DataSource>();
 
     std::vector<LumoAssetList> lists;

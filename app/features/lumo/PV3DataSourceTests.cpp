@@ -27,11 +27,7 @@ public:
 
 platform::FakeTransport::Answer jsonAnswer(std::string body, int status = 200)
 {
-    platform::FakeTransport::Answer answer;
-    answer.statusCode = status;
-    answer.body = std::move(body);
-    answer.headers.set("Content-Type", "application/json");
-    return answer;
+    return platform::FakeTransport::Answer::json(std::move(body), status);
 }
 
 std::string item(const std::string& id, const std::string& title)
