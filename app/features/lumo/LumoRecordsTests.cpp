@@ -84,6 +84,9 @@ TEST(LumoUser, SignsInWithATokenAndKeepsItOnlyInItsOwnFile)
     EXPECT_EQ(std::string(defaultsBytes->begin(), defaultsBytes->end()).find(kToken), std::string::npos);
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->hasObjectForKey(LumoUser::kRestApiTokenKey));
 
+    // Signed out without removing what was saved: saving writes nothing and the saved sign-in stays.
+    user->clearData();
+    user->save();
     auto relaunched = relaunchedUser();
     EXPECT_TRUE(relaunched->isLoggedIn());
     EXPECT_EQ(relaunched->token(), kToken);
