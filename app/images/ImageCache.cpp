@@ -361,7 +361,10 @@ void ImageCache::notifyListenersForSetUpdateWithSetName(const Records& records, 
 
 // Pictures by address.
 
-std::string ImageCache::fileNameForURL(const std::string& url) { return std::to_string(platform::stableHash(url)) + "d"; }
+std::string ImageCache::fileNameForURL(const std::string& url)
+{
+    return std::to_string(platform::stableHash(url)) + "d";
+}
 
 bool ImageCache::imageIsCachedForURL(const std::string& url)
 {

@@ -60,7 +60,7 @@ TEST(SecretFile, WritesOnlyForTheOwnerReadsAndRemoves)
     auto path = Sandbox::library() / "secret";
     ASSERT_TRUE(SecretFile::write(path, "first"));
     ASSERT_TRUE(SecretFile::write(path, "second token"));
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(SecretFile::read(path), "second token");

@@ -11,12 +11,13 @@ namespace platform::SecretFile {
 
 namespace {
 
-bool fail(FileError* error, int code, const std::filesystem::path& path, const char* what)
-{
-    if (error)
-        *error = { code, path, std::string("Could not ") + what + " " + path.string() + ": " + std::strerror(code) };
-    return false;
-}
+    bool fail(FileError* error, int code, const std::filesystem::path& path, const char* what)
+    {
+        if (error)
+            *error
+                = { code, path, std::string("Could not ") + what + " " + path.string() + ": " + std::strerror(code) };
+        return false;
+    }
 
 } // namespace
 

@@ -9,21 +9,21 @@ namespace platform {
 
 namespace {
 
-// Holds the context's use for the length of one accessor, when the object still has a context.
-class ObjectUse {
-public:
-    explicit ObjectUse(const std::weak_ptr<ManagedObjectContext>& context)
-        : m_context(context.lock())
-    {
-        if (m_context)
-            m_use.emplace(*m_context);
-    }
-    const std::shared_ptr<ManagedObjectContext>& context() const { return m_context; }
+    // Holds the context's use for the length of one accessor, when the object still has a context.
+    class ObjectUse {
+    public:
+        explicit ObjectUse(const std::weak_ptr<ManagedObjectContext>& context)
+            : m_context(context.lock())
+        {
+            if (m_context)
+                m_use.emplace(*m_context);
+        }
+        const std::shared_ptr<ManagedObjectContext>& context() const { return m_context; }
 
-private:
-    std::shared_ptr<ManagedObjectContext> m_context;
-    std::optional<ManagedObjectContext::Use> m_use;
-};
+    private:
+        std::shared_ptr<ManagedObjectContext> m_context;
+        std::optional<ManagedObjectContext::Use> m_use;
+    };
 
 } // namespace
 

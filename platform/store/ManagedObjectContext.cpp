@@ -12,20 +12,20 @@ namespace platform {
 
 namespace {
 
-bool fail(StoreError* error, int code, std::string description)
-{
-    if (error)
-        *error = { code, std::move(description) };
-    return false;
-}
+    bool fail(StoreError* error, int code, std::string description)
+    {
+        if (error)
+            *error = { code, std::move(description) };
+        return false;
+    }
 
-// A stored value as the attribute's kind: dates are kept as seconds since 1970.
-Value attributeValue(AttributeType type, const Value& stored)
-{
-    if (type == AttributeType::Date && stored.isNumber())
-        return Value(Date(*stored.doubleValue()));
-    return stored;
-}
+    // A stored value as the attribute's kind: dates are kept as seconds since 1970.
+    Value attributeValue(AttributeType type, const Value& stored)
+    {
+        if (type == AttributeType::Date && stored.isNumber())
+            return Value(Date(*stored.doubleValue()));
+        return stored;
+    }
 
 } // namespace
 
@@ -45,7 +45,8 @@ ManagedObjectContext::Use::~Use()
         m_context.m_owner.store(std::thread::id());
 }
 
-std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(
+    std::shared_ptr<PersistentStoreCoordinator> coordinator)
 {
     return std::shared_ptr<ManagedObjectContext>(new ManagedObjectContext(std::move(coordinator)));
 }
@@ -82,7 +83,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObjectForEntityFor
     return object;
 }
 
-std::shared_ptr<ManagedObject> ManagedObjectContext::registerRow(const std::string& entityName, const Value::Dictionary& row)
+std::shared_ptr<ManagedObject> ManagedObjectContext::registerRow(
+    const std::string& entityName, const Value::Dictionary& row)
 {
     int64_t primaryKey = row["Z_PK"].int64Value().value_or(0);
     auto found = m_registered.find({ entityName, primaryKey });
@@ -104,7 +106,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::registerRow(const std::stri
     return object;
 }
 
-std::shared_ptr<ManagedObject> ManagedObjectContext::objectForPrimaryKey(const std::string& entityName, int64_t primaryKey)
+std::shared_ptr<ManagedObject> ManagedObjectContext::objectForPrimaryKey(
+    const std::string& entityName, int64_t primaryKey)
 {
     Use use(*this);
     if (auto found = m_registered.find({ entityName, primaryKey }); found != m_registered.end())
@@ -137,7 +140,8 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
     if (request.predicate) {
         sql += " WHERE ";
         if (!request.predicate->appendSQL(*entity, sql, bindings)) {
-            fail(error, StoreError::FetchFailed, format("The fetch asks for a key that %@ does not have.", entity->name));
+            fail(error, StoreError::FetchFailed,
+                format("The fetch asks for a key that %@ does not have.", entity->name));
             return std::nullopt;
         }
     }
@@ -192,7 +196,8 @@ bool ManagedObjectContext::hasChanges() const
     Use use(*this);
     if (!m_inserted.empty())
         return true;
-    return std::any_of(m_registered.begin(), m_registered.end(), [](auto& entry) { return entry.second->hasChanges(); });
+    return std::any_of(
+        m_registered.begin(), m_registered.end(), [](auto& entry) { return entry.second->hasChanges(); });
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::objectsToDelete()
@@ -260,7 +265,8 @@ bool ManagedObjectContext::writeChanges(const std::vector<std::shared_ptr<Manage
         return fail(error, StoreError::SaveFailed, database->lastErrorMessage());
     // Rows for new objects first, so that every to-one can name its destination's key.
     for (auto& object : inserted) {
-        if (!database->execute("INSERT INTO " + SQLiteDatabase::quotedIdentifier(object->m_entity->name) + " DEFAULT VALUES"))
+        if (!database->execute(
+                "INSERT INTO " + SQLiteDatabase::quotedIdentifier(object->m_entity->name) + " DEFAULT VALUES"))
             return abandon(database->lastErrorMessage());
         object->m_primaryKey = database->lastInsertRowID();
         written.push_back(object);
@@ -293,7 +299,8 @@ bool ManagedObjectContext::writeChanges(const std::vector<std::shared_ptr<Manage
     for (auto& object : deleted) {
         if (!object->m_primaryKey || object->m_isInserted)
             continue;
-        if (!database->execute("DELETE FROM " + SQLiteDatabase::quotedIdentifier(object->m_entity->name) + " WHERE Z_PK = ?",
+        if (!database->execute(
+                "DELETE FROM " + SQLiteDatabase::quotedIdentifier(object->m_entity->name) + " WHERE Z_PK = ?",
                 { Value(object->m_primaryKey) }))
             return abandon(database->lastErrorMessage());
     }

@@ -12,36 +12,36 @@ namespace platform {
 
 namespace {
 
-bool fail(StoreError* error, std::string description)
-{
-    if (error)
-        *error = { StoreError::InvalidModel, std::move(description) };
-    return false;
-}
+    bool fail(StoreError* error, std::string description)
+    {
+        if (error)
+            *error = { StoreError::InvalidModel, std::move(description) };
+        return false;
+    }
 
-std::optional<AttributeType> attributeType(const std::string& name)
-{
-    if (name == "text")
-        return AttributeType::Text;
-    if (name == "date")
-        return AttributeType::Date;
-    if (name == "number")
-        return AttributeType::Number;
-    if (name == "bytes")
-        return AttributeType::Bytes;
-    return std::nullopt;
-}
+    std::optional<AttributeType> attributeType(const std::string& name)
+    {
+        if (name == "text")
+            return AttributeType::Text;
+        if (name == "date")
+            return AttributeType::Date;
+        if (name == "number")
+            return AttributeType::Number;
+        if (name == "bytes")
+            return AttributeType::Bytes;
+        return std::nullopt;
+    }
 
-std::optional<DeleteRule> deleteRule(const std::string& name)
-{
-    if (name == "nullify")
-        return DeleteRule::Nullify;
-    if (name == "cascade")
-        return DeleteRule::Cascade;
-    if (name == "noAction")
-        return DeleteRule::NoAction;
-    return std::nullopt;
-}
+    std::optional<DeleteRule> deleteRule(const std::string& name)
+    {
+        if (name == "nullify")
+            return DeleteRule::Nullify;
+        if (name == "cascade")
+            return DeleteRule::Cascade;
+        if (name == "noAction")
+            return DeleteRule::NoAction;
+        return std::nullopt;
+    }
 
 } // namespace
 
@@ -118,9 +118,9 @@ std::optional<ManagedObjectModel> ManagedObjectModel::parse(std::string_view tex
                 fail(error, format("A relationship of %@ has no name, destination or known delete rule.", *name));
                 return std::nullopt;
             }
-            entity.relationships.push_back({ *relationshipName, *destination,
-                relationship.optionalString("inverse").value_or(""), relationship.optionalBool("toMany").value_or(false),
-                *rule });
+            entity.relationships.push_back(
+                { *relationshipName, *destination, relationship.optionalString("inverse").value_or(""),
+                    relationship.optionalBool("toMany").value_or(false), *rule });
         }
         model.m_entities.push_back(std::move(entity));
     }
@@ -129,7 +129,8 @@ std::optional<ManagedObjectModel> ManagedObjectModel::parse(std::string_view tex
     return model;
 }
 
-std::optional<ManagedObjectModel> ManagedObjectModel::modelFromFile(const std::filesystem::path& path, StoreError* error)
+std::optional<ManagedObjectModel> ManagedObjectModel::modelFromFile(
+    const std::filesystem::path& path, StoreError* error)
 {
     auto size = FileManager::defaultManager()->fileSizeAtPath(path);
     if (size && *size > kMaximumFileSize) {

@@ -10,72 +10,72 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kModelTable = "Z_MODEL";
+    constexpr const char* kModelTable = "Z_MODEL";
 
-// One property as the file records it: entity, property and kind ("text", "to-one:Entity" ...).
-using PropertyRecord = std::tuple<std::string, std::string, std::string>;
+    // One property as the file records it: entity, property and kind ("text", "to-one:Entity" ...).
+    using PropertyRecord = std::tuple<std::string, std::string, std::string>;
 
-const char* typeName(AttributeType type)
-{
-    switch (type) {
-    case AttributeType::Text:
-        return "text";
-    case AttributeType::Date:
-        return "date";
-    case AttributeType::Number:
-        return "number";
-    case AttributeType::Bytes:
-        return "bytes";
-    }
-    return "text";
-}
-
-const char* columnType(AttributeType type)
-{
-    switch (type) {
-    case AttributeType::Text:
-        return "TEXT";
-    case AttributeType::Date:
-        return "REAL";
-    case AttributeType::Number:
-        return "NUMERIC";
-    case AttributeType::Bytes:
-        return "BLOB";
-    }
-    return "TEXT";
-}
-
-std::set<PropertyRecord> recordsOfModel(const ManagedObjectModel& model)
-{
-    std::set<PropertyRecord> records;
-    for (auto& entity : model.entities()) {
-        records.insert({ entity.name, "", "entity" });
-        for (auto& attribute : entity.attributes)
-            records.insert({ entity.name, attribute.name, typeName(attribute.type) });
-        for (auto& relationship : entity.relationships) {
-            records.insert({ entity.name, relationship.name,
-                (relationship.isToMany ? "to-many:" : "to-one:") + relationship.destination });
+    const char* typeName(AttributeType type)
+    {
+        switch (type) {
+        case AttributeType::Text:
+            return "text";
+        case AttributeType::Date:
+            return "date";
+        case AttributeType::Number:
+            return "number";
+        case AttributeType::Bytes:
+            return "bytes";
         }
+        return "text";
     }
-    return records;
-}
 
-// The column a property adds to its entity's table, or nothing for a to-many.
-std::optional<std::string> columnDefinition(const EntityDescription& entity, const std::string& property)
-{
-    if (auto* attribute = entity.attribute(property))
-        return SQLiteDatabase::quotedIdentifier(attribute->name) + " " + columnType(attribute->type);
-    if (auto* relationship = entity.relationship(property); relationship && !relationship->isToMany)
-        return SQLiteDatabase::quotedIdentifier(relationship->name) + " INTEGER";
-    return std::nullopt;
-}
+    const char* columnType(AttributeType type)
+    {
+        switch (type) {
+        case AttributeType::Text:
+            return "TEXT";
+        case AttributeType::Date:
+            return "REAL";
+        case AttributeType::Number:
+            return "NUMERIC";
+        case AttributeType::Bytes:
+            return "BLOB";
+        }
+        return "TEXT";
+    }
 
-bool fail(StoreError* error, int code, std::string description)
-{
-    if (error)
-        *error = { code, std::move(description) };
-    return false;
-}
+    std::set<PropertyRecord> recordsOfModel(const ManagedObjectModel& model)
+    {
+        std::set<PropertyRecord> records;
+        for (auto& entity : model.entities()) {
+            records.insert({ entity.name, "", "entity" });
+            for (auto& attribute : entity.attributes)
+                records.insert({ entity.name, attribute.name, typeName(attribute.type) });
+            for (auto& relationship : entity.relationships) {
+                records.insert({ entity.name, relationship.name,
+                    (relationship.isToMany ? "to-many:" : "to-one:") + relationship.destination });
+            }
+        }
+        return records;
+    }
+
+    // The column a property adds to its entity's table, or nothing for a to-many.
+    std::optional<std::string> columnDefinition(const EntityDescription& entity, const std::string& property)
+    {
+        if (auto* attribute = entity.attribute(property))
+            return SQLiteDatabase::quotedIdentifier(attribute->name) + " " + columnType(attribute->type);
+        if (auto* relationship = entity.relationship(property); relationship && !relationship->isToMany)
+            return SQLiteDatabase::quotedIdentifier(relationship->name) + " INTEGER";
+        return std::nullopt;
+    }
+
+    bool fail(StoreError* error, int code, std::string description)
+    {
+        if (error)
+            *error = { code, std::move(description) };
+        return false;
+    }
 
 } // namespace
 
@@ -93,7 +93,8 @@ bool PersistentStoreCoordinator::addSQLiteStore(
     std::string message;
     auto database = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate, &message);
     if (!database)
-        return fail(error, StoreError::StoreOpenFailed, format("The store %@ cannot be opened: %@", path.string(), message));
+        return fail(
+            error, StoreError::StoreOpenFailed, format("The store %@ cannot be opened: %@", path.string(), message));
 
     auto tables = database->query("SELECT name FROM sqlite_master WHERE type = 'table'");
     if (!tables)
@@ -103,7 +104,8 @@ bool PersistentStoreCoordinator::addSQLiteStore(
     for (auto& row : *tables)
         hasModelTable = hasModelTable || row["name"] == Value(kModelTable);
     if (!tables->empty() && !hasModelTable)
-        return fail(error, StoreError::IncompatibleStore, format("The file %@ was not written by this store.", path.string()));
+        return fail(
+            error, StoreError::IncompatibleStore, format("The file %@ was not written by this store.", path.string()));
 
     std::set<PropertyRecord> stored;
     if (hasModelTable) {
@@ -153,7 +155,8 @@ bool PersistentStoreCoordinator::addSQLiteStore(
             bool isNewEntity = stored.empty() || !stored.contains({ entityName, "", "entity" });
             if (kind != "entity" && !isNewEntity) {
                 if (auto column = columnDefinition(*m_model->entity(entityName), property))
-                    isWritten = database->execute("ALTER TABLE " + SQLiteDatabase::quotedIdentifier(entityName) + " ADD COLUMN " + *column);
+                    isWritten = database->execute(
+                        "ALTER TABLE " + SQLiteDatabase::quotedIdentifier(entityName) + " ADD COLUMN " + *column);
             }
             isWritten = isWritten
                 && database->execute("INSERT INTO Z_MODEL (entity, property, kind) VALUES (?, ?, ?)",
@@ -162,7 +165,8 @@ bool PersistentStoreCoordinator::addSQLiteStore(
         if (!isWritten || !database->commitTransaction()) {
             std::string reason = database->lastErrorMessage();
             database->rollbackTransaction();
-            return fail(error, StoreError::StoreOpenFailed, format("The store %@ cannot be prepared: %@", path.string(), reason));
+            return fail(error, StoreError::StoreOpenFailed,
+                format("The store %@ cannot be prepared: %@", path.string(), reason));
         }
     }
     m_database = std::move(database);

@@ -10,41 +10,41 @@ namespace platform {
 
 namespace {
 
-std::optional<int> compareValues(const Value& left, const Value& right)
-{
-    auto order = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
-    if (left.isDate() && right.isDate())
-        return order(*left.dateValue(), *right.dateValue());
-    if (left.isNumber() && right.isNumber()) {
-        if (left.isInteger() && right.isInteger())
-            return order(*left.int64Value(), *right.int64Value());
-        return order(*left.doubleValue(), *right.doubleValue());
+    std::optional<int> compareValues(const Value& left, const Value& right)
+    {
+        auto order = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+        if (left.isDate() && right.isDate())
+            return order(*left.dateValue(), *right.dateValue());
+        if (left.isNumber() && right.isNumber()) {
+            if (left.isInteger() && right.isInteger())
+                return order(*left.int64Value(), *right.int64Value());
+            return order(*left.doubleValue(), *right.doubleValue());
+        }
+        if (left.string() && right.string())
+            return order(*left.string(), *right.string());
+        if (left.data() && right.data())
+            return order(*left.data(), *right.data());
+        return std::nullopt;
     }
-    if (left.string() && right.string())
-        return order(*left.string(), *right.string());
-    if (left.data() && right.data())
-        return order(*left.data(), *right.data());
-    return std::nullopt;
-}
 
-bool valuesEqual(const Value& left, const Value& right)
-{
-    if (left.isNull() || right.isNull())
-        return left.isNull() && right.isNull();
-    auto order = compareValues(left, right);
-    return order && *order == 0;
-}
+    bool valuesEqual(const Value& left, const Value& right)
+    {
+        if (left.isNull() || right.isNull())
+            return left.isNull() && right.isNull();
+        auto order = compareValues(left, right);
+        return order && *order == 0;
+    }
 
-size_t utf8SequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
+    size_t utf8SequenceLength(unsigned char lead)
+    {
+        if (lead >= 0xF0)
+            return 4;
+        if (lead >= 0xE0)
+            return 3;
+        if (lead >= 0xC0)
+            return 2;
+        return 1;
+    }
 
 } // namespace
 

@@ -54,8 +54,8 @@ std::shared_ptr<const ManagedObjectModel> modelFromFolder(const std::map<std::st
     return model ? std::make_shared<const ManagedObjectModel>(*model) : nullptr;
 }
 
-std::shared_ptr<ManagedObjectContext> openContext(const std::shared_ptr<const ManagedObjectModel>& model,
-    bool migrate = true, StoreError* error = nullptr)
+std::shared_ptr<ManagedObjectContext> openContext(
+    const std::shared_ptr<const ManagedObjectModel>& model, bool migrate = true, StoreError* error = nullptr)
 {
     auto coordinator = std::make_shared<PersistentStoreCoordinator>(model);
     PersistentStoreOptions options { migrate, migrate };
@@ -64,7 +64,8 @@ std::shared_ptr<ManagedObjectContext> openContext(const std::shared_ptr<const Ma
     return ManagedObjectContext::create(coordinator);
 }
 
-std::vector<std::string> titles(const std::optional<std::vector<std::shared_ptr<ManagedObject>>>& objects, const char* key)
+std::vector<std::string> titles(
+    const std::optional<std::vector<std::shared_ptr<ManagedObject>>>& objects, const char* key)
 {
     std::vector<std::string> result;
     for (auto& object : objects.value_or(std::vector<std::shared_ptr<ManagedObject>>()))
@@ -184,12 +185,15 @@ TEST_F(ObjectStore, PredicatesBindTheirValuesAndSeeUnsavedChanges)
         { "in, empty", Predicate::in("title", {}), {} },
         { "less than, date", Predicate::lessThan("when", Value(Date(2000))), { "a'b" } },
         { "less than, text", Predicate::lessThan("title", Value("S")), { "100%", "Rain Storm" } },
-        { "and", Predicate::andPredicate({ Predicate::like("title", "*a*"), Predicate::lessThan("when", Value(Date(9000))) }),
+        { "and",
+            Predicate::andPredicate(
+                { Predicate::like("title", "*a*"), Predicate::lessThan("when", Value(Date(9000))) }),
             { "a'b", "Rain Storm" } },
     };
     auto relaunched = openContext(model);
     for (auto& testCase : cases)
-        EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Item", testCase.predicate }), "title"), testCase.expected) << testCase.name;
+        EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Item", testCase.predicate }), "title"), testCase.expected)
+            << testCase.name;
 
     // Relationship equality, for a stored object and for one not yet saved.
     auto storedEarly = relaunched->executeFetchRequest({ "Item", Predicate::equal("title", Value("a'b")) })->front();
@@ -229,7 +233,8 @@ TEST_F(ObjectStore, DeletionIsAMarkUntilSavedAndCascadesToParts)
     EXPECT_TRUE(item->isDeleted());
     EXPECT_TRUE(StoreTestPart::s_deletedNames.empty());
     EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Part", std::nullopt }), "name").size(), 4u);
-    EXPECT_EQ(titles(context->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "bike" });
+    EXPECT_EQ(
+        titles(context->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "bike" });
 
     ASSERT_TRUE(context->save());
     EXPECT_FALSE(item->isDeleted());
@@ -243,7 +248,8 @@ TEST_F(ObjectStore, DeletionIsAMarkUntilSavedAndCascadesToParts)
     context->deleteObject(chain);
     ASSERT_TRUE(context->save());
     EXPECT_TRUE(other->toManyForKey("parts").empty());
-    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "bike" });
+    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Item", std::nullopt }), "title"),
+        std::vector<std::string> { "bike" });
     (void)loose;
 }
 
@@ -252,8 +258,10 @@ TEST_F(ObjectStore, AFailedSaveLeavesTheFileAsItWasAndKeepsTheChanges)
     insertItem("kept");
     ASSERT_TRUE(context->save());
     {
-        auto database = SQLiteDatabase::open(Sandbox::documents() / "Test.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
-        ASSERT_TRUE(database->execute("CREATE TRIGGER refuse BEFORE UPDATE ON Part WHEN NEW.name = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        auto database
+            = SQLiteDatabase::open(Sandbox::documents() / "Test.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(database->execute("CREATE TRIGGER refuse BEFORE UPDATE ON Part WHEN NEW.name = 'bad' BEGIN SELECT "
+                                      "RAISE(ABORT, 'refused'); END"));
     }
     auto item = insertItem("new");
     auto part = insertPart("bad", item);
@@ -261,15 +269,18 @@ TEST_F(ObjectStore, AFailedSaveLeavesTheFileAsItWasAndKeepsTheChanges)
     EXPECT_FALSE(context->save(&error));
     EXPECT_EQ(error.code, StoreError::SaveFailed);
     EXPECT_NE(error.description.find("refused"), std::string::npos);
-    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Item", std::nullopt }), "title"), std::vector<std::string> { "kept" });
+    EXPECT_EQ(titles(openContext(model)->executeFetchRequest({ "Item", std::nullopt }), "title"),
+        std::vector<std::string> { "kept" });
     EXPECT_TRUE(part->isInserted());
     EXPECT_EQ(part->primaryKey(), 0);
 
     part->setValueForKey(Value("good"), "name");
     ASSERT_TRUE(context->save());
     auto relaunched = openContext(model);
-    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Item", std::nullopt }), "title"), (std::vector<std::string> { "kept", "new" }));
-    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Part", std::nullopt }), "name"), std::vector<std::string> { "good" });
+    EXPECT_EQ(titles(relaunched->executeFetchRequest({ "Item", std::nullopt }), "title"),
+        (std::vector<std::string> { "kept", "new" }));
+    EXPECT_EQ(
+        titles(relaunched->executeFetchRequest({ "Part", std::nullopt }), "name"), std::vector<std::string> { "good" });
 }
 
 TEST_F(ObjectStore, AddsNewEntitiesAndAttributesToAnOlderFileAndRefusesOtherDifferences)
@@ -295,7 +306,8 @@ TEST_F(ObjectStore, AddsNewEntitiesAndAttributesToAnOlderFileAndRefusesOtherDiff
     migrated->insertNewObjectForEntityForName("Tag")->setValueForKey(Value("new"), "label");
     ASSERT_TRUE(migrated->save());
     migrated.reset();
-    EXPECT_EQ(openContext(grownModel)->executeFetchRequest({ "Item", std::nullopt })->front()->valueForKey("rating"), Value(int64_t(5)));
+    EXPECT_EQ(openContext(grownModel)->executeFetchRequest({ "Item", std::nullopt })->front()->valueForKey("rating"),
+        Value(int64_t(5)));
 
     // An attribute of another kind, or one the model lost, cannot be mapped.
     std::string retyped = grown;
@@ -335,6 +347,7 @@ TEST(SQLiteDatabase, BindsEveryKindOfValueAndReportsErrors)
     EXPECT_FALSE(database->query("SELECT missing FROM nowhere"));
     EXPECT_NE(database->lastErrorMessage().find("nowhere"), std::string::npos) << database->lastErrorMessage();
     std::string message;
-    EXPECT_FALSE(SQLiteDatabase::open(Sandbox::documents() / "missing.sqlite", SQLiteDatabase::Mode::ReadOnly, &message));
+    EXPECT_FALSE(
+        SQLiteDatabase::open(Sandbox::documents() / "missing.sqlite", SQLiteDatabase::Mode::ReadOnly, &message));
     EXPECT_FALSE(message.empty());
 }

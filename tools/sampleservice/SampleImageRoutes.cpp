@@ -29,7 +29,6 @@ Answer fileAnswer(const std::filesystem::path& folder, const std::filesystem::pa
         false };
 }
 
-
 } // namespace
 
 namespace SampleImageRoutes {

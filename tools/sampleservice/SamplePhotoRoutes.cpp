@@ -1,8 +1,8 @@
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 
 #include "platform/base/SafeFileName.h"
-#include "tools/sampleservice/SampleQuery.h"
 #include "platform/values/JSON.h"
+#include "tools/sampleservice/SampleQuery.h"
 
 #include <algorithm>
 #include <fstream>
@@ -49,7 +49,6 @@ Answer json(const platform::Value& value)
 {
     return { 200, platform::JSON::write(value).value_or("null"), "application/json", {}, 0, false };
 }
-
 
 platform::Value itemValue(const SampleItem& item, const std::string& origin)
 {
@@ -109,7 +108,8 @@ std::optional<Answer> pictureAnswer(const std::string& name, const std::filesyst
 
 namespace SamplePhotoRoutes {
 
-std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request, const std::filesystem::path& dataFolder)
+std::optional<Answer> answerFor(
+    const platform::LoopbackServer::Request& request, const std::filesystem::path& dataFolder)
 {
     if ((request.method != "GET" && request.method != "HEAD") || !request.path.starts_with(kPrefix))
         return std::nullopt;

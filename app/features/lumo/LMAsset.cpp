@@ -4,7 +4,8 @@
 #include "app/features/lumo/LumoStore.h"
 #include "platform/store/ManagedObjectContext.h"
 
-std::shared_ptr<LMAsset> LMAsset::assetWithManagedObjectContext(const std::shared_ptr<platform::ManagedObjectContext>& context)
+std::shared_ptr<LMAsset> LMAsset::assetWithManagedObjectContext(
+    const std::shared_ptr<platform::ManagedObjectContext>& context)
 {
     if (!context)
         return nullptr;
@@ -39,9 +40,10 @@ std::shared_ptr<LMImage> LMAsset::imageForAssetSizeError(const std::string& size
         return nullptr;
     }
     auto self = std::const_pointer_cast<LMAsset>(sharedAs<LMAsset>());
-    auto found = store->executeFetchRequest({ LMImage::kEntityName,
-                                                platform::Predicate::andPredicate({ platform::Predicate::equalObject("asset", self),
-                                                    platform::Predicate::equal("resolutionString", platform::Value(size)) }) },
+    auto found = store->executeFetchRequest(
+        { LMImage::kEntityName,
+            platform::Predicate::andPredicate({ platform::Predicate::equalObject("asset", self),
+                platform::Predicate::equal("resolutionString", platform::Value(size)) }) },
         error);
     if (!found || found->empty())
         return nullptr;

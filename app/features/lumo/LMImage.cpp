@@ -3,8 +3,8 @@
 #include "app/features/lumo/LMAsset.h"
 #include "app/features/lumo/LumoStore.h"
 #include "platform/base/Log.h"
-#include "platform/base/Sandbox.h"
 #include "platform/base/SafeFileName.h"
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/store/ManagedObjectContext.h"
 

@@ -27,9 +27,15 @@ public:
     std::optional<platform::Value::Data> imageData() const;
     void setImageData(const std::optional<platform::Value::Data>&);
     std::optional<double> width() const { return valueForKey("width").doubleValue(); }
-    void setWidth(std::optional<double> value) { setValueForKey(value ? platform::Value(*value) : platform::Value(), "width"); }
+    void setWidth(std::optional<double> value)
+    {
+        setValueForKey(value ? platform::Value(*value) : platform::Value(), "width");
+    }
     std::optional<double> height() const { return valueForKey("height").doubleValue(); }
-    void setHeight(std::optional<double> value) { setValueForKey(value ? platform::Value(*value) : platform::Value(), "height"); }
+    void setHeight(std::optional<double> value)
+    {
+        setValueForKey(value ? platform::Value(*value) : platform::Value(), "height");
+    }
     std::optional<std::string> resolutionString() const { return stringForKey("resolutionString"); }
     void setResolutionString(const std::optional<std::string>& value) { setStringForKey(value, "resolutionString"); }
     std::optional<std::string> filePath() const { return stringForKey("filePath"); }

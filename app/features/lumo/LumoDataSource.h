@@ -53,7 +53,10 @@ public:
     ~LumoDataSource() override;
 
     std::shared_ptr<LumoDataSourceDelegate> datasourceDelegate() const { return m_datasourceDelegate.lock(); }
-    void setDatasourceDelegate(std::weak_ptr<LumoDataSourceDelegate> delegate) { m_datasourceDelegate = std::move(delegate); }
+    void setDatasourceDelegate(std::weak_ptr<LumoDataSourceDelegate> delegate)
+    {
+        m_datasourceDelegate = std::move(delegate);
+    }
     const std::optional<std::string>& token() const { return m_token; }
     void setToken(std::optional<std::string> token) { m_token = std::move(token); }
     const platform::Value::Array& assets() const { return m_assets; }
@@ -75,48 +78,72 @@ public:
         AssetReadyBlock assetReady); // requestForURL:completionBlock:assetReadyBlock:
 
     virtual void handleError(const std::string&) { } // handleError:
-    virtual void loginWithUsernameAndPassword(
-        const std::optional<std::string>&, const std::optional<std::string>&) { } // loginWithUsername:andPassword:
+    virtual void loginWithUsernameAndPassword(const std::optional<std::string>&, const std::optional<std::string>&) {
+    } // loginWithUsername:andPassword:
     virtual void registerUser(const platform::Value::Dictionary&) { } // registerUser:
     virtual void getUserProfile(const std::string&) { } // getUserProfile:
-    virtual void getAssetsForUserWithStartAndAmountAssetTypeToken(const std::string&, int, int, const std::string&,
-        const std::optional<std::string>&) { } // getAssetsForUser:withStart:andAmount:assetType:token:
+    virtual void getAssetsForUserWithStartAndAmountAssetTypeToken(
+        const std::string&, int, int, const std::string&, const std::optional<std::string>&)
+    {
+    } // getAssetsForUser:withStart:andAmount:assetType:token:
     virtual void getAssetsForUserAssetTypeToken(
-        const std::string&, const std::string&, const std::optional<std::string>&) { } // getAssetsForUser:assetType:token:
+        const std::string&, const std::string&, const std::optional<std::string>&)
+    {
+    } // getAssetsForUser:assetType:token:
     virtual void getPhotosByCategory(const std::string&) { } // getPhotosByCategory:
-    virtual void getPhotosByCategoryWithStartAndAmount(const std::string&, int, int) { } // getPhotosByCategory:withStart:andAmount:
+    virtual void getPhotosByCategoryWithStartAndAmount(const std::string&, int, int) {
+    } // getPhotosByCategory:withStart:andAmount:
     virtual void getPhotosByCategoryCompletionHandlerFailure(
-        const std::string&, LumoCompletionHandler, LumoFailureHandler) { } // getPhotosByCategory:completionHandler:failure:
-    virtual void getPhotosByCategoryWithStartAndAmountCompletionHandlerFailure(const std::string&, int, int,
-        LumoCompletionHandler, LumoFailureHandler) { } // getPhotosByCategory:withStart:andAmount:completionHandler:failure:
+        const std::string&, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // getPhotosByCategory:completionHandler:failure:
+    virtual void getPhotosByCategoryWithStartAndAmountCompletionHandlerFailure(
+        const std::string&, int, int, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // getPhotosByCategory:withStart:andAmount:completionHandler:failure:
     virtual void getFeaturedAssets() { }
     virtual void getFeaturedAssetsWithStartAndAmount(int, int) { } // getFeaturedAssetsWithStart:andAmount:
-    virtual void getFeaturedAssetsWithCompletionHandlerFailure(
-        LumoCompletionHandler, LumoFailureHandler) { } // getFeaturedAssetsWithCompletionHandler:failure:
-    virtual void getFeaturedAssetsWithCompletionHandlerFailureWithStartAndAmount(LumoCompletionHandler,
-        LumoFailureHandler, int, int) { } // getFeaturedAssetsWithCompletionHandler:failure:withStart:andAmount:
+    virtual void getFeaturedAssetsWithCompletionHandlerFailure(LumoCompletionHandler, LumoFailureHandler) {
+    } // getFeaturedAssetsWithCompletionHandler:failure:
+    virtual void getFeaturedAssetsWithCompletionHandlerFailureWithStartAndAmount(
+        LumoCompletionHandler, LumoFailureHandler, int, int)
+    {
+    } // getFeaturedAssetsWithCompletionHandler:failure:withStart:andAmount:
     virtual void getPhotosForLocale(const std::string&) { } // getPhotosForLocale:
-    virtual void getPhotosForLocaleWithStartAndAmount(const std::string&, int, int) { } // getPhotosForLocale:withStart:andAmount:
+    virtual void getPhotosForLocaleWithStartAndAmount(const std::string&, int, int) {
+    } // getPhotosForLocale:withStart:andAmount:
     virtual void getPhotosForLocaleCompletionHandlerFailure(
-        const std::string&, LumoCompletionHandler, LumoFailureHandler) { } // getPhotosForLocale:completionHandler:failure:
-    virtual void getPhotosForLocaleWithStartAndAmountCompletionHandlerFailure(const std::string&, int, int,
-        LumoCompletionHandler, LumoFailureHandler) { } // getPhotosForLocale:withStart:andAmount:completionHandler:failure:
+        const std::string&, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // getPhotosForLocale:completionHandler:failure:
+    virtual void getPhotosForLocaleWithStartAndAmountCompletionHandlerFailure(
+        const std::string&, int, int, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // getPhotosForLocale:withStart:andAmount:completionHandler:failure:
     virtual void uploadMedia(const platform::Value::Dictionary&) { } // uploadMedia:
     virtual void serviceErrorHasOccurred(const platform::Value&) { } // serviceErrorHasOccurred:
     virtual void assetsForLocation(const platform::Location&) { } // assetsForLocation:
-    virtual void assetsForLocationWithStartAndAmount(const platform::Location&, int, int) { } // assetsForLocation:withStart:andAmount:
+    virtual void assetsForLocationWithStartAndAmount(const platform::Location&, int, int) {
+    } // assetsForLocation:withStart:andAmount:
     virtual void assetsForLocationCompletionHandlerFailure(
-        const platform::Location&, LumoCompletionHandler, LumoFailureHandler) { } // assetsForLocation:completionHandler:failure:
-    virtual void assetsForLocationWithStartAndAmountCompletionHandlerFailure(const platform::Location&, int, int,
-        LumoCompletionHandler, LumoFailureHandler) { } // assetsForLocation:withStart:andAmount:completionHandler:failure:
+        const platform::Location&, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // assetsForLocation:completionHandler:failure:
+    virtual void assetsForLocationWithStartAndAmountCompletionHandlerFailure(
+        const platform::Location&, int, int, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // assetsForLocation:withStart:andAmount:completionHandler:failure:
     virtual void assetsForNRVLocation(const std::shared_ptr<NRVLocation>&) { } // assetsForNRVLocation:
-    virtual void assetsForNRVLocationWithStartAndAmount(
-        const std::shared_ptr<NRVLocation>&, int, int) { } // assetsForNRVLocation:withStart:andAmount:
-    virtual void assetsForNRVLocationCompletionHandlerFailure(const std::shared_ptr<NRVLocation>&, LumoCompletionHandler,
-        LumoFailureHandler) { } // assetsForNRVLocation:completionHandler:failure:
-    virtual void assetsForNRVLocationWithStartAndAmountCompletionHandlerFailure(const std::shared_ptr<NRVLocation>&, int,
-        int, LumoCompletionHandler,
-        LumoFailureHandler) { } // assetsForNRVLocation:withStart:andAmount:completionHandler:failure:
+    virtual void assetsForNRVLocationWithStartAndAmount(const std::shared_ptr<NRVLocation>&, int, int) {
+    } // assetsForNRVLocation:withStart:andAmount:
+    virtual void assetsForNRVLocationCompletionHandlerFailure(
+        const std::shared_ptr<NRVLocation>&, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // assetsForNRVLocation:completionHandler:failure:
+    virtual void assetsForNRVLocationWithStartAndAmountCompletionHandlerFailure(
+        const std::shared_ptr<NRVLocation>&, int, int, LumoCompletionHandler, LumoFailureHandler)
+    {
+    } // assetsForNRVLocation:withStart:andAmount:completionHandler:failure:
 
 private:
     std::weak_ptr<LumoDataSourceDelegate> m_datasourceDelegate;

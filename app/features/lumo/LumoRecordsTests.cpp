@@ -75,7 +75,7 @@ TEST(LumoUser, SignsInWithATokenAndKeepsItOnlyInItsOwnFile)
     user->setUserID(std::string("1234"));
     user->save();
 
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(stat(LumoUser::tokenFilePath().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     auto defaultsFile = platform::UserDefaults::standardUserDefaults()->filePath();
@@ -126,7 +126,8 @@ TEST(LumoCategory, ArchivesItsThreeKeysAndReadsAMissingTypeAsNearby)
     std::string bytes(untyped->begin(), untyped->end());
     for (size_t at; (at = bytes.find("LumoCategorX")) != std::string::npos;)
         bytes.replace(at, 12, "LumoCategory");
-    auto old = platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<LumoCategory>(platform::Value::Data(bytes.begin(), bytes.end()));
+    auto old = platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<LumoCategory>(
+        platform::Value::Data(bytes.begin(), bytes.end()));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->name(), "Storms");
     EXPECT_EQ(old->type(), LumoCategory::Nearby);
@@ -154,7 +155,8 @@ TEST(LumoSettings, StartsOutOfTestModeWithTheSpecifiedLifetime)
 class LumoAssets : public ::testing::Test {
 protected:
     void SetUp() override { store = LumoTestStore::install(); }
-    std::shared_ptr<LMImage> addImage(const std::shared_ptr<LMAsset>& asset, const std::string& size, const std::string& url)
+    std::shared_ptr<LMImage> addImage(
+        const std::shared_ptr<LMAsset>& asset, const std::string& size, const std::string& url)
     {
         auto image = LMImage::image();
         image->setResolutionString(size);

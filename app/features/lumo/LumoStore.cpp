@@ -12,23 +12,23 @@ namespace LumoStore {
 
 namespace {
 
-struct SourceSlot {
-    std::mutex lock;
-    std::weak_ptr<LumoManagedObjectContextSource> source;
-};
+    struct SourceSlot {
+        std::mutex lock;
+        std::weak_ptr<LumoManagedObjectContextSource> source;
+    };
 
-SourceSlot& sourceSlot()
-{
-    static SourceSlot* slot = [] {
-        auto* made = new SourceSlot;
-        platform::SingletonRegistry::shared().addResetHook([made] {
-            std::lock_guard lock(made->lock);
-            made->source.reset();
-        });
-        return made;
-    }();
-    return *slot;
-}
+    SourceSlot& sourceSlot()
+    {
+        static SourceSlot* slot = [] {
+            auto* made = new SourceSlot;
+            platform::SingletonRegistry::shared().addResetHook([made] {
+                std::lock_guard lock(made->lock);
+                made->source.reset();
+            });
+            return made;
+        }();
+        return *slot;
+    }
 
 } // namespace
 

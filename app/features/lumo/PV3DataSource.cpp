@@ -17,9 +17,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/net/JSONRequestOperation.h"
-#include "platform/values/JSON.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/values/JSON.h"
 
 #include <set>
 
@@ -32,7 +32,8 @@ std::optional<std::string> itemText(const platform::Value& item, std::string_vie
     const platform::Value* value = item.find(key);
     if (!value)
         return std::nullopt;
-    std::optional<std::string> text = value->string() ? std::optional<std::string>(*value->string()) : value->numberStringValue();
+    std::optional<std::string> text
+        = value->string() ? std::optional<std::string>(*value->string()) : value->numberStringValue();
     if (text && text->size() > PV3DataSource::kMaximumTextLength) {
         size_t end = PV3DataSource::kMaximumTextLength;
         while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80)
@@ -129,7 +130,8 @@ std::filesystem::path PV3DataSource::picturePath(
     std::string name = platform::safeFileName(compact).substr(0, 120);
     char hash[17];
     snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(platform::stableHash(url.value_or(""))));
-    return LMImage::assetsFolder() / platform::format("%@-%@_%@.jpg", name, std::string(hash), platform::safeFileName(sizeName));
+    return LMImage::assetsFolder()
+        / platform::format("%@-%@_%@.jpg", name, std::string(hash), platform::safeFileName(sizeName));
 }
 
 void PV3DataSource::getPhotosByCategory(const std::string& name)
@@ -171,20 +173,24 @@ void PV3DataSource::getPhotosForLocaleCompletionHandlerFailure(
     requestFeed(placeURL(postalCode, 0, kDefaultAmount), postalCode, std::move(completion), std::move(failure));
 }
 
-void PV3DataSource::getPhotosForLocaleCompletionHandlerFailureWithStartAndAmount(const std::string& postalCode,
-    LumoCompletionHandler completion, LumoFailureHandler failure, int start, int amount)
+void PV3DataSource::getPhotosForLocaleCompletionHandlerFailureWithStartAndAmount(
+    const std::string& postalCode, LumoCompletionHandler completion, LumoFailureHandler failure, int start, int amount)
 {
     requestFeed(placeURL(postalCode, start, amount), postalCode, std::move(completion), std::move(failure));
 }
 
-void PV3DataSource::getFeaturedAssets() { requestFeed(featuredURL(0, kDefaultAmount), std::monostate(), nullptr, nullptr); }
+void PV3DataSource::getFeaturedAssets()
+{
+    requestFeed(featuredURL(0, kDefaultAmount), std::monostate(), nullptr, nullptr);
+}
 
 void PV3DataSource::getFeaturedAssetsWithStartAndAmount(int start, int amount)
 {
     requestFeed(featuredURL(start, start + amount), std::monostate(), nullptr, nullptr);
 }
 
-void PV3DataSource::getFeaturedAssetsWithCompletionHandlerFailure(LumoCompletionHandler completion, LumoFailureHandler failure)
+void PV3DataSource::getFeaturedAssetsWithCompletionHandlerFailure(
+    LumoCompletionHandler completion, LumoFailureHandler failure)
 {
     requestFeed(featuredURL(0, kDefaultAmount), std::monostate(), std::move(completion), std::move(failure));
 }
@@ -199,11 +205,13 @@ void PV3DataSource::assetsForNRVLocationCompletionHandlerFailure(
     const std::shared_ptr<NRVLocation>& location, LumoCompletionHandler completion, LumoFailureHandler failure)
 {
     auto postalCode = location ? location->postalCode() : std::nullopt;
-    requestFeed(placeURL(postalCode.value_or(""), 0, kDefaultAmount), location, std::move(completion), std::move(failure));
+    requestFeed(
+        placeURL(postalCode.value_or(""), 0, kDefaultAmount), location, std::move(completion), std::move(failure));
 }
 
-void PV3DataSource::assetsForNRVLocationWithStartAndAmountCompletionHandlerFailure(const std::shared_ptr<NRVLocation>& location,
-    int, int, LumoCompletionHandler completion, LumoFailureHandler failure)
+void PV3DataSource::assetsForNRVLocationWithStartAndAmountCompletionHandlerFailure(
+    const std::shared_ptr<NRVLocation>& location, int, int, LumoCompletionHandler completion,
+    LumoFailureHandler failure)
 {
     // The place listings always ask for the first 50.
     assetsForNRVLocationCompletionHandlerFailure(location, std::move(completion), std::move(failure));
@@ -228,12 +236,14 @@ std::shared_ptr<platform::HTTPRequestOperation> PV3DataSource::requestFeed(const
 {
     std::weak_ptr<PV3DataSource> weakSelf = std::static_pointer_cast<PV3DataSource>(shared_from_this());
     if (!url) {
-        platform::logFormat("Configuration error: the Info.plist names no weather-data host (%@); no photos will be requested",
+        platform::logFormat(
+            "Configuration error: the Info.plist names no weather-data host (%@); no photos will be requested",
             PV3JSONDatasource::kServerHostsKey);
         // Heard on the next turn, as an answer would be.
         platform::dispatchAsync(platform::DispatchQueue::main(), [weakSelf, failure] {
             if (auto self = weakSelf.lock())
-                self->reportFailure(failure, platform::TransportError::make(platform::TransportError::BadURL, "No photo feed address.", ""));
+                self->reportFailure(failure,
+                    platform::TransportError::make(platform::TransportError::BadURL, "No photo feed address.", ""));
         });
         return nullptr;
     }
@@ -245,21 +255,23 @@ std::shared_ptr<platform::HTTPRequestOperation> PV3DataSource::requestFeed(const
         std::move(request),
         [weakSelf, subject, completion, failure, address](
             const platform::HTTPRequest&, const platform::HTTPResponse&, const platform::Value& json) {
-            platform::dispatchAsync(platform::DispatchQueue::main(), [weakSelf, subject, completion, failure, address, json] {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
-                auto stored = self->handleAssetData(json);
-                if (!stored) {
-                    if (failure)
-                        failure(answerError(json.optionalString("text").value_or("Error getting images."), address));
-                    return;
-                }
-                if (completion) {
-                    self->cache()->setObjectForKey(std::make_shared<LumoResponse>(json), address);
-                    completion(subject, *stored);
-                }
-            });
+            platform::dispatchAsync(
+                platform::DispatchQueue::main(), [weakSelf, subject, completion, failure, address, json] {
+                    auto self = weakSelf.lock();
+                    if (!self)
+                        return;
+                    auto stored = self->handleAssetData(json);
+                    if (!stored) {
+                        if (failure)
+                            failure(
+                                answerError(json.optionalString("text").value_or("Error getting images."), address));
+                        return;
+                    }
+                    if (completion) {
+                        self->cache()->setObjectForKey(std::make_shared<LumoResponse>(json), address);
+                        completion(subject, *stored);
+                    }
+                });
         },
         [weakSelf, failure](const platform::HTTPRequest&, const std::optional<platform::HTTPResponse>&,
             const platform::TransportError& error, const std::optional<platform::Value>&) {
@@ -293,8 +305,9 @@ std::optional<LumoAssetList> PV3DataSource::handleAssetData(const platform::Valu
     std::set<std::string> storedLinks;
     auto context = LumoStore::applicationContext();
     platform::StoreError error { platform::StoreError::NoStore, "The application has no store." };
-    auto stored = context ? context->executeFetchRequest({ LMAsset::kEntityName, platform::Predicate::in("link", links) }, &error)
-                          : std::nullopt;
+    auto stored = context
+        ? context->executeFetchRequest({ LMAsset::kEntityName, platform::Predicate::in("link", links) }, &error)
+        : std::nullopt;
     if (!stored)
         platform::logFormat("error fetching assets: %@", error.description);
     for (auto& object : stored.value_or(std::vector<std::shared_ptr<platform::ManagedObject>>())) {
@@ -336,7 +349,8 @@ std::shared_ptr<LMAsset> PV3DataSource::parseLumoDictionary(const platform::Valu
     asset->setType(itemText(item, "mediaType"));
     asset->setTitle(itemText(item, "title"));
     if (auto seconds = item.find("uploadTime"); seconds && seconds->isNumber())
-        asset->setUploadTime(platform::Date(static_cast<double>(static_cast<int64_t>(seconds->doubleValue().value_or(0)))));
+        asset->setUploadTime(
+            platform::Date(static_cast<double>(static_cast<int64_t>(seconds->doubleValue().value_or(0)))));
     asset->setUserID(itemText(item, "creatorID"));
     asset->setCategory(itemText(item, "category"));
     asset->setCreatedBy(itemText(item, "createdBy"));

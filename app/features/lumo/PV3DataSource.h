@@ -38,12 +38,14 @@ public:
 
     void getPhotosByCategory(const std::string&) override;
     void getPhotosByCategoryWithStartAndAmount(const std::string&, int start, int amount) override;
-    void getPhotosByCategoryCompletionHandlerFailure(const std::string&, LumoCompletionHandler, LumoFailureHandler) override;
+    void getPhotosByCategoryCompletionHandlerFailure(
+        const std::string&, LumoCompletionHandler, LumoFailureHandler) override;
     void getPhotosByCategoryWithStartAndAmountCompletionHandlerFailure(
         const std::string&, int start, int amount, LumoCompletionHandler, LumoFailureHandler) override;
     void getPhotosForLocale(const std::string&) override;
     void getPhotosForLocaleWithStartAndAmount(const std::string&, int start, int amount) override;
-    void getPhotosForLocaleCompletionHandlerFailure(const std::string&, LumoCompletionHandler, LumoFailureHandler) override;
+    void getPhotosForLocaleCompletionHandlerFailure(
+        const std::string&, LumoCompletionHandler, LumoFailureHandler) override;
     void getPhotosForLocaleCompletionHandlerFailureWithStartAndAmount(const std::string&, LumoCompletionHandler,
         LumoFailureHandler, int start, int amount); // getPhotosForLocale:completionHandler:failure:withStart:andAmount:
     void getFeaturedAssets() override;
@@ -67,8 +69,8 @@ public:
     std::shared_ptr<LMAsset> parseLumoDictionary(const platform::Value& item); // parseLumoDictionary:
 
 private:
-    std::shared_ptr<platform::HTTPRequestOperation> requestFeed(const std::optional<platform::URL>&,
-        LumoRequestSubject, LumoCompletionHandler, LumoFailureHandler);
+    std::shared_ptr<platform::HTTPRequestOperation> requestFeed(
+        const std::optional<platform::URL>&, LumoRequestSubject, LumoCompletionHandler, LumoFailureHandler);
     void reportFailure(const LumoFailureHandler&, const platform::TransportError&);
 
     uint32_t m_imagesDownloaded { 0 };

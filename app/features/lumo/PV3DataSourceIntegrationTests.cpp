@@ -30,7 +30,8 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
     ASSERT_EQ(lists[0].size(), 4u);
     EXPECT_EQ(lists[0][1]->title(), "Lightning");
     EXPECT_EQ(lists[0][2]->title(), "Lightning");
-    EXPECT_NE(lists[0][1]->imageForAssetSizeError("thumb100X75")->filePath(), lists[0][2]->imageForAssetSizeError("thumb100X75")->filePath());
+    EXPECT_NE(lists[0][1]->imageForAssetSizeError("thumb100X75")->filePath(),
+        lists[0][2]->imageForAssetSizeError("thumb100X75")->filePath());
     auto url = lists[0][0]->urlForAssetSizeError("thumb730X550");
     ASSERT_TRUE(url);
     EXPECT_EQ(url->absoluteString(), "http://" + service.host() + "/kzdata/photo/pictures/thumb730X550.jpg?item=1001");
@@ -43,7 +44,8 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
         [&](platform::HTTPRequestOperation&, const platform::TransportError&) { isPictureDone = true; });
     picture->start();
     ASSERT_TRUE(env.runUntil([&] { return isPictureDone; }, 30));
-    auto decoded = platform::decodeJPEG(std::span(reinterpret_cast<const uint8_t*>(pictureBytes.data()), pictureBytes.size()));
+    auto decoded
+        = platform::decodeJPEG(std::span(reinterpret_cast<const uint8_t*>(pictureBytes.data()), pictureBytes.size()));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 730);
     EXPECT_EQ(decoded->height, 550);

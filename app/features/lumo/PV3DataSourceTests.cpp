@@ -64,7 +64,10 @@ protected:
         env.transport()->respond(env.transport()->lastRequest()->identifier, std::move(answer));
         env.runUntilIdle();
     }
-    size_t storedAssetCount() { return store->reopen()->executeFetchRequest({ LMAsset::kEntityName, std::nullopt })->size(); }
+    size_t storedAssetCount()
+    {
+        return store->reopen()->executeFetchRequest({ LMAsset::kEntityName, std::nullopt })->size();
+    }
 
     platform::TestEnvironment env;
     std::shared_ptr<LumoTestStore> store;
@@ -85,22 +88,36 @@ TEST_F(PV3Feed, AsksForEachListingAtItsAddress)
     };
     std::vector<Case> cases {
         { [&] { dataSource->getPhotosByCategory("storms"); }, base + "get.js?category=storms&start=0&end=50" },
-        { [&] { dataSource->getPhotosByCategoryWithStartAndAmount("storms", 50, 25); }, base + "get.js?category=storms&start=50&end=75" },
-        { [&] { dataSource->getPhotosByCategoryWithStartAndAmountCompletionHandlerFailure("storms", 50, 25, nullptr, nullptr); },
+        { [&] { dataSource->getPhotosByCategoryWithStartAndAmount("storms", 50, 25); },
+            base + "get.js?category=storms&start=50&end=75" },
+        { [&] {
+             dataSource->getPhotosByCategoryWithStartAndAmountCompletionHandlerFailure(
+                 "storms", 50, 25, nullptr, nullptr);
+         },
             base + "get.js?category=storms&start=50&end=25" },
         { [&] { dataSource->getPhotosByCategoryCompletionHandlerFailure("Snow & Ice", nullptr, nullptr); },
             base + "get.js?category=Snow%20%26%20Ice&start=0&end=50" },
         { [&] { dataSource->getPhotosForLocale("30301"); }, base + "30301.js?start=0&end=50" },
-        { [&] { dataSource->getPhotosForLocaleWithStartAndAmount("30301", 50, 25); }, base + "30301.js?start=50&end=75" },
-        { [&] { dataSource->getPhotosForLocaleCompletionHandlerFailureWithStartAndAmount("30301", nullptr, nullptr, 50, 25); },
+        { [&] { dataSource->getPhotosForLocaleWithStartAndAmount("30301", 50, 25); },
+            base + "30301.js?start=50&end=75" },
+        { [&] {
+             dataSource->getPhotosForLocaleCompletionHandlerFailureWithStartAndAmount(
+                 "30301", nullptr, nullptr, 50, 25);
+         },
             base + "30301.js?start=50&end=25" },
         { [&] { dataSource->getPhotosForLocaleCompletionHandlerFailure("../x?y=1&z", nullptr, nullptr); },
             base + "..%2Fx%3Fy%3D1%26z.js?start=0&end=50" },
         { [&] { dataSource->getFeaturedAssets(); }, base + "get.js?featured=true&start=0&end=50" },
-        { [&] { dataSource->getFeaturedAssetsWithStartAndAmount(50, 25); }, base + "get.js?featured=true&start=50&end=75" },
-        { [&] { dataSource->getFeaturedAssetsWithCompletionHandlerFailureWithStartAndAmount(nullptr, nullptr, 50, 25); },
+        { [&] { dataSource->getFeaturedAssetsWithStartAndAmount(50, 25); },
+            base + "get.js?featured=true&start=50&end=75" },
+        { [&] {
+             dataSource->getFeaturedAssetsWithCompletionHandlerFailureWithStartAndAmount(nullptr, nullptr, 50, 25);
+         },
             base + "get.js?featured=true&start=50&end=25" },
-        { [&] { dataSource->assetsForNRVLocationWithStartAndAmountCompletionHandlerFailure(place, 50, 25, nullptr, nullptr); },
+        { [&] {
+             dataSource->assetsForNRVLocationWithStartAndAmountCompletionHandlerFailure(
+                 place, 50, 25, nullptr, nullptr);
+         },
             base + "30301.js?start=0&end=50" },
     };
     for (auto& testCase : cases) {
@@ -121,7 +138,8 @@ TEST_F(PV3Feed, StoresNewItemsWithTheirPictureSizesAndSkipsStoredLinks)
 {
     EXPECT_TRUE(std::filesystem::is_directory(LMImage::assetsFolder()));
     dataSource->getPhotosByCategory("storms");
-    answer(jsonAnswer(list({ item("1", "Lightning"), item("2", "Light ning"), item("3", "../../Documents/x"), item("1", "Lightning") })));
+    answer(jsonAnswer(list(
+        { item("1", "Lightning"), item("2", "Light ning"), item("3", "../../Documents/x"), item("1", "Lightning") })));
     ASSERT_EQ(delegate->successes.size(), 1u);
     auto& assets = delegate->successes[0];
     ASSERT_EQ(assets.size(), 3u);
@@ -133,7 +151,8 @@ TEST_F(PV3Feed, StoresNewItemsWithTheirPictureSizesAndSkipsStoredLinks)
     EXPECT_EQ(first->locID(), "USGA0028");
     EXPECT_EQ(first->userDescription(), "Big hail");
     EXPECT_EQ(first->dateAdded(), platform::Date(env.now()));
-    EXPECT_EQ(first->urlForAssetSizeError("thumb420X315")->absoluteString(), "http://127.0.0.1/pictures/1/thumb420X315.jpg");
+    EXPECT_EQ(
+        first->urlForAssetSizeError("thumb420X315")->absoluteString(), "http://127.0.0.1/pictures/1/thumb420X315.jpg");
 
     // Every picture has a file of its own inside the pictures' folder, also for equal titles.
     std::set<std::string> paths;
@@ -163,13 +182,17 @@ TEST_F(PV3Feed, StoresNewItemsWithTheirPictureSizesAndSkipsStoredLinks)
 
 TEST_F(PV3Feed, PictureFilesStayInTheirFolderAndNeverShareAName)
 {
-    auto a = PV3DataSource::picturePath(std::string("Storm Cloud"), "thumb100X75", std::string("http://127.0.0.1/a.jpg"));
-    auto b = PV3DataSource::picturePath(std::string("StormCloud"), "thumb100X75", std::string("http://127.0.0.1/b.jpg"));
+    auto a
+        = PV3DataSource::picturePath(std::string("Storm Cloud"), "thumb100X75", std::string("http://127.0.0.1/a.jpg"));
+    auto b
+        = PV3DataSource::picturePath(std::string("StormCloud"), "thumb100X75", std::string("http://127.0.0.1/b.jpg"));
     EXPECT_EQ(a.filename().string().substr(0, 11), "StormCloud-");
     EXPECT_TRUE(a.filename().string().ends_with("_thumb100X75.jpg"));
     EXPECT_NE(a, b);
-    EXPECT_EQ(a, PV3DataSource::picturePath(std::string("Storm Cloud"), "thumb100X75", std::string("http://127.0.0.1/a.jpg")));
-    for (auto title : { std::optional<std::string>("../../Documents/x"), std::optional<std::string>(), std::optional<std::string>(std::string(5000, '/')) }) {
+    EXPECT_EQ(a,
+        PV3DataSource::picturePath(std::string("Storm Cloud"), "thumb100X75", std::string("http://127.0.0.1/a.jpg")));
+    for (auto title : { std::optional<std::string>("../../Documents/x"), std::optional<std::string>(),
+             std::optional<std::string>(std::string(5000, '/')) }) {
         auto path = PV3DataSource::picturePath(title, "thumb100X75", std::string("http://127.0.0.1/c.jpg"));
         EXPECT_TRUE(LMImage::isInAssetsFolder(path.string())) << path;
         EXPECT_EQ(path.parent_path(), LMImage::assetsFolder());
@@ -214,7 +237,9 @@ TEST_F(PV3Feed, CompletionHandlersGetTheSubjectAndTheNewRecordsAndTheAnswerIsCac
     auto place = std::make_shared<NRVLocation>();
     place->setPostalCode(std::string("30301"));
     std::vector<std::pair<LumoRequestSubject, size_t>> completed;
-    auto completion = [&](const LumoRequestSubject& subject, const LumoAssetList& assets) { completed.emplace_back(subject, assets.size()); };
+    auto completion = [&](const LumoRequestSubject& subject, const LumoAssetList& assets) {
+        completed.emplace_back(subject, assets.size());
+    };
 
     dataSource->getPhotosByCategoryCompletionHandlerFailure("storms", completion, nullptr);
     answer(jsonAnswer(list({ item("1", "One") })));
