@@ -341,7 +341,8 @@ TEST(NRVBeaconService, VideoIdAndNormalizedNames)
     EXPECT_EQ(service->substitutionForName("VIDEO_IDENTIFIER"), "must%20see:Title:42");
 
     for (auto [name, normalized] : std::initializer_list<std::pair<const char*, const char*>> {
-             { " at&t-Mobile 4G\n", "ATTMOBILE4G" }, { "", "" }, { " \t\n", "" }, { "Vodafone.de", "VODAFONEDE" } })
+             { " at&t-Mobile 4G\n", "ATTMOBILE4G" }, { "", "" }, { " \t\n", "" }, { "Vodafone.de", "VODAFONEDE" }, { "Télé 2", "TÉLÉ2" },
+             { "  Straße-Ω ３", "STRASSEΩ３" } })
         EXPECT_EQ(NRVBeaconService::normalizeName(name), normalized) << name;
 }
 

@@ -89,13 +89,8 @@ namespace {
 
 std::string normalizeName(const std::string& name)
 {
-    auto upper = platform::uppercaseString(platform::trimWhitespaceAndNewlines(name));
-    std::string normalized;
-    for (char character : upper) {
-        if ((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9'))
-            normalized += character;
-    }
-    return normalized;
+    // Letters and digits of every script count, so "Télé 2" gives "TÉLÉ2".
+    return platform::lettersAndDecimalDigits(platform::uppercaseString(platform::trimWhitespaceAndNewlines(name)));
 }
 
 std::string appGuid()

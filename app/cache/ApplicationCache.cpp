@@ -356,6 +356,8 @@ void ApplicationCache::cachedPOITypeForQuadKeyCallbackObjCallbackSelector(int64_
     NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "cachedPOIType:forQuadKey:callbackObj:callbackSelector:");
 }
 
+void ApplicationCache::releasePOICallersWithUserInfo(const platform::Value&) { }
+
 void ApplicationCache::storePOIListWithUserInfo(const Points&, const platform::Value&)
 {
     NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "storePOIList:withUserInfo:");

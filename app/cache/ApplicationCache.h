@@ -130,6 +130,9 @@ public:
     virtual void cachedPOITypeForQuadKeyCallbackObjCallbackSelector(int64_t type, const std::string& quadKey,
         POIListCallback); // cachedPOIType:forQuadKey:callbackObj:callbackSelector:
     virtual void storePOIListWithUserInfo(const Points&, const platform::Value& userInfo); // storePOIList:withUserInfo:
+    // The tile's request ended without points (it failed or the tile is empty): its waiting callers
+    // are let go without an answer, with whatever their callbacks hold.
+    virtual void releasePOICallersWithUserInfo(const platform::Value& userInfo);
 
     // The list primitives, under the lock. A listener is filed once per key; an emptied list stays.
     template <typename L>

@@ -371,11 +371,23 @@ void FileSystemApplicationCache::storePOIListWithUserInfo(const Points& points, 
         createOrReplaceFileWithData(*path, *data);
     else
         platform::logFormat("[File System Cache] could not store points of interest for the tile key %@", quadKey);
-    answerWaitingCallers(type, quadKey, list);
+    for (auto& callback : takeWaitingCallers(type, quadKey))
+        callback(list);
 }
 
-void FileSystemApplicationCache::answerWaitingCallers(
-    int64_t type, const std::string& quadKey, const std::shared_ptr<NRVPOIList>& list)
+void FileSystemApplicationCache::releasePOICallersWithUserInfo(const platform::Value& userInfo)
+{
+    std::vector<POIListCallback> released;
+    {
+        std::lock_guard lock(this->lock());
+        released = takeWaitingCallers(
+            userInfo.optionalInt64(kPOITypeKey).value_or(0), userInfo.optionalString(kPOIQuadKeyKey).value_or(""));
+    }
+    // Dropped outside the lock: what a callback holds may be torn down with it.
+}
+
+std::vector<FileSystemApplicationCache::POIListCallback> FileSystemApplicationCache::takeWaitingCallers(
+    int64_t type, const std::string& quadKey)
 {
     std::vector<POIListCallback> callbacks;
     std::erase_if(m_waitingPOIAnswers, [&](WaitingPOIAnswer& waiting) {
@@ -384,6 +396,5 @@ void FileSystemApplicationCache::answerWaitingCallers(
         callbacks.push_back(std::move(waiting.callback));
         return true;
     });
-    for (auto& callback : callbacks)
-        callback(list);
+    return callbacks;
 }

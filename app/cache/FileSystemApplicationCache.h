@@ -73,6 +73,7 @@ public:
     std::shared_ptr<NRVPOIList> createPOIListFromDataInCachePath(
         const std::filesystem::path&) const; // createPOIListFromDataInCachePath:
     void storePOIListWithUserInfo(const Points&, const platform::Value& userInfo) override;
+    void releasePOICallersWithUserInfo(const platform::Value& userInfo) override;
     // Names of the folder's entries with the suffix, in listing order.
     std::vector<std::string> pathsForCurrentCacheFilesWithSuffix(
         const std::string& suffix) const; // pathsForCurrentCacheFilesWithSuffix:
@@ -96,7 +97,8 @@ private:
     std::optional<std::filesystem::path> pathForListedName(const std::string& name) const;
     void requestLocation(const std::shared_ptr<NRVLocationIdentity>&);
     // Answers and forgets every caller waiting for that tile.
-    void answerWaitingCallers(int64_t type, const std::string& quadKey, const std::shared_ptr<NRVPOIList>&);
+    // Takes the waiting callers of the tile and type out of the list.
+    std::vector<POIListCallback> takeWaitingCallers(int64_t type, const std::string& quadKey);
 
     std::shared_ptr<platform::Timer> m_cacheValidationTimer;
     std::optional<platform::Date> m_userAlertTimeStamp;

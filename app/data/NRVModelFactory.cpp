@@ -38,6 +38,14 @@ void NRVModelFactory::fireDataError()
         NRVError::kCategoryData, 1, "error.no.data.returned", sharedInstance());
 }
 
+bool NRVModelFactory::isSkippedNullElement(std::string_view listKey, const Value& element)
+{
+    if (!element.isNull())
+        return false;
+    platform::logFormat("A null element under \"%@\" was refused.", listKey);
+    return true;
+}
+
 // --- Value readers
 
 const Value& NRVModelFactory::valueForKey(std::string_view key, const Value& dictionary) const

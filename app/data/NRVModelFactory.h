@@ -119,11 +119,17 @@ public:
             raiseWrongKind(key, "an array");
         records.reserve(elements->size());
         for (auto& element : *elements) {
+            if (isSkippedNullElement(key, element))
+                continue;
             if (auto record = (this->*selector)(element))
                 records.push_back(std::move(record));
         }
         return records;
     }
+
+    // A JSON null in a list of records is refused with a log line and gives no record: read as an
+    // object it would make a record of defaults (an hour of 1970 at 0°, an alert of severity 0).
+    static bool isSkippedNullElement(std::string_view listKey, const platform::Value& element);
 
     // The value readers that every reader of the service's documents uses. A key is looked up in
     // the object; a missing key, a JSON null, or a null object finds nothing.

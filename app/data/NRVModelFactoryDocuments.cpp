@@ -150,6 +150,8 @@ std::optional<std::vector<std::shared_ptr<NRVTropicalStorm>>> NRVModelFactory::t
     try {
         std::vector<std::shared_ptr<NRVTropicalStorm>> storms;
         for (auto& element : *parsed->array()) {
+            if (isSkippedNullElement("[]", element))
+                continue;
             if (!element.isDictionary())
                 raiseWrongKind("[]", "a storm object");
             storms.push_back(tropicalStormFromJSONDictionary(element));
@@ -237,12 +239,15 @@ std::shared_ptr<NRVBeachAndBoatForecast> NRVModelFactory::beachAndBoatForecastFr
             const Value::Array* elements = tideData.array();
             if (!elements)
                 raiseWrongKind("TideData", "an array");
-            if (!elements->empty()) {
-                std::string station = stringWithKeyDictionary("key", (*elements)[0]);
-                for (auto& element : *elements) {
-                    if (stringWithKeyDictionary("key", element) == station)
-                        tides.push_back(tideDataFromJSONDictionary(element));
-                }
+            std::optional<std::string> station;
+            for (auto& element : *elements) {
+                if (isSkippedNullElement("TideData", element))
+                    continue;
+                std::string key = stringWithKeyDictionary("key", element);
+                if (!station)
+                    station = key;
+                if (key == *station)
+                    tides.push_back(tideDataFromJSONDictionary(element));
             }
         }
         marine->setTideArray(std::move(tides));
@@ -294,6 +299,8 @@ std::optional<std::vector<std::shared_ptr<NRVTweet>>> NRVModelFactory::tweetsUsi
         std::vector<std::shared_ptr<NRVTweet>> tweets;
         tweets.reserve(elements->size());
         for (auto& element : *elements) {
+            if (isSkippedNullElement("[]", element))
+                continue;
             if (!element.isDictionary())
                 raiseWrongKind("[]", "a post object");
             tweets.push_back(tweetFromJSONDictionary(element));

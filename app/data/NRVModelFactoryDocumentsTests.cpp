@@ -178,6 +178,13 @@ TEST(NRVModelFactoryDocuments, ActiveStormsDocument)
         EXPECT_FALSE(factory()->tropicalStormDataUsingJSON(NRVSampleDocument(std::string("storms-failures/") + file)))
             << file;
     EXPECT_FALSE(factory()->tropicalStormDataUsingJSON(R"([{"wind": 5}])")) << "a nested key that is not an object";
+    auto nullStorm = factory()->tropicalStormDataUsingJSON(R"([null, {"id": "AL012025"}])");
+    ASSERT_TRUE(nullStorm);
+    EXPECT_EQ(1u, nullStorm->size()) << "a null element gives no storm";
+    EXPECT_EQ(1u, factory()->typeAheadLocationsUsingJSON(R"({"results": [null, {"key": "X"}]})").size());
+    auto nullPost = factory()->tweetsUsingJSON(R"([null, {"tweetId": "1"}])");
+    ASSERT_TRUE(nullPost);
+    EXPECT_EQ(1u, nullPost->size()) << "a null element gives no post";
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryData));
 }
 
@@ -244,6 +251,18 @@ TEST(NRVModelFactoryDocuments, MarineDocumentKeepsTheFirstTideStation)
         EXPECT_EQ(Date(3), keyless->tideArray()[1]->date());
         EXPECT_TRUE(keyless->tideArray()[1]->isHigh()) << "a tide without a type is high";
         EXPECT_TRUE(keyless->marineForecastArray().empty());
+
+        // A null first tide names no station: the first tide that is an object does, and nulls
+        // anywhere give no record (in the stations too).
+        auto nulls = factory()->beachAndBoatForecastFromJSON(R"([{"MarineForecastStations": [null, {"dName": "Today"}],
+            "TideData": [null, {"key": "B", "tTime": 5}, null, {"key": "B", "tTime": 6}, {"key": "C"}]}])");
+        ASSERT_TRUE(nulls);
+        ASSERT_EQ(2u, nulls->tideArray().size());
+        EXPECT_EQ(Date(5), nulls->tideArray()[0]->date());
+        EXPECT_EQ(Date(6), nulls->tideArray()[1]->date());
+        ASSERT_EQ(1u, nulls->marineForecastArray().size());
+        EXPECT_EQ("Today", nulls->marineForecastArray()[0]->name());
+        EXPECT_TRUE(env.log().contains("A null element under \"TideData\" was refused."));
     }
 
     expectFailures("marine-failures",

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using platform::Date;
@@ -176,6 +178,13 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     ASSERT_TRUE(location->pollenData());
     EXPECT_EQ(4u, location->pollenData()->dates().size());
     EXPECT_EQ(3u, location->pollenData()->basicPollenValue());
+    // The index types are the ones the pollen pages and the in-season tile look up.
+    std::set<std::string> types;
+    for (auto& [date, entries] : location->pollenData()->forecasts()) {
+        for (auto& [type, entry] : entries)
+            types.insert(type);
+    }
+    EXPECT_EQ(types, (std::set<std::string> { "GRASSPOLLEN", "TREEPOLLEN", "WEEDPOLLEN" }));
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryData));
 }
 
@@ -254,6 +263,32 @@ TEST(NRVModelFactory, MissingKeysGiveTheirDefaults)
     EXPECT_FALSE(daily.nightForecast());
     ASSERT_TRUE(daily.dayForecast());
     EXPECT_EQ("", daily.dayForecast()->precipitationType());
+}
+
+TEST(NRVModelFactory, NullListElementsGiveNoRecord)
+{
+    platform::TestEnvironment env;
+    // Each list holds a null beside one real element: the null is refused with a log line and
+    // no record of defaults (an hour of 1970 at 0°, an alert of severity 0) stands in for it.
+    auto location = read(R"([{"Location": {"key": "A"},
+        "SunRiseSet": [null, {"rise": 10}], "HourlyForecasts": [null, {"dateTime": 20, "temp": 71}],
+        "HourlyFinegridForecasts": [{"validDate": 30}, null], "NarrativeForecasts": [null, {"dateTime": 40}],
+        "DailyForecasts": [null, {"dateTime": 50}], "WeatherAlerts": [null, null, {"severity": 3}],
+        "FinegridPrecipForecasts": [null, {"startTime": 60}], "Pollen": [null]}])");
+    ASSERT_TRUE(location);
+    ASSERT_EQ(1u, location->sunriseSunsets().size());
+    EXPECT_EQ(Date(10), location->sunriseSunsets()[0]->sunrise());
+    ASSERT_EQ(1u, location->hourlyForecasts().size());
+    EXPECT_EQ(71, location->hourlyForecasts()[0]->temperature());
+    EXPECT_EQ(1u, location->fineGridHourlyForecasts().size());
+    EXPECT_EQ(1u, location->narrativeForecasts().size());
+    EXPECT_EQ(1u, location->dailyForecasts().size());
+    ASSERT_EQ(1u, location->severeWeatherAlerts().size());
+    EXPECT_EQ(3, location->severeWeatherAlerts()[0]->severity());
+    EXPECT_EQ(1u, location->precipForecasts().size());
+    EXPECT_TRUE(location->pollenData()->dates().empty());
+    EXPECT_TRUE(env.log().contains("A null element under \"WeatherAlerts\" was refused."));
+    EXPECT_TRUE(env.log().contains("A null element under \"HourlyForecasts\" was refused."));
 }
 
 TEST(NRVModelFactory, ObservationPrecedenceAndValueForms)

@@ -361,12 +361,17 @@ void PV3JSONDatasource::requestPointsOfInterestForTypeQuadKeyUserInfo(
     send(
         std::move(url), userInfo,
         [userInfo](PV3JSONDatasource&, const std::string& body) {
-            // An empty tile is not stored and not answered.
+            // An empty tile is not stored and not answered; its callers are let go.
             auto points = factory()->pointOfInterestUsingJSON(body);
             if (!points.empty())
                 locationCache()->storePOIListWithUserInfo(points, userInfo);
+            else
+                locationCache()->releasePOICallersWithUserInfo(userInfo);
         },
-        [](PV3JSONDatasource& self, const Failure& failure) { self.genericRequestFailed(failure); });
+        [userInfo](PV3JSONDatasource& self, const Failure& failure) {
+            locationCache()->releasePOICallersWithUserInfo(userInfo);
+            self.genericRequestFailed(failure);
+        });
 }
 
 void PV3JSONDatasource::currentTropicalStormDataWithCallbackObjectCallbackSelector(StormCallback callback)

@@ -579,8 +579,18 @@ TEST(PV3JSONDatasource, PointsOfInterestGoThroughTheCacheAndAnEmptyTileIsDropped
     std::vector<std::shared_ptr<NRVPOIList>> answers;
     auto collect = [&](const std::shared_ptr<NRVPOIList>& list) { answers.push_back(list); };
 
-    cache->cachedPOITypeForQuadKeyCallbackObjCallbackSelector(1, "0320", collect);
-    answerLast(env, body("[]"));
+    // A tile whose request ends without points lets its callers go, uncalled, with what they hold.
+    for (auto reply : { body("[]"), platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut),
+             answer(500, "{}") }) {
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> watched = held;
+        cache->cachedPOITypeForQuadKeyCallbackObjCallbackSelector(
+            1, "0320", [&answers, held](const std::shared_ptr<NRVPOIList>& list) { answers.push_back(list); });
+        held.reset();
+        EXPECT_FALSE(watched.expired());
+        answerLast(env, reply);
+        EXPECT_TRUE(watched.expired()) << reply.statusCode;
+    }
     EXPECT_TRUE(answers.empty());
     EXPECT_FALSE(cache->cachedPOIForTypeQuadKey(1, "0320"));
 

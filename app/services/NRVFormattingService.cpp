@@ -9,8 +9,10 @@
 #include "platform/intl/NumberFormatter.h"
 #include "platform/values/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -71,8 +73,13 @@ State& state()
     });
 }
 
-// Converted values are rounded to the nearest whole number, halves away from zero.
-int rounded(double value) { return static_cast<int>(std::lround(value)); }
+// Converted values are rounded to the nearest whole number, halves away from zero, and held to
+// what an int can show: a document can carry any 32-bit value, and a conversion can leave the range.
+int rounded(double value)
+{
+    return static_cast<int>(std::clamp(std::round(value), static_cast<double>(std::numeric_limits<int>::min()),
+        static_cast<double>(std::numeric_limits<int>::max())));
+}
 
 std::string text(const char* key) { return NRVMainBundle::localizedStringForKey(key); }
 
@@ -146,7 +153,7 @@ std::string NRVFormattingService::formatTemperatureSuppressUOM(int fahrenheit, b
 {
     auto& shared = state();
     std::lock_guard lock(shared.lock);
-    int value = shared.units == 0 ? fahrenheit : rounded((fahrenheit - 32) * kCelsiusPerFahrenheit);
+    int value = shared.units == 0 ? fahrenheit : rounded((static_cast<double>(fahrenheit) - 32) * kCelsiusPerFahrenheit);
     return platform::format("%i°%@", value, suppressUOM ? std::string() : shared.temperatureLabel);
 }
 

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
+
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
 
 struct UnitCase {
     int units;
@@ -51,6 +56,15 @@ TEST(NRVFormattingService, ValuesInTheThreeUnitSystems)
         { 2, [] { return NRVFormattingService::formatDecimalDistance(3); }, "3 ft" },
         { 2, [] { return NRVFormattingService::formatWindSpeedDirection(0, "N"); }, "N" },
         { 2, [] { return NRVFormattingService::formatWindSpeedDirection(10, "SE"); }, "SE @ 10 mph" },
+        // The ends of the 32-bit range a document's number is clamped to: converted in double and
+        // held to what an int shows, never overflowing.
+        { 0, [] { return NRVFormattingService::formatTemperature(kIntMin); }, "-2147483648°F" },
+        { 1, [] { return NRVFormattingService::formatTemperature(kIntMin); }, "-1193046489°C" },
+        { 1, [] { return NRVFormattingService::formatTemperature(kIntMax); }, "1193046453°C" },
+        { 2, [] { return NRVFormattingService::formatTemperatureSuppressUOM(kIntMin, true); }, "-1193046489°" },
+        { 1, [] { return NRVFormattingService::formatDistance(kIntMax); }, "2147483647 km" },
+        { 1, [] { return NRVFormattingService::formatDistance(kIntMin); }, "-2147483648 km" },
+        { 1, [] { return NRVFormattingService::formatWindSpeedDirection(kIntMax, "N"); }, "N @ 2147483647 km/h" },
     };
     for (auto& c : cases) {
         NRVFormattingService::setUOM(c.units);

@@ -9,6 +9,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Sandbox.h"
 #include "platform/intl/UUID.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/location/LocationServices.h"
 #include "platform/values/PropertyList.h"
 
@@ -74,13 +75,8 @@ void NRVSettingsService::loadSettingsFromStore()
 {
     auto path = pathURLWithFileName(kSettingsFileName).path();
     platform::Value loaded = platform::Value::makeDictionary();
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        auto value = platform::PropertyList::parse(std::string_view(bytes));
-        if (value && value->isDictionary())
-            loaded = *value;
-    }
+    if (auto values = platform::readPropertyListFileSettingAsideDamaged(path, "Settings file"))
+        loaded = platform::Value(std::move(*values));
     std::lock_guard lock(m_lock);
     m_settings = std::move(loaded);
 }

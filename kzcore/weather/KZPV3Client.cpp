@@ -122,7 +122,15 @@ std::shared_ptr<KZLocation> KZPV3Client::locationFromJSON(const platform::Value&
     const platform::Value* document = json.isArray() ? &json.at(0) : &json;
     if (auto* location = document->find("Location"); location && location->isDictionary())
         document = location;
-    return KZMappedObject::modelOfClassFromExternalRepresentation<KZLocation>(*document, error);
+    auto location = KZMappedObject::modelOfClassFromExternalRepresentation<KZLocation>(*document, error);
+    // An object without a place key ("{}", a service's error object) is no place: taken as one it
+    // would be cached for a day as an empty record.
+    if (location && location->key().value_or("").empty()) {
+        if (error)
+            *error = "no place key";
+        return nullptr;
+    }
+    return location;
 }
 
 void KZPV3Client::locationForKeyTypeSuccessFailure(

@@ -220,6 +220,9 @@ TEST_F(KZWeatherSystemsTest, FailuresAndUnusableAnswersReachTheFailureClosureWit
         { json(R"({"error": "down"})", 500), platform::TransportError::BadServerResponse },
         { json(R"(["not a place"])"), platform::TransportError::CannotDecodeContentData },
         { json(R"({"Location": {"type": "one"}})"), platform::TransportError::CannotDecodeContentData },
+        { json("{}"), platform::TransportError::CannotDecodeContentData },
+        { json(R"({"error": "No such place"})"), platform::TransportError::CannotDecodeContentData },
+        { json(R"([{"Location": {"key": ""}}])"), platform::TransportError::CannotDecodeContentData },
     };
     for (auto& [answer, code] : answers) {
         KZCacheService::sharedInstance()->clearCache();
@@ -234,6 +237,8 @@ TEST_F(KZWeatherSystemsTest, FailuresAndUnusableAnswersReachTheFailureClosureWit
         EXPECT_EQ(outcome.error->code, code) << answer.body;
         EXPECT_TRUE(env.log().contains("Error making network request to")) << answer.body;
         EXPECT_FALSE(env.log().contains(kSampleKey));
+        EXPECT_FALSE(KZCacheService::sharedInstance()->objectOfTypeIdentifiedBy("KZLocation", { 1, "USGA0028" }))
+            << "nothing is cached: " << answer.body;
     }
 
     // The aggregate form of the answer, a list holding the place under "Location", is read too.

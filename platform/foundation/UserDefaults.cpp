@@ -5,6 +5,7 @@
 #include "platform/base/SingletonRegistry.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/values/NumberText.h"
 #include "platform/values/PropertyList.h"
 
@@ -70,14 +71,8 @@ std::filesystem::path UserDefaults::standardFilePath()
 UserDefaults::UserDefaults(std::filesystem::path file)
     : m_file(std::move(file))
 {
-    auto bytes = FileManager::defaultManager()->contentsAtPath(m_file);
-    if (!bytes)
-        return;
-    auto value = PropertyList::parse(*bytes);
-    if (value && value->dictionary())
-        m_values = *value->dictionary();
-    else
-        log("User defaults file could not be read; starting empty");
+    if (auto values = readPropertyListFileSettingAsideDamaged(m_file, "User defaults file"))
+        m_values = std::move(*values);
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const

@@ -30,7 +30,8 @@ public:
     // "Library/Preferences/<main bundle identifier>.plist".
     static std::filesystem::path standardFilePath();
 
-    // Reads `file` when it exists; a damaged file is treated as absent.
+    // Reads `file` when it exists; a damaged file is set aside as "<file>.damaged" and the
+    // defaults start empty.
     explicit UserDefaults(std::filesystem::path file);
 
     // The null value for a missing key.

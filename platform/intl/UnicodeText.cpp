@@ -236,6 +236,23 @@ std::string trimWhitespace(std::string_view text) { return trim(text, isWhitespa
 
 std::string trimWhitespaceAndNewlines(std::string_view text) { return trim(text, isWhitespaceOrNewline); }
 
+bool isLetterOrDecimalDigit(char32_t c)
+{
+    return u_isalpha(static_cast<UChar32>(c)) || u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+std::string lettersAndDecimalDigits(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    forEachCharacter(text, [&](const DecodedCharacter& character) {
+        if (isLetterOrDecimalDigit(character.value))
+            result.append(text.substr(character.start, character.end - character.start));
+        return true;
+    });
+    return result;
+}
+
 std::string uppercaseString(std::string_view text)
 {
     return utf8FromICU(icuString(text).toUpper(icu::Locale::getRoot()));

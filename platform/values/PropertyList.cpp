@@ -240,7 +240,9 @@ namespace {
             return false;
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t offset = readBigEndian(bytes, static_cast<size_t>(tableOffset + i * offsetSize), offsetSize);
-            if (offset < 8 || offset >= trailer)
+            // An offset inside the eight-byte header is still an object to libplist (the header's
+            // own bytes read as a text marker), so it is checked like any other.
+            if (offset >= trailer)
                 continue;
             auto marker = static_cast<uint8_t>(bytes[offset]);
             unsigned kind = marker >> 4;

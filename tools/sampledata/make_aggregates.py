@@ -184,11 +184,11 @@ def alerts(p):
 
 def pollen():
     out = []
-    for i, (kind, value, desc) in enumerate([("Tree", 3, "Moderate"), ("Grass", 4, "High"), ("Ragweed", 1, "Low")]):
+    for i, (kind, value, desc) in enumerate([("TREEPOLLEN", 3, "Moderate"), ("GRASSPOLLEN", 4, "High"), ("WEEDPOLLEN", 1, "Low")]):
         element = {"night": {"value": value - 1, "description": "Low", "indexType": kind, "dateTime": REFERENCE + i * DAY + 12 * HOUR}}
         element["day"] = {"value": value, "description": desc, "indexType": kind, "dateTime": REFERENCE + i * DAY}
         out.append(element)
-    out.append({"night": {"value": 2, "description": "Moderate", "indexType": "Tree", "dateTime": REFERENCE + 3 * DAY + 12 * HOUR}})
+    out.append({"night": {"value": 2, "description": "Moderate", "indexType": "TREEPOLLEN", "dateTime": REFERENCE + 3 * DAY + 12 * HOUR}})
     return out
 
 

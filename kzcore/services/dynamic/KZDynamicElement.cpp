@@ -137,9 +137,15 @@ bool KZDynamicElement::processMonthItem(const std::string& item, const std::stri
         }
         ends.push_back(*index);
     }
-    if (ends.empty() || ends.size() > 2) {
+    if (ends.empty()) {
         platform::logFormat("Cannot decode value: %@", list);
         return false;
+    }
+    // Three or more parts ("jun-jul-aug") name their months one by one.
+    if (ends.size() > 2) {
+        for (int named : ends)
+            m_activeMonths[named] = 1;
+        return true;
     }
     // Every month from the first end to the last, going on over the year end when the range
     // starts later in the year than it ends ("dec-feb" is December, January and February).

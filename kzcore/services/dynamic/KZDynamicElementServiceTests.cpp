@@ -175,7 +175,10 @@ TEST(KZDynamicElement, ReadsActiveMonthsAndRanges)
         { "xyz", std::nullopt, "Cannot recognize month for: xyz" },
         { "jan,fe", std::nullopt, "Cannot decode value: jan,fe" },
         { "jan-xyz", std::nullopt, "Cannot recognize month for: xyz" },
-        { "jan-feb-mar", std::nullopt, "Cannot decode value: jan-feb-mar" },
+        // Three or more parts name each month: no range between them.
+        { "jan-apr-dec", Months { 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1 }, nullptr },
+        { "jun - jul-aug, oct", Months { 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0 }, nullptr },
+        { "jan-feb-xyz", std::nullopt, "Cannot recognize month for: xyz" },
     };
     for (auto& c : cases) {
         env.log().clear();

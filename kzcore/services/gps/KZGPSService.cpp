@@ -193,6 +193,8 @@ void KZGPSService::locationManagerDidUpdateToLocationFromLocation(
         });
         if (isUsable) {
             m_locationFound = true;
+            // The search ends here even though updates go on: its time limit must not end it again.
+            disarmTimeout();
             searching(false);
         }
     }

@@ -137,6 +137,22 @@ TEST(KZGPSService, ASearchReportsItsFixesUntilAUsableOneThenOnlyHyperLocations)
     EXPECT_FALSE(env.log().contains("Timeout finding a GPS location")) << "a settled search has no time limit";
 }
 
+TEST(KZGPSService, AUsableButImpreciseFixEndsTheSearchOnce)
+{
+    TestEnvironment env;
+    GPSNotificationRecorder recorder;
+    auto service = startedService(env);
+    recorder.take();
+
+    LocationServices::reportLocation(fixWithAccuracy(1500));
+    env.runUntilIdle();
+    EXPECT_TRUE(service->gpsManager()->isUpdatingLocation()) << "updates go on for a better fix";
+    env.fastForwardBy(KZGPSService::kSearchTimeout * 2);
+    EXPECT_EQ(recorder.take(), (Events { "stopped on main", "location 1500 on main", "hyper 1500 on global" }))
+        << "one stopped notification: the time limit of an ended search does not fire";
+    EXPECT_FALSE(env.log().contains("Timeout finding a GPS location"));
+}
+
 TEST(KZGPSService, ASearchWithoutAUsableFixEndsAfterItsTimeLimit)
 {
     TestEnvironment env;

@@ -3,7 +3,7 @@
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
-#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/values/PropertyList.h"
 
 std::shared_ptr<KZLegacySettings> KZLegacySettings::sharedInstance()
@@ -15,13 +15,11 @@ KZLegacySettings::KZLegacySettings()
     : m_settings(platform::Value::makeDictionary())
 {
     m_guid = KZServiceDefaults::stringForKey(kNRVApplicationGuid).value_or("");
-    // A missing or damaged file reads as no settings at all, so every getter answers its default.
-    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(pathURLWithFileName(kSettingsFileName).path());
-    if (!bytes)
-        return;
-    auto value = platform::PropertyList::parse(*bytes);
-    if (value && value->isDictionary())
-        m_settings = std::move(*value);
+    // A missing or damaged file reads as no settings at all, so every getter answers its default;
+    // a damaged one is set aside so the next start (and the settings service) find it gone.
+    if (auto values = platform::readPropertyListFileSettingAsideDamaged(
+            pathURLWithFileName(kSettingsFileName).path(), "Settings file"))
+        m_settings = platform::Value(std::move(*values));
 }
 
 platform::URL KZLegacySettings::pathURLWithFileName(const std::string& name) const

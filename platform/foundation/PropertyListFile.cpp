@@ -1,0 +1,45 @@
+#include "platform/foundation/PropertyListFile.h"
+
+#include "platform/base/Log.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/values/PropertyList.h"
+
+namespace platform {
+
+std::filesystem::path damagedFilePath(const std::filesystem::path& file)
+{
+    auto damaged = file;
+    damaged += ".damaged";
+    return damaged;
+}
+
+std::optional<Value::Dictionary> readPropertyListFileSettingAsideDamaged(
+    const std::filesystem::path& file, const std::string& what)
+{
+    auto manager = FileManager::defaultManager();
+    if (!manager->fileExistsAtPath(file))
+        return std::nullopt;
+    std::string reason;
+    auto bytes = manager->contentsAtPath(file);
+    if (bytes) {
+        auto value = PropertyList::parse(*bytes, &reason);
+        if (value && value->dictionary())
+            return *value->dictionary();
+        if (value)
+            reason = "the root is not a dictionary";
+    } else {
+        reason = "the file cannot be read";
+    }
+    auto damaged = damagedFilePath(file);
+    std::error_code error;
+    std::filesystem::rename(file, damaged, error);
+    if (error) {
+        log(what + " could not be read (" + reason + ") nor set aside (" + error.message() + "); defaults used");
+        return std::nullopt;
+    }
+    log(what + " could not be read (" + reason + "); set aside as \"" + damaged.filename().string()
+        + "\" and defaults used");
+    return std::nullopt;
+}
+
+} // namespace platform
