@@ -3,8 +3,10 @@
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/Locale.h"
 #include "platform/location/LocationServices.h"
+#include "platform/testing/DamagedPropertyLists.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/PropertyList.h"
 
@@ -160,11 +162,22 @@ TEST(NRVSettingsService, TheFileCarriesTheSettingsToTheNextLaunch)
     // Written whole: no temporary file is left beside it.
     EXPECT_FALSE(std::filesystem::exists(settingsFile().string() + ".tmp"));
 
-    // A file that is no dictionary means every default.
-    std::ofstream(settingsFile(), std::ios::trunc) << "not a property list";
-    auto damaged = std::make_shared<NRVSettingsService>();
-    EXPECT_EQ(damaged->mapLayer(), "radar");
-    EXPECT_EQ(damaged->unitOfMeasureSelection(), 0u);
+}
+
+TEST(NRVSettingsService, ADamagedFileIsSetAsideAndEveryDefaultUsed)
+{
+    for (auto& damaged : platform::damagedPropertyLists()) {
+        SCOPED_TRACE(damaged.name);
+        platform::TestEnvironment env;
+        std::filesystem::create_directories(settingsFile().parent_path());
+        std::ofstream(settingsFile(), std::ios::binary | std::ios::trunc) << damaged.bytes;
+        auto settings = std::make_shared<NRVSettingsService>();
+        EXPECT_EQ(settings->mapLayer(), "radar");
+        EXPECT_EQ(settings->unitOfMeasureSelection(), 0u);
+        EXPECT_EQ(env.log().count("Settings file could not be read"), 1u);
+        EXPECT_TRUE(std::filesystem::exists(platform::damagedFilePath(settingsFile())));
+        EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    }
 }
 
 TEST(NRVSettingsService, GPSNeedsTheSwitchTheDeviceServicesAndTheAuthorization)

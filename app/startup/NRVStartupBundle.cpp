@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/intl/UnicodeText.h"
 #include "platform/values/PropertyList.h"
 
 #include <system_error>
@@ -83,6 +84,16 @@ static std::optional<std::string> rewriteResourceAuthority(const std::filesystem
     return std::nullopt;
 }
 
+bool isSecretInfoKey(const std::string& key)
+{
+    auto lowered = platform::lowercaseString(key);
+    for (const char* word : { "key", "secret", "token", "password" }) {
+        if (lowered.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,
     const std::optional<std::string>& serverAuthority, const platform::Value& overrides)
 {
@@ -107,7 +118,16 @@ std::optional<std::string> makeBundle(const std::filesystem::path& destination, 
 
     if (serverAuthority)
         info = infoDictionaryWithServerAuthority(info, *serverAuthority);
-    info = infoDictionaryWithOverrides(info, overrides);
+    platform::Value::Dictionary written;
+    platform::Value::Dictionary secrets;
+    if (auto* entries = overrides.dictionary()) {
+        for (auto& [key, value] : *entries) {
+            auto* name = key.string();
+            (name && isSecretInfoKey(*name) ? secrets : written).set(key, value);
+        }
+    }
+    info = infoDictionaryWithOverrides(info, platform::Value(std::move(written)));
+    platform::Bundle::setInfoDictionaryOverridesForPath(destination, std::move(secrets));
     std::string description;
     auto bytes = platform::PropertyList::write(info, platform::PropertyList::Format::XML, &description);
     if (!bytes)

@@ -32,9 +32,13 @@ struct Sources {
     static Sources inSourceTree(const std::filesystem::path& sourceRoot);
 };
 
+// Whether an Info.plist key names a secret (an API key, a secret, a token, a password).
+bool isSecretInfoKey(const std::string&);
+
 // Replaces `destination` with a copy of the application's resources (and the core library's
 // bundle when they lack it) and writes the changed Info.plist there. Answers an error text when
-// the copy cannot be made.
+// the copy cannot be made. Secret keys of `overrides` are not written: the bundles of
+// `destination` answer them from memory, so no API key given at start lands in a file.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
     const std::optional<std::string>& serverAuthority, const platform::Value& overrides);
 

@@ -41,14 +41,28 @@ TEST(NRVStartupBundle, CopyHoldsTheResourcesTheCoreBundleAndTheChangedInfoPlist)
     // A leftover of an earlier run is replaced.
     std::filesystem::create_directories(folder / "stale");
     ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string("127.0.0.1:5555"), platform::Value::makeDictionary({ { "PV3APIKey", "other" } })));
+        std::string("127.0.0.1:5555"),
+        platform::Value::makeDictionary({ { "PV3APIKey", "other-api-key" }, { "NRVTwitterSecret", "other-secret" },
+            { "NRVAppStoreID", "4242" } })));
 
     EXPECT_FALSE(std::filesystem::exists(folder / "stale"));
     EXPECT_TRUE(std::filesystem::exists(folder / "en.lproj" / "Localizable.strings"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "KZCore.bundle"));
     auto bundle = platform::Bundle::bundleWithPath(folder);
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3APIKey"), platform::Value("other"));
+    // Secrets reach the program from memory; the file it wrote holds none of them.
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3APIKey"), platform::Value("other-api-key"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("NRVTwitterSecret"), platform::Value("other-secret"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("NRVAppStoreID"), platform::Value("4242"));
+    auto written = platform::FileManager::defaultManager()->contentsAtPath(folder / "Info.plist");
+    ASSERT_TRUE(written);
+    std::string text(written->begin(), written->end());
+    EXPECT_EQ(text.find("other-"), std::string::npos);
+    EXPECT_NE(text.find("4242"), std::string::npos);
+    for (auto [name, isSecret] : std::initializer_list<std::pair<const char*, bool>> { { "PV3APIKey", true },
+             { "KZPV3CLientKey", true }, { "NRVKickappsDeveloperKey", true }, { "NRVFacebookAPISecret", true },
+             { "PV3JSONDatasource", false }, { "CFBundleIdentifier", false } })
+        EXPECT_EQ(NRVStartupBundle::isSecretInfoKey(name), isSecret) << name;
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3JSONDatasource")[0], platform::Value("127.0.0.1:5555"));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleIdentifier"), platform::Value("com.norvane.weather"));
     // The Storm Desk's image list names the same server.

@@ -14,10 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+    // The main bundle's folder, and the Info.plist entries that bundles answer from memory.
     struct MainBundleSetting {
         std::mutex lock;
         fs::path path;
         std::shared_ptr<Bundle> bundle;
+        std::map<fs::path, Value::Dictionary> infoOverrides;
     };
 
     MainBundleSetting& mainBundleSetting()
@@ -28,6 +30,7 @@ namespace {
                 std::lock_guard lock(made->lock);
                 made->path.clear();
                 made->bundle = nullptr;
+                made->infoOverrides.clear();
             });
             return made;
         }();
@@ -241,6 +244,16 @@ Bundle::Bundle(fs::path path)
 {
 }
 
+void Bundle::setInfoDictionaryOverridesForPath(const fs::path& path, Value::Dictionary overrides)
+{
+    auto& setting = mainBundleSetting();
+    std::lock_guard lock(setting.lock);
+    if (overrides.isEmpty())
+        setting.infoOverrides.erase(path.lexically_normal());
+    else
+        setting.infoOverrides[path.lexically_normal()] = std::move(overrides);
+}
+
 const Value::Dictionary& Bundle::infoDictionary() const
 {
     std::lock_guard lock(m_lock);
@@ -251,6 +264,12 @@ const Value::Dictionary& Bundle::infoDictionary() const
             auto value = bytes ? PropertyList::parse(*bytes) : std::nullopt;
             if (value && value->dictionary())
                 m_info = *value->dictionary();
+            auto& setting = mainBundleSetting();
+            std::lock_guard overridesLock(setting.lock);
+            if (auto found = setting.infoOverrides.find(m_path.lexically_normal()); found != setting.infoOverrides.end()) {
+                for (auto& [key, entry] : found->second)
+                    m_info->set(key, entry);
+            }
         }
     }
     return *m_info;

@@ -29,7 +29,12 @@ public:
     const std::filesystem::path& bundlePath() const { return m_path; }
     const std::filesystem::path& resourcePath() const { return m_path; }
 
-    // Info.plist (XML or binary); empty when missing or damaged.
+    // Info.plist entries that the bundles of `path` answer from memory, over the file's own: the
+    // program keeps secrets (API keys) given at start out of the files it writes this way. Set
+    // before the bundle is first read; an empty dictionary removes them.
+    static void setInfoDictionaryOverridesForPath(const std::filesystem::path&, Value::Dictionary);
+
+    // Info.plist (XML or binary) with the path's overrides; empty when missing or damaged.
     const Value::Dictionary& infoDictionary() const;
     const Value& objectForInfoDictionaryKey(std::string_view key) const;
     std::optional<std::string> bundleIdentifier() const;

@@ -3,6 +3,8 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/testing/DamagedPropertyLists.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +70,33 @@ namespace {
         EXPECT_EQ(relaunched->stringForKey("favoriteLocationData"), "kept");
         EXPECT_EQ(relaunched->dateForKey("lastRefresh"), Date(12.5));
 
-        // A damaged file reads as empty defaults.
-        FileManager::defaultManager()->writeStringToPathAtomically("damaged", relaunched->filePath());
-        EXPECT_TRUE(UserDefaults(relaunched->filePath()).allKeys().empty());
+    }
+
+    TEST(UserDefaultsTests, ADamagedFileIsSetAsideAndTheNextStartIsClean)
+    {
+        for (auto& damaged : damagedPropertyLists()) {
+            SCOPED_TRACE(damaged.name);
+            TestEnvironment env;
+            auto file = UserDefaults::standardFilePath();
+            auto files = FileManager::defaultManager();
+            std::filesystem::create_directories(file.parent_path());
+            ASSERT_TRUE(files->writeStringToPathAtomically(damaged.bytes, file));
+            auto defaults = UserDefaults::standardUserDefaults();
+            EXPECT_TRUE(defaults->allKeys().empty());
+            EXPECT_EQ(env.log().count("User defaults file could not be read"), 1u);
+            EXPECT_FALSE(files->fileExistsAtPath(file));
+            EXPECT_EQ(files->contentsAtPath(damagedFilePath(file)),
+                Value::Data(damaged.bytes.begin(), damaged.bytes.end()))
+                << "kept for a person to look at";
+
+            // The next start finds no damaged file in its way and keeps what this one saved.
+            defaults->setObjectForKey("kept", "favoriteLocationData");
+            ASSERT_TRUE(defaults->synchronize());
+            UserDefaults::resetStandardUserDefaults();
+            env.log().clear();
+            EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey("favoriteLocationData"), "kept");
+            EXPECT_FALSE(env.log().contains("could not be read"));
+        }
     }
 
     TEST(UserDefaultsTests, FreshForEachTest)

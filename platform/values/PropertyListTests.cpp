@@ -1,5 +1,7 @@
 #include "platform/values/PropertyList.h"
 
+#include "platform/testing/DamagedPropertyLists.h"
+
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -89,6 +91,9 @@ namespace {
         nulKey[nulKey.find("keyX") + 3] = '\0';
         cases.push_back(nulKey);
         cases.push_back("<plist version=\"1.0\"><dict><key>a&#x0;b</key><true/></dict></plist>");
+        // A key object placed inside the header runs on into NUL characters; unchecked, the
+        // property-list library stops the process on it.
+        cases.push_back(binaryListWithNulKeyInHeader());
         for (auto& bytes : cases) {
             std::string error;
             EXPECT_EQ(PropertyList::parse(bytes, &error), std::nullopt) << bytes.size();

@@ -1,0 +1,41 @@
+#include "platform/testing/DamagedPropertyLists.h"
+
+#include "platform/values/PropertyList.h"
+
+namespace platform {
+
+std::string binaryListWithNulKeyInHeader()
+{
+    // Object 0 at offset 8 is a dictionary of one entry, key object 1, value object 2. Object 1
+    // sits at offset 2, where the header's "l" (0x6c) reads as UTF-16 text of twelve units running
+    // on past the dictionary into the zero bytes that follow.
+    std::string bytes = "bplist00";
+    bytes += std::string("\xd1\x01\x02", 3);
+    bytes += std::string(16, '\0');
+    char valueOffset = static_cast<char>(bytes.size());
+    bytes += "\x51x";
+    char tableOffset = static_cast<char>(bytes.size());
+    bytes += std::string { '\x08', '\x02', valueOffset };
+    std::string trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = 3; // object count
+    trailer[31] = tableOffset;
+    return bytes + trailer;
+}
+
+std::vector<DamagedPropertyList> damagedPropertyLists()
+{
+    auto sound = *PropertyList::write(
+        Value::makeDictionary({ { "PV3APIKey", "sample" }, { "list", Value::makeArray({ 1, 2, 3 }) } }),
+        PropertyList::Format::Binary);
+    auto array = *PropertyList::write(Value::makeArray({ "a" }), PropertyList::Format::XML);
+    return {
+        { "nul key in header", binaryListWithNulKeyInHeader() },
+        { "truncated", std::string(reinterpret_cast<const char*>(sound.data()), sound.size() / 2) },
+        { "array root", std::string(reinterpret_cast<const char*>(array.data()), array.size()) },
+        { "garbage", "not a property list" },
+    };
+}
+
+} // namespace platform
