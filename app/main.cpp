@@ -1,24 +1,22 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/startup/NRVApplicationStartup.h"
+#include "app/startup/NRVRunHousekeeping.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/startup/NRVWeatherWatch.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
-#include "platform/values/PropertyList.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,34 +101,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error)
     return options;
 }
 
-// The Info.plist keys that a configuration file replaces.
-std::optional<platform::Value> readConfiguration(const std::filesystem::path& file, std::string& error)
-{
-    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(file);
-    if (!bytes) {
-        error = "cannot read the configuration file " + file.string();
-        return std::nullopt;
-    }
-    std::string reason;
-    auto configuration = platform::PropertyList::parse(*bytes, &reason);
-    if (!configuration || !configuration->isDictionary()) {
-        error = "the configuration file " + file.string() + " is not a property list dictionary"
-            + (reason.empty() ? "" : ": " + reason);
-        return std::nullopt;
-    }
-    return configuration;
-}
+// Stopping the services cancels their downloads; their temporary files go with them. Whatever
+// is left after the time limit is swept.
+constexpr double kStopTimeLimit = 5;
 
-// The system log goes to a file in the home folder, so the terminal shows the weather.
-void logToFile(const std::filesystem::path& file)
+void stopServices(platform::SystemScheduler& scheduler)
 {
-    auto stream = std::make_shared<std::ofstream>(file, std::ios::app);
-    auto lock = std::make_shared<std::mutex>();
-    platform::setLogSink([stream, lock](std::string_view line) {
-        std::lock_guard guard(*lock);
-        *stream << line << '\n';
-        stream->flush();
-    });
+    scheduler.runMainLoopUntil(NRVRunHousekeeping::beginStoppingServices(), kStopTimeLimit);
+    NRVRunHousekeeping::sweepTemporaryFiles();
 }
 
 void print(const std::string& text)
@@ -154,13 +132,15 @@ int main(int argc, char** argv)
     scheduler.adoptCurrentThreadAsMain();
     platform::Sandbox::setHome(options->home);
     auto logFile = platform::Sandbox::library() / "norvane.log";
-    logToFile(logFile);
+    platform::logToFile(logFile);
+    // Downloads of a run that was killed left their temporary files behind.
+    NRVRunHousekeeping::sweepTemporaryFiles();
 
     platform::Value overrides = platform::Value::makeDictionary();
     std::unique_ptr<SampleDataService> sampleService;
     std::optional<std::string> sampleAuthority;
     if (options->configuration) {
-        auto configuration = readConfiguration(*options->configuration, error);
+        auto configuration = NRVRunHousekeeping::readConfigurationFile(*options->configuration, error);
         if (!configuration)
             return fail(error);
         overrides = std::move(*configuration);
@@ -202,6 +182,7 @@ int main(int argc, char** argv)
             = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));
     }
     watch->stop();
+    stopServices(scheduler);
     platform::UserDefaults::standardUserDefaults()->synchronize();
     if (sampleService)
         sampleService->stop();

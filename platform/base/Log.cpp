@@ -1,5 +1,8 @@
 #include "platform/base/Log.h"
 
+#include "platform/base/LogFile.h"
+#include "platform/base/TextLimit.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -20,8 +23,22 @@ namespace {
 
 } // namespace
 
-void log(std::string_view line)
+std::string boundedLogLine(std::string_view line)
 {
+    if (line.size() <= kMaximumLogLineLength)
+        return std::string(line);
+    return std::string(utf8PrefixOfAtMost(line, kMaximumLogLineLength)) + "... (" + std::to_string(line.size())
+        + " bytes in all)";
+}
+
+void log(std::string_view whole)
+{
+    std::string bounded;
+    std::string_view line = whole;
+    if (whole.size() > kMaximumLogLineLength) {
+        bounded = boundedLogLine(whole);
+        line = bounded;
+    }
     LogSink sink;
     {
         std::lock_guard lock(sinkLock());

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// What one run of the program does around its job: reading the configuration it is given, clearing
+// what earlier runs left in the home's "tmp" folder, and stopping the services on the way out.
+namespace NRVRunHousekeeping {
+
+// The Info.plist keys that a configuration file replaces: a property-list dictionary. A file that
+// cannot be read or is not one gives nothing and `error` says why.
+std::optional<platform::Value> readConfigurationFile(const std::filesystem::path&, std::string& error);
+
+// Whether a name in "tmp" is one of the application's own temporary files or folders (downloads
+// and unpacked archives are named by a fresh UUID).
+bool isApplicationTemporaryName(const std::string&);
+
+// Removes the application's own temporary files and folders from "tmp": at start, those a killed
+// run left; on the way out, any a stopped download could not remove. Answers how many went.
+size_t sweepTemporaryFiles();
+
+// Starts stopping the services: the application's registry stops its timer, outstanding downloads
+// are cancelled (each removes its temporary file in its failure callback, on the main queue) and
+// the core library's services stop. Answers whether all of that has finished; the caller runs the
+// main loop until it has (with a time limit).
+std::function<bool()> beginStoppingServices();
+
+} // namespace NRVRunHousekeeping

@@ -1,0 +1,96 @@
+#include "app/startup/NRVRunHousekeeping.h"
+
+#include "app/services/NRVNetworkService.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/testing/DamagedPropertyLists.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/values/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDownloadName = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+
+std::vector<std::string> namesInTemporaryFolder()
+{
+    return platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(platform::Sandbox::temporary()).value_or(
+        std::vector<std::string>());
+}
+
+TEST(NRVRunHousekeeping, AConfigurationFileIsAPropertyListDictionaryOrAClearError)
+{
+    platform::TestEnvironment env;
+    auto file = env.sandbox() / "servers.plist";
+    auto files = platform::FileManager::defaultManager();
+    for (auto& damaged : platform::damagedPropertyLists()) {
+        ASSERT_TRUE(files->writeStringToPathAtomically(damaged.bytes, file));
+        std::string error;
+        EXPECT_FALSE(NRVRunHousekeeping::readConfigurationFile(file, error)) << damaged.name;
+        EXPECT_NE(error.find("is not a property list dictionary"), std::string::npos) << damaged.name << ": " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(NRVRunHousekeeping::readConfigurationFile(env.sandbox() / "missing.plist", error));
+    EXPECT_NE(error.find("cannot read the configuration file"), std::string::npos);
+
+    auto sound = platform::PropertyList::write(
+        platform::Value::makeDictionary({ { "PV3APIKey", "sample" } }), platform::PropertyList::Format::XML);
+    ASSERT_TRUE(files->writeDataToPathAtomically(*sound, file));
+    auto configuration = NRVRunHousekeeping::readConfigurationFile(file, error);
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->optionalString("PV3APIKey"), "sample");
+}
+
+TEST(NRVRunHousekeeping, TheSweepRemovesOnlyTheApplicationsTemporaryFiles)
+{
+    platform::TestEnvironment env;
+    auto folder = platform::Sandbox::temporary();
+    fs::create_directories(folder / "Norvane.app");
+    fs::create_directories(folder / "1A2B3C4D-0000-4000-8000-00000000000F" / "entry");
+    std::ofstream(folder / kDownloadName) << "half a download";
+    std::ofstream(folder / "notes.txt") << "someone else's";
+    std::ofstream(folder / "0F8FAD5B-D9CB-469F-A165-70867728950E.txt") << "not ours either";
+
+    EXPECT_EQ(NRVRunHousekeeping::sweepTemporaryFiles(), 2u);
+    EXPECT_EQ(namesInTemporaryFolder(),
+        (std::vector<std::string> { "0F8FAD5B-D9CB-469F-A165-70867728950E.txt", "Norvane.app", "notes.txt" }));
+    EXPECT_EQ(NRVRunHousekeeping::sweepTemporaryFiles(), 0u);
+    for (auto [name, isOurs] : std::initializer_list<std::pair<const char*, bool>> {
+             { kDownloadName, true }, { "0f8fad5b-d9cb-469f-a165-70867728950e", true },
+             { "0F8FAD5B-D9CB-469F-A165-70867728950", false }, { "0F8FAD5B_D9CB_469F_A165_70867728950E", false },
+             { "GF8FAD5B-D9CB-469F-A165-70867728950E", false } })
+        EXPECT_EQ(NRVRunHousekeeping::isApplicationTemporaryName(name), isOurs) << name;
+}
+
+TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)
+{
+    platform::TestEnvironment env;
+    int failures = 0;
+    auto target = platform::Sandbox::library() / "config.xml";
+    NRVNetworkService::sharedInstance()->downloadURLToPathSuccessFailure(
+        *platform::URL::create("http://127.0.0.1:8080/config.xml"), target,
+        [](const platform::URL&, const fs::path&) { FAIL() << "a cancelled download succeeded"; },
+        [&failures](const platform::URL&, const fs::path&, const NRVNetworkService::DownloadError&) { ++failures; });
+    env.runUntilIdle();
+    auto request = env.transport()->lastRequest();
+    ASSERT_TRUE(request && request->request.bodyDestination());
+    // What the transport had written when the program was told to end.
+    fs::create_directories(request->request.bodyDestination()->parent_path());
+    std::ofstream(*request->request.bodyDestination()) << "<config>half";
+    ASSERT_FALSE(namesInTemporaryFolder().empty());
+
+    auto isStopped = NRVRunHousekeeping::beginStoppingServices();
+    env.runUntilIdle();
+    EXPECT_TRUE(isStopped());
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(namesInTemporaryFolder().empty());
+    EXPECT_FALSE(fs::exists(target));
+}
+
+} // namespace

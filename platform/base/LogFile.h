@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A logged line longer than this many bytes (a whole answer logged with its error) keeps its first
+// part and states its full length.
+inline constexpr size_t kMaximumLogLineLength = 4096;
+// The line as the log passes it on.
+std::string boundedLogLine(std::string_view line);
+
+inline constexpr uint64_t kDefaultMaximumLogFileBytes = 1024 * 1024;
+
+// Sends the system log to a file, appending, and keeps it bounded: once a line would take the
+// file past `maximumBytes`, the file becomes "<name>.1" (replacing the previous one) and a new
+// file starts. So the log never holds more than about twice the bound on disk.
+void logToFile(const std::filesystem::path& file, uint64_t maximumBytes = kDefaultMaximumLogFileBytes);
+
+// "<file>.1".
+std::filesystem::path previousLogFilePath(const std::filesystem::path& file);
+
+} // namespace platform
