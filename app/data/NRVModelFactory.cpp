@@ -14,6 +14,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/base/TextLimit.h"
 #include "platform/values/JSON.h"
 #include "platform/values/NumberText.h"
 
@@ -71,7 +72,7 @@ std::string NRVModelFactory::stringWithKeyDictionary(std::string_view key, const
     if (value.isNull())
         return {};
     if (const std::string* text = value.string())
-        return *text;
+        return std::string(platform::utf8PrefixOfAtMost(*text, kMaximumTextLength));
     if (auto number = value.numberStringValue())
         return *number;
     raiseWrongKind(key, "text");

@@ -131,6 +131,10 @@ public:
     // object it would make a record of defaults (an hour of 1970 at 0°, an alert of severity 0).
     static bool isSkippedNullElement(std::string_view listKey, const platform::Value& element);
 
+    // A text kept from a document (a place name, a phrase, an alert) holds at most this many bytes;
+    // the rest of a longer one is dropped. Real texts are far shorter.
+    static constexpr size_t kMaximumTextLength = 32 * 1024;
+
     // The value readers that every reader of the service's documents uses. A key is looked up in
     // the object; a missing key, a JSON null, or a null object finds nothing.
     platform::Value stringWithKeyDictionaryUsingDefault(std::string_view key, const platform::Value& dictionary,

@@ -265,6 +265,17 @@ TEST(NRVModelFactory, MissingKeysGiveTheirDefaults)
     EXPECT_EQ("", daily.dayForecast()->precipitationType());
 }
 
+TEST(NRVModelFactory, AKeptTextIsBounded)
+{
+    platform::TestEnvironment env;
+    std::string name = std::string(NRVModelFactory::kMaximumTextLength - 1, 'n') + "é" + std::string(50000, 'n');
+    auto location = read(R"([{"Location": {"key": "A", "name": ")" + name + R"("}}])");
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->name(), std::string(NRVModelFactory::kMaximumTextLength - 1, 'n'))
+        << "cut before the character that crosses the bound";
+    EXPECT_EQ(location->key(), "A");
+}
+
 TEST(NRVModelFactory, NullListElementsGiveNoRecord)
 {
     platform::TestEnvironment env;

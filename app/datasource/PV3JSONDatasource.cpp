@@ -13,6 +13,7 @@
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/foundation/NSLocaleKZ.h"
 #include "platform/base/Log.h"
+#include "platform/base/SingletonRegistry.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/net/HTTPRequestOperation.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -471,10 +473,35 @@ void PV3JSONDatasource::flagTweet(const std::string& tweetID)
 
 // Failures.
 
+namespace {
+
+struct LastFailure {
+    std::mutex lock;
+    std::optional<std::string> reason;
+};
+
+LastFailure& lastFailure()
+{
+    return *platform::singleton<LastFailure>([] { return std::make_shared<LastFailure>(); });
+}
+
+} // namespace
+
+std::optional<std::string> PV3JSONDatasource::lastFailureReason()
+{
+    auto& last = lastFailure();
+    std::lock_guard lock(last.lock);
+    return last.reason;
+}
+
 void PV3JSONDatasource::logFailure(const Failure& failure)
 {
-    if (!failure.isQuiet)
-        platform::logFormat("Error making network request to %@, Error: %@", failure.address, failure.reason);
+    if (failure.isQuiet)
+        return;
+    platform::logFormat("Error making network request to %@, Error: %@", failure.address, failure.reason);
+    auto& last = lastFailure();
+    std::lock_guard lock(last.lock);
+    last.reason = failure.reason;
 }
 
 void PV3JSONDatasource::locationUpdateRequestFailed(const Failure& failure)

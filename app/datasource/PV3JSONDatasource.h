@@ -46,6 +46,9 @@ public:
 
     // The factory makes the client by its class name; a program that asks this keeps the class in.
     static bool isRegistered();
+    // Why the last request that failed aloud failed, as logged (status, size, redirects, the
+    // transport's cause): the error a screen shows names none of that.
+    static std::optional<std::string> lastFailureReason();
 
     // Nothing when the Info.plist has no key.
     const std::optional<std::string>& apiKey() const { return m_apiKey; }

@@ -353,6 +353,25 @@ TEST(PV3JSONDatasource, FailedPlaceRequestFiresTheNetworkErrorOnceAndKeepsTheKey
     platform::NotificationCenter::defaultCenter()->removeObserver(&errors);
 }
 
+TEST(PV3JSONDatasource, AnOversizedDocumentIsRefusedBeforeItIsReadAndTheLogNamesTheCause)
+{
+    platform::TestEnvironment env;
+    auto datasource = client();
+    auto atlanta = place("USGA0028");
+    datasource->requestLocation(atlanta);
+    // A sound document but for its 5 MiB place name.
+    answerLast(env,
+        body(R"([{"Location": {"key": "USGA0028", "type": 1, "name": ")" + std::string(5 * 1024 * 1024, 'n') + ""}}]"));
+    EXPECT_FALSE(stored(atlanta));
+    EXPECT_TRUE(env.log().contains("The answer is larger than 4194304 bytes. (NSURLErrorDomain -1103"));
+    EXPECT_FALSE(env.log().contains("processing JSON")) << "nothing read it";
+
+    // A server error is logged with its status; the network error fired is the same as ever.
+    datasource->requestLocation(atlanta);
+    answerLast(env, answer(500, "down"));
+    EXPECT_TRUE(env.log().contains("got 500"));
+}
+
 TEST(PV3JSONDatasource, CancelledPlaceRequestIsQuiet)
 {
     platform::TestEnvironment env;

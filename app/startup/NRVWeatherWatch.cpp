@@ -5,6 +5,7 @@
 #include "app/data/NRVError.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVLocationManager.h"
+#include "app/datasource/PV3JSONDatasource.h"
 #include "app/startup/NRVWeatherReport.h"
 #include "platform/base/Format.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -60,8 +61,12 @@ void NRVWeatherWatch::start()
         this, kNRVErrorNotificationFired, [weakThis](const platform::Notification& notification) {
             auto self = weakThis.lock();
             auto error = NRVError::errorFromNotification(notification);
-            if (self && error)
-                self->m_lastError = errorDescription(*error);
+            if (!self || !error)
+                return;
+            self->m_lastError = errorDescription(*error);
+            // The text a screen would show, then the real cause the log names.
+            if (auto reason = PV3JSONDatasource::lastFailureReason(); reason && error->category() != NRVError::kCategoryData)
+                *self->m_lastError += " (" + *reason + ")";
         });
 
     auto cache = ApplicationCacheFactory::sharedInstance()->cache();

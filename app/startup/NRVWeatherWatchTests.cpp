@@ -100,11 +100,13 @@ TEST(NRVWeatherWatch, SaysWhyDataIsMissing)
     watch->start();
     env.runUntilIdle();
     ASSERT_TRUE(env.transport()->lastRequest());
-    env.transport()->fail(env.transport()->lastRequest()->identifier);
+    env.transport()->respond(env.transport()->lastRequest()->identifier, 500, "down");
     env.runUntilIdle();
     EXPECT_FALSE(watch->isComplete());
     auto why = watch->describeMissingData();
     EXPECT_NE(why.find("USGA0028:1: no weather data received"), std::string::npos) << why;
+    // What a screen shows, then the real cause.
     EXPECT_NE(why.find("Last error: Unable to connect"), std::string::npos) << why;
+    EXPECT_NE(why.find("got 500"), std::string::npos) << why;
     watch->stop();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Check.h"
 #include "platform/base/Format.h"
+#include "platform/net/HTTPHeaderReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@ struct CurlTransport::Transfer {
     uint64_t maximumBodySize { 0 };
     bool isTooLarge { false };
     bool hasWriteFailed { false };
+    char errorDetail[CURL_ERROR_SIZE] {};
 
     Transfer(uint64_t identifier, const HTTPRequest& request, Completion completion)
         : identifier(identifier)
@@ -62,18 +64,7 @@ struct CurlTransport::Transfer {
     static size_t readHeader(char* bytes, size_t size, size_t count, void* user)
     {
         auto& transfer = *static_cast<Transfer*>(user);
-        std::string_view line(bytes, size * count);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        // Each answer in a chain of redirects starts with its status line; only the last one counts.
-        if (line.starts_with("HTTP/")) {
-            transfer.responseHeaders = {};
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            auto value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
-            transfer.responseHeaders.append(line.substr(0, colon), value);
-        }
+        readResponseHeaderLine(transfer.responseHeaders, std::string_view(bytes, size * count));
         return size * count;
     }
 };
@@ -294,7 +285,7 @@ void CurlTransport::startWaitingTransfers()
         CURL* easy = curl_easy_init();
         PLATFORM_CHECK(easy);
         transfer->easy = easy;
-        transfer->maximumBodySize = m_settings.maximumBodySize;
+        transfer->maximumBodySize = std::min(m_settings.maximumBodySize, request.maximumBodySize());
         auto timeoutMilliseconds = static_cast<long>(std::ceil(request.timeoutInterval() * 1000));
         curl_easy_setopt(easy, CURLOPT_URL, request.url().absoluteString().c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -308,7 +299,8 @@ void CurlTransport::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_settings.maximumBodySize));
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maximumBodySize));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorDetail);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -343,13 +335,18 @@ void CurlTransport::complete(Transfer& transfer, int curlCode)
             transfer.hasWriteFailed = true;
     }
     if (transfer.isTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = TransportError::make(
-            TransportError::DataLengthExceedsMaximum, "The answer is larger than the transport accepts.", address);
+        result.error = TransportError::make(TransportError::DataLengthExceedsMaximum,
+            "The answer is larger than " + std::to_string(transfer.maximumBodySize) + " bytes.", address);
     } else if (transfer.hasWriteFailed) {
         result.error
             = TransportError::make(TransportError::CannotWriteToFile, "The answer could not be written.", address);
     } else if (code != CURLE_OK) {
-        result.error = TransportError::make(errorCodeFor(code), curl_easy_strerror(code), address);
+        // The detail names the real cause where the code's own text does not (an answer header too
+        // large reads "Out of memory" on its own).
+        std::string description = curl_easy_strerror(code);
+        if (transfer.errorDetail[0])
+            description += std::string(": ") + transfer.errorDetail;
+        result.error = TransportError::make(errorCodeFor(code), std::move(description), address);
     } else {
         HTTPResponse response;
         long status = 0;

@@ -19,6 +19,7 @@ namespace platform {
 class CurlTransport final : public Transport {
 public:
     struct Settings {
+        // Over every request's own limit (HTTPRequest::maximumBodySize).
         uint64_t maximumBodySize { 64 * 1024 * 1024 };
         long maximumRedirects { 10 };
         // Transfers running at once; the rest wait, the highest priority first.

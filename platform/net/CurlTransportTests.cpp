@@ -193,3 +193,38 @@ TEST(LoopbackServer, StopsAtOnceEvenRightAfterItStarted)
         server.stop();
     }
 }
+
+TEST_F(CurlTransportTest, ErrorsNameTheirRealCause)
+{
+    install();
+    m_server.setAnswer("/big", { 200, std::string(5000, 'x'), "application/json", {}, 0, false });
+    HTTPHeaders huge;
+    huge.append("X-Padding", std::string(300 * 1024, 'h'));
+    m_server.setAnswer("/huge-header", { 200, "{}", "application/json", huge, 0, false });
+    m_server.setHandler([this](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+        if (request.path != "/loop")
+            return std::nullopt;
+        HTTPHeaders headers;
+        headers.append("Location", m_server.baseAddress() + "/loop");
+        return LoopbackServer::Answer { 302, "", "text/plain", headers, 0, false };
+    });
+
+    HTTPRequest limited(m_server.url("/big"));
+    limited.setMaximumBodySize(1000);
+    send(limited);
+    ASSERT_TRUE(waitForResults(1));
+    send(HTTPRequest(m_server.url("/loop")));
+    ASSERT_TRUE(waitForResults(2));
+    send(HTTPRequest(m_server.url("/huge-header")));
+    ASSERT_TRUE(waitForResults(3));
+
+    ASSERT_TRUE(m_results[0].error);
+    EXPECT_EQ(m_results[0].error->code, TransportError::DataLengthExceedsMaximum);
+    EXPECT_EQ(m_results[0].error->description, "The answer is larger than 1000 bytes.");
+    ASSERT_TRUE(m_results[1].error);
+    EXPECT_EQ(m_results[1].error->code, TransportError::HTTPTooManyRedirects);
+    EXPECT_NE(m_results[1].error->description.find("redirect"), std::string::npos) << m_results[1].error->description;
+    ASSERT_TRUE(m_results[2].error);
+    EXPECT_NE(m_results[2].error->description.find("header"), std::string::npos) << m_results[2].error->description;
+    m_server.stop();
+}

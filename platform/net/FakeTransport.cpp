@@ -211,7 +211,11 @@ void FakeTransport::deliver(uint64_t identifier, Answer answer)
         response.headers = std::move(answer.headers);
         response.url = request.url();
         result.response = std::move(response);
-        if (request.bodyDestination()) {
+        if (request.method() != "HEAD" && answer.body.size() > request.maximumBodySize()) {
+            result.response.reset();
+            result.error = TransportError::make(TransportError::DataLengthExceedsMaximum, request.tooLargeDescription(),
+                request.url().absoluteString());
+        } else if (request.bodyDestination()) {
             std::ofstream file(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
             file << answer.body;
             if (!file) {

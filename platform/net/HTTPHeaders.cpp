@@ -1,6 +1,7 @@
 #include "platform/net/HTTPHeaders.h"
 
 #include "platform/intl/UnicodeText.h"
+#include "platform/net/HTTPHeaderReading.h"
 
 namespace platform {
 
@@ -35,6 +36,21 @@ void HTTPHeaders::append(std::string_view name, std::string_view value) { m_fiel
 void HTTPHeaders::remove(std::string_view name)
 {
     std::erase_if(m_fields, [&](const Field& field) { return equalsIgnoringCase(field.first, name); });
+}
+
+void readResponseHeaderLine(HTTPHeaders& headers, std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    // Each answer in a chain of redirects starts with its status line; only the last one counts.
+    if (line.starts_with("HTTP/")) {
+        headers = {};
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        headers.append(line.substr(0, colon), value);
+    }
 }
 
 } // namespace platform

@@ -25,6 +25,18 @@ void HTTPRequest::setTimeoutInterval(TimeInterval seconds)
     m_timeoutInterval = (std::isfinite(seconds) && seconds > 0) ? seconds : defaultTimeoutInterval;
 }
 
+uint64_t HTTPRequest::maximumBodySize() const
+{
+    if (m_maximumBodySize)
+        return *m_maximumBodySize;
+    return m_bodyDestination ? kDefaultMaximumDownloadSize : kDefaultMaximumBodySize;
+}
+
+std::string HTTPRequest::tooLargeDescription() const
+{
+    return "The answer is larger than " + std::to_string(maximumBodySize()) + " bytes.";
+}
+
 void HTTPRequest::setCachePolicy(CachePolicy policy)
 {
     m_cachePolicy = policy;

@@ -63,6 +63,17 @@ public:
     const std::optional<std::filesystem::path>& bodyDestination() const { return m_bodyDestination; }
     void setBodyDestination(std::optional<std::filesystem::path> path) { m_bodyDestination = std::move(path); }
 
+    // The largest body the answer may have; a larger one ends the exchange with
+    // `DataLengthExceedsMaximum` before anything reads it. Unless set: documents kept in memory
+    // (weather data, configurations, feeds: about 100 KB in practice) may have 4 MiB, downloads
+    // into a file (archives, pictures) 16 MiB.
+    static constexpr uint64_t kDefaultMaximumBodySize = 4 * 1024 * 1024;
+    static constexpr uint64_t kDefaultMaximumDownloadSize = 16 * 1024 * 1024;
+    uint64_t maximumBodySize() const;
+    void setMaximumBodySize(std::optional<uint64_t> size) { m_maximumBodySize = size; }
+    // "The answer is larger than <limit> bytes." for the transports' error.
+    std::string tooLargeDescription() const;
+
 private:
     URL m_url;
     std::string m_method { "GET" };
@@ -73,6 +84,7 @@ private:
     CachePolicy m_cachePolicy { CachePolicy::UseProtocolCachePolicy };
     Value m_userInfo;
     std::optional<std::filesystem::path> m_bodyDestination;
+    std::optional<uint64_t> m_maximumBodySize;
 };
 
 // "GET <address with secrets masked>".
