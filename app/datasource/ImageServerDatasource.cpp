@@ -43,9 +43,11 @@ Value dictionaryUntilFirstAbsent(std::initializer_list<std::pair<const char*, Va
     return dictionary;
 }
 
+// Checked by its header (format and size), not decoded: a picture is decoded where it is shown.
 bool isImage(const std::string& bytes)
 {
-    return platform::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())).has_value();
+    return platform::readImageHeader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+        .has_value();
 }
 
 Value dataValue(const std::string& bytes) { return Value(Value::Data(bytes.begin(), bytes.end())); }

@@ -29,6 +29,19 @@ inline std::string jpegBytes(int width = 8, int height = 8)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A small PNG whose header claims a size larger than any screen uses (5000 x 5000).
+inline std::string oversizedPNGBytes()
+{
+    auto bytes = pngBytes();
+    for (size_t offset : { size_t(16), size_t(20) }) {
+        bytes[offset] = 0;
+        bytes[offset + 1] = 0;
+        bytes[offset + 2] = static_cast<char>(5000 >> 8);
+        bytes[offset + 3] = static_cast<char>(5000 & 0xff);
+    }
+    return bytes;
+}
+
 inline platform::FakeTransport::Answer answer(int statusCode, std::string body)
 {
     platform::FakeTransport::Answer answer;
@@ -54,6 +67,7 @@ inline std::vector<FailedAnswer> failedAnswers()
         { "404", answer(404, pngBytes()) },
         { "non-image bytes", answer(200, "<html>not a picture</html>") },
         { "truncated image", answer(200, pngBytes().substr(0, 20)) },
+        { "picture larger than the screens use", answer(200, oversizedPNGBytes()) },
         { "time-out", timedOut() },
     };
 }

@@ -23,7 +23,7 @@ ImageFormat sniffImageFormat(std::span<const uint8_t> bytes)
 
 static bool isAcceptableSize(uint64_t width, uint64_t height)
 {
-    return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= kMaximumDecodedPixels;
+    return width > 0 && height > 0 && width <= kMaximumImageDimension && height <= kMaximumImageDimension;
 }
 
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
@@ -102,7 +102,9 @@ namespace {
 
     void jpegSilence(j_common_ptr, int) { }
 
-    bool decodeJPEGInto(const uint8_t* data, size_t size, PixelBuffer* output)
+    // Decodes into `output`; with `header` given, reads only the markers up to the frame header
+    // into it and stops before the scans, which hold the pixels.
+    bool decodeJPEGInto(const uint8_t* data, size_t size, PixelBuffer* output, ImageHeader* header = nullptr)
     {
         jpeg_decompress_struct info;
         JPEGErrorManager errors;
@@ -119,6 +121,11 @@ namespace {
             || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
             jpeg_destroy_decompress(&info);
             return false;
+        }
+        if (header) {
+            *header = ImageHeader { ImageFormat::JPEG, info.image_width, info.image_height };
+            jpeg_destroy_decompress(&info);
+            return true;
         }
         info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&info);
@@ -179,6 +186,49 @@ namespace {
     }
 
 } // namespace
+
+namespace {
+
+    // The PNG header: the signature, then the IHDR chunk's length (13), type, width and height.
+    std::optional<ImageHeader> readPNGHeader(std::span<const uint8_t> bytes)
+    {
+        static const uint8_t ihdr[8] = { 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
+        if (bytes.size() < 24 || !std::equal(ihdr, ihdr + 8, bytes.begin() + 8))
+            return std::nullopt;
+        auto bigEndian = [&](size_t offset) {
+            return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16)
+                | (uint32_t(bytes[offset + 2]) << 8) | uint32_t(bytes[offset + 3]);
+        };
+        return ImageHeader { ImageFormat::PNG, bigEndian(16), bigEndian(20) };
+    }
+
+    std::optional<ImageHeader> readJPEGHeader(std::span<const uint8_t> bytes)
+    {
+        ImageHeader header;
+        if (!decodeJPEGInto(bytes.data(), bytes.size(), nullptr, &header))
+            return std::nullopt;
+        return header;
+    }
+
+} // namespace
+
+std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> bytes)
+{
+    std::optional<ImageHeader> header;
+    switch (sniffImageFormat(bytes)) {
+    case ImageFormat::PNG:
+        header = readPNGHeader(bytes);
+        break;
+    case ImageFormat::JPEG:
+        header = readJPEGHeader(bytes);
+        break;
+    case ImageFormat::Unknown:
+        break;
+    }
+    if (!header || !isAcceptableSize(header->width, header->height))
+        return std::nullopt;
+    return header;
+}
 
 std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes)
 {

@@ -10,11 +10,21 @@
 namespace platform {
 
 // Decoding answers nothing for bytes that are not a complete image of the format, or for an image
-// larger than kMaximumDecodedPixels; it never reads past the bytes given.
-inline constexpr uint64_t kMaximumDecodedPixels = 64ull * 1024 * 1024;
+// wider or taller than kMaximumImageDimension (what the screens can use); it never reads past the
+// bytes given.
+inline constexpr uint32_t kMaximumImageDimension = 4096;
 
 enum class ImageFormat { Unknown, PNG, JPEG };
 ImageFormat sniffImageFormat(std::span<const uint8_t>);
+
+// What a picture's header says, read without decoding its pixels: a downloaded picture is checked
+// with this. Nothing for bytes that are no PNG or JPEG header, or a size that decoding refuses.
+struct ImageHeader {
+    ImageFormat format { ImageFormat::Unknown };
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+};
+std::optional<ImageHeader> readImageHeader(std::span<const uint8_t>);
 
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t>);
 std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>);

@@ -88,6 +88,46 @@ TEST(ImageCodec, AnythingElseFailsCleanly)
     }
 }
 
+TEST(ImageCodec, AHeaderTellsFormatAndSizeWithoutDecoding)
+{
+    auto png = encodePNG(PixelBuffer(7, 5));
+    auto jpeg = encodeJPEG(PixelBuffer(9, 4), 0.5);
+    auto pngHeader = readImageHeader(png);
+    ASSERT_TRUE(pngHeader);
+    EXPECT_EQ(pngHeader->format, ImageFormat::PNG);
+    EXPECT_EQ(pngHeader->width, 7u);
+    EXPECT_EQ(pngHeader->height, 5u);
+    auto jpegHeader = readImageHeader(jpeg);
+    ASSERT_TRUE(jpegHeader);
+    EXPECT_EQ(jpegHeader->format, ImageFormat::JPEG);
+    EXPECT_EQ(jpegHeader->width, 9u);
+    EXPECT_EQ(jpegHeader->height, 4u);
+
+    // The header alone answers: the pixels after it are not read.
+    std::vector<uint8_t> headOnly(png.begin(), png.begin() + 33);
+    EXPECT_TRUE(readImageHeader(headOnly));
+    EXPECT_FALSE(decodeImage(headOnly));
+
+    // A size past what the screens use is refused by the header and by decoding.
+    auto setSize = [](std::vector<uint8_t> bytes, uint32_t width, uint32_t height) {
+        for (auto [offset, value] : { std::pair { 16, width }, std::pair { 20, height } }) {
+            for (int i = 0; i < 4; ++i)
+                bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+        }
+        return bytes;
+    };
+    EXPECT_TRUE(readImageHeader(setSize(png, kMaximumImageDimension, kMaximumImageDimension)));
+    for (auto [width, height] : { std::pair { 4097u, 1u }, std::pair { 1u, 4097u }, std::pair { 0u, 5u },
+             std::pair { 0xffffffffu, 0xffffffffu } }) {
+        EXPECT_FALSE(readImageHeader(setSize(png, width, height))) << width << " x " << height;
+        EXPECT_FALSE(decodeImage(setSize(png, width, height))) << width << " x " << height;
+    }
+    EXPECT_FALSE(decodeImage(encodePNG(PixelBuffer(kMaximumImageDimension + 1, 1))));
+    for (std::vector<uint8_t> bad : { std::vector<uint8_t> {}, std::vector<uint8_t>(png.begin(), png.begin() + 20),
+             std::vector<uint8_t> { 'G', 'I', 'F', '8', '9', 'a' }, std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 4) })
+        EXPECT_FALSE(readImageHeader(bad));
+}
+
 TEST(Image, CropIsClampedAndAnswersNothingOutside)
 {
     auto image = Image::imageWithPixels(samplePixels());
