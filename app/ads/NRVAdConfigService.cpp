@@ -91,6 +91,11 @@ void NRVAdConfigService::restoreFirstCopy(const fs::path& target)
         platform::logFormat("Unable to put the first copy of %@ in place at %@", className(), target.string());
 }
 
+bool NRVAdConfigService::isUsableDownloadedDocument(const std::string& text) const
+{
+    return usableDocument(text).has_value();
+}
+
 void NRVAdConfigService::loadFromCache(const fs::path& path)
 {
     bool isStart = !m_hasLoaded.exchange(true);

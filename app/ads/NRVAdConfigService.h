@@ -46,6 +46,7 @@ public:
     // object, keeps the configuration in force; at start such a file is deleted and the first copy
     // takes its place.
     void loadFromCache(const std::filesystem::path&) override; // loadFromCache:
+    bool isUsableDownloadedDocument(const std::string&) const override;
 
 private:
     static std::optional<std::string> readText(const std::filesystem::path&);

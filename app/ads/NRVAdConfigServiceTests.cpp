@@ -80,16 +80,20 @@ TEST(NRVAdConfigService, OnlyAJSONObjectReplacesTheConfiguration)
         const char* logged;
     };
     const Case cases[] = {
-        { "not JSON", "<html>busy</html>", "could not parse json" },
+        { "not JSON", "<html>busy</html>", "Error parsing JSON: " },
         { "an array", "[1, 2]", "not an object" },
         { "a string", "\"text\"", "not an object" },
-        { "cut short", R"({"adSlots": [)", "could not parse json" },
+        { "cut short", R"({"adSlots": [)", "Error parsing JSON: " },
     };
+    auto lastGood = readFile(service->fullyQualifiedPathToCachedFile());
     for (auto& test : cases) {
         download(env, service, test.body);
         EXPECT_EQ(service->adConfig(), kept) << test.name;
         EXPECT_TRUE(env.log().contains(test.logged)) << test.name;
+        // Checked before it replaces anything: the last good copy stays on disk for the next start.
+        EXPECT_EQ(readFile(service->fullyQualifiedPathToCachedFile()), lastGood) << test.name;
     }
+    EXPECT_TRUE(env.log().contains("Unable to load remote file: "));
     // The first copy is not read in place of a damaged download while a configuration is in force.
     EXPECT_FALSE(env.log().contains("try to use local json file"));
 
@@ -106,8 +110,8 @@ TEST(NRVAdConfigService, ADamagedFileAtStartGivesWayToTheFirstCopy)
     {
         auto service = NRVAdConfigService::sharedInstance();
         env.runUntilIdle();
-        download(env, service, "garbage from a captive portal");
-        EXPECT_EQ(readFile(service->fullyQualifiedPathToCachedFile()), "garbage from a captive portal");
+        // Damaged on disk by something other than a download (downloads are checked first).
+        writeFile(service->fullyQualifiedPathToCachedFile(), "garbage from a captive portal");
     }
     // The next start of the program.
     platform::SingletonRegistry::shared().resetAllForTesting();

@@ -133,7 +133,8 @@ void NRVGenericRemoteService::refreshWithCompletion(std::function<void(bool succ
             platform::logFormat("Unable to load remote file: %@", url);
             if (completion)
                 completion(false);
-        });
+        },
+        [self](const std::string& text) { return self->isUsableDownloadedDocument(text); });
 }
 
 void NRVGenericRemoteService::loadFromCache(const fs::path&)

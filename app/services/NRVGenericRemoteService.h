@@ -68,6 +68,9 @@ public:
     // Reads the file and sets `ready` once the data is in place. Runs on the main queue after a
     // download and on a background queue at creation; the base raises the abstract-class exception.
     virtual void loadFromCache(const std::filesystem::path&); // loadFromCache:
+    // Whether a downloaded document's text is one this service can load; one that is not never
+    // replaces the last good file.
+    virtual bool isUsableDownloadedDocument(const std::string&) const { return true; }
 
     // The version text as the upgrade test counts it (major x 10000 + minor x 100 + patch).
     static uint32_t upgradeVersionNumber(const std::string& versionText);

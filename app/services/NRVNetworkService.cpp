@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/XMLParser.h"
+#include "platform/values/JSON.h"
 #include "platform/net/ZipArchive.h"
 #include "platform/runloop/OperationQueue.h"
 
@@ -19,11 +20,23 @@ using DownloadError = NRVNetworkService::DownloadError;
 // Codes of the service's own domain.
 constexpr int kUnreadableDownloadError = 1;
 constexpr int kUnpackingError = 2;
+constexpr int kUnusableDocumentError = 3;
 
 DownloadError fileError(const platform::FileError& error, const platform::URL& url)
 {
     return DownloadError { NRVNetworkService::kNRVNetworkServiceErrorDomain, error.code, error.description,
         url.absoluteString() };
+}
+
+// The owner's own test of a well-formed document.
+std::optional<DownloadError> unusableDocumentError(
+    const platform::URL& url, const std::string& text, const NRVNetworkService::DownloadCheck& check)
+{
+    if (!check || check(text))
+        return std::nullopt;
+    platform::logFormat("The downloaded document cannot be used; the last good file stays: %@", url);
+    return DownloadError { NRVNetworkService::kNRVNetworkServiceErrorDomain, kUnusableDocumentError,
+        "The downloaded document cannot be used.", url.absoluteString() };
 }
 
 std::string failureReason(int code) { return std::generic_category().message(code); }
@@ -79,8 +92,8 @@ void NRVNetworkService::fireAndForget(const std::string& text)
 
 fs::path NRVNetworkService::tempFileName() const { return NSFileManagerKZ::fullyQualifiedTemporaryFileName(); }
 
-void NRVNetworkService::downloadURLToPathSuccessFailure(
-    const platform::URL& url, const fs::path& target, DownloadSuccess success, DownloadFailure failure)
+void NRVNetworkService::downloadURLToPathSuccessFailure(const platform::URL& url, const fs::path& target,
+    DownloadSuccess success, DownloadFailure failure, DownloadCheck check)
 {
     auto temporary = tempFileName();
     auto operation = platform::HTTPRequestOperation::create(platform::HTTPRequest(url));
@@ -89,8 +102,8 @@ void NRVNetworkService::downloadURLToPathSuccessFailure(
     // The queue lives as long as the process; the callbacks reach the service through it.
     auto self = sharedAs<NRVNetworkService>();
     operation->setCompletionBlockWithSuccessFailure(
-        [self, url, temporary, target, success, failure](platform::HTTPRequestOperation&, const std::string&) {
-            self->downloadFinished(url, temporary, target, success, failure);
+        [self, url, temporary, target, check, success, failure](platform::HTTPRequestOperation&, const std::string&) {
+            self->downloadFinished(url, temporary, target, check, success, failure);
         },
         [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::TransportError& error) {
             platform::logFormat("Error downloading remote resource: %@; Error = %@", url, error);
@@ -106,7 +119,7 @@ void NRVNetworkService::downloadURLToPathSuccessFailure(
 }
 
 void NRVNetworkService::downloadFinished(const platform::URL& url, const fs::path& temporary, const fs::path& target,
-    const DownloadSuccess& success, const DownloadFailure& failure)
+    const DownloadCheck& check, const DownloadSuccess& success, const DownloadFailure& failure)
 {
     // The extension decides the test, exactly as written: "XML" is no XML document to check.
     auto extension = url.pathExtension();
@@ -115,7 +128,32 @@ void NRVNetworkService::downloadFinished(const platform::URL& url, const fs::pat
         return;
     }
     if (extension == "xml") {
-        checkDownloadedXML(url, temporary, target, success, failure);
+        checkDownloadedDocument(url, temporary, target, [url, check](const std::string& text) {
+            // No delegate: only well-formedness counts, then the owner's own test.
+            auto parser = platform::XMLParser::createWithData(text);
+            if (!parser.parse()) {
+                auto parseError = parser.parserError().value_or(platform::XMLParseError {});
+                platform::logFormat("Error parsing XML: %@", url);
+                platform::logFormat("error: [%@]", parseError.description);
+                platform::logFormat("reason: [%@]", parseError);
+                return std::optional<DownloadError>(DownloadError { platform::XMLParseError::domain, parseError.code,
+                    parseError.description, url.absoluteString() });
+            }
+            return unusableDocumentError(url, text, check);
+        }, success, failure);
+        return;
+    }
+    if (extension == "json") {
+        // A garbage or truncated answer must not take the place of the last good configuration.
+        checkDownloadedDocument(url, temporary, target, [url, check](const std::string& text) {
+            std::string parseError;
+            if (!platform::JSON::parse(text, &parseError)) {
+                platform::logFormat("Error parsing JSON: %@: %@", url, parseError);
+                return std::optional<DownloadError>(
+                    DownloadError { kNRVNetworkServiceErrorDomain, kUnusableDocumentError, parseError, url.absoluteString() });
+            }
+            return unusableDocumentError(url, text, check);
+        }, success, failure);
         return;
     }
     auto error = putFileInPlace(temporary, target, url);
@@ -144,30 +182,21 @@ void NRVNetworkService::unpackDownloadedArchive(const platform::URL& url, const 
     report(url, target, error, success, failure);
 }
 
-void NRVNetworkService::checkDownloadedXML(const platform::URL& url, const fs::path& temporary, const fs::path& target,
-    const DownloadSuccess& success, const DownloadFailure& failure)
+void NRVNetworkService::checkDownloadedDocument(const platform::URL& url, const fs::path& temporary,
+    const fs::path& target, const DocumentJudge& judge, const DownloadSuccess& success, const DownloadFailure& failure)
 {
     auto files = platform::FileManager::defaultManager();
     platform::FileError readError;
     auto bytes = files->contentsAtPath(temporary, &readError);
     std::optional<DownloadError> error;
     if (!bytes) {
-        platform::logFormat("Error reading downloaded XML: %@", url);
+        platform::logFormat("Error reading downloaded document: %@", url);
         error = DownloadError { kNRVNetworkServiceErrorDomain, kUnreadableDownloadError, readError.description,
             url.absoluteString() };
     } else {
-        // No delegate: only well-formedness counts.
-        auto parser = platform::XMLParser::createWithData(std::string(bytes->begin(), bytes->end()));
-        if (!parser.parse()) {
-            auto parseError = parser.parserError().value_or(platform::XMLParseError {});
-            platform::logFormat("Error parsing XML: %@", url);
-            platform::logFormat("error: [%@]", parseError.description);
-            platform::logFormat("reason: [%@]", parseError);
-            error = DownloadError { platform::XMLParseError::domain, parseError.code, parseError.description,
-                url.absoluteString() };
-        } else {
+        error = judge(std::string(bytes->begin(), bytes->end()));
+        if (!error)
             error = putFileInPlace(temporary, target, url);
-        }
     }
     removeIfPresent(temporary);
     report(url, target, error, success, failure);

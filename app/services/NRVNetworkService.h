@@ -46,10 +46,15 @@ public:
     // A fresh name in the temporary folder on every call; nothing is created.
     std::filesystem::path tempFileName() const;
 
+    // The owner's own test of a downloaded document's text: a document it cannot use never
+    // replaces its last good file.
+    using DownloadCheck = std::function<bool(const std::string& text)>;
+
     // Exactly one of the callbacks runs, on the main queue. A failure leaves the file at the target
-    // path as it was, and no temporary file or folder stays behind either way.
+    // path as it was, and no temporary file or folder stays behind either way. ".xml" and ".json"
+    // answers must be well formed and pass `check` (when given) before they replace the target.
     void downloadURLToPathSuccessFailure(const platform::URL&, const std::filesystem::path& target, DownloadSuccess,
-        DownloadFailure); // downloadURL:toPath:success:failure:
+        DownloadFailure, DownloadCheck check = nullptr); // downloadURL:toPath:success:failure:
 
     // Writes every entry of the archive into the folder (creating sub-folders, replacing files)
     // through the platform's safe extraction: an archive with an unsafe entry name or a link is
@@ -61,11 +66,13 @@ public:
 
 private:
     void downloadFinished(const platform::URL&, const std::filesystem::path& temporary,
-        const std::filesystem::path& target, const DownloadSuccess&, const DownloadFailure&);
+        const std::filesystem::path& target, const DownloadCheck&, const DownloadSuccess&, const DownloadFailure&);
     void unpackDownloadedArchive(const platform::URL&, const std::filesystem::path& archive,
         const std::filesystem::path& target, const DownloadSuccess&, const DownloadFailure&);
-    void checkDownloadedXML(const platform::URL&, const std::filesystem::path& temporary,
-        const std::filesystem::path& target, const DownloadSuccess&, const DownloadFailure&);
+    // Reads the downloaded document and puts it in place when `judge` finds no error in its text.
+    using DocumentJudge = std::function<std::optional<DownloadError>(const std::string& text)>;
+    void checkDownloadedDocument(const platform::URL&, const std::filesystem::path& temporary,
+        const std::filesystem::path& target, const DocumentJudge&, const DownloadSuccess&, const DownloadFailure&);
     // Replaces the target with the file, keeping the old target until the new one is in place.
     std::optional<DownloadError> putFileInPlace(
         const std::filesystem::path& file, const std::filesystem::path& target, const platform::URL&);
