@@ -13,6 +13,7 @@
 #include "platform/intl/Device.h"
 #include "platform/intl/Locale.h"
 #include "platform/intl/Screen.h"
+#include "platform/intl/UnicodeCharacters.h"
 #include "platform/intl/UnicodeText.h"
 
 #include <array>

@@ -174,19 +174,27 @@ void TwitterDatasource::requestPlaceIdForLocation(const std::shared_ptr<NRVLocat
         });
 }
 
-void TwitterDatasource::placeLookupFinished(const std::string& body, const std::string& identifierAsString)
+std::optional<std::string> TwitterDatasource::placeIdFromPlaceSearch(const std::string& body)
 {
     if (body.empty())
-        return;
+        return std::nullopt;
     auto document = platform::JSON::parse(body);
     if (!document)
-        return;
+        return std::nullopt;
     const platform::Value* result = document->isDictionary() ? document->find("result") : nullptr;
     const platform::Value* places = result && result->isDictionary() ? result->find("places") : nullptr;
     if (!places || !places->isArray() || places->size() == 0 || !places->at(0).isDictionary())
-        return;
+        return std::nullopt;
     auto placeId = places->at(0).optionalString("id");
     if (!placeId || placeId->empty())
+        return std::nullopt;
+    return placeId;
+}
+
+void TwitterDatasource::placeLookupFinished(const std::string& body, const std::string& identifierAsString)
+{
+    auto placeId = placeIdFromPlaceSearch(body);
+    if (!placeId)
         return;
     {
         auto& state = classState();
@@ -231,9 +239,10 @@ void TwitterDatasource::requestTimeline(const std::string& user, unsigned maxCou
         });
 }
 
-void TwitterDatasource::timelineFinished(int statusCode, const std::string& body, const std::string& user)
+TwitterDatasource::Timeline TwitterDatasource::timelineFromAnswer(const std::string& body, const std::string& user)
 {
-    std::vector<std::shared_ptr<NRVTweet>> tweets;
+    Timeline timeline;
+    auto& tweets = timeline.posts;
     auto document = platform::JSON::parse(body);
     if (document && document->isArray()) {
         for (auto& element : *document->array()) {
@@ -254,8 +263,17 @@ void TwitterDatasource::timelineFinished(int statusCode, const std::string& body
         }
     } else if (document && document->isDictionary() && document->contains("error")) {
         auto error = (*document)["error"];
-        auto text = error.stringValue().value_or(platform::formatDescription(error));
-        platform::logFormat("twitter datasource error: \"%@\" response status code: %d", text, statusCode);
+        timeline.error = error.stringValue().value_or(platform::formatDescription(error));
+    }
+    return timeline;
+}
+
+void TwitterDatasource::timelineFinished(int statusCode, const std::string& body, const std::string& user)
+{
+    auto timeline = timelineFromAnswer(body, user);
+    auto& tweets = timeline.posts;
+    if (timeline.error) {
+        platform::logFormat("twitter datasource error: \"%@\" response status code: %d", *timeline.error, statusCode);
         if (statusCode == 400) {
             auto& state = classState();
             std::lock_guard lock(state.lock);

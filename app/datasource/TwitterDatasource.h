@@ -62,6 +62,15 @@ public:
     std::weak_ptr<TwitterDatasourceDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<TwitterDatasourceDelegate> delegate) { m_delegate = std::move(delegate); }
 
+    // The readers of the service's answers. A place search answers the first place's id; a
+    // timeline answers its posts (those with an exact 64-bit id, in order) or the service's error.
+    struct Timeline {
+        std::vector<std::shared_ptr<NRVTweet>> posts;
+        std::optional<std::string> error;
+    };
+    static std::optional<std::string> placeIdFromPlaceSearch(const std::string& body);
+    static Timeline timelineFromAnswer(const std::string& body, const std::string& user);
+
     // The class-wide state, for the tests' eyes.
     static std::optional<std::string> cachedPlaceIdForIdentifier(const std::string& identifierAsString);
     static std::optional<platform::Date> rateLimitMark();

@@ -1,6 +1,7 @@
 #include "platform/intl/UnicodeText.h"
 
 #include "platform/intl/ICUString.h"
+#include "platform/intl/UnicodeCharacters.h"
 
 #include "platform/base/Exception.h"
 

@@ -40,10 +40,6 @@ bool isWhitespaceOrNewline(char32_t);
 std::string trimWhitespace(std::string_view);
 std::string trimWhitespaceAndNewlines(std::string_view);
 
-// Letters (every script) and decimal digits (every script); the text keeps only those characters.
-bool isLetterOrDecimalDigit(char32_t);
-std::string lettersAndDecimalDigits(std::string_view);
-
 // Case mapping independent of the current locale, as the platform's plain operations were.
 std::string uppercaseString(std::string_view);
 std::string lowercaseString(std::string_view);

@@ -1,0 +1,81 @@
+#include "platform/base/LogFile.h"
+
+#include "platform/base/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "nrv-log-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        m_folder = pattern;
+        m_previousSink = platform::setLogSink({});
+    }
+    void TearDown() override
+    {
+        platform::setLogSink(std::move(m_previousSink));
+        fs::remove_all(m_folder);
+    }
+
+    static std::string contents(const fs::path& file)
+    {
+        std::ifstream stream(file);
+        std::stringstream text;
+        text << stream.rdbuf();
+        return text.str();
+    }
+
+    fs::path m_folder;
+    platform::LogSink m_previousSink;
+};
+
+TEST_F(LogFileTest, TheFileRotatesToOnePreviousFilePastItsBound)
+{
+    auto file = m_folder / "norvane.log";
+    // A file left far past the bound by an earlier run is moved aside at the first line.
+    std::ofstream(file) << std::string(5000, 'x') << '\n';
+    platform::logToFile(file, 1000);
+    platform::log("first");
+    EXPECT_EQ(contents(file), "first\n");
+    EXPECT_EQ(fs::file_size(platform::previousLogFilePath(file)), 5001u);
+
+    for (int i = 0; i < 100; ++i)
+        platform::log(std::string(99, 'a' + i % 26));
+    EXPECT_LE(fs::file_size(file), 1000u);
+    EXPECT_LE(fs::file_size(platform::previousLogFilePath(file)), 1000u);
+    EXPECT_EQ(contents(file).substr(contents(file).size() - 100), std::string(99, 'a' + 99 % 26) + "\n");
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(m_folder)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2u) << "one previous file only";
+}
+
+TEST(Log, ALongLineKeepsItsStartAndStatesItsLength)
+{
+    platform::LogCapture capture;
+    std::string answer = "Error processing JSON: " + std::string(100000, '[') + "é";
+    platform::log(answer);
+    platform::log("short");
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LT(lines[0].size(), platform::kMaximumLogLineLength + 40);
+    EXPECT_EQ(lines[0].substr(0, 23), "Error processing JSON: ");
+    EXPECT_NE(lines[0].find("(100025 bytes in all)"), std::string::npos) << lines[0].substr(4000);
+    EXPECT_EQ(lines[1], "short");
+    // A cut never splits a character.
+    EXPECT_EQ(platform::boundedLogLine(std::string(4095, 'a') + "é" + std::string(10, 'b')).substr(4095, 3), "...");
+}
+
+} // namespace
