@@ -361,7 +361,7 @@ TEST(PV3JSONDatasource, AnOversizedDocumentIsRefusedBeforeItIsReadAndTheLogNames
     datasource->requestLocation(atlanta);
     // A sound document but for its 5 MiB place name.
     answerLast(env,
-        body(R"([{"Location": {"key": "USGA0028", "type": 1, "name": ")" + std::string(5 * 1024 * 1024, 'n') + ""}}]"));
+        body(R"([{"Location": {"key": "USGA0028", "type": 1, "name": ")" + std::string(5 * 1024 * 1024, 'n') + R"("}}])"));
     EXPECT_FALSE(stored(atlanta));
     EXPECT_TRUE(env.log().contains("The answer is larger than 4194304 bytes. (NSURLErrorDomain -1103"));
     EXPECT_FALSE(env.log().contains("processing JSON")) << "nothing read it";

@@ -102,7 +102,11 @@ TEST_F(NRVNetworkServiceTest, PutsAnswersInPlaceByTheTestOfTheirKind)
             "<config>new</config>" },
         { "an XML document cut short", "http://127.0.0.1:8080/c/config.xml", ok("<config><tab>"), false,
             "<config>old</config>" },
-        { "any other kind unchecked", "http://127.0.0.1:8080/c/config.json", ok("{\"a\":"), true, "{\"a\":" },
+        // A JSON configuration is read before it replaces the last good one.
+        { "a good JSON document", "http://127.0.0.1:8080/c/config.json", ok("{\"a\": 1}"), true, "{\"a\": 1}" },
+        { "a JSON document cut short", "http://127.0.0.1:8080/c/config.json", ok("{\"a\":"), false,
+            "<config>old</config>" },
+        { "any other kind unchecked", "http://127.0.0.1:8080/c/config.txt", ok("{\"a\":"), true, "{\"a\":" },
         // The extension is compared exactly: capitals are no XML to check.
         { "XML in capitals", "http://127.0.0.1:8080/c/config.XML", ok("<cut"), true, "<cut" },
         { "a 404", "http://127.0.0.1:8080/c/config.xml", { 404, "<html/>", {}, 0, {} }, false, "<config>old</config>" },
@@ -118,6 +122,7 @@ TEST_F(NRVNetworkServiceTest, PutsAnswersInPlaceByTheTestOfTheirKind)
         expectNoLeftovers();
     }
     EXPECT_TRUE(m_env.log().contains("Error parsing XML: http://127.0.0.1:8080/c/config.xml"));
+    EXPECT_TRUE(m_env.log().contains("Error parsing JSON: http://127.0.0.1:8080/c/config.json"));
     EXPECT_TRUE(m_env.log().contains("Error downloading remote resource: http://127.0.0.1:8080/c/config.xml"));
     auto request = m_env.transport()->lastRequest();
     EXPECT_EQ(request->method(), "GET");

@@ -11,6 +11,13 @@
 
 namespace platform {
 
+namespace {
+
+// The head of an answer (status line and every header field, redirects' answers included).
+constexpr uint64_t kMaximumHeadSize = 64 * 1024;
+
+} // namespace
+
 struct CurlTransport::Transfer {
     uint64_t identifier { 0 };
     HTTPRequest request;
@@ -23,6 +30,8 @@ struct CurlTransport::Transfer {
     uint64_t received { 0 };
     uint64_t maximumBodySize { 0 };
     bool isTooLarge { false };
+    bool isHeadTooLarge { false };
+    uint64_t headReceived { 0 };
     bool hasWriteFailed { false };
     char errorDetail[CURL_ERROR_SIZE] {};
 
@@ -64,6 +73,11 @@ struct CurlTransport::Transfer {
     static size_t readHeader(char* bytes, size_t size, size_t count, void* user)
     {
         auto& transfer = *static_cast<Transfer*>(user);
+        transfer.headReceived += size * count;
+        if (transfer.headReceived > kMaximumHeadSize) {
+            transfer.isHeadTooLarge = true;
+            return 0;
+        }
         readResponseHeaderLine(transfer.responseHeaders, std::string_view(bytes, size * count));
         return size * count;
     }
@@ -337,6 +351,10 @@ void CurlTransport::complete(Transfer& transfer, int curlCode)
     if (transfer.isTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = TransportError::make(TransportError::DataLengthExceedsMaximum,
             "The answer is larger than " + std::to_string(transfer.maximumBodySize) + " bytes.", address);
+    } else if (transfer.isHeadTooLarge || (code == CURLE_OUT_OF_MEMORY && transfer.received == 0)) {
+        // libcurl refuses a single header line past its own limit as if memory had run out.
+        result.error = TransportError::make(TransportError::BadServerResponse,
+            "The answer's header is larger than " + std::to_string(kMaximumHeadSize) + " bytes.", address);
     } else if (transfer.hasWriteFailed) {
         result.error
             = TransportError::make(TransportError::CannotWriteToFile, "The answer could not be written.", address);

@@ -225,6 +225,7 @@ TEST_F(CurlTransportTest, ErrorsNameTheirRealCause)
     EXPECT_EQ(m_results[1].error->code, TransportError::HTTPTooManyRedirects);
     EXPECT_NE(m_results[1].error->description.find("redirect"), std::string::npos) << m_results[1].error->description;
     ASSERT_TRUE(m_results[2].error);
-    EXPECT_NE(m_results[2].error->description.find("header"), std::string::npos) << m_results[2].error->description;
+    EXPECT_EQ(m_results[2].error->code, TransportError::BadServerResponse);
+    EXPECT_EQ(m_results[2].error->description, "The answer's header is larger than 65536 bytes.");
     m_server.stop();
 }
