@@ -2,6 +2,7 @@
 
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
+#include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
@@ -116,6 +117,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
         answer = weatherDataAnswer(request, shift);
     else if (request.path.starts_with("/tolk/xml/push/"))
         answer = pushAnswer(request);
+    else if (request.path.starts_with("/TileServer/"))
+        answer = SampleTileRoutes::answerFor(request);
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleImageRoutes::answerFor(request, m_dataFolder);
