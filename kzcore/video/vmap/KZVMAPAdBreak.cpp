@@ -1,7 +1,12 @@
 #include "kzcore/video/vmap/KZVMAPAdBreak.h"
 
+#include "kzcore/video/vmap/KZVMAPAd.h"
 #include "kzcore/video/vmap/KZVMAPAdSource.h"
+#include "kzcore/video/vmap/KZVMAPElement.h"
+#include "kzcore/video/vmap/KZVMAPInline.h"
+#include "kzcore/video/vmap/KZVMAPLinear.h"
 #include "kzcore/video/vmap/KZVMAPTrackingEvents.h"
+#include "kzcore/video/vmap/KZVMAPVastData.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 
@@ -119,4 +124,50 @@ double KZVMAPAdBreak::getStartTime()
         break;
     }
     return m_startTime;
+}
+
+std::vector<std::shared_ptr<KZVMAPLinear>> KZVMAPAdBreak::linears() const
+{
+    std::vector<std::shared_ptr<KZVMAPLinear>> result;
+    if (!m_adSource || !m_adSource->vastData())
+        return result;
+    for (auto& ad : m_adSource->vastData()->ads()) {
+        if (ad->inlineVal() && ad->inlineVal()->linearAd())
+            result.push_back(ad->inlineVal()->linearAd());
+    }
+    return result;
+}
+
+namespace {
+
+std::optional<double> contentOffset(KZVMAPAdBreak& adBreak)
+{
+    if (adBreak.timeOffsetType() != KZVMAPTimeOffsetTypeStart && adBreak.timeOffsetType() != KZVMAPTimeOffsetTypeTime)
+        return std::nullopt;
+    auto offset = adBreak.getStartTime();
+    return offset < 0 ? std::nullopt : std::optional(offset);
+}
+
+} // namespace
+
+std::optional<double> KZVMAPAdBreak::streamStartTime()
+{
+    auto offset = contentOffset(*this);
+    auto root = std::dynamic_pointer_cast<KZVMAPElement>(parent());
+    if (!offset || !root || !root->adBreaks())
+        return offset;
+    double start = *offset;
+    bool isBeforeThis = true;
+    for (auto& other : *root->adBreaks()) {
+        if (other.get() == this) {
+            isBeforeThis = false;
+            continue;
+        }
+        auto otherOffset = contentOffset(*other);
+        if (!otherOffset || *otherOffset > *offset || (*otherOffset == *offset && !isBeforeThis))
+            continue;
+        for (auto& linear : other->linears())
+            start += linear->duration();
+    }
+    return start;
 }

@@ -3,6 +3,7 @@
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
 
 class KZVMAPAdSource;
+class KZVMAPLinear;
 class KZVMAPTrackingEvents;
 
 // Kinds of an ad break's time offset, decided on the attribute's text in this order.
@@ -43,6 +44,13 @@ public:
     // the next call).
     double getStartTime();
     double startTime() { return getStartTime(); }
+
+    // The linear ads of the break's inline ads, in document order.
+    std::vector<std::shared_ptr<KZVMAPLinear>> linears() const;
+    // Where the break starts in the stitched stream: its content offset plus the durations of the
+    // linear ads of every break placed before it. Nothing for a break that cannot be placed (a kind
+    // other than start and time, or a time that does not parse).
+    std::optional<double> streamStartTime();
 
     double endTime() const { return m_endTime; }
     const std::shared_ptr<KZVMAPTrackingEvents>& trackingEvents() const { return m_trackingEvents; }

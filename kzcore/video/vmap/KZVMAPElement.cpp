@@ -1,6 +1,7 @@
 #include "kzcore/video/vmap/KZVMAPElement.h"
 
 #include "kzcore/video/vmap/KZVMAPAdBreak.h"
+#include "kzcore/video/vmap/KZVMAPLinear.h"
 #include "kzcore/video/vmap/KZVMAPUnicornOnce.h"
 
 void KZVMAPElement::parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&,
@@ -21,4 +22,17 @@ void KZVMAPElement::parserFoundCharacters(platform::XMLParser&, const std::strin
 {
     setInvalid(true);
     setParseError("Found text inside the base node");
+}
+
+void KZVMAPElement::finishDocument()
+{
+    if (!m_adBreaks)
+        return;
+    std::vector<std::shared_ptr<KZVMAPLinear>> linears;
+    for (auto& adBreak : *m_adBreaks) {
+        auto ofBreak = adBreak->linears();
+        linears.insert(linears.end(), ofBreak.begin(), ofBreak.end());
+    }
+    for (auto& linear : linears)
+        linear->finishWithLinearCount(linears.size());
 }

@@ -15,6 +15,10 @@ public:
     // Nothing when the document has no ad break.
     const std::optional<std::vector<std::shared_ptr<KZVMAPAdBreak>>>& adBreaks() const { return m_adBreaks; }
 
+    // Once the whole document is read: settles what depends on the whole document (the durations
+    // and skip offsets of the linear ads).
+    void finishDocument();
+
     void parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&, const std::string& elementName,
         const std::string& namespaceURI, const std::string& qualifiedName, const Attributes&) override;
     // Text right inside the root marks the root alone; the document still reads.

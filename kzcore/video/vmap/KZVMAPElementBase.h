@@ -102,6 +102,11 @@ protected:
     void setParser(std::shared_ptr<platform::XMLParser> parser) { m_parser = std::move(parser); }
     void stopReader();
 
+    // Passing over a subtree up to the element's own end tag: every start tag goes one level
+    // deeper, and the end tag met at level 0 is the element's own.
+    void enterSubtreeElement() { ++m_subtreeDepth; }
+    bool isOwnEndTag() { return m_subtreeDepth-- == 0; }
+
 private:
     std::shared_ptr<platform::XMLParser> m_parser;
     int32_t m_errorCode { 0 };
@@ -109,4 +114,5 @@ private:
     bool m_invalid { false };
     std::weak_ptr<KZVMAPElementBase> m_parent;
     std::string m_parseError;
+    int m_subtreeDepth { 0 };
 };

@@ -76,6 +76,7 @@ void KZVMAPParser::parseDataWithCallbackParseError(
             errorCallback(makeError(errorCode(), KZVMAPParseError::kDataFailedToParse));
         return;
     }
+    m_vmapDocument->finishDocument();
     completeCallback(m_vmapDocument);
 }
 

@@ -1,6 +1,11 @@
+#include "kzcore/video/vmap/KZVMAPAd.h"
 #include "kzcore/video/vmap/KZVMAPAdBreak.h"
 #include "kzcore/video/vmap/KZVMAPAdSource.h"
+#include "kzcore/video/vmap/KZVMAPCompanion.h"
 #include "kzcore/video/vmap/KZVMAPElement.h"
+#include "kzcore/video/vmap/KZVMAPInline.h"
+#include "kzcore/video/vmap/KZVMAPLinear.h"
+#include "kzcore/video/vmap/KZVMAPMediaFile.h"
 #include "kzcore/video/vmap/KZVMAPParser.h"
 #include "kzcore/video/vmap/KZVMAPTrackingEvents.h"
 #include "kzcore/video/vmap/KZVMAPUnicornOnce.h"
@@ -37,8 +42,32 @@ void walk(const std::shared_ptr<KZVMAPElement>& document)
             for (auto& name : events->getTrackingEvents())
                 checkAddresses(events->getTrackingForEventWithString(name));
         }
-        if (auto& source = adBreak->adSource(); source && source->vastData())
-            source->vastData()->ads();
+        for (auto& linear : adBreak->linears()) {
+            // A linear ad never lasts a negative time, and ends where it starts plus its duration.
+            if (linear->duration() < 0 || linear->skipOffset() < 0)
+                std::abort();
+            auto start = linear->getStartTime();
+            if (linear->getEndTime() != start + linear->duration())
+                std::abort();
+            checkAddresses(linear->clickTracking());
+            checkAddresses(linear->customClicks());
+            for (auto& media : linear->mediaFiles()) {
+                if (media->url() && !media->url()->isHTTP())
+                    std::abort();
+            }
+        }
+        if (auto& source = adBreak->adSource(); source && source->vastData()) {
+            for (auto& ad : source->vastData()->ads()) {
+                if (!ad->inlineVal())
+                    continue;
+                for (auto& [id, addresses] : ad->inlineVal()->impressions())
+                    checkAddresses(addresses);
+                for (auto& companion : ad->inlineVal()->companionAds()) {
+                    if (companion->clickThrough() && !companion->clickThrough()->isHTTP())
+                        std::abort();
+                }
+            }
+        }
     }
 }
 

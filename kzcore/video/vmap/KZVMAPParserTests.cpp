@@ -14,14 +14,6 @@
 
 namespace {
 
-std::vector<std::string> addressTexts(const std::vector<platform::URL>& urls)
-{
-    std::vector<std::string> texts;
-    for (auto& url : urls)
-        texts.push_back(url.absoluteString());
-    return texts;
-}
-
 TEST(KZVMAPParserTest, ReadsThePrefixedSampleDocumentByLocalNames)
 {
     platform::TestEnvironment env;

@@ -48,6 +48,14 @@ inline std::string vmapDocument(const std::string& body)
     return "<vmap:VMAP xmlns:vmap=\"http://www.iab.net/videosuite/vmap\" version=\"1.0\">" + body + "</vmap:VMAP>";
 }
 
+inline std::vector<std::string> addressTexts(const std::vector<platform::URL>& urls)
+{
+    std::vector<std::string> texts;
+    for (auto& url : urls)
+        texts.push_back(url.absoluteString());
+    return texts;
+}
+
 inline std::string parserErrorOf(const VMAPParse& parse)
 {
     if (!parse.error)
