@@ -192,6 +192,7 @@ TEST(KZVMAPAdTest, SkipOffsetsAndDurations)
         { "a word", preroll(linearAd("00:00:20", "soon")), 20, 0, true },
         { "a time that does not parse", preroll(linearAd("00:00:20", "start:soon")), 20, 0, true },
         { "a Duration that does not parse", preroll(linearAd("soon", "50%")), 0, 0, false },
+        { "a percentage beyond any number of no duration", preroll(linearAd("soon", "1e999%")), 0, 0, false },
         { "the extension before the Duration", preroll(linearAd("00:00:30", "20%"), "", extension(30, 45)), 15, 3,
             false },
         { "an extension shorter than its content", preroll(linearAd("00:00:30"), "", extension(30, 20)), 0, 0, false },

@@ -10,6 +10,8 @@
 #include "platform/base/Format.h"
 #include "platform/values/NumberText.h"
 
+#include <cmath>
+
 void KZVMAPLinear::baseInitialization()
 {
     m_startTime = -1.0;
@@ -94,12 +96,15 @@ void KZVMAPLinear::readDuration()
 void KZVMAPLinear::finishWithLinearCount(size_t linearsInDocument)
 {
     if (linearsInDocument == 1 && m_extensionBeforeDuration)
-        m_duration = static_cast<double>(
-            m_extensionBeforeDuration->payloadLength() - m_extensionBeforeDuration->contentLength());
+        m_duration = static_cast<double>(m_extensionBeforeDuration->payloadLength())
+            - static_cast<double>(m_extensionBeforeDuration->contentLength());
     if (m_duration < 0)
         m_duration = 0;
     if (m_skipOffset < 0)
         m_skipOffset = m_duration * -m_skipOffset * 0.01;
+    // A percentage too large to be a number, of no duration, skips nothing.
+    if (std::isnan(m_skipOffset))
+        m_skipOffset = 0;
 }
 
 std::shared_ptr<KZVMAPAdBreak> KZVMAPLinear::adBreak() const
