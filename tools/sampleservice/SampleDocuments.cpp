@@ -4,6 +4,7 @@
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
+#include "tools/sampleservice/SampleVMAPRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
 #include "platform/values/JSON.h"
@@ -124,6 +125,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
         answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)
             answer = SampleVideoRoutes::answerFor(request, m_dataFolder, m_configurationFolders);
+        if (!answer)
+            answer = SampleVMAPRoutes::answerFor(request, m_dataFolder);
         if (!answer && (request.method == "GET" || request.method == "HEAD"))
             answer = configurationFileAnswer(request);
     }
