@@ -1,6 +1,9 @@
 #include "platform/graphics/PangoSupport.h"
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace platform::pango {
 
@@ -44,6 +47,41 @@ GObjectPtr<PangoContext> createContext(cairo_t* cairo)
     if (cairo)
         pango_cairo_update_context(cairo, context.get());
     return context;
+}
+
+PangoContext* measuringContext()
+{
+    static PangoContext* context = createContext().release();
+    return context;
+}
+
+const PangoFontDescription* fontDescription(const Font& font)
+{
+    // Screens use a handful of faces and sizes; each description is made once and kept.
+    struct Key {
+        std::string family;
+        Font::Weight weight;
+        bool isItalic;
+        double size;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(family, weight, isItalic, size)
+                < std::tie(other.family, other.weight, other.isItalic, other.size);
+        }
+    };
+    static auto* cache = new std::map<Key, PangoFontDescription*>;
+    Key key { font.familyName(), font.weight(), font.isItalic(), font.pointSize() };
+    auto found = cache->find(key);
+    if (found == cache->end()) {
+        // Every size a shrinking label tries would stay otherwise; past the limit, start over.
+        if (cache->size() >= 512) {
+            for (auto& [unused, description] : *cache)
+                pango_font_description_free(description);
+            cache->clear();
+        }
+        found = cache->emplace(std::move(key), createFontDescription(font)).first;
+    }
+    return found->second;
 }
 
 PangoFontDescription* createFontDescription(const Font& font)
@@ -90,9 +128,7 @@ GObjectPtr<PangoLayout> createLayout(
 {
     GObjectPtr<PangoLayout> layout(pango_layout_new(context));
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
-    PangoFontDescription* description = createFontDescription(style.font);
-    pango_layout_set_font_description(layout.get(), description);
-    pango_font_description_free(description);
+    pango_layout_set_font_description(layout.get(), fontDescription(style.font));
 
     switch (style.alignment) {
     case TextAlignment::Left:
