@@ -465,7 +465,9 @@ Size BitmapContext::drawText(const std::string& text, const Rect& rect, const Te
     }
     cairo_save(cr);
     if (rect.height() > 0) {
-        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        // Lines that do not fit whole are left out, not cut through their glyphs.
+        double shown = std::min(pango::wholeLinesHeight(layout.get(), rect.height()), rect.height());
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), shown);
         cairo_clip(cr);
     }
     cairo_move_to(cr, x, rect.y());

@@ -160,12 +160,36 @@ GObjectPtr<PangoLayout> createLayout(
             pango_layout_set_height(layout.get(), -style.numberOfLines);
             pango_layout_set_ellipsize(
                 layout.get(), ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
+            // More lines than the box holds: the box decides, so the last line that fits is the
+            // one that ends with the truncation.
+            if (height > 0 && layoutSize(layout.get()).height > height + 0.01)
+                pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
         } else if (height > 0) {
             pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
             pango_layout_set_ellipsize(layout.get(), ellipsize);
         }
     }
     return layout;
+}
+
+double wholeLinesHeight(PangoLayout* layout, double limit)
+{
+    double height = layoutSize(layout).height;
+    if (limit <= 0 || height <= limit + 0.01)
+        return height;
+    // The bottom of the last line that fits entirely; at least the first line, cut as it must be.
+    double bottom = 0;
+    PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    do {
+        int top = 0, lineBottom = 0;
+        pango_layout_iter_get_line_yrange(iterator, &top, &lineBottom);
+        double lineEnd = static_cast<double>(lineBottom) / PANGO_SCALE;
+        if (lineEnd > limit + 0.01)
+            break;
+        bottom = lineEnd;
+    } while (pango_layout_iter_next_line(iterator));
+    pango_layout_iter_free(iterator);
+    return bottom > 0 ? bottom : limit;
 }
 
 Size layoutSize(PangoLayout* layout)

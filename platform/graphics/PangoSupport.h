@@ -36,5 +36,8 @@ GObjectPtr<PangoLayout> createLayout(
 
 // The logical size of a laid-out text, in points.
 Size layoutSize(PangoLayout*);
+// The height of the lines that fit entirely within `limit` points (all of them when it is 0 or
+// less); only the first line is ever cut.
+double wholeLinesHeight(PangoLayout*, double limit);
 
 } // namespace platform::pango

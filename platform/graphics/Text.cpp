@@ -17,7 +17,7 @@ Size boundingSizeForText(const std::string& text, const TextStyle& style, Size b
     if (box.width > 0)
         size.width = std::min(size.width, box.width);
     if (box.height > 0)
-        size.height = std::min(size.height, box.height);
+        size.height = std::min(pango::wholeLinesHeight(layout.get(), box.height), box.height);
     return size;
 }
 
