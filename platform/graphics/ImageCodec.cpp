@@ -92,6 +92,8 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     if (!pixels || width <= 0 || height <= 0)
         return {};
     std::vector<uint8_t> encoded;
+    // Screens compress to well under a byte a pixel; one buffer of that size is rarely outgrown.
+    encoded.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return {};

@@ -120,6 +120,28 @@ TEST(LayerRenderer, MatchesTheReferencePicture)
     EXPECT_TRUE(matchesReferencePicture(*image, kFolder + "/RendererSample.png"));
 }
 
+TEST(LayerRenderer, APaintedRectHoldsSublayersAndTheShadowUnlessMaskedToBounds)
+{
+    TestEnvironment env;
+    auto layer = Layer::layer();
+    layer->setFrame({ 50, 50, 20, 20 });
+    auto outside = Layer::layer();
+    outside->setFrame({ 30, -10, 10, 10 });
+    layer->addSublayer(outside);
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(0, -10, 40, 30));
+    layer->setShadowOpacity(1);
+    layer->setShadowRadius(2);
+    layer->setShadowOffset({ 0, 5 });
+    // The blur's reach (four points here) around it, and the offset below.
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(-4, -14, 48, 43));
+    layer->setMasksToBounds(true);
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(0, 0, 20, 20));
+    outside->setHidden(true);
+    layer->setMasksToBounds(false);
+    layer->setShadowOpacity(0);
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(0, 0, 20, 20));
+}
+
 TEST(LayerRenderer, ShowsAnimationsAsTheyStandAndRendersLayersIntoContexts)
 {
     TestEnvironment env;

@@ -119,6 +119,11 @@ TEST(ScreenPictures, ScrolledTableStaysInsideItsScrollViewUnderTheNavigationBar)
     EXPECT_EQ(rowsDiffer(2 * 304, 2 * 568), 0);
     EXPECT_GT(rowsDiffer(2 * 64, 2 * 304), 1000);
     EXPECT_TRUE(matchesReferencePicture(*scrolled, kFolder + "/TableUnderNavigationBar.png"));
+
+    // The second page: labels in the regular, bold, light, oblique, serif and monospaced faces.
+    still.pages->setContentOffset({ 320, 0 });
+    auto labels = ScreenRenderer::renderWindowImage(*still.window, 2);
+    EXPECT_TRUE(matchesReferencePicture(*labels, kFolder + "/WeatherScreenLabelsPage.png"));
 }
 
 TEST(ScreenPictures, GroupedTableInEditingMode)
