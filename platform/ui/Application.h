@@ -4,6 +4,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/StatusBarStyle.h"
 #include "platform/values/Value.h"
 
 #include <cstdint>
@@ -95,6 +96,11 @@ public:
 
     InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { m_statusBarOrientation = orientation; }
+    // The band drawn over the top of the key window: its look, and whether it is shown.
+    StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
+    bool isStatusBarHidden() const { return m_isStatusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_isStatusBarHidden = hidden; }
     static constexpr double kStatusBarHeight = 20;
     double statusBarHeight() const { return kStatusBarHeight; }
     // The screen bounds less the status bar.
@@ -135,6 +141,8 @@ private:
     std::map<BackgroundTaskIdentifier, std::function<void()>> m_backgroundTasks;
     BackgroundTaskIdentifier m_nextBackgroundTask { 1 };
     InterfaceOrientation m_statusBarOrientation { InterfaceOrientation::Portrait };
+    StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
+    bool m_isStatusBarHidden { false };
 };
 
 } // namespace platform

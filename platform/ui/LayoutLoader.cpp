@@ -124,7 +124,7 @@ namespace {
                     auto childView = std::dynamic_pointer_cast<View>(made);
                     if (!childView)
                         fail("subview \"" + requireText(child, "id", "") + "\" is not a view");
-                    view->addSubview(childView);
+                    view->addSubviewFromLayout(childView);
                 }
             }
             if (const Value* recognizers = entry.find("gestureRecognizers")) {

@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class ModalPanelView;
 class ScrollView;
 class TextField;
 class View;
@@ -35,11 +36,14 @@ public:
     // The text a view shows, by the rule above; empty for other views.
     static std::string textOfView(const View&);
 
-    // Acting. Each answers whether something took the touch.
+    // Acting. Each answers whether something took the touch. While an alert or an action sheet is
+    // shown over the window, it takes every touch: a tap on one of its buttons answers it, and a
+    // tap anywhere else raises NSInternalInconsistencyException naming the panel.
     bool tapAtPoint(Point inWindow);
     // Taps the middle of the view's visible part; false when the view is hidden or covered.
     bool tapView(const std::shared_ptr<View>&);
     bool tapIdentifier(const std::string&);
+    // A shown panel's button with the text is tapped before any view.
     bool tapText(const std::string&);
     // Swipes to the page and lets the scroll view settle.
     void swipeScrollViewToPage(const std::shared_ptr<ScrollView>&, int page);
@@ -47,6 +51,12 @@ public:
     bool typeIntoTextField(const std::shared_ptr<TextField>&, const std::string&);
     // Answers the newest alert on screen; false when there is none.
     bool answerAlert(int buttonIndex);
+    // Answers the panel that takes the touches (the newest alert, else the newest action sheet) by
+    // button index or title; false when none is shown or it has no such button.
+    bool answerPanel(int buttonIndex);
+    bool answerPanelWithButtonTitle(const std::string&);
+    // The panel over the window now; nothing when none is shown or the window is not the key one.
+    std::shared_ptr<ModalPanelView> shownPanel() const;
 
     // Lets the platform clock move on, running what falls due (tests' manual scheduler or the
     // program's main loop).

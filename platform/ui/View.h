@@ -126,6 +126,9 @@ public:
     void bringSubviewToFront(const std::shared_ptr<View>&);
     void sendSubviewToBack(const std::shared_ptr<View>&);
     void removeFromSuperview();
+    // Adds a subview that a layout file declares; views that keep their content in an inner view
+    // put it there.
+    virtual void addSubviewFromLayout(const std::shared_ptr<View>& view) { addSubview(view); }
     bool isDescendantOfView(const View*) const;
     // The window at the root of this view's tree, if the tree has one.
     std::shared_ptr<View> window() const;

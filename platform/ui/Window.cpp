@@ -2,7 +2,7 @@
 
 #include "platform/intl/Screen.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -85,7 +85,7 @@ bool Window::isKeyWindow() const { return Application::sharedApplication()->keyW
 
 bool Window::writeScreenshotToPNGFile(const std::filesystem::path& path, double scale)
 {
-    return LayerRenderer::writeViewToPNGFile(*this, path, scale);
+    return ScreenRenderer::writeWindowToPNGFile(*this, path, scale);
 }
 
 } // namespace platform

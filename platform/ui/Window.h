@@ -33,7 +33,8 @@ public:
     double windowLevel() const { return m_windowLevel; }
     void setWindowLevel(double level) { m_windowLevel = level; }
 
-    // The window as it looks now, as a PNG file of its size at the given scale.
+    // The window as the screen shows it now (with the status bar and the panels shown over the key
+    // window), as a PNG file of its size at the given scale.
     bool writeScreenshotToPNGFile(const std::filesystem::path&, double scale = 1);
 
     void setHidden(bool) override;
