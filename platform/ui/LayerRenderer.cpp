@@ -5,9 +5,19 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace platform {
+
+// Sublayers by z position, those with equal ones in their order as sublayers.
+static std::vector<std::shared_ptr<Layer>> sublayersInDrawingOrder(const Layer& layer)
+{
+    auto sublayers = layer.sublayers();
+    std::stable_sort(sublayers.begin(), sublayers.end(),
+        [](const auto& first, const auto& second) { return first->zPosition() < second->zPosition(); });
+    return sublayers;
+}
 
 static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 {
@@ -49,7 +59,7 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 
     context.saveGState();
     context.translateCTM(-origin.x, -origin.y);
-    auto sublayers = layer.sublayers();
+    auto sublayers = sublayersInDrawingOrder(layer);
     for (auto& sublayer : sublayers)
         LayerRenderer::renderLayer(*sublayer, context);
     context.restoreGState();
@@ -93,7 +103,14 @@ void LayerRenderer::renderLayer(Layer& layer, BitmapContext& context)
         return;
     Rect frame = layer.presentationFrame();
     context.saveGState();
-    context.translateCTM(frame.x(), frame.y());
+    if (layer.affineTransform().isIdentity()) {
+        context.translateCTM(frame.x(), frame.y());
+    } else {
+        // The transform turns the layer about its position, the centre of its frame.
+        context.translateCTM(frame.midX(), frame.midY());
+        context.concatCTM(layer.affineTransform());
+        context.translateCTM(-frame.width() / 2, -frame.height() / 2);
+    }
     drawLayerBody(layer, context, opacity);
     context.restoreGState();
 }
