@@ -68,7 +68,7 @@ void Application::answerRemoteNotificationRegistration()
         return;
     }
     delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(
-        *this, { "NSCocoaErrorDomain", 3010, "remote notifications are not supported on this device" });
+        *this, Error::make("NSCocoaErrorDomain", 3010, "remote notifications are not supported on this device"));
 }
 
 bool Application::canOpenURL(const std::string& url) const

@@ -14,6 +14,7 @@
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -449,4 +450,33 @@ TEST(LayoutFiles, ResettingPropertiesComeFirstAndOutletsNameTheirViews)
     EXPECT_EQ(button->buttonType(), ButtonType::RoundedRect);
     EXPECT_EQ(button->titleColorForState(ControlStateNormal), Color::fromBytes(255, 0, 0));
     EXPECT_TRUE(root->viewWithAccessibilityIdentifier("own"));
+}
+
+TEST(ScreenDriverVerbs, ScrollsByAnOffsetAndWaitsOnTheClockForWhatComesLater)
+{
+    TestEnvironment env;
+    auto window = visibleWindow();
+    auto scroller = std::make_shared<ScrollView>(Rect { 0, 20, 320, 400 });
+    scroller->setContentSize({ 320, 2000 });
+    window->addSubview(scroller);
+    ScreenDriver driver(window);
+    driver.scrollBy(scroller, { 0, 300 });
+    EXPECT_EQ(scroller->contentOffset(), (Point { 0, 300 }));
+
+    // A label that shows after two seconds is waited for; one that never shows is given up on at
+    // the limit, on the clock.
+    DispatchQueue::main()->after(2, [weakWindow = std::weak_ptr<Window>(window)] {
+        auto label = std::make_shared<Label>(Rect { 0, 440, 320, 20 });
+        label->setText("Updated");
+        if (auto window = weakWindow.lock())
+            window->addSubview(label);
+    });
+    TimeInterval start = Clock::current().monotonicNow();
+    auto found = driver.waitForText("Updated");
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(Clock::current().monotonicNow() - start, 2, ScreenDriver::kWaitStep + 1e-9);
+
+    start = Clock::current().monotonicNow();
+    EXPECT_FALSE(driver.waitForIdentifier("never", 3));
+    EXPECT_NEAR(Clock::current().monotonicNow() - start, 3, ScreenDriver::kWaitStep + 1e-9);
 }
