@@ -413,3 +413,5 @@ int ArtworkGenerator::writeAll(const std::filesystem::path& folder)
     }
     return failures;
 }
+
+} // namespace artwork
