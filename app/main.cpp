@@ -7,6 +7,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
             bundle, NRVStartupBundle::Sources::inSourceTree(sourceRoot), sampleAuthority, overrides))
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
+    platform::MainBundleImageProvider::install();
 
     print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
     if (sampleAuthority)

@@ -337,7 +337,7 @@ TEST(PV3JSONDatasource, FailedPlaceRequestFiresTheNetworkErrorOnceAndKeepsTheKey
     collectFiredErrors(errors);
     auto datasource = client();
     datasource->requestLocation(place("USGA0028"));
-    answerLast(env, platform::FakeTransport::Answer::failure(platform::TransportError::CannotConnectToHost));
+    answerLast(env, platform::FakeTransport::Answer::failure(platform::URLError::CannotConnectToHost));
     datasource->requestLocation(place("USFL0481"));
     answerLast(env, answer(500, "down"));
 
@@ -418,7 +418,7 @@ TEST(PV3JSONDatasource, MarineChain)
     };
     const Case cases[] = {
         { "marine answer", body(kMarine), true, false },
-        { "marine request failed", platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut), false,
+        { "marine request failed", platform::FakeTransport::Answer::failure(platform::URLError::TimedOut), false,
             true },
         { "marine answer unreadable", body(R"({"class": "error"})"), false, false },
     };
@@ -466,7 +466,7 @@ TEST(PV3JSONDatasource, FluAnswerIsStoredWithThePlace)
     // A failed flu request still stores the place, without the flu data, and says so.
     auto other = NRVModelFactory::sharedInstance()->modelUsingJSON(sampleDocument("aggregate/UKXX0085.json"));
     datasource->retrieveFluActivityDataForLocation(other);
-    answerLast(env, platform::FakeTransport::Answer::failure(platform::TransportError::NotConnectedToInternet));
+    answerLast(env, platform::FakeTransport::Answer::failure(platform::URLError::NotConnectedToInternet));
     ASSERT_TRUE(stored(other));
     EXPECT_FALSE(stored(other)->fluForecast());
     EXPECT_TRUE(NRVError::errorForCategory(NRVError::kCategoryNetwork));
@@ -486,7 +486,7 @@ TEST(PV3JSONDatasource, StormAnswerAlwaysReachesTheCaller)
         { "no storms", body("[]"), true, false, 0 },
         { "an object", body(R"({"storms": []})"), true, true, 0 },
         { "not JSON", body("<html>"), true, true, 0 },
-        { "request failed", platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut), false, false,
+        { "request failed", platform::FakeTransport::Answer::failure(platform::URLError::TimedOut), false, false,
             0 },
     };
     for (auto& c : cases) {
@@ -564,7 +564,7 @@ TEST(PV3JSONDatasource, CoordinateAndPostalCodeLookUps)
     datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch("00000", collect, false);
     answerLast(env, body(R"({"class": "error"})"));
     datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch("30303", collect, false);
-    answerLast(env, platform::FakeTransport::Answer::failure(platform::TransportError::CannotFindHost));
+    answerLast(env, platform::FakeTransport::Answer::failure(platform::URLError::CannotFindHost));
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_FALSE(answers[1]);
     EXPECT_FALSE(answers[2]);

@@ -22,8 +22,8 @@ constexpr int kUnpackingError = 2;
 
 DownloadError fileError(const platform::FileError& error, const platform::URL& url)
 {
-    return DownloadError { NRVNetworkService::kNRVNetworkServiceErrorDomain, error.code, error.description,
-        url.absoluteString() };
+    return DownloadError::make(
+        NRVNetworkService::kNRVNetworkServiceErrorDomain, error.code, error.description, url.absoluteString());
 }
 
 std::string failureReason(int code) { return std::generic_category().message(code); }
@@ -92,7 +92,7 @@ void NRVNetworkService::downloadURLToPathSuccessFailure(
         [self, url, temporary, target, success, failure](platform::HTTPRequestOperation&, const std::string&) {
             self->downloadFinished(url, temporary, target, success, failure);
         },
-        [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::TransportError& error) {
+        [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::Error& error) {
             platform::logFormat("Error downloading remote resource: %@; Error = %@", url, error);
             auto reported = error;
             auto files = platform::FileManager::defaultManager();
@@ -134,8 +134,8 @@ void NRVNetworkService::unpackDownloadedArchive(const platform::URL& url, const 
     std::optional<DownloadError> error;
     if (auto zipError = platform::ZipArchive::extractEntryToFile(archive, entryName, extracted)) {
         platform::logFormat("Error unpacking ZIP: %@", url);
-        error = DownloadError { kNRVNetworkServiceErrorDomain, kUnpackingError, formatDescription(*zipError),
-            url.absoluteString() };
+        error = DownloadError::make(
+            kNRVNetworkServiceErrorDomain, kUnpackingError, formatDescription(*zipError), url.absoluteString());
     } else {
         error = putFileInPlace(extracted, target, url);
     }
@@ -153,8 +153,8 @@ void NRVNetworkService::checkDownloadedXML(const platform::URL& url, const fs::p
     std::optional<DownloadError> error;
     if (!bytes) {
         platform::logFormat("Error reading downloaded XML: %@", url);
-        error = DownloadError { kNRVNetworkServiceErrorDomain, kUnreadableDownloadError, readError.description,
-            url.absoluteString() };
+        error = DownloadError::make(
+            kNRVNetworkServiceErrorDomain, kUnreadableDownloadError, readError.description, url.absoluteString());
     } else {
         // No delegate: only well-formedness counts.
         auto parser = platform::XMLParser::createWithData(std::string(bytes->begin(), bytes->end()));
@@ -163,8 +163,8 @@ void NRVNetworkService::checkDownloadedXML(const platform::URL& url, const fs::p
             platform::logFormat("Error parsing XML: %@", url);
             platform::logFormat("error: [%@]", parseError.description);
             platform::logFormat("reason: [%@]", parseError);
-            error = DownloadError { platform::XMLParseError::domain, parseError.code, parseError.description,
-                url.absoluteString() };
+            error = DownloadError::make(
+                platform::XMLParseError::domain, parseError.code, parseError.description, url.absoluteString());
         } else {
             error = putFileInPlace(temporary, target, url);
         }

@@ -121,7 +121,7 @@ TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes,
         (std::vector<int> {
-            TransportError::NetworkConnectionLost, TransportError::TimedOut, TransportError::Cancelled }));
+            URLError::NetworkConnectionLost, URLError::TimedOut, URLError::Cancelled }));
     m_server.stop();
 }
 
@@ -147,7 +147,7 @@ TEST_F(CurlTransportTest, DownloadsToFilesWithinTheBodyCap)
     ASSERT_TRUE(waitForResults(3));
     std::vector<int> codes { m_results[1].error->code, m_results[2].error->code };
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (std::vector<int> { TransportError::DataLengthExceedsMaximum, TransportError::UnsupportedURL }));
+    EXPECT_EQ(codes, (std::vector<int> { URLError::DataLengthExceedsMaximum, URLError::UnsupportedURL }));
 }
 
 TEST_F(CurlTransportTest, WaitingTransfersStartByPriority)

@@ -5,11 +5,27 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
 
 namespace platform {
+
+// A rectangle in a layer's own coordinates, placed where it lands in its superlayer's: moved to the
+// layer's frame, then turned or scaled about the frame's centre by the layer's transform.
+static Rect placedInSuperlayer(const Layer& layer, const Rect& local)
+{
+    Rect frame = layer.presentationFrame();
+    Rect placed = local.offsetBy(frame.x(), frame.y());
+    if (layer.affineTransform().isIdentity())
+        return placed;
+    Point center = frame.center();
+    auto aboutCenter = AffineTransform::translation(-center.x, -center.y)
+                           .concatenating(layer.affineTransform())
+                           .concatenating(AffineTransform::translation(center.x, center.y));
+    return aboutCenter.applyToRect(placed);
+}
 
 static Color effectiveShadowColor(const Layer& layer)
 {
@@ -25,8 +41,7 @@ Rect LayerRenderer::paintedRect(const Layer& layer)
         for (auto& sublayer : layer.sublayers()) {
             if (sublayer->isHidden() || sublayer->presentationOpacity() <= 0)
                 continue;
-            Rect frame = sublayer->presentationFrame();
-            Rect inner = paintedRect(*sublayer).offsetBy(frame.x() - origin.x, frame.y() - origin.y);
+            Rect inner = placedInSuperlayer(*sublayer, paintedRect(*sublayer)).offsetBy(-origin.x, -origin.y);
             painted = painted.unionWith(inner);
         }
         if (!layer.mask() && effectiveShadowColor(layer).alpha() > 0) {
@@ -38,6 +53,15 @@ Rect LayerRenderer::paintedRect(const Layer& layer)
         }
     }
     return painted;
+}
+
+// Sublayers by z position, those with equal ones in their order as sublayers.
+static std::vector<std::shared_ptr<Layer>> sublayersInDrawingOrder(const Layer& layer)
+{
+    auto sublayers = layer.sublayers();
+    std::stable_sort(sublayers.begin(), sublayers.end(),
+        [](const auto& first, const auto& second) { return first->zPosition() < second->zPosition(); });
+    return sublayers;
 }
 
 static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
@@ -85,7 +109,7 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 
     context.saveGState();
     context.translateCTM(-origin.x, -origin.y);
-    auto sublayers = layer.sublayers();
+    auto sublayers = sublayersInDrawingOrder(layer);
     for (auto& sublayer : sublayers)
         LayerRenderer::renderLayer(*sublayer, context);
     context.restoreGState();
@@ -129,10 +153,17 @@ void LayerRenderer::renderLayer(Layer& layer, BitmapContext& context)
         return;
     Rect frame = layer.presentationFrame();
     // A layer that paints nothing inside the clip is not drawn at all.
-    if (!paintedRect(layer).offsetBy(frame.x(), frame.y()).intersects(context.clipBoundingBox()))
+    if (!placedInSuperlayer(layer, paintedRect(layer)).intersects(context.clipBoundingBox()))
         return;
     context.saveGState();
-    context.translateCTM(frame.x(), frame.y());
+    if (layer.affineTransform().isIdentity()) {
+        context.translateCTM(frame.x(), frame.y());
+    } else {
+        // The transform turns the layer about its position, the centre of its frame.
+        context.translateCTM(frame.midX(), frame.midY());
+        context.concatCTM(layer.affineTransform());
+        context.translateCTM(-frame.width() / 2, -frame.height() / 2);
+    }
     drawLayerBody(layer, context, opacity);
     context.restoreGState();
 }

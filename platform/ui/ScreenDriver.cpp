@@ -265,7 +265,7 @@ void ScreenDriver::advanceTime(TimeInterval seconds)
     SystemScheduler::shared().runMainLoopUntil([] { return false; }, seconds);
 }
 
-bool ScreenDriver::screenshot(const std::filesystem::path& path, double scale) const
+bool ScreenDriver::screenshot(const std::filesystem::path& path, std::optional<double> scale) const
 {
     auto root = window();
     return root && root->writeScreenshotToPNGFile(path, scale);

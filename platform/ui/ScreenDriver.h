@@ -2,6 +2,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/intl/Device.h"
+#include "platform/ui/IndexPath.h"
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@ namespace platform {
 
 class ModalPanelView;
 class ScrollView;
+class TableView;
 class TextField;
 class View;
 class Window;
@@ -62,8 +65,32 @@ public:
     // program's main loop).
     void advanceTime(TimeInterval);
 
-    // The window as a PNG file.
-    bool screenshot(const std::filesystem::path&, double scale = 1) const;
+    // Gestures and waits (ScreenDriverGestures.cpp). Each scroll or drag lets the content settle.
+    // Scrolls the content by an offset (positive moves further into the content).
+    void scrollBy(const std::shared_ptr<ScrollView>&, Point offset);
+    // Scrolls the table until the row shows.
+    void scrollTableToRow(const std::shared_ptr<TableView>&, const IndexPath&);
+    // Pulls the scroll view's refresh control; false when it has none.
+    bool pullToRefresh(const std::shared_ptr<ScrollView>&);
+    // Presses the insert or delete control of a row.
+    void commitEditingOfRow(const std::shared_ptr<TableView>&, const IndexPath&);
+    // Drags a row by its reorder control to another place.
+    void dragRow(const std::shared_ptr<TableView>&, const IndexPath& from, const IndexPath& to);
+    // Pinches the view to a scale: a scroll view zooms, another view's pinch recognizer hears the
+    // gesture. False when nothing takes it.
+    bool pinch(const std::shared_ptr<View>&, double scale);
+    // Turns the device; the window follows when its controllers allow it. Answers whether the
+    // interface turned, after the turn's animation has run.
+    bool rotateDevice(DeviceOrientation);
+    // Lets time pass in small steps until a view with the identifier, or showing the text, is on
+    // the window, for at most `limit` seconds of the clock; nothing when it never comes.
+    std::shared_ptr<View> waitForIdentifier(const std::string&, TimeInterval limit = kDefaultWaitLimit);
+    std::shared_ptr<View> waitForText(const std::string&, TimeInterval limit = kDefaultWaitLimit);
+    static constexpr TimeInterval kDefaultWaitLimit = 10;
+    static constexpr TimeInterval kWaitStep = 0.1;
+
+    // The window as a PNG file, at the screen's scale unless given.
+    bool screenshot(const std::filesystem::path&, std::optional<double> scale = std::nullopt) const;
     // One line a view: indented by depth, its class, frame, identifier, text and state.
     std::string dumpViewTree() const;
 

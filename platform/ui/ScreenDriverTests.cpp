@@ -177,9 +177,10 @@ TEST(ScreenDriver, TakesAScreenshotAndDescribesTheTree)
     f.driver.swipeScrollViewToPage(f.screen->pager, 1);
     auto path = f.env.sandbox() / "demo.png";
     ASSERT_TRUE(f.driver.screenshot(path));
+    // The phone's screen: 320 x 568 points at scale 2.
     auto image = Image::imageWithContentsOfFile(path);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), (Size { 320, 568 }));
+    EXPECT_EQ(image->size(), (Size { 640, 1136 }));
 
     auto tree = f.driver.dumpViewTree();
     EXPECT_NE(tree.find("Button {{20, 56}, {280, 44}} #press \"Press me\""), std::string::npos) << tree;
