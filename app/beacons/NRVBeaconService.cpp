@@ -420,7 +420,8 @@ void NRVBeaconService::setAdSubstitutions(platform::Value substitutions)
 platform::Value NRVBeaconService::baseURLs() const
 {
     std::lock_guard lock(m_lock);
-    readPendingConfigurationLocked();
+    // Reading the waiting configuration changes no answer, only when it is made.
+    const_cast<NRVBeaconService*>(this)->readPendingConfigurationLocked();
     return m_baseURLs;
 }
 
@@ -434,7 +435,7 @@ void NRVBeaconService::setBaseURLs(platform::Value baseURLs)
 NRVBeaconService::Beacons NRVBeaconService::beacons() const
 {
     std::lock_guard lock(m_lock);
-    readPendingConfigurationLocked();
+    const_cast<NRVBeaconService*>(this)->readPendingConfigurationLocked();
     return m_beacons;
 }
 

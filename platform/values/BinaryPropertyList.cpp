@@ -12,7 +12,7 @@ namespace {
     constexpr size_t kHeaderSize = 8;
     constexpr size_t kTrailerSize = 32;
 
-    uint64_t readBigEndian(std::string_view bytes, uint64_t at, size_t size)
+    uint64_t readUnsigned(std::string_view bytes, uint64_t at, size_t size)
     {
         uint64_t value = 0;
         for (size_t i = 0; i < size; ++i)
@@ -20,13 +20,13 @@ namespace {
         return value;
     }
 
-    void appendBigEndian(std::string& out, uint64_t value, size_t size)
+    void appendUnsigned(std::string& out, uint64_t value, size_t size)
     {
         for (size_t i = size; i > 0; --i)
             out.push_back(static_cast<char>((value >> (8 * (i - 1))) & 0xff));
     }
 
-    size_t bytesFor(uint64_t value)
+    size_t byteCountFor(uint64_t value)
     {
         if (value <= 0xff)
             return 1;
@@ -98,9 +98,9 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
     uint64_t trailer = bytes.size() - kTrailerSize;
     auto offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
     auto referenceSize = static_cast<uint8_t>(bytes[trailer + 7]);
-    uint64_t count = readBigEndian(bytes, trailer + 8, 8);
-    uint64_t top = readBigEndian(bytes, trailer + 16, 8);
-    uint64_t tableOffset = readBigEndian(bytes, trailer + 24, 8);
+    uint64_t count = readUnsigned(bytes, trailer + 8, 8);
+    uint64_t top = readUnsigned(bytes, trailer + 16, 8);
+    uint64_t tableOffset = readUnsigned(bytes, trailer + 24, 8);
     if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8)
         return fail("binary property list: damaged trailer");
     if (tableOffset < kHeaderSize || tableOffset > trailer || count == 0
@@ -116,7 +116,7 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
     reader.m_offsets.resize(count);
     reader.m_objects.resize(count);
     for (uint64_t i = 0; i < count; ++i) {
-        uint64_t offset = readBigEndian(bytes, tableOffset + i * offsetSize, offsetSize);
+        uint64_t offset = readUnsigned(bytes, tableOffset + i * offsetSize, offsetSize);
         if (offset < kHeaderSize || offset >= tableOffset)
             return fail("binary property list: an object lies outside the object table");
         reader.m_offsets[i] = offset;
@@ -215,7 +215,7 @@ bool BinaryPropertyListReader::checkObject(uint64_t index, std::string& error)
             error = "damaged length";
             return false;
         }
-        length = readBigEndian(m_bytes, object.payload, size);
+        length = readUnsigned(m_bytes, object.payload, size);
         object.payload += size;
     }
     object.count = length;
@@ -258,7 +258,7 @@ bool BinaryPropertyListReader::checkObject(uint64_t index, std::string& error)
 
 uint64_t BinaryPropertyListReader::readReference(uint64_t at) const
 {
-    return readBigEndian(m_bytes, at, m_referenceSize);
+    return readUnsigned(m_bytes, at, m_referenceSize);
 }
 
 uint64_t BinaryPropertyListReader::element(uint64_t container, uint64_t i) const
@@ -280,8 +280,8 @@ std::optional<int64_t> BinaryPropertyListReader::integer(uint64_t index) const
     if (object.kind != Kind::Integer)
         return std::nullopt;
     if (object.count == 16)
-        return static_cast<int64_t>(readBigEndian(m_bytes, object.payload + 8, 8));
-    return static_cast<int64_t>(readBigEndian(m_bytes, object.payload, object.count));
+        return static_cast<int64_t>(readUnsigned(m_bytes, object.payload + 8, 8));
+    return static_cast<int64_t>(readUnsigned(m_bytes, object.payload, object.count));
 }
 
 std::optional<double> BinaryPropertyListReader::real(uint64_t index) const
@@ -290,8 +290,8 @@ std::optional<double> BinaryPropertyListReader::real(uint64_t index) const
     if (object.kind != Kind::Real)
         return std::nullopt;
     if (object.count == 4)
-        return std::bit_cast<float>(static_cast<uint32_t>(readBigEndian(m_bytes, object.payload, 4)));
-    return std::bit_cast<double>(readBigEndian(m_bytes, object.payload, 8));
+        return std::bit_cast<float>(static_cast<uint32_t>(readUnsigned(m_bytes, object.payload, 4)));
+    return std::bit_cast<double>(readUnsigned(m_bytes, object.payload, 8));
 }
 
 std::optional<double> BinaryPropertyListReader::date(uint64_t index) const
@@ -299,7 +299,7 @@ std::optional<double> BinaryPropertyListReader::date(uint64_t index) const
     auto& object = m_objects[index];
     if (object.kind != Kind::Date)
         return std::nullopt;
-    return std::bit_cast<double>(readBigEndian(m_bytes, object.payload, 8));
+    return std::bit_cast<double>(readUnsigned(m_bytes, object.payload, 8));
 }
 
 std::optional<std::string_view> BinaryPropertyListReader::data(uint64_t index) const
@@ -332,11 +332,11 @@ std::optional<std::string> BinaryPropertyListReader::string(uint64_t index) cons
     std::string text;
     text.reserve(object.count);
     for (uint64_t i = 0; i < object.count; ++i) {
-        auto unit = static_cast<uint32_t>(readBigEndian(m_bytes, object.payload + 2 * i, 2));
+        auto unit = static_cast<uint32_t>(readUnsigned(m_bytes, object.payload + 2 * i, 2));
         if (unit >= 0xd800 && unit < 0xdc00) {
             if (i + 1 == object.count)
                 return std::nullopt;
-            auto low = static_cast<uint32_t>(readBigEndian(m_bytes, object.payload + 2 * (i + 1), 2));
+            auto low = static_cast<uint32_t>(readUnsigned(m_bytes, object.payload + 2 * (i + 1), 2));
             if (low < 0xdc00 || low >= 0xe000)
                 return std::nullopt;
             unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
@@ -354,7 +354,7 @@ std::optional<uint64_t> BinaryPropertyListReader::uid(uint64_t index) const
     auto& object = m_objects[index];
     if (object.kind != Kind::UID)
         return std::nullopt;
-    return readBigEndian(m_bytes, object.payload, object.count);
+    return readUnsigned(m_bytes, object.payload, object.count);
 }
 
 std::optional<uint64_t> BinaryPropertyListReader::find(uint64_t dictionary, std::string_view key) const
@@ -565,7 +565,7 @@ void BinaryPropertyListWriter::setDictionary(uint64_t slot, std::vector<uint64_t
 
 std::string BinaryPropertyListWriter::finish(uint64_t top) const
 {
-    size_t referenceSize = bytesFor(m_objects.empty() ? 0 : m_objects.size() - 1);
+    size_t referenceSize = byteCountFor(m_objects.empty() ? 0 : m_objects.size() - 1);
     std::string out = "bplist00";
     std::vector<uint64_t> offsets;
     offsets.reserve(m_objects.size());
@@ -575,9 +575,9 @@ std::string BinaryPropertyListWriter::finish(uint64_t top) const
             return;
         }
         out.push_back(static_cast<char>((type << 4) | 0xf));
-        size_t size = bytesFor(length);
+        size_t size = byteCountFor(length);
         out.push_back(static_cast<char>((kIntegerType << 4) | std::countr_zero(size)));
-        appendBigEndian(out, length, size);
+        appendUnsigned(out, length, size);
     };
     for (auto& object : m_objects) {
         offsets.push_back(out.size());
@@ -588,22 +588,22 @@ std::string BinaryPropertyListWriter::finish(uint64_t top) const
             break;
         case kIntegerType: {
             // Negative numbers take all eight bytes; others the fewest of 1, 2, 4 or 8.
-            size_t size = object.integer < 0 ? 8 : bytesFor(static_cast<uint64_t>(object.integer));
+            size_t size = object.integer < 0 ? 8 : byteCountFor(static_cast<uint64_t>(object.integer));
             if (size == 4 && static_cast<uint64_t>(object.integer) > 0x7fffffff)
                 size = 8;
             out.push_back(static_cast<char>((kIntegerType << 4) | std::countr_zero(size)));
-            appendBigEndian(out, static_cast<uint64_t>(object.integer), size);
+            appendUnsigned(out, static_cast<uint64_t>(object.integer), size);
             break;
         }
         case kRealType:
         case kDateType:
             out.push_back(static_cast<char>((type << 4) | 3));
-            appendBigEndian(out, std::bit_cast<uint64_t>(object.real), 8);
+            appendUnsigned(out, std::bit_cast<uint64_t>(object.real), 8);
             break;
         case kUIDType: {
-            size_t size = bytesFor(static_cast<uint64_t>(object.integer));
+            size_t size = byteCountFor(static_cast<uint64_t>(object.integer));
             out.push_back(static_cast<char>((kUIDType << 4) | (size - 1)));
-            appendBigEndian(out, static_cast<uint64_t>(object.integer), size);
+            appendUnsigned(out, static_cast<uint64_t>(object.integer), size);
             break;
         }
         case kDataType:
@@ -619,20 +619,20 @@ std::string BinaryPropertyListWriter::finish(uint64_t top) const
         case kDictionaryType:
             appendLength(type, type == kArrayType ? object.references.size() : object.references.size() / 2);
             for (uint64_t reference : object.references)
-                appendBigEndian(out, reference, referenceSize);
+                appendUnsigned(out, reference, referenceSize);
             break;
         }
     }
     uint64_t tableOffset = out.size();
-    size_t offsetSize = bytesFor(tableOffset);
+    size_t offsetSize = byteCountFor(tableOffset);
     for (uint64_t offset : offsets)
-        appendBigEndian(out, offset, offsetSize);
+        appendUnsigned(out, offset, offsetSize);
     out.append(6, '\0');
     out.push_back(static_cast<char>(offsetSize));
     out.push_back(static_cast<char>(referenceSize));
-    appendBigEndian(out, m_objects.size(), 8);
-    appendBigEndian(out, top, 8);
-    appendBigEndian(out, tableOffset, 8);
+    appendUnsigned(out, m_objects.size(), 8);
+    appendUnsigned(out, top, 8);
+    appendUnsigned(out, tableOffset, 8);
     return out;
 }
 
