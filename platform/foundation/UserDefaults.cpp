@@ -28,10 +28,15 @@ namespace {
     {
         static StandardSlot* slot = [] {
             auto* made = new StandardSlot;
+            // A reset stands for the end of the process: what changed is written first.
             SingletonRegistry::shared().addResetHook([made] {
                 std::shared_ptr<UserDefaults> old;
-                std::lock_guard lock(made->lock);
-                old.swap(made->instance);
+                {
+                    std::lock_guard lock(made->lock);
+                    old.swap(made->instance);
+                }
+                if (old)
+                    old->synchronize();
             });
             return made;
         }();
