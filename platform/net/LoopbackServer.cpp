@@ -6,13 +6,17 @@
 #include "platform/intl/UnicodeText.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <httplib.h>
 #include <mutex>
 #include <sstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <zlib.h>
 
@@ -88,9 +92,7 @@ public:
     {
         m_server.new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
         m_server.set_keep_alive_max_count(100);
-        // Stopping waits for every kept-alive connection to end, so an idle one is closed at its
-        // first quiet moment: a stop never waits on it, and a client only connects again.
-        m_server.set_keep_alive_timeout(0);
+        m_server.set_keep_alive_timeout(1);
         auto route
             = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
         m_server.Get(".*", route);
@@ -121,8 +123,34 @@ public:
         }
         m_stopped.notify_all();
         m_server.stop();
+        endIdleConnections();
         if (m_thread.joinable())
             m_thread.join();
+    }
+
+    // The library's stop waits for every kept-alive connection to end, an idle one only at its
+    // time-out. Reading is shut on this server's connections (sockets of this process bound to its
+    // port with a peer), so an idle one ends at once and a busy one after its answer.
+    void endIdleConnections() const
+    {
+        std::error_code error;
+        for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            auto name = entry.path().filename().string();
+            char* end = nullptr;
+            long descriptor = std::strtol(name.c_str(), &end, 10);
+            if (*end || descriptor < 0)
+                continue;
+            int socket = static_cast<int>(descriptor);
+            sockaddr_in local {};
+            sockaddr_in peer {};
+            socklen_t localSize = sizeof(local);
+            socklen_t peerSize = sizeof(peer);
+            if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+                || local.sin_family != AF_INET || ntohs(local.sin_port) != m_port
+                || ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+                continue;
+            ::shutdown(socket, SHUT_RD);
+        }
     }
 
     void answer(const httplib::Request& request, httplib::Response& response)
