@@ -156,7 +156,11 @@ uint64_t KeyedArchiver::encodeRecord(const std::shared_ptr<Object>& record)
     uint64_t reference = addObject(slot);
     m_recordReferences.emplace(record.get(), reference);
     auto className = record->className();
-    uint64_t classRef = classReference(className, ClassRegistry::shared().classChain(className));
+    // The class chain is looked up once per class, not once per record.
+    auto known = m_classReferences.find(className);
+    uint64_t classRef = known != m_classReferences.end()
+        ? known->second
+        : classReference(className, ClassRegistry::shared().classChain(className));
     m_currentRecords.push_back({ slot, { text("$class") }, { uid(classRef) } });
     try {
         coding->encodeWithCoder(*this);
