@@ -8,6 +8,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/MainBundleImageProvider.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
@@ -134,6 +135,18 @@ void logToFile(const std::filesystem::path& file)
     });
 }
 
+// The program's own transport, so that its kept-alive connections can be closed on the way out.
+void installTransport() { platform::Transport::setShared(platform::CurlTransport::create()); }
+
+// The client's connections close before the sample service stops, so the service has no
+// connection left to wait for.
+void stopServing(std::unique_ptr<SampleDataService>& sampleService)
+{
+    platform::Transport::setShared(nullptr);
+    if (sampleService)
+        sampleService->stop();
+}
+
 void print(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
@@ -156,6 +169,7 @@ int main(int argc, char** argv)
     platform::Sandbox::setHome(options->home);
     auto logFile = platform::Sandbox::library() / "norvane.log";
     logToFile(logFile);
+    installTransport();
 
     platform::Value overrides = platform::Value::makeDictionary();
     std::unique_ptr<SampleDataService> sampleService;
@@ -205,7 +219,6 @@ int main(int argc, char** argv)
     }
     watch->stop();
     platform::UserDefaults::standardUserDefaults()->synchronize();
-    if (sampleService)
-        sampleService->stop();
+    stopServing(sampleService);
     return status;
 }

@@ -307,7 +307,8 @@ void CurlTransport::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // Only the encodings every server speaks and that cost little to undo.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_settings.maximumBodySize));
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeBody);

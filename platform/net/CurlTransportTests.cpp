@@ -99,6 +99,31 @@ TEST_F(CurlTransportTest, StatusHeadersBodiesRedirectsAndForms)
     EXPECT_EQ(configs, 2u) << "the redirect ends at the file, and the final address is reported";
 }
 
+TEST_F(CurlTransportTest, AsksForGzipOrDeflateAndDecodesWhatComesBack)
+{
+    install();
+    std::string document(20000, 'x');
+    for (size_t i = 0; i < document.size(); i += 7)
+        document[i] = static_cast<char>('a' + i % 26);
+    m_server.setAnswer("/plain", { 200, document, "application/json", {}, 0, false });
+    m_server.setAnswer("/packed", { 200, document, "application/json", {}, 0, false });
+
+    send(HTTPRequest(m_server.url("/plain")));
+    ASSERT_TRUE(waitForResults(1));
+    m_server.setGzipsAnswers(true);
+    send(HTTPRequest(m_server.url("/packed")));
+    ASSERT_TRUE(waitForResults(2));
+
+    for (auto& result : m_results) {
+        ASSERT_FALSE(result.error) << formatDescription(*result.error);
+        EXPECT_EQ(result.body, document);
+    }
+    EXPECT_EQ(m_results[0].response->headers.value("Content-Encoding"), std::nullopt);
+    EXPECT_EQ(m_results[1].response->headers.value("Content-Encoding"), "gzip");
+    for (auto& request : m_server.requests())
+        EXPECT_EQ(request.headers.value("Accept-Encoding"), "gzip, deflate");
+}
+
 TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)
 {
     install();
