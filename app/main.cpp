@@ -8,6 +8,8 @@
 #include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/MainBundleImageProvider.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
@@ -111,6 +113,18 @@ void stopServices(platform::SystemScheduler& scheduler)
     NRVRunHousekeeping::sweepTemporaryFiles();
 }
 
+// The program's own transport, so that its kept-alive connections can be closed on the way out.
+void installTransport() { platform::Transport::setShared(platform::CurlTransport::create()); }
+
+// The client's connections close before the sample service stops, so the service has no
+// connection left to wait for.
+void stopServing(std::unique_ptr<SampleDataService>& sampleService)
+{
+    platform::Transport::setShared(nullptr);
+    if (sampleService)
+        sampleService->stop();
+}
+
 void print(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
@@ -135,6 +149,7 @@ int main(int argc, char** argv)
     platform::logToFile(logFile);
     // Downloads of a run that was killed left their temporary files behind.
     NRVRunHousekeeping::sweepTemporaryFiles();
+    installTransport();
 
     platform::Value overrides = platform::Value::makeDictionary();
     std::unique_ptr<SampleDataService> sampleService;
@@ -160,6 +175,7 @@ int main(int argc, char** argv)
             bundle, NRVStartupBundle::Sources::inSourceTree(sourceRoot), sampleAuthority, overrides))
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
+    platform::MainBundleImageProvider::install();
 
     print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
     if (sampleAuthority)
@@ -184,7 +200,6 @@ int main(int argc, char** argv)
     watch->stop();
     stopServices(scheduler);
     platform::UserDefaults::standardUserDefaults()->synchronize();
-    if (sampleService)
-        sampleService->stop();
+    stopServing(sampleService);
     return status;
 }

@@ -308,9 +308,9 @@ void NRVAdManager::adViewDidReceiveAd(platform::AdBannerView& banner)
     }
 }
 
-void NRVAdManager::adViewDidFailToReceiveAdWithError(platform::AdBannerView& banner, const platform::AdError& error)
+void NRVAdManager::adViewDidFailToReceiveAdWithError(platform::AdBannerView& banner, const platform::Error& error)
 {
-    platform::logFormat("ad failure error: %@", error);
+    platform::logFormat("ad failure error: %@", platform::adErrorDescription(error));
     auto slotName = slotNameForBannerView(banner);
     if (!slotName)
         return;

@@ -115,7 +115,7 @@ public:
     void locationDataChanged(const std::shared_ptr<NRVLocation>&) override; // locationDataChanged:
 
     void adViewDidReceiveAd(platform::AdBannerView&) override;
-    void adViewDidFailToReceiveAdWithError(platform::AdBannerView&, const platform::AdError&) override;
+    void adViewDidFailToReceiveAdWithError(platform::AdBannerView&, const platform::Error&) override;
     void adViewWillPresentScreen(platform::AdBannerView&) override;
     void adViewDidDismissScreen(platform::AdBannerView&) override;
 

@@ -186,7 +186,7 @@ TEST_F(NRVAdManagerTest, TheMasterComesFirstAndTheOtherSlotsShareItsTargeting)
 
     // Another slot's ad asks for nothing more; a failure is logged and reported.
     hourly->receiveAd();
-    hourly->failToReceiveAd({ "kit", 2, platform::Value() });
+    hourly->failToReceiveAd({ "kit", 2, platform::Value(), nullptr });
     stray->setDelegate(adManager);
     stray->receiveAd();
     m_env.runUntilIdle();

@@ -168,15 +168,42 @@ std::optional<std::string> NRVBeaconService::substitutionForName(const std::stri
     return found->second;
 }
 
+// The configuration is large and most runs fire few beacons: it is read when first needed.
 void NRVBeaconService::loadFromCache(const std::filesystem::path& path)
 {
-    std::optional<std::string> configuration;
-    if (auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path))
-        configuration = std::string(bytes->begin(), bytes->end());
-    platform::XMLParseError error;
-    if (!updateServiceWithConfigurationError(configuration, &error))
-        platform::logFormat("Unable to read the beacon configuration: %@", error);
+    {
+        std::lock_guard lock(m_lock);
+        m_pendingConfiguration = path;
+    }
     setReady(true);
+}
+
+void NRVBeaconService::readPendingConfigurationLocked()
+{
+    if (!m_pendingConfiguration)
+        return;
+    auto path = std::move(*m_pendingConfiguration);
+    m_pendingConfiguration.reset();
+    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path);
+    if (!bytes)
+        return;
+    platform::XMLParseError error;
+    if (!readConfigurationLocked(std::string(bytes->begin(), bytes->end()), &error))
+        platform::logFormat("Unable to read the beacon configuration: %@", error);
+}
+
+bool NRVBeaconService::readConfigurationLocked(const std::string& configuration, platform::XMLParseError* error)
+{
+    auto reader = std::make_shared<NRVBeaconServiceParserDelegate>();
+    platform::XMLParseError parseError;
+    if (!reader->parseDocument(configuration, &parseError)) {
+        if (error)
+            *error = std::move(parseError);
+        return false;
+    }
+    m_beacons = reader->beacons();
+    m_baseURLs = reader->baseURLs();
+    return true;
 }
 
 bool NRVBeaconService::updateServiceWithConfigurationError(
@@ -184,23 +211,17 @@ bool NRVBeaconService::updateServiceWithConfigurationError(
 {
     if (!configuration)
         return true;
-    auto reader = std::make_shared<NRVBeaconServiceParserDelegate>();
-    platform::XMLParseError parseError;
-    if (!reader->parseDocument(*configuration, &parseError)) {
-        if (error)
-            *error = std::move(parseError);
-        return false;
-    }
     std::lock_guard lock(m_lock);
-    m_beacons = reader->beacons();
-    m_baseURLs = reader->baseURLs();
-    return true;
+    // A document that does not parse leaves the one in force, which may still be waiting to be read.
+    readPendingConfigurationLocked();
+    return readConfigurationLocked(*configuration, error);
 }
 
 void NRVBeaconService::emitBeacon(const std::string& name)
 {
     {
         std::lock_guard lock(m_lock);
+        readPendingConfigurationLocked();
         if (!m_beacons.contains(name))
             return;
     }
@@ -399,23 +420,28 @@ void NRVBeaconService::setAdSubstitutions(platform::Value substitutions)
 platform::Value NRVBeaconService::baseURLs() const
 {
     std::lock_guard lock(m_lock);
+    // Reading the waiting configuration changes no answer, only when it is made.
+    const_cast<NRVBeaconService*>(this)->readPendingConfigurationLocked();
     return m_baseURLs;
 }
 
 void NRVBeaconService::setBaseURLs(platform::Value baseURLs)
 {
     std::lock_guard lock(m_lock);
+    readPendingConfigurationLocked();
     m_baseURLs = std::move(baseURLs);
 }
 
 NRVBeaconService::Beacons NRVBeaconService::beacons() const
 {
     std::lock_guard lock(m_lock);
+    const_cast<NRVBeaconService*>(this)->readPendingConfigurationLocked();
     return m_beacons;
 }
 
 void NRVBeaconService::setBeacons(Beacons beacons)
 {
     std::lock_guard lock(m_lock);
+    readPendingConfigurationLocked();
     m_beacons = std::move(beacons);
 }

@@ -58,7 +58,9 @@ public:
     // Takes the shared download queue and fills the variables known at creation.
     NRVBeaconService();
 
-    // Reads the configuration and is ready afterwards, whether or not it could be read.
+    // Takes the configuration's file and is ready at once; the file is read when a beacon, its
+    // addresses or the configuration are first asked for (a file that cannot be read is logged
+    // then, and leaves no beacons).
     void loadFromCache(const std::filesystem::path&) override; // loadFromCache:
     // Nothing changes nothing and succeeds. A document that does not parse leaves the
     // configuration in force and answers false with the reason.
@@ -100,6 +102,8 @@ public:
 private:
     struct Firing;
 
+    void readPendingConfigurationLocked();
+    bool readConfigurationLocked(const std::string& configuration, platform::XMLParseError*);
     void setSubstitution(const std::string& name, std::string value);
     void updateVideoIdentifierLocked();
     std::string videoIdLocked() const;
@@ -118,6 +122,7 @@ private:
     std::optional<std::string> m_videoIdentifier;
     std::optional<std::string> m_videoTitle;
     platform::Value m_baseURLs;
+    std::optional<std::filesystem::path> m_pendingConfiguration;
     std::weak_ptr<NRVBeaconServiceDelegate> m_delegate;
     platform::Value m_adSubstitutions;
     Beacons m_beacons;

@@ -18,6 +18,7 @@
 #include "platform/values/KeyedUnarchiver.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -140,6 +141,7 @@ void FileSystemApplicationCache::createOrReplaceFileWithData(
 void FileSystemApplicationCache::removeCacheFile(const std::filesystem::path& path)
 {
     std::lock_guard lock(this->lock());
+    m_decodedLocations.erase(path);
     platform::FileError error;
     if (!platform::FileManager::defaultManager()->removeItemAtPath(path, &error)) {
         platform::logFormat("could not remove cache file for to URL: %@ error: %@ (%@)", path.string(),
@@ -166,6 +168,44 @@ std::shared_ptr<NRVPOIList> FileSystemApplicationCache::createPOIListFromDataInC
     return data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVPOIList>(*data) : nullptr;
 }
 
+std::optional<FileSystemApplicationCache::FileStamp> FileSystemApplicationCache::stampOfFile(
+    const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp { static_cast<uint64_t>(status.st_ino), static_cast<uint64_t>(status.st_size),
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec };
+}
+
+std::shared_ptr<NRVLocation> FileSystemApplicationCache::decodedLocationInCachePath(
+    const std::filesystem::path& path, bool handOn)
+{
+    std::lock_guard lock(this->lock());
+    auto stamp = stampOfFile(path);
+    if (!stamp) {
+        m_decodedLocations.erase(path);
+        return nullptr;
+    }
+    auto found = m_decodedLocations.find(path);
+    if (found != m_decodedLocations.end() && found->second.stamp == *stamp) {
+        if (!handOn)
+            return found->second.record;
+        if (!found->second.isHandedOn) {
+            found->second.isHandedOn = true;
+            return found->second.record;
+        }
+        // Handed on already: the caller gets a record of its own.
+        return createLocationFromDataInCachePath(path);
+    }
+    auto record = createLocationFromDataInCachePath(path);
+    if (record)
+        m_decodedLocations[path] = { *stamp, record, handOn };
+    else
+        m_decodedLocations.erase(path);
+    return record;
+}
+
 // Places.
 
 std::shared_ptr<NRVLocation> FileSystemApplicationCache::cachedLocation(
@@ -177,7 +217,7 @@ std::shared_ptr<NRVLocation> FileSystemApplicationCache::cachedLocation(
     auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
     if (!path || !cacheFileExistsForPath(*path))
         return nullptr;
-    return createLocationFromDataInCachePath(*path);
+    return decodedLocationInCachePath(*path, true);
 }
 
 void FileSystemApplicationCache::storeLocation(const std::shared_ptr<NRVLocation>& record)
@@ -256,11 +296,13 @@ void FileSystemApplicationCache::validateCacheContents()
         auto manager = NRVLocationManager::sharedInstance();
         auto current = manager->currentLocation();
         std::vector<std::shared_ptr<NRVLocation>> deferred;
+        // Records of files that are gone are not kept.
+        std::erase_if(m_decodedLocations, [](auto& entry) { return !stampOfFile(entry.first); });
         for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
             auto path = pathForListedName(name);
             if (!path)
                 continue;
-            auto record = createLocationFromDataInCachePath(*path);
+            auto record = decodedLocationInCachePath(*path, false);
             if (!record) {
                 // Its place, when current or a favourite, is asked for below as one without a file.
                 removeCacheFile(*path);

@@ -3,7 +3,9 @@
 #include "app/cache/ApplicationCache.h"
 #include "platform/values/Date.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,10 @@ class Timer;
 // Names come from outside data, so they pass through the platform's safe-file-name rule and must
 // resolve inside the folder; quadkeys are digits 0 to 3 only. Files are written atomically. A file
 // that does not decode counts as absent and is deleted by the next pass.
+//
+// A place file is decoded once while it stays the same file: the pass keeps each record it
+// decoded with the file's identity (inode, size, modification time), reuses it in later passes,
+// and hands it on to the first `cachedLocation` for that place, so a launch decodes each file once.
 class FileSystemApplicationCache : public ApplicationCache {
     PLATFORM_OBJECT(FileSystemApplicationCache, ApplicationCache)
 public:
@@ -100,7 +106,24 @@ private:
     // Takes the waiting callers of the tile and type out of the list.
     std::vector<POIListCallback> takeWaitingCallers(int64_t type, const std::string& quadKey);
 
+    struct FileStamp {
+        uint64_t inode { 0 };
+        uint64_t size { 0 };
+        int64_t modified { 0 };
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct DecodedLocation {
+        FileStamp stamp;
+        std::shared_ptr<NRVLocation> record;
+        bool isHandedOn { false };
+    };
+    static std::optional<FileStamp> stampOfFile(const std::filesystem::path&);
+    // The record of a place file, decoded once while the file stays the same; nothing when it
+    // does not decode. With `handOn`, a record not yet handed on is handed on (else a fresh decode).
+    std::shared_ptr<NRVLocation> decodedLocationInCachePath(const std::filesystem::path&, bool handOn);
+
     std::shared_ptr<platform::Timer> m_cacheValidationTimer;
+    std::map<std::filesystem::path, DecodedLocation> m_decodedLocations;
     std::optional<platform::Date> m_userAlertTimeStamp;
     std::vector<WaitingPOIAnswer> m_waitingPOIAnswers;
 };

@@ -261,3 +261,27 @@ TEST_F(ApplicationCacheTest, AFailedWriteIsLoggedAndTheListenersAreStillTold)
     EXPECT_TRUE(m_env.log().contains("[File System Cache] could not write cache file for to URL: "));
     EXPECT_FALSE(cache()->cachedLocation(makePlace("USGA0028")));
 }
+
+TEST_F(ApplicationCacheTest, ThePassHandsItsRecordOnOnceAndAChangedFileIsDecodedAgain)
+{
+    auto stored = makeRecord("USGA0028");
+    stored->setName("Atlanta");
+    cache()->storeLocation(stored);
+    cache()->validateCacheContents();
+
+    // The first caller gets the pass's record, the next one a record of its own.
+    auto first = cache()->cachedLocation(makePlace("USGA0028"));
+    auto second = cache()->cachedLocation(makePlace("USGA0028"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->name(), "Atlanta");
+
+    // A file rewritten since the pass is read again, by the pass and by its callers.
+    auto renamed = makeRecord("USGA0028");
+    renamed->setName("Atlanta, GA");
+    cache()->storeLocation(renamed);
+    EXPECT_EQ(cache()->cachedLocation(makePlace("USGA0028"))->name(), "Atlanta, GA");
+    cache()->validateCacheContents();
+    writeBytes(folder() / "USGA0028:1.LocationCache", "damaged");
+    EXPECT_FALSE(cache()->cachedLocation(makePlace("USGA0028")));
+}

@@ -58,9 +58,9 @@ int statusCode(const platform::HTTPRequestOperation& operation)
     return response ? response->statusCode : 0;
 }
 
-bool wasCancelled(const platform::HTTPRequestOperation& operation, const platform::TransportError& error)
+bool wasCancelled(const platform::HTTPRequestOperation& operation, const platform::Error& error)
 {
-    return operation.isCancelled() || error.code == platform::TransportError::Cancelled;
+    return operation.isCancelled() || error.code == platform::URLError::Cancelled;
 }
 
 // An address from a caller, which may come from a downloaded document: only web addresses.
@@ -151,7 +151,7 @@ void ImageServerDatasource::send(platform::URL url, Value userInfo, Finished fin
                 finished(*self, operation);
         },
         [weakThis, failed = std::move(failed)](
-            platform::HTTPRequestOperation& operation, const platform::TransportError& error) {
+            platform::HTTPRequestOperation& operation, const platform::Error& error) {
             auto self = weakThis.lock();
             if (self && !wasCancelled(operation, error))
                 failed(*self, operation, error);
@@ -187,7 +187,7 @@ void ImageServerDatasource::imageWithURLStringImageNameImageTypeTargetSelector(
         [callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.imageWithURLCompleted(operation, callback);
         },
-        [callback](ImageServerDatasource&, platform::HTTPRequestOperation& operation, const platform::TransportError&) {
+        [callback](ImageServerDatasource&, platform::HTTPRequestOperation& operation, const platform::Error&) {
             auto result = genericRequestFailed(operation);
             if (callback)
                 callback(result);
@@ -234,8 +234,8 @@ void ImageServerDatasource::activeStormImageWithStormIdImageTypeTargetSelector(
             self.activeStormImageFetchCompleted(operation, callback);
         },
         [callback](
-            ImageServerDatasource&, platform::HTTPRequestOperation& operation, const platform::TransportError& error) {
-            if (error.code == platform::TransportError::BadServerResponse && operation.response()) {
+            ImageServerDatasource&, platform::HTTPRequestOperation& operation, const platform::Error& error) {
+            if (error.code == platform::URLError::BadServerResponse && operation.response()) {
                 platform::logFormat(
                     "ERROR: could not fetch image from image server; response status=%d", statusCode(operation));
                 if (callback)
@@ -287,7 +287,7 @@ void ImageServerDatasource::requestImageWithNameImageTypeImageURLStringInSetDest
         [delegate, callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.imageRequestComplete(operation, delegate, callback);
         },
-        [callback](ImageServerDatasource&, platform::HTTPRequestOperation& operation, const platform::TransportError&) {
+        [callback](ImageServerDatasource&, platform::HTTPRequestOperation& operation, const platform::Error&) {
             auto result = genericRequestFailed(operation);
             if (callback)
                 callback(result, nullptr);
@@ -330,7 +330,7 @@ void ImageServerDatasource::requestActiveTropicalNewsWithTargetSelector(NewsCall
         [callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.tropicalNewsFeedRequestCompleted(operation, callback);
         },
-        [](ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::TransportError& error) {
+        [](ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::Error& error) {
             requestTropicalNewsFailed(error);
         });
 }
@@ -352,7 +352,7 @@ void ImageServerDatasource::tropicalNewsFeedRequestCompleted(
         callback(news);
 }
 
-void ImageServerDatasource::requestTropicalNewsFailed(const platform::TransportError& error)
+void ImageServerDatasource::requestTropicalNewsFailed(const platform::Error& error)
 {
     platform::logFormat("request for tropical news failed: %@", error);
 }

@@ -17,7 +17,7 @@ namespace platform {
 class HTTPRequestOperation;
 class OperationQueue;
 class URL;
-struct TransportError;
+struct Error;
 }
 
 // Fetches pictures and the tropical news feed for whoever owns it; each user makes its own. Every
@@ -92,7 +92,7 @@ public:
 private:
     using Finished = std::function<void(ImageServerDatasource&, platform::HTTPRequestOperation&)>;
     using Failed
-        = std::function<void(ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::TransportError&)>;
+        = std::function<void(ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::Error&)>;
 
     // "<server><path>" for a server of the Info.plist's dictionary.
     static std::optional<platform::URL> serverURL(const char* serverKey, const std::string& path);
@@ -103,7 +103,7 @@ private:
         platform::HTTPRequestOperation&, const ResultCallback&); // activeStormImageFetchCompleted:
     void tropicalNewsFeedRequestCompleted(
         platform::HTTPRequestOperation&, const NewsCallback&); // tropicalNewsFeedRequestCompleted:
-    static void requestTropicalNewsFailed(const platform::TransportError&); // requestTropicalNewsFailed:
+    static void requestTropicalNewsFailed(const platform::Error&); // requestTropicalNewsFailed:
     void imageRequestComplete(platform::HTTPRequestOperation&, const std::shared_ptr<void>& delegate,
         const DownloadCallback&); // imageRequestComplete:
     // Logs and answers the storm id, else the name, else nothing.

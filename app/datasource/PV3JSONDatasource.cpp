@@ -158,11 +158,11 @@ void PV3JSONDatasource::send(
             if (auto self = weakThis.lock())
                 finished(*self, body);
         },
-        [weakThis, failed](platform::HTTPRequestOperation& operation, const platform::TransportError& error) {
+        [weakThis, failed](platform::HTTPRequestOperation& operation, const platform::Error& error) {
             auto self = weakThis.lock();
             if (!self)
                 return;
-            bool isCancelled = operation.isCancelled() || error.code == platform::TransportError::Cancelled;
+            bool isCancelled = operation.isCancelled() || error.code == platform::URLError::Cancelled;
             failed(*self,
                 Failure { platform::formatDescription(operation.request().url()), platform::formatDescription(error),
                     isCancelled });

@@ -11,7 +11,7 @@
 class NRVLocation;
 
 namespace platform {
-struct TransportError;
+struct Error;
 }
 
 // The application's client of the weather-data service. Every request is built here, queued on

@@ -337,7 +337,7 @@ TEST(PV3JSONDatasource, FailedPlaceRequestFiresTheNetworkErrorOnceAndKeepsTheKey
     collectFiredErrors(errors);
     auto datasource = client();
     datasource->requestLocation(place("USGA0028"));
-    answerLast(env, platform::FakeTransport::Answer::failure(platform::TransportError::CannotConnectToHost));
+    answerLast(env, platform::FakeTransport::Answer::failure(platform::URLError::CannotConnectToHost));
     datasource->requestLocation(place("USFL0481"));
     answerLast(env, answer(500, "down"));
 
@@ -437,7 +437,7 @@ TEST(PV3JSONDatasource, MarineChain)
     };
     const Case cases[] = {
         { "marine answer", body(kMarine), true, false },
-        { "marine request failed", platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut), false,
+        { "marine request failed", platform::FakeTransport::Answer::failure(platform::URLError::TimedOut), false,
             true },
         { "marine answer unreadable", body(R"({"class": "error"})"), false, false },
     };
@@ -485,7 +485,7 @@ TEST(PV3JSONDatasource, FluAnswerIsStoredWithThePlace)
     // A failed flu request still stores the place, without the flu data, and says so.
     auto other = NRVModelFactory::sharedInstance()->modelUsingJSON(sampleDocument("aggregate/UKXX0085.json"));
     datasource->retrieveFluActivityDataForLocation(other);
-    answerLast(env, platform::FakeTransport::Answer::failure(platform::TransportError::NotConnectedToInternet));
+    answerLast(env, platform::FakeTransport::Answer::failure(platform::URLError::NotConnectedToInternet));
     ASSERT_TRUE(stored(other));
     EXPECT_FALSE(stored(other)->fluForecast());
     EXPECT_TRUE(NRVError::errorForCategory(NRVError::kCategoryNetwork));
@@ -505,7 +505,7 @@ TEST(PV3JSONDatasource, StormAnswerAlwaysReachesTheCaller)
         { "no storms", body("[]"), true, false, 0 },
         { "an object", body(R"({"storms": []})"), true, true, 0 },
         { "not JSON", body("<html>"), true, true, 0 },
-        { "request failed", platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut), false, false,
+        { "request failed", platform::FakeTransport::Answer::failure(platform::URLError::TimedOut), false, false,
             0 },
     };
     for (auto& c : cases) {
@@ -583,7 +583,7 @@ TEST(PV3JSONDatasource, CoordinateAndPostalCodeLookUps)
     datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch("00000", collect, false);
     answerLast(env, body(R"({"class": "error"})"));
     datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch("30303", collect, false);
-    answerLast(env, platform::FakeTransport::Answer::failure(platform::TransportError::CannotFindHost));
+    answerLast(env, platform::FakeTransport::Answer::failure(platform::URLError::CannotFindHost));
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_FALSE(answers[1]);
     EXPECT_FALSE(answers[2]);
@@ -599,7 +599,7 @@ TEST(PV3JSONDatasource, PointsOfInterestGoThroughTheCacheAndAnEmptyTileIsDropped
     auto collect = [&](const std::shared_ptr<NRVPOIList>& list) { answers.push_back(list); };
 
     // A tile whose request ends without points lets its callers go, uncalled, with what they hold.
-    for (auto reply : { body("[]"), platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut),
+    for (auto reply : { body("[]"), platform::FakeTransport::Answer::failure(platform::URLError::TimedOut),
              answer(500, "{}") }) {
         auto held = std::make_shared<int>(0);
         std::weak_ptr<int> watched = held;

@@ -130,14 +130,14 @@ void TwitterDatasource::send(const std::string& pathAndQuery, platform::Value us
             if (auto self = weakThis.lock())
                 answered(*self, operation.response() ? operation.response()->statusCode : 0, body);
         },
-        [weakThis, answered](platform::HTTPRequestOperation& operation, const platform::TransportError& error) {
+        [weakThis, answered](platform::HTTPRequestOperation& operation, const platform::Error& error) {
             auto self = weakThis.lock();
-            if (!self || operation.isCancelled() || error.code == platform::TransportError::Cancelled)
+            if (!self || operation.isCancelled() || error.code == platform::URLError::Cancelled)
                 return;
             // The service says why it refuses in the body of its answer, whatever the status: an
             // answer is read; only an exchange without one is a failure.
             if (auto response = operation.response();
-                response && error.code == platform::TransportError::BadServerResponse) {
+                response && error.code == platform::URLError::BadServerResponse) {
                 answered(*self, response->statusCode, operation.responseData());
                 return;
             }

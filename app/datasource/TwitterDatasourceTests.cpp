@@ -218,9 +218,9 @@ TEST(TwitterDatasourceTests, FailedAndCancelledRequestsCallNobody)
     client.datasource->requestTimelineForUserMaxCountNewerThanTweetId("wx", 25, std::nullopt);
     env.runUntilIdle();
     ASSERT_TRUE(env.transport()->respondToNext(
-        platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut, "timed out")));
+        platform::FakeTransport::Answer::failure(platform::URLError::TimedOut, "timed out")));
     ASSERT_TRUE(env.transport()->respondToNext(
-        platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut, "timed out")));
+        platform::FakeTransport::Answer::failure(platform::URLError::TimedOut, "timed out")));
     env.runUntilIdle();
     EXPECT_EQ(env.log().count("request failed for: "), 2u);
     EXPECT_TRUE(env.log().contains("response status is 0"));

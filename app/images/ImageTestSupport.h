@@ -52,7 +52,7 @@ inline platform::FakeTransport::Answer answer(int statusCode, std::string body)
 
 inline platform::FakeTransport::Answer timedOut()
 {
-    return platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut, "The request timed out.");
+    return platform::FakeTransport::Answer::failure(platform::URLError::TimedOut, "The request timed out.");
 }
 
 // The ways an image request ends that must not deliver an image.

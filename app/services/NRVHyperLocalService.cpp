@@ -196,11 +196,11 @@ void NRVHyperLocalService::send(std::shared_ptr<const platform::Location> locati
             }
         },
         [weakThis](const platform::HTTPRequest&, const std::optional<platform::HTTPResponse>& response,
-            const platform::TransportError& error, const std::optional<platform::Value>&) {
+            const platform::Error& error, const std::optional<platform::Value>&) {
             if (auto service = weakThis.lock()) {
                 platform::log(
                     service->maskedForLog(platform::format("failed requesting hyper local data [status: %d] (%@)",
-                        response ? response->statusCode : 0, error.description)));
+                        response ? response->statusCode : 0, error.localizedDescription())));
                 service->requestFinished();
             }
         });

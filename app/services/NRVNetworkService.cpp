@@ -24,8 +24,8 @@ constexpr int kUnusableDocumentError = 3;
 
 DownloadError fileError(const platform::FileError& error, const platform::URL& url)
 {
-    return DownloadError { NRVNetworkService::kNRVNetworkServiceErrorDomain, error.code, error.description,
-        url.absoluteString() };
+    return DownloadError::make(
+        NRVNetworkService::kNRVNetworkServiceErrorDomain, error.code, error.description, url.absoluteString());
 }
 
 // The owner's own test of a well-formed document.
@@ -35,8 +35,8 @@ std::optional<DownloadError> unusableDocumentError(
     if (!check || check(text))
         return std::nullopt;
     platform::logFormat("The downloaded document cannot be used; the last good file stays: %@", url);
-    return DownloadError { NRVNetworkService::kNRVNetworkServiceErrorDomain, kUnusableDocumentError,
-        "The downloaded document cannot be used.", url.absoluteString() };
+    return DownloadError::make(NRVNetworkService::kNRVNetworkServiceErrorDomain, kUnusableDocumentError,
+        "The downloaded document cannot be used.", url.absoluteString());
 }
 
 std::string failureReason(int code) { return std::generic_category().message(code); }
@@ -105,7 +105,7 @@ void NRVNetworkService::downloadURLToPathSuccessFailure(const platform::URL& url
         [self, url, temporary, target, check, success, failure](platform::HTTPRequestOperation&, const std::string&) {
             self->downloadFinished(url, temporary, target, check, success, failure);
         },
-        [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::TransportError& error) {
+        [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::Error& error) {
             platform::logFormat("Error downloading remote resource: %@; Error = %@", url, error);
             auto reported = error;
             auto files = platform::FileManager::defaultManager();
@@ -136,8 +136,8 @@ void NRVNetworkService::downloadFinished(const platform::URL& url, const fs::pat
                 platform::logFormat("Error parsing XML: %@", url);
                 platform::logFormat("error: [%@]", parseError.description);
                 platform::logFormat("reason: [%@]", parseError);
-                return std::optional<DownloadError>(DownloadError { platform::XMLParseError::domain, parseError.code,
-                    parseError.description, url.absoluteString() });
+                return std::optional<DownloadError>(DownloadError::make(platform::XMLParseError::domain, parseError.code,
+                    parseError.description, url.absoluteString()));
             }
             return unusableDocumentError(url, text, check);
         }, success, failure);
@@ -150,7 +150,7 @@ void NRVNetworkService::downloadFinished(const platform::URL& url, const fs::pat
             if (!platform::JSON::parse(text, &parseError)) {
                 platform::logFormat("Error parsing JSON: %@: %@", url, parseError);
                 return std::optional<DownloadError>(
-                    DownloadError { kNRVNetworkServiceErrorDomain, kUnusableDocumentError, parseError, url.absoluteString() });
+                    DownloadError::make(kNRVNetworkServiceErrorDomain, kUnusableDocumentError, parseError, url.absoluteString()));
             }
             return unusableDocumentError(url, text, check);
         }, success, failure);
@@ -172,8 +172,8 @@ void NRVNetworkService::unpackDownloadedArchive(const platform::URL& url, const 
     std::optional<DownloadError> error;
     if (auto zipError = platform::ZipArchive::extractEntryToFile(archive, entryName, extracted)) {
         platform::logFormat("Error unpacking ZIP: %@", url);
-        error = DownloadError { kNRVNetworkServiceErrorDomain, kUnpackingError, formatDescription(*zipError),
-            url.absoluteString() };
+        error = DownloadError::make(
+            kNRVNetworkServiceErrorDomain, kUnpackingError, formatDescription(*zipError), url.absoluteString());
     } else {
         error = putFileInPlace(extracted, target, url);
     }
@@ -191,8 +191,8 @@ void NRVNetworkService::checkDownloadedDocument(const platform::URL& url, const 
     std::optional<DownloadError> error;
     if (!bytes) {
         platform::logFormat("Error reading downloaded document: %@", url);
-        error = DownloadError { kNRVNetworkServiceErrorDomain, kUnreadableDownloadError, readError.description,
-            url.absoluteString() };
+        error = DownloadError::make(kNRVNetworkServiceErrorDomain, kUnreadableDownloadError, readError.description,
+            url.absoluteString());
     } else {
         error = judge(std::string(bytes->begin(), bytes->end()));
         if (!error)

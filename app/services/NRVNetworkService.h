@@ -27,7 +27,7 @@ public:
 
     // Transport errors keep their own domain and code; failed unpacking, XML checks and file moves
     // come in the service's domain (or the XML reader's) with a readable description.
-    using DownloadError = platform::TransportError;
+    using DownloadError = platform::Error;
     using DownloadSuccess = std::function<void(const platform::URL&, const std::filesystem::path& target)>;
     using DownloadFailure
         = std::function<void(const platform::URL&, const std::filesystem::path& target, const DownloadError&)>;

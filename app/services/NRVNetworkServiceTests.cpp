@@ -111,7 +111,7 @@ TEST_F(NRVNetworkServiceTest, PutsAnswersInPlaceByTheTestOfTheirKind)
         { "XML in capitals", "http://127.0.0.1:8080/c/config.XML", ok("<cut"), true, "<cut" },
         { "a 404", "http://127.0.0.1:8080/c/config.xml", { 404, "<html/>", {}, 0, {} }, false, "<config>old</config>" },
         { "a transport failure", "http://127.0.0.1:8080/c/config.xml",
-            platform::FakeTransport::Answer::failure(platform::TransportError::TimedOut), false,
+            platform::FakeTransport::Answer::failure(platform::URLError::TimedOut), false,
             "<config>old</config>" },
     };
     for (auto& test : cases) {

@@ -176,8 +176,9 @@ void NRVPushRegister::answerArrived(const platform::HTTPResult& result)
 {
     if (result.error) {
         platform::logFormat(
-            "Connection failed! Error - %@ %@", result.error->description, addressForLog(result.error->failingURL));
-        showAlert(platform::format("Failed:\n%@", result.error->description));
+            "Connection failed! Error - %@ %@", result.error->localizedDescription(),
+            addressForLog(result.error->failingURL()));
+        showAlert(platform::format("Failed:\n%@", result.error->localizedDescription()));
         return;
     }
     platform::logFormat("Succeeded! Received %d bytes of data", static_cast<int>(result.body.size()));

@@ -114,7 +114,7 @@ void KZFileBasedService::refresh()
             if (auto self = weakSelf.lock())
                 self->downloadSucceeded(path);
         },
-        [](const platform::HTTPRequest& request, const fs::path& path, const platform::TransportError& error) {
+        [](const platform::HTTPRequest& request, const fs::path& path, const platform::Error& error) {
             platform::logFormat("Error retrieving %@ for %@, Error: %@", request, path.string(), error);
         });
     KZNetworkService::enqueueOperationOnSharedService(operation);

@@ -28,6 +28,6 @@ void removeObjectForKey(const std::string& key) { standard()->removeObjectForKey
 
 std::vector<std::string> allKeys() { return standard()->allKeys(); }
 
-void synchronize() { standard()->synchronize(); }
+void synchronize() { }
 
 } // namespace KZServiceDefaults

@@ -18,6 +18,8 @@ int64_t integerForKey(const std::string& key);
 void setObjectForKey(const platform::Value&, const std::string& key);
 void removeObjectForKey(const std::string& key);
 std::vector<std::string> allKeys();
+// The services call this after their changes; the defaults write every change soon after it is
+// made, one write for a burst of them, so nothing more is done here.
 void synchronize();
 
 } // namespace KZServiceDefaults

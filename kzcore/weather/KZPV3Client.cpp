@@ -22,10 +22,10 @@ std::string requiredAPIKey()
 }
 
 // A failure the caller may not have asked to hear about is still written down.
-void deliverFailure(const KZPV3Client::Failure& failure, const platform::TransportError& error)
+void deliverFailure(const KZPV3Client::Failure& failure, const platform::Error& error)
 {
     platform::logFormat(
-        "Error making network request to %@, Error: %@", platform::maskSecretsInAddress(error.failingURL), error);
+        "Error making network request to %@, Error: %@", platform::maskSecretsInAddress(error.failingURL()), error);
     if (failure)
         failure(error);
 }
@@ -145,7 +145,7 @@ void KZPV3Client::locationForKeyTypeSuccessFailure(
             auto location = locationFromJSON(json, &error);
             if (!location) {
                 deliverFailure(failure,
-                    platform::TransportError::make(platform::TransportError::CannotDecodeContentData,
+                    platform::URLError::make(platform::URLError::CannotDecodeContentData,
                         platform::format("The answer holds no place: %@", error), request.url().absoluteString()));
                 return;
             }
@@ -167,7 +167,7 @@ void KZPV3Client::hyperlocalDataForCoordinateSuccessFailure(
         [success, failure](const platform::HTTPRequest& request, const platform::Value& json) {
             if (!json.isDictionary()) {
                 deliverFailure(failure,
-                    platform::TransportError::make(platform::TransportError::CannotDecodeContentData,
+                    platform::URLError::make(platform::URLError::CannotDecodeContentData,
                         "The hyperlocal answer is not a dictionary", request.url().absoluteString()));
                 return;
             }
@@ -187,7 +187,7 @@ void KZPV3Client::getPathParametersSuccessFailure(
     }
     auto request = requestWithMethodPathParameters("GET", path, query);
     if (!request) {
-        auto error = platform::TransportError::make(platform::TransportError::BadURL,
+        auto error = platform::URLError::make(platform::URLError::BadURL,
             platform::format("%@ is no valid address below %@", path, baseURL()), path);
         // Still on the caller's turn: hand the answer to the main queue like every other answer.
         platform::DispatchQueue::main()->async([failure, error] { deliverFailure(failure, error); });
@@ -199,7 +199,7 @@ void KZPV3Client::getPathParametersSuccessFailure(
             success(request, json);
         },
         [failure](const platform::HTTPRequest&, const std::optional<platform::HTTPResponse>&,
-            const platform::TransportError& error,
+            const platform::Error& error,
             const std::optional<platform::Value>&) { deliverFailure(failure, error); });
     enqueueHTTPRequestOperation(operation);
 }

@@ -30,7 +30,7 @@ public:
     using LocationSuccess = std::function<void(const std::shared_ptr<KZLocation>&)>;
     // The hyperlocal data: parameter names, each with a list of objects carrying their text under "value".
     using HyperlocalSuccess = std::function<void(const platform::Value&)>;
-    using Failure = std::function<void(const platform::TransportError&)>;
+    using Failure = std::function<void(const platform::Error&)>;
 
     static const KZDataServiceServers::Table& servers();
     // A new client of the mode's server. A mode outside 0 to 3 raises "Invalid Parameter Exception".

@@ -55,7 +55,7 @@ protected:
         int failures { 0 };
         std::shared_ptr<KZLocation> location;
         platform::Value hyperlocal;
-        std::optional<platform::TransportError> error;
+        std::optional<platform::Error> error;
     };
 
     void lookUp(int32_t type, const std::string& key, Outcome& outcome)
@@ -66,7 +66,7 @@ protected:
                 ++outcome.successes;
                 outcome.location = location;
             },
-            [&outcome](const platform::TransportError& error) {
+            [&outcome](const platform::Error& error) {
                 ++outcome.failures;
                 outcome.error = error;
             });
@@ -217,12 +217,12 @@ TEST_F(KZWeatherSystemsTest, AChangeOfModeRebuildsTheClientsAndEmptiesTheCache)
 TEST_F(KZWeatherSystemsTest, FailuresAndUnusableAnswersReachTheFailureClosureWithTheKeyMasked)
 {
     const std::pair<platform::FakeTransport::Answer, int> answers[] = {
-        { json(R"({"error": "down"})", 500), platform::TransportError::BadServerResponse },
-        { json(R"(["not a place"])"), platform::TransportError::CannotDecodeContentData },
-        { json(R"({"Location": {"type": "one"}})"), platform::TransportError::CannotDecodeContentData },
-        { json("{}"), platform::TransportError::CannotDecodeContentData },
-        { json(R"({"error": "No such place"})"), platform::TransportError::CannotDecodeContentData },
-        { json(R"([{"Location": {"key": ""}}])"), platform::TransportError::CannotDecodeContentData },
+        { json(R"({"error": "down"})", 500), platform::URLError::BadServerResponse },
+        { json(R"(["not a place"])"), platform::URLError::CannotDecodeContentData },
+        { json(R"({"Location": {"type": "one"}})"), platform::URLError::CannotDecodeContentData },
+        { json("{}"), platform::URLError::CannotDecodeContentData },
+        { json(R"({"error": "No such place"})"), platform::URLError::CannotDecodeContentData },
+        { json(R"([{"Location": {"key": ""}}])"), platform::URLError::CannotDecodeContentData },
     };
     for (auto& [answer, code] : answers) {
         KZCacheService::sharedInstance()->clearCache();
@@ -316,7 +316,7 @@ TEST_F(KZWeatherSystemsTest, TheHyperlocalDataOfAPositionIsTheAnswersDictionary)
                 ++outcome.successes;
                 outcome.hyperlocal = data;
             },
-            [&outcome](const platform::TransportError& error) {
+            [&outcome](const platform::Error& error) {
                 ++outcome.failures;
                 outcome.error = error;
             });
@@ -340,7 +340,7 @@ TEST_F(KZWeatherSystemsTest, TheHyperlocalDataOfAPositionIsTheAnswersDictionary)
     env.runUntilIdle();
     EXPECT_EQ(outcome.successes, 1);
     ASSERT_EQ(outcome.failures, 1);
-    EXPECT_EQ(outcome.error->code, platform::TransportError::CannotDecodeContentData);
+    EXPECT_EQ(outcome.error->code, platform::URLError::CannotDecodeContentData);
 }
 
 } // namespace

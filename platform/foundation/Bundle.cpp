@@ -37,25 +37,6 @@ namespace {
         return *setting;
     }
 
-    void appendUTF8(std::string& out, uint32_t codepoint)
-    {
-        if (codepoint < 0x80) {
-            out.push_back(static_cast<char>(codepoint));
-        } else if (codepoint < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (codepoint >> 6)));
-            out.push_back(static_cast<char>(0x80 | (codepoint & 0x3f)));
-        } else if (codepoint < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (codepoint >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (codepoint & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (codepoint >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((codepoint >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (codepoint & 0x3f)));
-        }
-    }
-
     // String tables are often saved as UTF-16 with a byte-order mark.
     std::optional<std::string> textOfStringTable(std::string_view bytes)
     {

@@ -6,6 +6,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/runloop/ApplicationNotifications.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/values/NumberText.h"
 #include "platform/values/PropertyList.h"
 
@@ -26,10 +29,15 @@ namespace {
     {
         static StandardSlot* slot = [] {
             auto* made = new StandardSlot;
+            // A reset stands for the end of the process: what changed is written first.
             SingletonRegistry::shared().addResetHook([made] {
                 std::shared_ptr<UserDefaults> old;
-                std::lock_guard lock(made->lock);
-                old.swap(made->instance);
+                {
+                    std::lock_guard lock(made->lock);
+                    old.swap(made->instance);
+                }
+                if (old)
+                    old->synchronize();
             });
             return made;
         }();
@@ -49,8 +57,10 @@ std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults()
     // Made outside the lock: reading the main bundle may reach other singletons.
     auto made = std::make_shared<UserDefaults>(standardFilePath());
     std::lock_guard lock(slot.lock);
-    if (!slot.instance)
+    if (!slot.instance) {
         slot.instance = std::move(made);
+        slot.instance->observeApplicationLifeCycle();
+    }
     return slot.instance;
 }
 
@@ -58,9 +68,27 @@ void UserDefaults::resetStandardUserDefaults()
 {
     auto& slot = standardSlot();
     std::shared_ptr<UserDefaults> old;
-    std::lock_guard lock(slot.lock);
-    old.swap(slot.instance);
+    {
+        std::lock_guard lock(slot.lock);
+        old.swap(slot.instance);
+    }
+    if (old)
+        old->synchronize();
 }
+
+void UserDefaults::observeApplicationLifeCycle()
+{
+    std::weak_ptr<UserDefaults> weakThis = weak_from_this();
+    auto write = [weakThis](const Notification&) {
+        if (auto self = weakThis.lock())
+            self->synchronize();
+    };
+    auto center = NotificationCenter::defaultCenter();
+    center->addObserver(this, UIApplicationDidEnterBackgroundNotification, write);
+    center->addObserver(this, UIApplicationWillTerminateNotification, write);
+}
+
+UserDefaults::~UserDefaults() { NotificationCenter::defaultCenter()->removeObserver(this); }
 
 std::filesystem::path UserDefaults::standardFilePath()
 {
@@ -169,12 +197,38 @@ void UserDefaults::setObjectForKey(Value value, const std::string& key)
     }
     std::lock_guard lock(m_lock);
     m_values.set(Value(key), std::move(value));
+    changedLocked();
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key)
 {
     std::lock_guard lock(m_lock);
-    m_values.remove(Value(key));
+    if (m_values.remove(Value(key)))
+        changedLocked();
+}
+
+void UserDefaults::changedLocked()
+{
+    ++m_changeCount;
+    if (m_isWriteAsked)
+        return;
+    m_isWriteAsked = true;
+    std::weak_ptr<UserDefaults> weakThis = weak_from_this();
+    if (weakThis.expired()) {
+        // An instance not held by a shared pointer is written by its owner only.
+        m_isWriteAsked = false;
+        return;
+    }
+    dispatchAfter(kWriteDelay, DispatchQueue::global(DispatchQueue::Priority::Background), [weakThis] {
+        auto self = weakThis.lock();
+        if (!self)
+            return;
+        {
+            std::lock_guard lock(self->m_lock);
+            self->m_isWriteAsked = false;
+        }
+        self->synchronize();
+    });
 }
 
 Value::Dictionary UserDefaults::dictionaryRepresentation() const
@@ -195,7 +249,18 @@ std::vector<std::string> UserDefaults::allKeys() const
 
 bool UserDefaults::synchronize()
 {
-    auto values = dictionaryRepresentation();
+    // One write at a time, each with a snapshot taken after the last write's: the file only ever
+    // moves forward.
+    std::lock_guard writing(m_writeLock);
+    Value::Dictionary values;
+    uint64_t changeCount;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_changeCount == m_writtenChangeCount)
+            return true;
+        values = m_values;
+        changeCount = m_changeCount;
+    }
     std::string error;
     auto bytes = PropertyList::write(Value(std::move(values)), PropertyList::Format::Binary, &error);
     if (!bytes) {
@@ -209,6 +274,7 @@ bool UserDefaults::synchronize()
         log("User defaults could not be written: " + fileError.description);
         return false;
     }
+    m_writtenChangeCount = changeCount;
     return true;
 }
 

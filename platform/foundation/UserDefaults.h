@@ -2,6 +2,7 @@
 
 #include "platform/values/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -11,21 +12,30 @@
 
 namespace platform {
 
-// The user's settings: a dictionary of values kept in memory and written by `synchronize` to
+// The user's settings: a dictionary of values kept in memory and written to
 // "Library/Preferences/<bundle identifier>.plist" in the sandbox, atomically. A new instance
 // reads that file, so values survive a relaunch. Every call is thread-safe.
 //
+// A change marks the defaults changed and asks for one write `kWriteDelay` seconds later, so a
+// burst of changes is written once. `synchronize` writes at once when anything changed since the
+// last write; the standard instance does it too when the application goes to the background or
+// terminates, and before a relaunch. Writes are serialized and each writes a snapshot taken after
+// the one before, so the file never goes back to an older state and the last change always lands.
+//
 // Tests get a fresh sandbox and fresh defaults for each case, so nothing persists between them;
-// a test that wants a relaunch calls `synchronize` and makes a new instance (or resets the
-// standard one) on the same sandbox.
-class UserDefaults {
+// a test that wants a relaunch resets the standard instance (or calls `synchronize` and makes a
+// new instance) on the same sandbox.
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
     static constexpr const char* AppleLanguages = "AppleLanguages";
     // Used when the main bundle names no identifier.
     static constexpr const char* kFallbackBundleIdentifier = "com.norvane.application";
+    // Seconds from a change to the write that takes it and any change after it.
+    static constexpr double kWriteDelay = 1;
 
     static std::shared_ptr<UserDefaults> standardUserDefaults();
-    // Drops the standard instance; the next one reads the file again (a relaunch).
+    // Writes the standard instance's changes and drops it; the next one reads the file again (a
+    // relaunch).
     static void resetStandardUserDefaults();
     // "Library/Preferences/<main bundle identifier>.plist".
     static std::filesystem::path standardFilePath();
@@ -33,6 +43,7 @@ public:
     // Reads `file` when it exists; a damaged file is set aside as "<file>.damaged" and the
     // defaults start empty.
     explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();
 
     // The null value for a missing key.
     Value objectForKey(const std::string& key) const;
@@ -63,7 +74,8 @@ public:
     Value::Dictionary dictionaryRepresentation() const;
     std::vector<std::string> allKeys() const;
 
-    // Writes the file; false when it could not be written (the values stay in memory).
+    // Writes the file now when anything changed since the last write; false when it could not be
+    // written (the values stay in memory, and stay marked changed).
     bool synchronize();
     const std::filesystem::path& filePath() const { return m_file; }
 
@@ -71,9 +83,18 @@ public:
     std::vector<std::string> preferredLanguages() const;
 
 private:
+    // Counts the change and asks for a write soon, unless one is already asked for. Under m_lock.
+    void changedLocked();
+    void observeApplicationLifeCycle();
+
     std::filesystem::path m_file;
     mutable std::mutex m_lock;
     Value::Dictionary m_values;
+    // Changes made (under m_lock), and the change that the file holds (under m_writeLock).
+    uint64_t m_changeCount { 0 };
+    bool m_isWriteAsked { false };
+    std::mutex m_writeLock;
+    uint64_t m_writtenChangeCount { 0 };
 };
 
 } // namespace platform

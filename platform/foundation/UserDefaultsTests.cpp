@@ -5,6 +5,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/testing/DamagedPropertyLists.h"
+#include "platform/runloop/ApplicationNotifications.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,53 @@ namespace {
         EXPECT_FALSE(defaults->synchronize());
         EXPECT_EQ(UserDefaults(defaults->filePath()).stringForKey("key"), "first");
         EXPECT_EQ(defaults->stringForKey("key"), "second");
+    }
+
+    TEST(UserDefaultsTests, ABurstOfChangesIsWrittenOnceSoonAfterAndAtOnceInTheBackground)
+    {
+        TestEnvironment env;
+        auto defaults = UserDefaults::standardUserDefaults();
+        auto fileManager = FileManager::defaultManager();
+        for (int i = 0; i < 5; ++i)
+            defaults->setIntegerForKey(i, "count");
+        env.runUntilIdle();
+        EXPECT_FALSE(fileManager->fileExistsAtPath(defaults->filePath())) << "nothing written before the delay";
+        env.fastForwardBy(UserDefaults::kWriteDelay);
+        EXPECT_EQ(UserDefaults(defaults->filePath()).integerForKey("count"), 4);
+
+        // Nothing changed: no write (a file removed by hand stays removed).
+        ASSERT_TRUE(fileManager->removeItemAtPath(defaults->filePath()));
+        EXPECT_TRUE(defaults->synchronize());
+        EXPECT_FALSE(fileManager->fileExistsAtPath(defaults->filePath()));
+
+        // Going to the background writes at once.
+        defaults->setObjectForKey("late", "text");
+        NotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidEnterBackgroundNotification);
+        EXPECT_EQ(UserDefaults(defaults->filePath()).stringForKey("text"), "late");
+    }
+
+    // Real threads: changes and writes from several threads at once. Writes land in order, so
+    // once every thread is done the file holds every thread's last change, with no write after.
+    TEST(UserDefaultsTests, ConcurrentChangesAndWritesLoseNothing)
+    {
+        TestEnvironment env;
+        auto defaults = UserDefaults::standardUserDefaults();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([defaults, t] {
+                for (int i = 0; i < 20; ++i) {
+                    defaults->setIntegerForKey(i, "thread" + std::to_string(t));
+                    defaults->setIntegerForKey(t * 1000 + i, "shared");
+                    defaults->synchronize();
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        UserDefaults written(defaults->filePath());
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(written.integerForKey("thread" + std::to_string(t)), 19);
+        EXPECT_EQ(written.integerForKey("shared"), defaults->integerForKey("shared"));
     }
 
     // Real threads: setters and getters from several threads at once stay consistent.

@@ -2,6 +2,7 @@
 
 #include "platform/base/Check.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PangoSupport.h"
 
 #include <algorithm>
@@ -20,11 +21,16 @@ namespace {
         bool roundCaps { false };
     };
 
-    // One surface with its Cairo context; transparency layers stack more of them.
+    // One surface with its Cairo context; transparency layers stack more of them. A layer's
+    // surface covers only the device pixels it may paint, from (x, y) of the base surface.
     struct Surface {
         cairo_surface_t* surface { nullptr };
         cairo_t* cairo { nullptr };
         std::vector<DrawingState> states { DrawingState {} };
+        int x { 0 };
+        int y { 0 };
+        int width { 0 };
+        int height { 0 };
     };
 
     cairo_surface_t* surfaceForPixels(const PixelBuffer& pixels)
@@ -92,6 +98,7 @@ namespace {
 
 struct BitmapContext::Impl {
     std::vector<Surface> surfaces;
+    pango::GObjectPtr<PangoContext> textContext;
     int pixelWidth { 0 };
     int pixelHeight { 0 };
 
@@ -100,13 +107,23 @@ struct BitmapContext::Impl {
     cairo_t* cairo() const { return top().cairo; }
     DrawingState& state() { return top().states.back(); }
 
-    void pushSurface(const cairo_matrix_t* matrix)
+    // A surface for the device pixels from (x, y) of the given size; `matrix` maps user space to
+    // the base surface's pixels.
+    void pushSurface(const cairo_matrix_t* matrix, int x, int y, int width, int height)
     {
         Surface surface;
-        surface.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+        surface.x = x;
+        surface.y = y;
+        surface.width = std::max(width, 1);
+        surface.height = std::max(height, 1);
+        surface.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surface.width, surface.height);
         surface.cairo = cairo_create(surface.surface);
-        if (matrix)
-            cairo_set_matrix(surface.cairo, matrix);
+        if (matrix) {
+            cairo_matrix_t shifted = *matrix;
+            shifted.x0 -= x;
+            shifted.y0 -= y;
+            cairo_set_matrix(surface.cairo, &shifted);
+        }
         if (!surfaces.empty()) {
             surface.states.back() = state();
             surface.states.back().alpha = 1;
@@ -129,17 +146,24 @@ struct BitmapContext::Impl {
         cairo_surface_destroy(surface.surface);
     }
 
-    // Paints a whole device-sized surface onto the current one, under its clip.
-    void compose(cairo_surface_t* source, double alpha, cairo_surface_t* mask = nullptr)
+    // The matrix that maps the base surface's pixels onto the current surface's.
+    void useBasePixels(cairo_t* cr) const
+    {
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, -top().x, -top().y);
+    }
+
+    // Paints a popped layer's surface onto the current one at its place, under the clip.
+    void compose(const Surface& source, double alpha, const Surface* mask = nullptr)
     {
         cairo_t* cr = cairo();
         cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, source, 0, 0);
+        useBasePixels(cr);
+        cairo_set_source_surface(cr, source.surface, source.x, source.y);
         if (mask) {
             if (alpha < 1)
                 cairo_push_group(cr);
-            cairo_mask_surface(cr, mask, 0, 0);
+            cairo_mask_surface(cr, mask->surface, mask->x, mask->y);
             if (alpha < 1) {
                 cairo_pop_group_to_source(cr);
                 cairo_paint_with_alpha(cr, alpha);
@@ -158,12 +182,16 @@ BitmapContext::BitmapContext(Size size, double scale)
 {
     m_impl->pixelWidth = std::max(1, static_cast<int>(std::ceil(std::max(size.width, 0.0) * m_scale - 1e-9)));
     m_impl->pixelHeight = std::max(1, static_cast<int>(std::ceil(std::max(size.height, 0.0) * m_scale - 1e-9)));
-    m_impl->pushSurface(nullptr);
+    m_impl->pushSurface(nullptr, 0, 0, m_impl->pixelWidth, m_impl->pixelHeight);
     cairo_scale(m_impl->cairo(), m_scale, m_scale);
 }
 
 BitmapContext::~BitmapContext()
 {
+    if (m_impl->textContext) {
+        std::lock_guard guard(pango::lock());
+        m_impl->textContext.reset();
+    }
     for (auto& surface : m_impl->surfaces)
         Impl::destroy(surface);
 }
@@ -421,8 +449,12 @@ Size BitmapContext::drawText(const std::string& text, const Rect& rect, const Te
         return {};
     std::lock_guard guard(pango::lock());
     cairo_t* cr = m_impl->cairo();
-    auto context = pango::createContext(cr);
-    auto layout = pango::createLayout(context.get(), text, style, rect.width(), rect.height());
+    // One Pango context serves every text of this drawing; it follows the present transformation.
+    if (!m_impl->textContext)
+        m_impl->textContext = pango::createContext(cr);
+    else
+        pango_cairo_update_context(cr, m_impl->textContext.get());
+    auto layout = pango::createLayout(m_impl->textContext.get(), text, style, rect.width(), rect.height());
     Size used = pango::layoutSize(layout.get());
     double x = rect.x();
     if (pango_layout_get_width(layout.get()) < 0 && used.width < rect.width()) {
@@ -433,7 +465,9 @@ Size BitmapContext::drawText(const std::string& text, const Rect& rect, const Te
     }
     cairo_save(cr);
     if (rect.height() > 0) {
-        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        // Lines that do not fit whole are left out, not cut through their glyphs.
+        double shown = std::min(pango::wholeLinesHeight(layout.get(), rect.height()), rect.height());
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), shown);
         cairo_clip(cr);
     }
     cairo_move_to(cr, x, rect.y());
@@ -444,17 +478,52 @@ Size BitmapContext::drawText(const std::string& text, const Rect& rect, const Te
         rect.height() > 0 ? std::min(used.height, rect.height()) : used.height };
 }
 
-void BitmapContext::beginTransparencyLayer()
+Rect BitmapContext::clipBoundingBox() const
 {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(m_impl->cairo(), &x1, &y1, &x2, &y2);
+    return { x1, y1, x2 - x1, y2 - y1 };
+}
+
+void BitmapContext::beginTransparencyLayer(std::optional<Rect> area)
+{
+    cairo_t* cr = m_impl->cairo();
     cairo_matrix_t matrix;
-    cairo_get_matrix(m_impl->cairo(), &matrix);
-    m_impl->pushSurface(&matrix);
+    cairo_get_matrix(cr, &matrix);
+    // The layer covers the device pixels of the area that the clip lets through, and no more.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    if (area) {
+        x1 = std::max(x1, area->minX());
+        y1 = std::max(y1, area->minY());
+        x2 = std::min(x2, area->maxX());
+        y2 = std::min(y2, area->maxY());
+    }
+    if (x2 <= x1 || y2 <= y1)
+        x2 = x1, y2 = y1;
+    // The area's corners in the current surface's pixels, moved to the base surface's.
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (auto [x, y] : { std::pair { x1, y1 }, { x2, y1 }, { x1, y2 }, { x2, y2 } }) {
+        cairo_user_to_device(cr, &x, &y);
+        left = std::min(left, x + m_impl->top().x);
+        right = std::max(right, x + m_impl->top().x);
+        top = std::min(top, y + m_impl->top().y);
+        bottom = std::max(bottom, y + m_impl->top().y);
+    }
+    int pixelLeft = std::clamp(static_cast<int>(std::floor(left)), 0, m_impl->pixelWidth);
+    int pixelTop = std::clamp(static_cast<int>(std::floor(top)), 0, m_impl->pixelHeight);
+    int pixelRight = std::clamp(static_cast<int>(std::ceil(right)), pixelLeft, m_impl->pixelWidth);
+    int pixelBottom = std::clamp(static_cast<int>(std::ceil(bottom)), pixelTop, m_impl->pixelHeight);
+    // The matrix handed on maps user space to the base surface's pixels.
+    matrix.x0 += m_impl->top().x;
+    matrix.y0 += m_impl->top().y;
+    m_impl->pushSurface(&matrix, pixelLeft, pixelTop, pixelRight - pixelLeft, pixelBottom - pixelTop);
 }
 
 void BitmapContext::endTransparencyLayer(double alpha)
 {
     Surface layer = m_impl->popSurface();
-    m_impl->compose(layer.surface, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha);
+    m_impl->compose(layer, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha);
     Impl::destroy(layer);
 }
 
@@ -462,7 +531,7 @@ void BitmapContext::endTransparencyLayerWithMask(double alpha)
 {
     Surface mask = m_impl->popSurface();
     Surface content = m_impl->popSurface();
-    m_impl->compose(content.surface, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha, mask.surface);
+    m_impl->compose(content, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha, &mask);
     Impl::destroy(mask);
     Impl::destroy(content);
 }
@@ -472,8 +541,8 @@ void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offs
     Surface layer = m_impl->popSurface();
     double layerAlpha = std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha;
     if (color.alpha() > 0) {
-        int width = m_impl->pixelWidth;
-        int height = m_impl->pixelHeight;
+        int width = layer.width;
+        int height = layer.height;
         const unsigned char* data = cairo_image_surface_get_data(layer.surface);
         int stride = cairo_image_surface_get_stride(layer.surface);
         std::vector<float> shape(static_cast<size_t>(width) * height);
@@ -494,17 +563,26 @@ void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offs
         cairo_surface_t* shadowSurface = surfaceForPixels(shadow);
         cairo_t* cr = m_impl->cairo();
         cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, shadowSurface, offset.width * m_scale, offset.height * m_scale);
+        m_impl->useBasePixels(cr);
+        cairo_set_source_surface(
+            cr, shadowSurface, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
         cairo_paint_with_alpha(cr, layerAlpha);
         cairo_restore(cr);
         cairo_surface_destroy(shadowSurface);
     }
-    m_impl->compose(layer.surface, layerAlpha);
+    m_impl->compose(layer, layerAlpha);
     Impl::destroy(layer);
 }
 
 PixelBuffer BitmapContext::pixelBuffer() const { return copyPixels(m_impl->surfaces.front().surface); }
+
+std::vector<uint8_t> BitmapContext::pngData() const
+{
+    cairo_surface_t* surface = m_impl->surfaces.front().surface;
+    cairo_surface_flush(surface);
+    return encodePNG(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), m_impl->pixelWidth,
+        m_impl->pixelHeight, static_cast<size_t>(cairo_image_surface_get_stride(surface)));
+}
 
 std::shared_ptr<Image> BitmapContext::makeImage() const { return Image::imageWithPixels(pixelBuffer(), m_scale); }
 

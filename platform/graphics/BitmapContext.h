@@ -6,6 +6,7 @@
 #include "platform/graphics/Text.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,12 @@ public:
     // Draws text laid out in the rectangle from its top; clipped to it. Answers the size used.
     Size drawText(const std::string&, const Rect&, const TextStyle&);
 
-    // Transparency layers: what is drawn between begin and end is composed as one picture.
-    void beginTransparencyLayer();
+    // The smallest rectangle in user space that holds the clip.
+    Rect clipBoundingBox() const;
+
+    // Transparency layers: what is drawn between begin and end is composed as one picture. The
+    // layer holds what falls in the area (user space) and the clip; nothing outside them shows.
+    void beginTransparencyLayer(std::optional<Rect> area = std::nullopt);
     void endTransparencyLayer(double alpha = 1);
     // Ends the two innermost layers: the inner one is the mask, whose alpha cuts the outer one.
     void endTransparencyLayerWithMask(double alpha = 1);
@@ -95,6 +100,8 @@ public:
 
     PixelBuffer pixelBuffer() const;
     std::shared_ptr<Image> makeImage() const;
+    // What is drawn, as PNG bytes, encoded straight from the surface.
+    std::vector<uint8_t> pngData() const;
 
     // Straight components of one device pixel, for checks.
     PixelBuffer::RGBA pixelAt(int x, int y) const;

@@ -79,6 +79,37 @@ TEST(BitmapContext, LayersComposeWithAlphaMaskAndShadow)
     EXPECT_EQ(shadowed.pixelAt(12, 26).alpha, 0);
 }
 
+TEST(BitmapContext, ALayerHoldsOnlyItsAreaWhereverTheTransformationPutsIt)
+{
+    // At scale 2, moved and clipped: a layer of a small area composes at its place, its shadow
+    // falls beside it, and what is drawn outside the area does not show.
+    BitmapContext context({ 60, 60 }, 2);
+    context.translateCTM(20, 10);
+    context.clipToRect({ 0, 0, 30, 30 });
+    context.beginTransparencyLayer(Rect { 0, 0, 20, 20 });
+    context.setFillColor(Color::redColor());
+    context.fillRect({ 2, 2, 10, 10 });
+    context.fillRect({ 22, 22, 5, 5 });
+    context.endTransparencyLayerWithShadow(Color::blackColor(), { 4, 4 }, 0);
+    EXPECT_EQ(context.pixelAt(2 * 27, 2 * 17), (RGBA { 255, 0, 0, 255 }));
+    EXPECT_EQ(context.pixelAt(2 * 34, 2 * 24), (RGBA { 0, 0, 0, 255 }));
+    EXPECT_EQ(context.pixelAt(2 * 44, 2 * 34).alpha, 0);
+    EXPECT_EQ(context.pixelAt(2 * 21, 2 * 11).alpha, 0);
+    EXPECT_NEAR(context.clipBoundingBox().width(), 30, 1e-9);
+
+    // Nested layers, each with its own area, come back to their places too.
+    BitmapContext nested({ 40, 40 });
+    nested.beginTransparencyLayer(Rect { 10, 10, 20, 20 });
+    nested.beginTransparencyLayer(Rect { 15, 15, 5, 5 });
+    nested.setFillColor(Color::blueColor());
+    nested.fillRect({ 0, 0, 40, 40 });
+    nested.endTransparencyLayer();
+    nested.endTransparencyLayer(0.5);
+    EXPECT_EQ(nested.pixelAt(17, 17), (RGBA { 0, 0, 255, 128 }));
+    EXPECT_EQ(nested.pixelAt(12, 12).alpha, 0);
+    EXPECT_EQ(nested.pixelAt(21, 21).alpha, 0);
+}
+
 TEST(BitmapContext, DrawsImagesScaledWithAlphaAndText)
 {
     PixelBuffer pixels(1, 1);

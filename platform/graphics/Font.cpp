@@ -69,13 +69,11 @@ struct FaceMetrics {
 static FaceMetrics metricsOf(const Font& font)
 {
     std::lock_guard guard(pango::lock());
-    auto context = pango::createContext();
-    PangoFontDescription* description = pango::createFontDescription(font);
-    PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), description, nullptr);
+    PangoFontMetrics* metrics
+        = pango_context_get_metrics(pango::measuringContext(), pango::fontDescription(font), nullptr);
     FaceMetrics result { static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
         static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE };
     pango_font_metrics_unref(metrics);
-    pango_font_description_free(description);
     return result;
 }
 

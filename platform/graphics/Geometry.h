@@ -99,6 +99,21 @@ struct EdgeInsets {
     bool operator==(const EdgeInsets&) const = default;
 };
 
+// The smallest rectangle holding the four corners of a rectangle, each mapped by `map`.
+template <typename Map> Rect mapRectCorners(const Rect& rect, const Map& map)
+{
+    Point corners[] = { map(Point { rect.minX(), rect.minY() }), map(Point { rect.maxX(), rect.minY() }),
+        map(Point { rect.minX(), rect.maxY() }), map(Point { rect.maxX(), rect.maxY() }) };
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const Point& corner : corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    return { left, top, right - left, bottom - top };
+}
+
 // x' = a x + c y + tx, y' = b x + d y + ty.
 struct AffineTransform {
     double a { 1 };
@@ -111,10 +126,18 @@ struct AffineTransform {
     static AffineTransform identity() { return {}; }
     static AffineTransform translation(double x, double y) { return { 1, 0, 0, 1, x, y }; }
     static AffineTransform scaling(double sx, double sy) { return { sx, 0, 0, sy, 0, 0 }; }
+    // Quarter and half turns are exact, so a view turned by them keeps whole-point frames.
     static AffineTransform rotation(double radians)
     {
-        double cosine = std::cos(radians);
-        double sine = std::sin(radians);
+        auto snapped = [](double value) {
+            for (double exact : { -1.0, 0.0, 1.0 }) {
+                if (std::abs(value - exact) < 1e-12)
+                    return exact;
+            }
+            return value;
+        };
+        double cosine = snapped(std::cos(radians));
+        double sine = snapped(std::sin(radians));
         return { cosine, sine, -sine, cosine, 0, 0 };
     }
 
@@ -134,6 +157,12 @@ struct AffineTransform {
             return {};
         return { d / determinant, -b / determinant, -c / determinant, a / determinant, (c * ty - d * tx) / determinant,
             (b * tx - a * ty) / determinant };
+    }
+
+    // The smallest rectangle holding the four corners of the rectangle, transformed.
+    Rect applyToRect(const Rect& rect) const
+    {
+        return mapRectCorners(rect, [this](Point p) { return apply(p); });
     }
 
     bool operator==(const AffineTransform&) const = default;

@@ -55,7 +55,7 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::pat
 }
 
 std::optional<std::filesystem::path> Image::pathForImageNamed(
-    const std::string& name, const std::filesystem::path& folder)
+    const std::string& name, const std::filesystem::path& folder, double screenScale)
 {
     if (name.empty())
         return std::nullopt;
@@ -72,18 +72,29 @@ std::optional<std::filesystem::path> Image::pathForImageNamed(
     std::string extension = relative.extension().string();
     std::transform(
         extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg")
+    bool prefersDouble = screenScale >= 2;
+    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+        if (prefersDouble && scaleForFileName(relative) == 1) {
+            auto doubled = relative;
+            doubled.replace_filename(relative.stem().string() + "@2x" + relative.extension().string());
+            if (auto found = candidate(doubled))
+                return found;
+        }
         return candidate(relative);
-    for (const char* suffix : { ".png", "@2x.png", ".jpg", ".jpeg" }) {
+    }
+    static const char* const singleFirst[] = { ".png", "@2x.png", ".jpg", "@2x.jpg", ".jpeg" };
+    static const char* const doubleFirst[] = { "@2x.png", ".png", "@2x.jpg", ".jpg", ".jpeg" };
+    for (const char* suffix : prefersDouble ? doubleFirst : singleFirst) {
         if (auto found = candidate(name + suffix))
             return found;
     }
     return std::nullopt;
 }
 
-std::shared_ptr<Image> Image::imageNamedInFolder(const std::string& name, const std::filesystem::path& folder)
+std::shared_ptr<Image> Image::imageNamedInFolder(
+    const std::string& name, const std::filesystem::path& folder, double screenScale)
 {
-    auto path = pathForImageNamed(name, folder);
+    auto path = pathForImageNamed(name, folder, screenScale);
     if (!path)
         return nullptr;
     auto image = imageWithContentsOfFile(*path);

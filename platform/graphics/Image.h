@@ -31,7 +31,10 @@ public:
     // A picture in a folder by resource name: "1_day.jpg" as written, "badge" as "badge.png",
     // "badge@2x.png" or "badge.jpg". Names that leave the folder find nothing. The image remembers
     // the name as asked.
-    static std::shared_ptr<Image> imageNamedInFolder(const std::string& name, const std::filesystem::path& folder);
+    // With a screen scale of 2 or more the "@2x" file comes first: "badge" as "badge@2x.png", then
+    // "badge.png"; "badge.png" as "badge@2x.png", then itself.
+    static std::shared_ptr<Image> imageNamedInFolder(
+        const std::string& name, const std::filesystem::path& folder, double screenScale = 1);
     // A picture by resource name from the program's resources, through the provider the resource
     // layer installs (the main bundle); nothing when none is installed or none answers. Tests that
     // install one get the default back when the singletons are reset.
@@ -40,7 +43,7 @@ public:
     static void setNamedImageProvider(NamedImageProvider);
     // The file a resource name resolves to in a folder, by the rule above.
     static std::optional<std::filesystem::path> pathForImageNamed(
-        const std::string& name, const std::filesystem::path& folder);
+        const std::string& name, const std::filesystem::path& folder, double screenScale = 1);
 
     // The name or path this image was loaded by; empty for a drawn image.
     const std::string& name() const { return m_name; }

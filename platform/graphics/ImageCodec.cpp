@@ -53,35 +53,77 @@ std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
     return buffer;
 }
 
+namespace {
+
+    void appendPNGBytes(png_structp png, png_bytep data, png_size_t length)
+    {
+        auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+        out->insert(out->end(), data, data + length);
+    }
+
+    void flushPNGBytes(png_structp) { }
+
+    // Straight RGBA of one row of premultiplied pixels; opaque pixels, most of a screen, skip the
+    // division.
+    void straightenRow(const uint32_t* source, int width, uint8_t* row)
+    {
+        for (int x = 0; x < width; ++x, row += 4) {
+            uint32_t pixel = source[x];
+            uint32_t alpha = pixel >> 24;
+            uint32_t red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+            if (alpha == 0) {
+                red = green = blue = 0;
+            } else if (alpha != 255) {
+                red = (red * 255 + alpha / 2) / alpha;
+                green = (green * 255 + alpha / 2) / alpha;
+                blue = (blue * 255 + alpha / 2) / alpha;
+            }
+            row[0] = static_cast<uint8_t>(std::min(red, 255u));
+            row[1] = static_cast<uint8_t>(std::min(green, 255u));
+            row[2] = static_cast<uint8_t>(std::min(blue, 255u));
+            row[3] = static_cast<uint8_t>(alpha);
+        }
+    }
+
+} // namespace
+
+std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, size_t stride)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return {};
+    std::vector<uint8_t> encoded;
+    // Screens compress to well under a byte a pixel; one buffer of that size is rarely outgrown.
+    encoded.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    // Rows are straightened one at a time into this buffer; it lives outside the jump.
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(png, &encoded, appendPNGBytes, flushPNGBytes);
+    png_set_compression_level(png, kPNGCompressionLevel);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+        PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        straightenRow(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * stride), width,
+            row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return encoded;
+}
+
 std::vector<uint8_t> encodePNG(const PixelBuffer& buffer)
 {
     if (buffer.isEmpty())
         return {};
-    std::vector<uint8_t> rgba(buffer.pixels.size() * 4);
-    for (int y = 0; y < buffer.height; ++y) {
-        for (int x = 0; x < buffer.width; ++x) {
-            auto color = buffer.rgbaAt(x, y);
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * buffer.width + x) * 4];
-            p[0] = color.red;
-            p[1] = color.green;
-            p[2] = color.blue;
-            p[3] = color.alpha;
-        }
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = buffer.width;
-    image.height = buffer.height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        return {};
-    std::vector<uint8_t> encoded(size);
-    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, rgba.data(), 0, nullptr))
-        return {};
-    encoded.resize(size);
-    return encoded;
+    return encodePNG(buffer.pixels.data(), buffer.width, buffer.height, static_cast<size_t>(buffer.width) * 4);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/PixelBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,7 +32,12 @@ std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>);
 // PNG or JPEG, by their signatures.
 std::optional<PixelBuffer> decodeImage(std::span<const uint8_t>);
 
+// The zlib level every PNG is written at: the library's default balance of size and time.
+inline constexpr int kPNGCompressionLevel = 6;
+// Encodes in one pass, straight from the pixels.
 std::vector<uint8_t> encodePNG(const PixelBuffer&);
+// The same for rows of premultiplied 0xAARRGGBB pixels `stride` bytes apart.
+std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, size_t stride);
 // Quality from 0 (smallest) to 1 (best). Transparent pixels are laid on black, as JPEG has no alpha.
 std::vector<uint8_t> encodeJPEG(const PixelBuffer&, double quality);
 

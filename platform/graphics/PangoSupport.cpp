@@ -1,6 +1,9 @@
 #include "platform/graphics/PangoSupport.h"
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace platform::pango {
 
@@ -44,6 +47,41 @@ GObjectPtr<PangoContext> createContext(cairo_t* cairo)
     if (cairo)
         pango_cairo_update_context(cairo, context.get());
     return context;
+}
+
+PangoContext* measuringContext()
+{
+    static PangoContext* context = createContext().release();
+    return context;
+}
+
+const PangoFontDescription* fontDescription(const Font& font)
+{
+    // Screens use a handful of faces and sizes; each description is made once and kept.
+    struct Key {
+        std::string family;
+        Font::Weight weight;
+        bool isItalic;
+        double size;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(family, weight, isItalic, size)
+                < std::tie(other.family, other.weight, other.isItalic, other.size);
+        }
+    };
+    static auto* cache = new std::map<Key, PangoFontDescription*>;
+    Key key { font.familyName(), font.weight(), font.isItalic(), font.pointSize() };
+    auto found = cache->find(key);
+    if (found == cache->end()) {
+        // Every size a shrinking label tries would stay otherwise; past the limit, start over.
+        if (cache->size() >= 512) {
+            for (auto& [unused, description] : *cache)
+                pango_font_description_free(description);
+            cache->clear();
+        }
+        found = cache->emplace(std::move(key), createFontDescription(font)).first;
+    }
+    return found->second;
 }
 
 PangoFontDescription* createFontDescription(const Font& font)
@@ -90,9 +128,7 @@ GObjectPtr<PangoLayout> createLayout(
 {
     GObjectPtr<PangoLayout> layout(pango_layout_new(context));
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
-    PangoFontDescription* description = createFontDescription(style.font);
-    pango_layout_set_font_description(layout.get(), description);
-    pango_font_description_free(description);
+    pango_layout_set_font_description(layout.get(), fontDescription(style.font));
 
     switch (style.alignment) {
     case TextAlignment::Left:
@@ -124,12 +160,36 @@ GObjectPtr<PangoLayout> createLayout(
             pango_layout_set_height(layout.get(), -style.numberOfLines);
             pango_layout_set_ellipsize(
                 layout.get(), ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
+            // More lines than the box holds: the box decides, so the last line that fits is the
+            // one that ends with the truncation.
+            if (height > 0 && layoutSize(layout.get()).height > height + 0.01)
+                pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
         } else if (height > 0) {
             pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
             pango_layout_set_ellipsize(layout.get(), ellipsize);
         }
     }
     return layout;
+}
+
+double wholeLinesHeight(PangoLayout* layout, double limit)
+{
+    double height = layoutSize(layout).height;
+    if (limit <= 0 || height <= limit + 0.01)
+        return height;
+    // The bottom of the last line that fits entirely; at least the first line, cut as it must be.
+    double bottom = 0;
+    PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    do {
+        int top = 0, lineBottom = 0;
+        pango_layout_iter_get_line_yrange(iterator, &top, &lineBottom);
+        double lineEnd = static_cast<double>(lineBottom) / PANGO_SCALE;
+        if (lineEnd > limit + 0.01)
+            break;
+        bottom = lineEnd;
+    } while (pango_layout_iter_next_line(iterator));
+    pango_layout_iter_free(iterator);
+    return bottom > 0 ? bottom : limit;
 }
 
 Size layoutSize(PangoLayout* layout)

@@ -24,6 +24,10 @@ std::recursive_mutex& lock();
 GObjectPtr<PangoContext> createContext(cairo_t* = nullptr);
 
 PangoFontDescription* createFontDescription(const Font&);
+// The font's description, made once and kept for the process (the caller holds the lock).
+const PangoFontDescription* fontDescription(const Font&);
+// One context for measuring text, kept for the process (the caller holds the lock).
+PangoContext* measuringContext();
 
 // A layout of the text in the style; width <= 0 lays it out on one unbroken line (unless the style
 // wraps with no width), height <= 0 leaves the height free.
@@ -32,5 +36,8 @@ GObjectPtr<PangoLayout> createLayout(
 
 // The logical size of a laid-out text, in points.
 Size layoutSize(PangoLayout*);
+// The height of the lines that fit entirely within `limit` points (all of them when it is 0 or
+// less); only the first line is ever cut.
+double wholeLinesHeight(PangoLayout*, double limit);
 
 } // namespace platform::pango

@@ -12,13 +12,12 @@ Size boundingSizeForText(const std::string& text, const TextStyle& style, Size b
     if (text.empty())
         return {};
     std::lock_guard guard(pango::lock());
-    auto context = pango::createContext();
-    auto layout = pango::createLayout(context.get(), text, style, box.width, box.height);
+    auto layout = pango::createLayout(pango::measuringContext(), text, style, box.width, box.height);
     Size size = pango::layoutSize(layout.get());
     if (box.width > 0)
         size.width = std::min(size.width, box.width);
     if (box.height > 0)
-        size.height = std::min(size.height, box.height);
+        size.height = std::min(pango::wholeLinesHeight(layout.get(), box.height), box.height);
     return size;
 }
 

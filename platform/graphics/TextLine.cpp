@@ -26,11 +26,10 @@ TextLine::TextLine(const std::string& text, const Font& font)
     , m_shaping(std::make_unique<Shaping>())
 {
     std::lock_guard guard(pango::lock());
-    auto context = pango::createContext();
     TextStyle style;
     style.font = font;
     style.lineBreakMode = LineBreakMode::Clip;
-    auto layout = pango::createLayout(context.get(), text, style, 0, 0);
+    auto layout = pango::createLayout(pango::measuringContext(), text, style, 0, 0);
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
     if (!line)
         return;

@@ -61,8 +61,8 @@ TEST(TextMeasurement, WrapsIntoABoxInWholeLines)
     double lines = wrapped.height / lineHeight;
     EXPECT_NEAR(lines, std::round(lines), 0.01);
     EXPECT_EQ(wrapped, sizeWithFontConstrainedToSize(narrative, font, { 285, 600 }, LineBreakMode::WordWrap));
-    // A short box cuts the height, never the width rule.
-    EXPECT_EQ(sizeWithFontConstrainedToSize(narrative, font, { 285, 20 }).height, 20);
+    // A short box holds the lines that fit whole: one line here, not the box's height.
+    EXPECT_NEAR(sizeWithFontConstrainedToSize(narrative, font, { 285, 20 }).height, lineHeight, 0.01);
 }
 
 TEST(TextLine, GlyphAdvancesAddUpToTheLine)

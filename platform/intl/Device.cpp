@@ -2,6 +2,9 @@
 
 #include "platform/base/Sandbox.h"
 #include "platform/intl/SettableFact.h"
+#include "platform/runloop/NotificationCenter.h"
+
+#include <atomic>
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -95,6 +98,40 @@ void Device::setSystemVersionForTesting(std::string version) { systemVersionFact
 DeviceOrientation Device::orientation() { return orientationFact().get(); }
 
 void Device::setOrientationForTesting(DeviceOrientation orientation) { orientationFact().set(orientation); }
+
+namespace {
+
+    // How many begins of generating orientation notifications are not yet ended.
+    std::atomic<int>& orientationNotificationClients()
+    {
+        static auto* clients = [] {
+            auto* made = new std::atomic<int> { 0 };
+            SingletonRegistry::shared().addResetHook([made] { *made = 0; });
+            return made;
+        }();
+        return *clients;
+    }
+
+} // namespace
+
+void Device::setOrientation(DeviceOrientation orientation)
+{
+    bool changed = orientationFact().get() != orientation;
+    orientationFact().set(orientation);
+    if (changed && isGeneratingDeviceOrientationNotifications())
+        NotificationCenter::defaultCenter()->postNotificationName(UIDeviceOrientationDidChangeNotification);
+}
+
+void Device::beginGeneratingDeviceOrientationNotifications() { ++orientationNotificationClients(); }
+
+void Device::endGeneratingDeviceOrientationNotifications()
+{
+    // An end without a begin changes nothing.
+    int clients = orientationNotificationClients().load();
+    while (clients > 0 && !orientationNotificationClients().compare_exchange_weak(clients, clients - 1)) { }
+}
+
+bool Device::isGeneratingDeviceOrientationNotifications() { return orientationNotificationClients().load() > 0; }
 
 std::optional<uint64_t> Device::totalDiskSize() { return totalDiskSizeFact().get(); }
 

@@ -18,6 +18,9 @@ enum class DeviceOrientation {
     FaceDown = 6,
 };
 
+// Posted (with no object) when the device turns, while orientation notifications are generated.
+inline constexpr const char* UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
 // Facts about the device the program runs on. Each answers what the system reports unless a test
 // fixed it; `TestEnvironment` puts every one back before and after each test.
 class Device {
@@ -39,6 +42,12 @@ public:
     // Portrait unless set.
     static DeviceOrientation orientation();
     static void setOrientationForTesting(DeviceOrientation);
+    // The device turns: its orientation changes and, between as many begins as ends of generating
+    // orientation notifications, UIDeviceOrientationDidChangeNotification is posted.
+    static void setOrientation(DeviceOrientation);
+    static void beginGeneratingDeviceOrientationNotifications();
+    static void endGeneratingDeviceOrientationNotifications();
+    static bool isGeneratingDeviceOrientationNotifications();
 
     // The size in bytes of the file system that holds the sandbox's Documents folder; nothing when
     // it cannot be read. Setting nothing makes it unreadable.

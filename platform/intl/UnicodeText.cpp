@@ -116,19 +116,6 @@ namespace {
 
 } // namespace
 
-bool isValidUTF8(std::string_view text)
-{
-    bool isValid = true;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int64_t length = static_cast<int64_t>(text.size());
-    for (int64_t index = 0; index < length && isValid;) {
-        UChar32 c;
-        U8_NEXT(bytes, index, length, c);
-        isValid = c >= 0;
-    }
-    return isValid;
-}
-
 std::u16string utf16String(std::string_view text)
 {
     std::u16string result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/values/UTF8.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,7 +14,6 @@ namespace platform {
 // outside the basic plane (most emoji) counts 2; those operations here count the same way. Bytes
 // that are not valid UTF-8 count as one replacement character each.
 
-bool isValidUTF8(std::string_view);
 // Ill-formed bytes become U+FFFD.
 std::u16string utf16String(std::string_view);
 // Unpaired surrogates become U+FFFD.

@@ -91,36 +91,36 @@ namespace {
     {
         switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
-            return TransportError::TimedOut;
+            return URLError::TimedOut;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return TransportError::CannotFindHost;
+            return URLError::CannotFindHost;
         case CURLE_COULDNT_CONNECT:
-            return TransportError::CannotConnectToHost;
+            return URLError::CannotConnectToHost;
         case CURLE_TOO_MANY_REDIRECTS:
-            return TransportError::HTTPTooManyRedirects;
+            return URLError::HTTPTooManyRedirects;
         case CURLE_PEER_FAILED_VERIFICATION:
-            return TransportError::ServerCertificateUntrusted;
+            return URLError::ServerCertificateUntrusted;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-            return TransportError::SecureConnectionFailed;
+            return URLError::SecureConnectionFailed;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return TransportError::UnsupportedURL;
+            return URLError::UnsupportedURL;
         case CURLE_URL_MALFORMAT:
-            return TransportError::BadURL;
+            return URLError::BadURL;
         case CURLE_FILESIZE_EXCEEDED:
-            return TransportError::DataLengthExceedsMaximum;
+            return URLError::DataLengthExceedsMaximum;
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_PARTIAL_FILE:
-            return TransportError::NetworkConnectionLost;
+            return URLError::NetworkConnectionLost;
         case CURLE_WEIRD_SERVER_REPLY:
-            return TransportError::BadServerResponse;
+            return URLError::BadServerResponse;
         default:
-            return TransportError::Unknown;
+            return URLError::Unknown;
         }
     }
 
@@ -168,8 +168,8 @@ CurlTransport::~CurlTransport()
             curl_multi_remove_handle(m_multi, transfer->easy);
         if (transfer->completion) {
             HTTPResult result;
-            result.error = TransportError::make(
-                TransportError::Cancelled, "cancelled", transfer->request.url().absoluteString());
+            result.error = URLError::make(
+                URLError::Cancelled, "cancelled", transfer->request.url().absoluteString());
             transfer->completion(std::move(result));
         }
     };
@@ -268,18 +268,18 @@ void CurlTransport::startWaitingTransfers()
         auto& request = transfer->request;
         auto fail = [&](int code, std::string description) {
             HTTPResult result;
-            result.error = TransportError::make(code, std::move(description), request.url().absoluteString());
+            result.error = URLError::make(code, std::move(description), request.url().absoluteString());
             transfer->completion(std::move(result));
         };
         if (!request.url().isHTTP()) {
-            fail(TransportError::UnsupportedURL, "Only http and https addresses are loaded.");
+            fail(URLError::UnsupportedURL, "Only http and https addresses are loaded.");
             continue;
         }
         if (request.bodyDestination()) {
             transfer->file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
             if (!transfer->file) {
                 fail(
-                    TransportError::CannotCreateFile, format("Cannot create %s.", request.bodyDestination()->string()));
+                    URLError::CannotCreateFile, format("Cannot create %s.", request.bodyDestination()->string()));
                 continue;
             }
         }
@@ -292,7 +292,7 @@ void CurlTransport::startWaitingTransfers()
             transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
         }
         if (hasBadHeader) {
-            fail(TransportError::BadURL, "A header field holds a line break.");
+            fail(URLError::BadURL, "A header field holds a line break.");
             continue;
         }
 
@@ -312,7 +312,8 @@ void CurlTransport::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // Only the encodings every server speaks and that cost little to undo.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maximumBodySize));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorDetail);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
@@ -349,22 +350,22 @@ void CurlTransport::complete(Transfer& transfer, int curlCode)
             transfer.hasWriteFailed = true;
     }
     if (transfer.isTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = TransportError::make(TransportError::DataLengthExceedsMaximum,
+        result.error = URLError::make(URLError::DataLengthExceedsMaximum,
             "The answer is larger than " + std::to_string(transfer.maximumBodySize) + " bytes.", address);
     } else if (transfer.isHeadTooLarge || (code == CURLE_OUT_OF_MEMORY && transfer.received == 0)) {
         // libcurl refuses a single header line past its own limit as if memory had run out.
-        result.error = TransportError::make(TransportError::BadServerResponse,
+        result.error = URLError::make(URLError::BadServerResponse,
             "The answer's header is larger than " + std::to_string(kMaximumHeadSize) + " bytes.", address);
     } else if (transfer.hasWriteFailed) {
         result.error
-            = TransportError::make(TransportError::CannotWriteToFile, "The answer could not be written.", address);
+            = URLError::make(URLError::CannotWriteToFile, "The answer could not be written.", address);
     } else if (code != CURLE_OK) {
         // The detail names the real cause where the code's own text does not (an answer header too
         // large reads "Out of memory" on its own).
         std::string description = curl_easy_strerror(code);
         if (transfer.errorDetail[0])
             description += std::string(": ") + transfer.errorDetail;
-        result.error = TransportError::make(errorCodeFor(code), std::move(description), address);
+        result.error = URLError::make(errorCodeFor(code), std::move(description), address);
     } else {
         HTTPResponse response;
         long status = 0;

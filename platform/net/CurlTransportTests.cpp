@@ -99,6 +99,31 @@ TEST_F(CurlTransportTest, StatusHeadersBodiesRedirectsAndForms)
     EXPECT_EQ(configs, 2u) << "the redirect ends at the file, and the final address is reported";
 }
 
+TEST_F(CurlTransportTest, AsksForGzipOrDeflateAndDecodesWhatComesBack)
+{
+    install();
+    std::string document(20000, 'x');
+    for (size_t i = 0; i < document.size(); i += 7)
+        document[i] = static_cast<char>('a' + i % 26);
+    m_server.setAnswer("/plain", { 200, document, "application/json", {}, 0, false });
+    m_server.setAnswer("/packed", { 200, document, "application/json", {}, 0, false });
+
+    send(HTTPRequest(m_server.url("/plain")));
+    ASSERT_TRUE(waitForResults(1));
+    m_server.setGzipsAnswers(true);
+    send(HTTPRequest(m_server.url("/packed")));
+    ASSERT_TRUE(waitForResults(2));
+
+    for (auto& result : m_results) {
+        ASSERT_FALSE(result.error) << formatDescription(*result.error);
+        EXPECT_EQ(result.body, document);
+    }
+    EXPECT_EQ(m_results[0].response->headers.value("Content-Encoding"), std::nullopt);
+    EXPECT_EQ(m_results[1].response->headers.value("Content-Encoding"), "gzip");
+    for (auto& request : m_server.requests())
+        EXPECT_EQ(request.headers.value("Accept-Encoding"), "gzip, deflate");
+}
+
 TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)
 {
     install();
@@ -121,7 +146,7 @@ TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes,
         (std::vector<int> {
-            TransportError::NetworkConnectionLost, TransportError::TimedOut, TransportError::Cancelled }));
+            URLError::NetworkConnectionLost, URLError::TimedOut, URLError::Cancelled }));
     m_server.stop();
 }
 
@@ -147,7 +172,7 @@ TEST_F(CurlTransportTest, DownloadsToFilesWithinTheBodyCap)
     ASSERT_TRUE(waitForResults(3));
     std::vector<int> codes { m_results[1].error->code, m_results[2].error->code };
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (std::vector<int> { TransportError::DataLengthExceedsMaximum, TransportError::UnsupportedURL }));
+    EXPECT_EQ(codes, (std::vector<int> { URLError::DataLengthExceedsMaximum, URLError::UnsupportedURL }));
 }
 
 TEST_F(CurlTransportTest, WaitingTransfersStartByPriority)
@@ -219,13 +244,13 @@ TEST_F(CurlTransportTest, ErrorsNameTheirRealCause)
     ASSERT_TRUE(waitForResults(3));
 
     ASSERT_TRUE(m_results[0].error);
-    EXPECT_EQ(m_results[0].error->code, TransportError::DataLengthExceedsMaximum);
+    EXPECT_EQ(m_results[0].error->code, URLError::DataLengthExceedsMaximum);
     EXPECT_EQ(m_results[0].error->description, "The answer is larger than 1000 bytes.");
     ASSERT_TRUE(m_results[1].error);
-    EXPECT_EQ(m_results[1].error->code, TransportError::HTTPTooManyRedirects);
+    EXPECT_EQ(m_results[1].error->code, URLError::HTTPTooManyRedirects);
     EXPECT_NE(m_results[1].error->description.find("redirect"), std::string::npos) << m_results[1].error->description;
     ASSERT_TRUE(m_results[2].error);
-    EXPECT_EQ(m_results[2].error->code, TransportError::BadServerResponse);
+    EXPECT_EQ(m_results[2].error->code, URLError::BadServerResponse);
     EXPECT_EQ(m_results[2].error->description, "The answer's header is larger than 65536 bytes.");
     m_server.stop();
 }

@@ -38,7 +38,7 @@ std::shared_ptr<DataRequestOperation> DataRequestOperation::imageRequestOperatio
     return make(std::move(request), imageContentTypes(), std::move(success), std::move(failure));
 }
 
-std::optional<TransportError> DataRequestOperation::validate(const HTTPResult& result)
+std::optional<Error> DataRequestOperation::validate(const HTTPResult& result)
 {
     if (auto error = HTTPRequestOperation::validate(result))
         return error;
@@ -56,7 +56,7 @@ void DataRequestOperation::deliverSuccess()
         success(request(), *response(), responseData());
 }
 
-void DataRequestOperation::deliverFailure(const TransportError& error)
+void DataRequestOperation::deliverFailure(const Error& error)
 {
     HTTPRequestOperation::deliverFailure(error);
     auto failure = std::exchange(m_dataFailure, nullptr);

@@ -14,7 +14,7 @@ class DataRequestOperation : public HTTPRequestOperation {
 public:
     using DataSuccess = std::function<void(const HTTPRequest&, const HTTPResponse&, const std::string& bytes)>;
     using DataFailure
-        = std::function<void(const HTTPRequest&, const std::optional<HTTPResponse>&, const TransportError&)>;
+        = std::function<void(const HTTPRequest&, const std::optional<HTTPResponse>&, const Error&)>;
 
     static const std::set<std::string>& xmlContentTypes();
     static const std::set<std::string>& imageContentTypes();
@@ -29,9 +29,9 @@ public:
     DataRequestOperation() = default;
 
 protected:
-    std::optional<TransportError> validate(const HTTPResult&) override;
+    std::optional<Error> validate(const HTTPResult&) override;
     void deliverSuccess() override;
-    void deliverFailure(const TransportError&) override;
+    void deliverFailure(const Error&) override;
 
 private:
     static std::shared_ptr<DataRequestOperation> make(

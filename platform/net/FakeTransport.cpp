@@ -11,7 +11,7 @@ namespace platform {
 FakeTransport::Answer FakeTransport::Answer::failure(int code, std::string description)
 {
     Answer answer;
-    answer.error = TransportError::make(code, std::move(description), {});
+    answer.error = URLError::make(code, std::move(description), {});
     return answer;
 }
 
@@ -203,8 +203,8 @@ void FakeTransport::deliver(uint64_t identifier, Answer answer)
     HTTPResult result;
     if (answer.error) {
         result.error = std::move(answer.error);
-        if (result.error->failingURL.empty())
-            result.error->failingURL = request.url().absoluteString();
+        if (result.error->failingURL().empty())
+            result.error->setFailingURL(request.url().absoluteString());
     } else {
         HTTPResponse response;
         response.statusCode = answer.statusCode;
@@ -213,14 +213,14 @@ void FakeTransport::deliver(uint64_t identifier, Answer answer)
         result.response = std::move(response);
         if (request.method() != "HEAD" && answer.body.size() > request.maximumBodySize()) {
             result.response.reset();
-            result.error = TransportError::make(TransportError::DataLengthExceedsMaximum, request.tooLargeDescription(),
+            result.error = URLError::make(URLError::DataLengthExceedsMaximum, request.tooLargeDescription(),
                 request.url().absoluteString());
         } else if (request.bodyDestination()) {
             std::ofstream file(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
             file << answer.body;
             if (!file) {
                 result.response.reset();
-                result.error = TransportError::make(TransportError::CannotWriteToFile,
+                result.error = URLError::make(URLError::CannotWriteToFile,
                     format("Cannot write %s.", request.bodyDestination()->string()), request.url().absoluteString());
             }
         } else if (request.method() != "HEAD") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Transport.h"
+#include "platform/net/TransportError.h"
 
 #include <functional>
 #include <map>
@@ -31,7 +32,7 @@ public:
         // Seconds of virtual time before the answer arrives.
         TimeInterval delay { 0 };
         // A transport failure instead of an answer (status, body and headers are then unused).
-        std::optional<TransportError> error;
+        std::optional<Error> error;
 
         static Answer failure(int code, std::string description = "The test failed this request.");
         // A body of type "application/json".
@@ -69,7 +70,7 @@ public:
     // Answers one pending request; false when it is unknown, answered or cancelled already.
     bool respond(uint64_t identifier, Answer);
     bool respond(uint64_t identifier, int statusCode, std::string body = {}, HTTPHeaders = {});
-    bool fail(uint64_t identifier, int code = TransportError::CannotConnectToHost);
+    bool fail(uint64_t identifier, int code = URLError::CannotConnectToHost);
     // Answers the oldest pending request; false when none is pending.
     bool respondToNext(Answer);
 

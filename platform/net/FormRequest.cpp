@@ -44,7 +44,7 @@ int FormRequest::responseStatusCode() const
     return answer ? answer->statusCode : 0;
 }
 
-std::optional<TransportError> FormRequest::prepareRequest(HTTPRequest& request)
+std::optional<Error> FormRequest::prepareRequest(HTTPRequest& request)
 {
     if (m_fileParts.empty()) {
         if (!m_postValues.empty())
@@ -58,7 +58,7 @@ std::optional<TransportError> FormRequest::prepareRequest(HTTPRequest& request)
         addPart(form);
     std::string description;
     if (!form.applyTo(request, &description))
-        return TransportError::make(TransportError::FileDoesNotExist, description, request.url().absoluteString());
+        return URLError::make(URLError::FileDoesNotExist, description, request.url().absoluteString());
     return std::nullopt;
 }
 
@@ -69,7 +69,7 @@ void FormRequest::deliverSuccess()
         delegate->requestFinished(*this);
 }
 
-void FormRequest::deliverFailure(const TransportError& error)
+void FormRequest::deliverFailure(const Error& error)
 {
     HTTPRequestOperation::deliverFailure(error);
     if (auto delegate = m_delegate.lock())

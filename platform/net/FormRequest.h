@@ -43,11 +43,11 @@ public:
     std::string responseString() const { return responseData(); }
 
 protected:
-    std::optional<TransportError> prepareRequest(HTTPRequest&) override;
+    std::optional<Error> prepareRequest(HTTPRequest&) override;
     // Any status is an answer for these requests; the delegate reads it.
-    std::optional<TransportError> validate(const HTTPResult& result) override { return result.error; }
+    std::optional<Error> validate(const HTTPResult& result) override { return result.error; }
     void deliverSuccess() override;
-    void deliverFailure(const TransportError&) override;
+    void deliverFailure(const Error&) override;
 
 private:
     std::weak_ptr<FormRequestDelegate> m_delegate;

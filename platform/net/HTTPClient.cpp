@@ -88,7 +88,7 @@ void HTTPClient::cancel(const std::shared_ptr<HTTPTask>& task)
         return;
     transport->cancel(task->identifier());
     HTTPResult result;
-    result.error = TransportError::make(TransportError::Cancelled, "cancelled", task->request().url().absoluteString());
+    result.error = URLError::make(URLError::Cancelled, "cancelled", task->request().url().absoluteString());
     finish(task->identifier(), std::move(result), true);
 }
 

@@ -82,7 +82,7 @@ TEST_F(HTTPClientTest, NonSuccessStatusesAreAnswersAndFailuresAreErrors)
     send(HTTPRequest(address("http://127.0.0.1/down?token=abc")));
     auto requests = m_transport->requests();
     m_transport->respond(requests[0].identifier, 404, "nope");
-    m_transport->fail(requests[1].identifier, TransportError::CannotConnectToHost);
+    m_transport->fail(requests[1].identifier, URLError::CannotConnectToHost);
     EXPECT_FALSE(m_transport->respond(requests[0].identifier, 200)) << "one answer per request";
     m_env.runUntilIdle();
 
@@ -92,9 +92,9 @@ TEST_F(HTTPClientTest, NonSuccessStatusesAreAnswersAndFailuresAreErrors)
     EXPECT_FALSE(m_results[0].isSuccessful());
     EXPECT_EQ(m_results[0].body, "nope");
     ASSERT_TRUE(m_results[1].error);
-    EXPECT_EQ(m_results[1].error->code, TransportError::CannotConnectToHost);
+    EXPECT_EQ(m_results[1].error->code, URLError::CannotConnectToHost);
     EXPECT_EQ(m_results[1].error->domain, "NSURLErrorDomain");
-    EXPECT_EQ(m_results[1].error->failingURL, "http://127.0.0.1/down?token=abc");
+    EXPECT_EQ(m_results[1].error->failingURL(), "http://127.0.0.1/down?token=abc");
     EXPECT_EQ(format("%@", *m_results[1].error).find("abc"), std::string::npos);
 }
 
@@ -131,7 +131,7 @@ TEST_F(HTTPClientTest, CancelOneByScanOrAll)
     EXPECT_TRUE(m_results[0].isSuccessful());
     for (size_t i = 1; i < 4; ++i) {
         ASSERT_TRUE(m_results[i].error);
-        EXPECT_EQ(m_results[i].error->code, TransportError::Cancelled);
+        EXPECT_EQ(m_results[i].error->code, URLError::Cancelled);
     }
     EXPECT_TRUE(untagged->isCancelled());
     EXPECT_TRUE(m_transport->pendingRequests().empty());
@@ -152,7 +152,7 @@ TEST_F(HTTPClientTest, DelayedAnswersArriveInVirtualTimeAndCanBeCancelledOnTheWa
     m_client->cancel(dropped);
     m_env.fastForwardBy(1);
     ASSERT_EQ(m_results.size(), 2u);
-    EXPECT_EQ(m_results[0].error->code, TransportError::Cancelled);
+    EXPECT_EQ(m_results[0].error->code, URLError::Cancelled);
     EXPECT_EQ(m_results[1].body, "late");
     EXPECT_EQ(m_env.now(), TestEnvironment::kStartDate + 30);
 }

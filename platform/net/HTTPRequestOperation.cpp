@@ -44,7 +44,7 @@ std::string HTTPRequestOperation::responseData() const
     return m_result ? m_result->body : std::string();
 }
 
-std::optional<TransportError> HTTPRequestOperation::error() const
+std::optional<Error> HTTPRequestOperation::error() const
 {
     std::lock_guard lock(m_resultLock);
     return m_error;
@@ -70,7 +70,7 @@ void HTTPRequestOperation::start()
     auto address = m_request.url().absoluteString();
     if (isCancelled()) {
         HTTPResult result;
-        result.error = TransportError::make(TransportError::Cancelled, "cancelled", address);
+        result.error = URLError::make(URLError::Cancelled, "cancelled", address);
         complete(std::move(result));
         return;
     }
@@ -107,18 +107,18 @@ void HTTPRequestOperation::didCancel()
         HTTPClient::shared()->cancel(task);
 }
 
-std::optional<TransportError> HTTPRequestOperation::validate(const HTTPResult& result)
+std::optional<Error> HTTPRequestOperation::validate(const HTTPResult& result)
 {
     if (result.error)
         return result.error;
     int status = result.response ? result.response->statusCode : 0;
     if (status >= 200 && status <= 299)
         return std::nullopt;
-    return TransportError::make(TransportError::BadServerResponse,
+    return URLError::make(URLError::BadServerResponse,
         format("Expected status code in (200-299), got %d", status), m_request.url().absoluteString());
 }
 
-std::optional<TransportError> HTTPRequestOperation::checkContentType(
+std::optional<Error> HTTPRequestOperation::checkContentType(
     const HTTPResult& result, const std::set<std::string>& acceptable, const std::string& address)
 {
     auto type = result.response ? result.response->mimeType() : std::string();
@@ -126,8 +126,8 @@ std::optional<TransportError> HTTPRequestOperation::checkContentType(
         type = "application/octet-stream";
     if (acceptable.contains(type))
         return std::nullopt;
-    return TransportError::make(
-        TransportError::CannotDecodeContentData, format("Unacceptable content type: %s", type), address);
+    return URLError::make(
+        URLError::CannotDecodeContentData, format("Unacceptable content type: %s", type), address);
 }
 
 void HTTPRequestOperation::complete(HTTPResult result)
@@ -159,7 +159,7 @@ void HTTPRequestOperation::deliverSuccess()
         success(*this, responseData());
 }
 
-void HTTPRequestOperation::deliverFailure(const TransportError& error)
+void HTTPRequestOperation::deliverFailure(const Error& error)
 {
     auto failure = std::exchange(m_failure, nullptr);
     m_success = nullptr;

@@ -24,7 +24,7 @@ class HTTPRequestOperation : public Operation {
     PLATFORM_OBJECT(HTTPRequestOperation, Operation)
 public:
     using Success = std::function<void(HTTPRequestOperation&, const std::string& body)>;
-    using Failure = std::function<void(HTTPRequestOperation&, const TransportError&)>;
+    using Failure = std::function<void(HTTPRequestOperation&, const Error&)>;
 
     static std::shared_ptr<HTTPRequestOperation> create(HTTPRequest);
 
@@ -40,7 +40,7 @@ public:
     std::optional<HTTPResponse> response() const;
     // The body, unless it went into the output file.
     std::string responseData() const;
-    std::optional<TransportError> error() const;
+    std::optional<Error> error() const;
 
     // Streams the answer's body into this file (a new file) instead of keeping it.
     void setOutputFile(std::filesystem::path);
@@ -64,15 +64,15 @@ protected:
 
     // Checks a received answer; an error sends the operation down its failure path. The base takes
     // statuses 200 to 299. It runs off the main thread, before the callbacks.
-    virtual std::optional<TransportError> validate(const HTTPResult&);
+    virtual std::optional<Error> validate(const HTTPResult&);
     // Runs on the callback queue once the answer is judged.
     virtual void deliverSuccess();
-    virtual void deliverFailure(const TransportError&);
+    virtual void deliverFailure(const Error&);
     // Prepares the request just before it is sent; an error fails the operation unsent.
-    virtual std::optional<TransportError> prepareRequest(HTTPRequest&) { return std::nullopt; }
+    virtual std::optional<Error> prepareRequest(HTTPRequest&) { return std::nullopt; }
 
     // Checks the answer's content type against a set; "application/octet-stream" when it has none.
-    static std::optional<TransportError> checkContentType(
+    static std::optional<Error> checkContentType(
         const HTTPResult&, const std::set<std::string>& acceptable, const std::string& address);
 
 private:
@@ -81,7 +81,7 @@ private:
     HTTPRequest m_request;
     mutable std::mutex m_resultLock;
     std::optional<HTTPResult> m_result;
-    std::optional<TransportError> m_error;
+    std::optional<Error> m_error;
     std::shared_ptr<HTTPTask> m_task;
     Success m_success;
     Failure m_failure;

@@ -70,7 +70,7 @@ TEST_F(RequestOperationTest, JSONOperationsParseAndJudgeContentTypes)
             [&](const HTTPRequest&, const HTTPResponse& response, const Value& json) {
                 m_events.push_back(format("success %d %@", response.statusCode, json.optionalInt64("n").value_or(-1)));
             },
-            [&](const HTTPRequest& request, const std::optional<HTTPResponse>&, const TransportError& error,
+            [&](const HTTPRequest& request, const std::optional<HTTPResponse>&, const Error& error,
                 const std::optional<Value>& json) {
                 m_events.push_back(
                     format("failure %d %s %s", error.code, json ? "json" : "none", request.url().path()));
@@ -86,7 +86,7 @@ TEST_F(RequestOperationTest, JSONOperationsParseAndJudgeContentTypes)
     run(answer(200, R"({"n": 8})", "text/plain"));
     run(answer(404, R"({"error": "none"})", "application/json"));
     run(answer(200, "not json", "application/json"));
-    run(FakeTransport::Answer::failure(TransportError::TimedOut));
+    run(FakeTransport::Answer::failure(URLError::TimedOut));
     EXPECT_EQ(m_events,
         (std::vector<std::string> { "success 200 7", "failure -1016 json /json", "success 200 8",
             "failure -1011 json /json", "failure -1016 none /json", "failure -1001 none /json" }));
@@ -100,7 +100,7 @@ TEST_F(RequestOperationTest, CancelledOperationsEndInFailureAndQueuesCanBeScanne
         auto operation = HTTPRequestOperation::create(request);
         operation->setCompletionBlockWithSuccessFailure(
             [&, place](HTTPRequestOperation&, const std::string&) { m_events.push_back("success " + place); },
-            [&, place](HTTPRequestOperation&, const TransportError& error) {
+            [&, place](HTTPRequestOperation&, const Error& error) {
                 m_events.push_back(format("failure %s %d", place, error.code));
             });
         return operation;
@@ -149,7 +149,7 @@ TEST_F(RequestOperationTest, XMLAndImageOperationsAcceptOnlyTheirTypes)
         auto success
             = [&](const HTTPRequest&, const HTTPResponse&, const std::string& bytes) { succeeded = bytes == "bytes"; };
         auto failure
-            = [&](const HTTPRequest&, const std::optional<HTTPResponse>&, const TransportError&) { succeeded = false; };
+            = [&](const HTTPRequest&, const std::optional<HTTPResponse>&, const Error&) { succeeded = false; };
         auto operation = test.isImage
             ? DataRequestOperation::imageRequestOperationWithRequestSuccessFailure(requestFor("/x"), success, failure)
             : DataRequestOperation::xmlRequestOperationWithRequestSuccessFailure(requestFor("/x"), success, failure);

@@ -26,7 +26,7 @@ struct HTTPResponse {
 struct HTTPResult {
     std::optional<HTTPResponse> response;
     std::string body;
-    std::optional<TransportError> error;
+    std::optional<Error> error;
 
     bool isSuccessful() const { return !error && response && response->isSuccessful(); }
 };

@@ -60,7 +60,7 @@ std::optional<Value> JSONRequestOperation::responseJSON() const
     return m_json;
 }
 
-std::optional<TransportError> JSONRequestOperation::validate(const HTTPResult& result)
+std::optional<Error> JSONRequestOperation::validate(const HTTPResult& result)
 {
     std::optional<Value> json;
     if (!result.error && !result.body.empty())
@@ -77,7 +77,7 @@ std::optional<TransportError> JSONRequestOperation::validate(const HTTPResult& r
     if (!json) {
         std::string description;
         JSON::parse(result.body, &description);
-        return TransportError::make(TransportError::CannotDecodeContentData,
+        return URLError::make(URLError::CannotDecodeContentData,
             description.empty() ? "The answer is no JSON document." : description, address);
     }
     return std::nullopt;
@@ -93,7 +93,7 @@ void JSONRequestOperation::deliverSuccess()
         success(request(), *response(), *json);
 }
 
-void JSONRequestOperation::deliverFailure(const TransportError& error)
+void JSONRequestOperation::deliverFailure(const Error& error)
 {
     HTTPRequestOperation::deliverFailure(error);
     auto failure = std::exchange(m_jsonFailure, nullptr);

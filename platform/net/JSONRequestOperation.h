@@ -14,7 +14,7 @@ class JSONRequestOperation : public HTTPRequestOperation {
 public:
     using JSONSuccess = std::function<void(const HTTPRequest&, const HTTPResponse&, const Value& json)>;
     using JSONFailure = std::function<void(const HTTPRequest&, const std::optional<HTTPResponse>&,
-        const TransportError&, const std::optional<Value>& json)>;
+        const Error&, const std::optional<Value>& json)>;
 
     // Either callback may be missing.
     static std::shared_ptr<JSONRequestOperation> jsonRequestOperationWithURLRequestSuccessFailure(
@@ -31,9 +31,9 @@ public:
     std::optional<Value> responseJSON() const;
 
 protected:
-    std::optional<TransportError> validate(const HTTPResult&) override;
+    std::optional<Error> validate(const HTTPResult&) override;
     void deliverSuccess() override;
-    void deliverFailure(const TransportError&) override;
+    void deliverFailure(const Error&) override;
 
 private:
     mutable std::mutex m_jsonLock;

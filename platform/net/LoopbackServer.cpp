@@ -5,22 +5,93 @@
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/UnicodeText.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <httplib.h>
 #include <mutex>
 #include <sstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <zlib.h>
 
 namespace platform {
+
+namespace {
+
+    // The server's connections are served by threads started as connections come, up to a limit;
+    // a server that answers a few requests starts only a few.
+    class OnDemandThreadPool final : public httplib::TaskQueue {
+    public:
+        explicit OnDemandThreadPool(size_t maximum)
+            : m_maximum(maximum)
+        {
+        }
+
+        void enqueue(std::function<void()> job) override
+        {
+            std::lock_guard lock(m_lock);
+            m_jobs.push_back(std::move(job));
+            if (m_jobs.size() > m_idle && m_threads.size() < m_maximum)
+                m_threads.emplace_back([this] { run(); });
+            else
+                m_wake.notify_one();
+        }
+
+        void shutdown() override
+        {
+            {
+                std::lock_guard lock(m_lock);
+                m_isShuttingDown = true;
+            }
+            m_wake.notify_all();
+            for (auto& thread : m_threads)
+                thread.join();
+        }
+
+    private:
+        void run()
+        {
+            std::unique_lock lock(m_lock);
+            while (true) {
+                if (!m_jobs.empty()) {
+                    auto job = std::move(m_jobs.front());
+                    m_jobs.pop_front();
+                    lock.unlock();
+                    job();
+                    lock.lock();
+                    continue;
+                }
+                if (m_isShuttingDown)
+                    return;
+                ++m_idle;
+                m_wake.wait(lock);
+                --m_idle;
+            }
+        }
+
+        const size_t m_maximum;
+        std::mutex m_lock;
+        std::condition_variable m_wake;
+        std::deque<std::function<void()>> m_jobs;
+        std::vector<std::thread> m_threads;
+        size_t m_idle { 0 };
+        bool m_isShuttingDown { false };
+    };
+
+} // namespace
 
 class LoopbackServer::Implementation {
 public:
     Implementation()
     {
+        m_server.new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
         m_server.set_keep_alive_max_count(100);
-        // Stopping waits for idle kept-alive connections, so they are not kept long.
         m_server.set_keep_alive_timeout(1);
         auto route
             = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
@@ -52,8 +123,34 @@ public:
         }
         m_stopped.notify_all();
         m_server.stop();
+        endIdleConnections();
         if (m_thread.joinable())
             m_thread.join();
+    }
+
+    // The library's stop waits for every kept-alive connection to end, an idle one only at its
+    // time-out. Reading is shut on this server's connections (sockets of this process bound to its
+    // port with a peer), so an idle one ends at once and a busy one after its answer.
+    void endIdleConnections() const
+    {
+        std::error_code error;
+        for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            auto name = entry.path().filename().string();
+            char* end = nullptr;
+            long descriptor = std::strtol(name.c_str(), &end, 10);
+            if (*end || descriptor < 0)
+                continue;
+            int socket = static_cast<int>(descriptor);
+            sockaddr_in local {};
+            sockaddr_in peer {};
+            socklen_t localSize = sizeof(local);
+            socklen_t peerSize = sizeof(peer);
+            if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+                || local.sin_family != AF_INET || ntohs(local.sin_port) != m_port
+                || ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+                continue;
+            ::shutdown(socket, SHUT_RD);
+        }
     }
 
     void answer(const httplib::Request& request, httplib::Response& response)
@@ -107,7 +204,65 @@ public:
                 });
             return;
         }
-        response.set_content(answer->body, answer->contentType);
+        sendBody(request, response, std::move(answer->body), answer->contentType);
+    }
+
+    // The body as it is, or gzipped when the server is told to and the client accepts it. Sent
+    // through a provider of known length, which the library never compresses on its own.
+    void sendBody(const httplib::Request& request, httplib::Response& response, std::string body,
+        const std::string& contentType)
+    {
+        if (m_gzipsAnswers && !body.empty() && acceptsGzip(request.get_header_value("Accept-Encoding"))) {
+            if (auto compressed = gzip(body)) {
+                body = std::move(*compressed);
+                response.set_header("Content-Encoding", "gzip");
+            }
+        }
+        if (body.empty()) {
+            response.set_content(body, contentType);
+            return;
+        }
+        auto shared = std::make_shared<std::string>(std::move(body));
+        response.set_content_provider(
+            shared->size(), contentType, [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+            });
+    }
+
+    static bool acceptsGzip(std::string_view accepted)
+    {
+        while (!accepted.empty()) {
+            auto comma = accepted.find(',');
+            auto item = accepted.substr(0, comma);
+            accepted = comma == std::string_view::npos ? std::string_view() : accepted.substr(comma + 1);
+            while (!item.empty() && item.front() == ' ')
+                item.remove_prefix(1);
+            auto name = item.substr(0, item.find(';'));
+            while (!name.empty() && name.back() == ' ')
+                name.remove_suffix(1);
+            if (name == "gzip" && item.find("q=0") == std::string_view::npos)
+                return true;
+        }
+        return false;
+    }
+
+    // The fastest setting: the server runs beside its client.
+    static std::optional<std::string> gzip(const std::string& body)
+    {
+        z_stream stream {};
+        if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return std::nullopt;
+        std::string compressed(deflateBound(&stream, body.size()) + 32, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        stream.avail_in = static_cast<uInt>(body.size());
+        stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+        stream.avail_out = static_cast<uInt>(compressed.size());
+        int status = deflate(&stream, Z_FINISH);
+        compressed.resize(stream.total_out);
+        deflateEnd(&stream);
+        if (status != Z_STREAM_END)
+            return std::nullopt;
+        return compressed;
     }
 
     static std::optional<Answer> fileAnswer(
@@ -147,6 +302,7 @@ public:
     std::map<std::string, Answer> m_answers;
     std::vector<std::pair<std::string, std::filesystem::path>> m_folders;
     Handler m_handler;
+    std::atomic<bool> m_gzipsAnswers { false };
 };
 
 LoopbackServer::LoopbackServer()
@@ -200,6 +356,8 @@ size_t LoopbackServer::requestCount() const
     std::lock_guard lock(m_implementation->m_lock);
     return m_implementation->m_requests.size();
 }
+
+void LoopbackServer::setGzipsAnswers(bool gzips) { m_implementation->m_gzipsAnswers = gzips; }
 
 void LoopbackServer::stop() { m_implementation->stop(); }
 

@@ -65,10 +65,15 @@ public:
     void setAnswer(std::string path, Answer);
     void setHandler(Handler);
 
+    // Bodies go out as they are unless this is set; then a client that accepts gzip gets them
+    // gzipped.
+    void setGzipsAnswers(bool);
+
     std::vector<Request> requests() const;
     size_t requestCount() const;
 
-    // Stops answering; requests waiting on a delay are cut short. The destructor does this too.
+    // Stops answering; requests waiting on a delay are cut short, and idle kept-alive connections
+    // are not waited for. The destructor does this too.
     void stop();
 
     // The content type served for a file name ("config.xml" -> "application/xml").

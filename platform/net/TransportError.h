@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/net/Error.h"
+
 #include <string>
 
 namespace platform {
 
-// Why an exchange brought no answer at all (an answer with any status is no transport error).
-// Domain and codes are the platform's URL-loading ones, which callers and logs know.
-struct TransportError {
-    static constexpr const char* urlErrorDomain = "NSURLErrorDomain";
+// Why an exchange brought no answer at all (an answer with any status is no transport error): a
+// platform error in the URL-loading domain, with that domain's codes, which callers and logs know.
+namespace URLError {
+
+    inline constexpr const char* domain = "NSURLErrorDomain";
 
     enum Code : int {
         Unknown = -1,
@@ -30,16 +33,10 @@ struct TransportError {
         CannotWriteToFile = -3003,
     };
 
-    std::string domain { urlErrorDomain };
-    int code { Unknown };
-    std::string description;
-    // The address that was being loaded, as sent (use formatDescription to log it).
-    std::string failingURL;
+    // The error with its description and the address that was being loaded, as sent (the error's
+    // description masks its secrets).
+    Error make(int code, std::string description, std::string failingURL);
 
-    static TransportError make(int code, std::string description, std::string failingURL);
-};
-
-// "<description> (<domain> <code>, <address with secrets masked>)".
-std::string formatDescription(const TransportError&);
+} // namespace URLError
 
 } // namespace platform

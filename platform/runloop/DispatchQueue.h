@@ -82,3 +82,15 @@ bool isMainThread();
 
 #define PLATFORM_ASSERT_MAIN_THREAD()                                                                                  \
     PLATFORM_ASSERT(::platform::isMainThread(), "This must be called on the main thread")
+
+// Views and layers belong to the main thread. Debug and test builds stop a change made elsewhere
+// where it happens, naming the operation ("-[View setFrame:] must be called on the main thread"),
+// before it can reach the shared layout list or the open animation block.
+#ifndef NDEBUG
+#define PLATFORM_ASSERT_MAIN_THREAD_FOR(className, operation)                                                          \
+    PLATFORM_ASSERT(::platform::isMainThread(), "-[%@ %@] must be called on the main thread", className, operation)
+#else
+#define PLATFORM_ASSERT_MAIN_THREAD_FOR(className, operation)                                                          \
+    do {                                                                                                               \
+    } while (0)
+#endif

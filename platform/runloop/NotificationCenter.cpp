@@ -9,12 +9,62 @@ std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter()
     return singleton<NotificationCenter>([] { return std::make_shared<NotificationCenter>(); });
 }
 
+NotificationObserverToken::NotificationObserverToken(
+    std::weak_ptr<NotificationCenter> center, std::shared_ptr<void> observation)
+    : m_center(std::move(center))
+    , m_observation(std::move(observation))
+{
+}
+
+NotificationObserverToken::~NotificationObserverToken()
+{
+    if (auto center = m_center.lock())
+        center->removeObservation(m_observation.get());
+}
+
+void NotificationCenter::add(std::shared_ptr<Observation> observation)
+{
+    std::lock_guard lock(m_lock);
+    m_observations.push_back(std::move(observation));
+}
+
 void NotificationCenter::addObserver(
     const void* observer, const std::string& name, Handler handler, const Object* object)
 {
-    auto observation = std::make_shared<Observation>(Observation { observer, name, object, std::move(handler) });
+    add(std::make_shared<Observation>(Observation { observer, name, object, std::move(handler), true, false, {} }));
+}
+
+std::unique_ptr<NotificationObserverToken> NotificationCenter::addObserverForName(
+    const std::string& name, const Object* object, Handler handler)
+{
+    auto observation = std::make_shared<Observation>(Observation { nullptr, name, object, std::move(handler), true, false, {} });
+    // The observation names itself, so no call that removes by observer can reach it by accident.
+    observation->observer = observation.get();
+    add(observation);
+    return std::make_unique<NotificationObserverToken>(weak_from_this(), observation);
+}
+
+void NotificationCenter::addObserverWithOwner(
+    const std::weak_ptr<const void>& owner, const std::string& name, Handler handler, const Object* object)
+{
+    auto observation = std::make_shared<Observation>(Observation { nullptr, name, object, std::move(handler), true, false, {} });
+    observation->observer = owner.lock().get();
+    observation->hasOwner = true;
+    observation->owner = owner;
+    add(std::move(observation));
+}
+
+void NotificationCenter::removeObservation(const void* observation)
+{
+    std::vector<std::shared_ptr<Observation>> removed;
     std::lock_guard lock(m_lock);
-    m_observations.push_back(std::move(observation));
+    std::erase_if(m_observations, [&](auto& o) {
+        if (o.get() != observation)
+            return false;
+        o->isAlive = false;
+        removed.push_back(o);
+        return true;
+    });
 }
 
 void NotificationCenter::removeObserver(const void* observer)
@@ -58,10 +108,20 @@ void NotificationCenter::postNotification(const Notification& notification)
     }
     for (auto& o : matching) {
         Handler handler;
+        std::shared_ptr<const void> owner;
         {
             std::lock_guard lock(m_lock);
             if (!o->isAlive)
                 continue;
+            if (o->hasOwner) {
+                // The owner stays alive while its handler runs; a gone owner's observation leaves.
+                owner = o->owner.lock();
+                if (!owner) {
+                    o->isAlive = false;
+                    std::erase(m_observations, o);
+                    continue;
+                }
+            }
             handler = o->handler;
         }
         handler(notification);

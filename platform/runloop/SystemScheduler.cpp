@@ -24,10 +24,20 @@ SystemScheduler& SystemScheduler::shared()
 
 SystemScheduler::SystemScheduler()
     : m_mainThread(std::this_thread::get_id())
+    // Blocking waits inside queued work are allowed, so the pool may grow past the core count.
+    , m_maximumWorkers(std::max(8u, 2 * std::thread::hardware_concurrency()))
 {
-    // Blocking waits inside queued work are allowed, so the pool is larger than the core count.
-    unsigned count = std::max(8u, 2 * std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i)
+}
+
+// Workers start when work comes and no idle one is left to take it, up to the pool's size; they
+// then stay for the life of the process.
+void SystemScheduler::startWorkerIfNeededLocked()
+{
+    size_t ready = 0;
+    for (auto& list : m_ready)
+        ready += list.size();
+    bool needsWatcher = !m_delayed.empty() && m_workers.empty();
+    if ((ready > m_idleWorkers || needsWatcher) && m_workers.size() < m_maximumWorkers)
         m_workers.emplace_back([this] { workerLoop(); });
 }
 
@@ -57,6 +67,7 @@ void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, 
     }
     if (delay > 0) {
         m_delayed.push(std::move(entry));
+        startWorkerIfNeededLocked();
         m_workerWake.notify_all();
         return;
     }
@@ -83,6 +94,7 @@ void SystemScheduler::enqueueReadyLocked(Entry&& entry)
         entry.token = nullptr;
     }
     m_ready[priority].push_back(std::move(entry));
+    startWorkerIfNeededLocked();
     m_workerWake.notify_one();
 }
 
@@ -108,6 +120,7 @@ void SystemScheduler::runEntry(Entry& entry)
         serial.running = false;
     } else {
         m_ready[static_cast<int>(entry.queue->priority())].push_back(std::move(entry));
+        startWorkerIfNeededLocked();
         m_workerWake.notify_one();
     }
 }
@@ -139,10 +152,12 @@ void SystemScheduler::workerLoop()
             lock.lock();
             continue;
         }
+        ++m_idleWorkers;
         if (m_delayed.empty())
             m_workerWake.wait(lock);
         else
             m_workerWake.wait_for(lock, untilDue(m_delayed.top().due, current));
+        --m_idleWorkers;
     }
 }
 

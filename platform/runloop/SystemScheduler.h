@@ -12,7 +12,8 @@
 namespace platform {
 
 // The program's scheduler: the main thread runs the main queue and sleeps until its next due task
-// or a wake-up; a pool of worker threads runs the global and serial queues and their delayed tasks.
+// or a wake-up; a pool of worker threads, started as work comes, runs the global and serial queues
+// and their delayed tasks.
 class SystemScheduler final : public Scheduler {
 public:
     static SystemScheduler& shared();
@@ -47,6 +48,7 @@ private:
     using Heap = std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>>;
 
     void enqueueReadyLocked(Entry&&);
+    void startWorkerIfNeededLocked();
     void workerLoop();
     void runEntry(Entry&);
     TimeInterval now() const;
@@ -61,6 +63,8 @@ private:
     uint64_t m_sequence { 0 };
     bool m_stopRequested { false };
     std::thread::id m_mainThread;
+    const size_t m_maximumWorkers;
+    size_t m_idleWorkers { 0 };
     std::vector<std::thread> m_workers;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/base/Check.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/net/FakeTransport.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ TestEnvironment::TestEnvironment(TimeInterval startDate)
     SingletonRegistry::shared().resetAllForTesting();
     // No test reaches the network unless it says so.
     m_transport = FakeTransport::install();
+    // Pictures by name come from the main bundle the test names, as in the program.
+    MainBundleImageProvider::install();
 }
 
 TestEnvironment::~TestEnvironment()

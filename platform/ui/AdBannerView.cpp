@@ -101,7 +101,7 @@ void AdBannerView::receiveAd()
         delegate->adViewDidReceiveAd(*this);
 }
 
-void AdBannerView::failToReceiveAd(const AdError& error)
+void AdBannerView::failToReceiveAd(const Error& error)
 {
     if (auto delegate = this->delegate())
         delegate->adViewDidFailToReceiveAdWithError(*this, error);

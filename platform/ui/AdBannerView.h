@@ -44,7 +44,7 @@ public:
 
     // The network's answers, for tests: the delegate hears them as the kit would report them.
     void receiveAd();
-    void failToReceiveAd(const AdError&);
+    void failToReceiveAd(const Error&);
 
     // Every load since the last reset of the singletons, oldest first.
     static std::vector<RecordedLoad> recordedLoads();

@@ -11,7 +11,7 @@ class AdBannerViewDelegate {
 public:
     virtual ~AdBannerViewDelegate() = default;
     virtual void adViewDidReceiveAd(AdBannerView&) { } // adViewDidReceiveAd:
-    virtual void adViewDidFailToReceiveAdWithError(AdBannerView&, const AdError&) {
+    virtual void adViewDidFailToReceiveAdWithError(AdBannerView&, const Error&) {
     } // adView:didFailToReceiveAdWithError:
     // A full-screen ad is about to cover the application, and went away again.
     virtual void adViewWillPresentScreen(AdBannerView&) { } // adViewWillPresentScreen:

@@ -12,7 +12,7 @@ namespace {
 
 struct Listener : platform::AdBannerViewDelegate {
     void adViewDidReceiveAd(platform::AdBannerView&) override { ++received; }
-    void adViewDidFailToReceiveAdWithError(platform::AdBannerView&, const platform::AdError& error) override
+    void adViewDidFailToReceiveAdWithError(platform::AdBannerView&, const platform::Error& error) override
     {
         failures.push_back(error.code);
     }
@@ -58,8 +58,8 @@ TEST(AdBannerView, ReportsTheAnswersToItsDelegate)
     banner->receiveAd();
     banner->setDelegate(listener);
     banner->receiveAd();
-    banner->failToReceiveAd({ "network", 3, platform::Value() });
+    banner->failToReceiveAd({ "network", 3, platform::Value(), nullptr });
     EXPECT_EQ(listener->received, 1);
     EXPECT_EQ(listener->failures, std::vector<int> { 3 });
-    EXPECT_EQ(platform::format("%@", platform::AdError { "network", 3, platform::Value() }), "network 3 {}");
+    EXPECT_EQ(platform::adErrorDescription(platform::Error { "network", 3, platform::Value(), nullptr }), "network 3 {}");
 }

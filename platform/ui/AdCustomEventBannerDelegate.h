@@ -15,7 +15,7 @@ public:
     virtual ~AdCustomEventBannerDelegate() = default;
     virtual void customEventBannerDidReceiveAd(AdCustomEventBanner&, const std::shared_ptr<View>&)
         = 0; // customEventBanner:didReceiveAd:
-    virtual void customEventBannerDidFailAd(AdCustomEventBanner&, const AdError&) = 0; // customEventBanner:didFailAd:
+    virtual void customEventBannerDidFailAd(AdCustomEventBanner&, const Error&) = 0; // customEventBanner:didFailAd:
     virtual void customEventBannerClickDidOccurInAd(AdCustomEventBanner&, const std::shared_ptr<View>&)
         = 0; // customEventBanner:clickDidOccurInAd:
 };

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::string formatDescription(const AdError& error)
+std::string adErrorDescription(const Error& error)
 {
     auto userInfo = error.userInfo.isNull() ? std::optional<std::string>("{}") : JSON::write(error.userInfo);
     return format("%@ %d %@", error.domain, error.code, userInfo.value_or("{}"));

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "platform/values/Value.h"
+#include "platform/net/Error.h"
 
 #include <string>
 
 namespace platform {
 
-// Why the ad-network kit, or a custom event it runs, brought no ad.
-struct AdError {
-    std::string domain;
-    int code { 0 };
-    Value userInfo;
-};
-
-// "<domain> <code> <user info>", for the log.
-std::string formatDescription(const AdError&);
+// The ad-network kit, and the custom events it runs, tell why no ad came with a platform error.
+// "<domain> <code> <user info>", as the kit writes such an error to the log.
+std::string adErrorDescription(const Error&);
 
 } // namespace platform

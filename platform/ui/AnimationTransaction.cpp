@@ -1,5 +1,6 @@
 #include "platform/ui/AnimationTransaction.h"
 
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/AnimationGroup.h"
 #include "platform/ui/Layer.h"
 
@@ -59,6 +60,8 @@ AnimationTransaction::AnimationTransaction(
         if (!(options & ViewAnimationOptionOverrideInheritedCurve))
             m_curve = m_outer->m_curve;
     }
+    // The open blocks are one stack shared by every view, so only the main thread may open one.
+    PLATFORM_ASSERT_MAIN_THREAD_FOR("AnimationTransaction", "begin");
     s_current = this;
 }
 
@@ -66,6 +69,7 @@ AnimationTransaction::AnimationTransaction()
     : m_disablesAnimation(true)
     , m_outer(s_current)
 {
+    PLATFORM_ASSERT_MAIN_THREAD_FOR("AnimationTransaction", "begin");
     s_current = this;
 }
 

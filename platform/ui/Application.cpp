@@ -28,6 +28,11 @@ void Application::startWithDelegateClassName(const std::string& delegateClassNam
     launchWithOptions(launchOptions);
 }
 
+std::shared_ptr<Responder> Application::nextResponder() const
+{
+    return std::dynamic_pointer_cast<Responder>(m_delegate);
+}
+
 void Application::setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
 
 void Application::windowDidBecomeKey(const std::shared_ptr<Window>& window)
@@ -63,7 +68,7 @@ void Application::answerRemoteNotificationRegistration()
         return;
     }
     delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(
-        *this, { "NSCocoaErrorDomain", 3010, "remote notifications are not supported on this device" });
+        *this, Error::make("NSCocoaErrorDomain", 3010, "remote notifications are not supported on this device"));
 }
 
 bool Application::canOpenURL(const std::string& url) const
@@ -110,10 +115,34 @@ void Application::expireBackgroundTasks()
     }
 }
 
+Rect Application::statusBarFrame() const
+{
+    if (m_isStatusBarHidden)
+        return {};
+    auto screen = Screen::bounds();
+    switch (m_statusBarOrientation) {
+    case InterfaceOrientation::Portrait:
+        return { 0, 0, screen.width, kStatusBarHeight };
+    case InterfaceOrientation::PortraitUpsideDown:
+        return { 0, screen.height - kStatusBarHeight, screen.width, kStatusBarHeight };
+    case InterfaceOrientation::LandscapeRight:
+        return { screen.width - kStatusBarHeight, 0, kStatusBarHeight, screen.height };
+    case InterfaceOrientation::LandscapeLeft:
+        return { 0, 0, kStatusBarHeight, screen.height };
+    }
+    return {};
+}
+
 Rect Application::applicationFrame() const
 {
     auto screen = Screen::bounds();
-    return { 0, kStatusBarHeight, screen.width, screen.height - kStatusBarHeight };
+    Rect frame { 0, 0, screen.width, screen.height };
+    Rect bar = statusBarFrame();
+    if (bar.isEmpty())
+        return frame;
+    if (isInterfaceOrientationPortrait(m_statusBarOrientation))
+        return { 0, bar.minY() > 0 ? 0 : bar.maxY(), screen.width, screen.height - bar.height() };
+    return { bar.minX() > 0 ? 0 : bar.maxX(), 0, screen.width - bar.width(), screen.height };
 }
 
 bool Application::launchWithOptions(const Value& launchOptions)

@@ -4,6 +4,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/StatusBarStyle.h"
 #include "platform/values/Value.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ public:
     // The application keeps its delegate for its whole life, as the program's entry did.
     std::shared_ptr<ApplicationDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<ApplicationDelegate>);
+    // After the application, the chain ends with its delegate when the delegate is a responder.
+    std::shared_ptr<Responder> nextResponder() const override;
 
     std::shared_ptr<Window> keyWindow() const { return m_keyWindow; }
     // Windows that were ever made key, in that order; the application keeps them alive.
@@ -93,10 +96,27 @@ public:
     // The system's time is up: every running task's expiration handler runs once.
     void expireBackgroundTasks();
 
+    // The status bar runs along the top of the interface: along the screen's top in portrait, its
+    // bottom upside down, its right side in landscape right and its left side in landscape left.
     InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { m_statusBarOrientation = orientation; }
+    // The band drawn over the top of the key window: its look, and whether it is shown.
+    StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
+    void setStatusBarOrientationAnimated(InterfaceOrientation orientation, bool /*animated*/)
+    {
+        m_statusBarOrientation = orientation;
+    } // setStatusBarOrientation:animated:
+    bool isStatusBarHidden() const { return m_isStatusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_isStatusBarHidden = hidden; }
+    void setStatusBarHiddenAnimated(bool hidden, bool /*animated*/)
+    {
+        m_isStatusBarHidden = hidden;
+    } // setStatusBarHidden:animated:
     static constexpr double kStatusBarHeight = 20;
-    double statusBarHeight() const { return kStatusBarHeight; }
+    double statusBarHeight() const { return m_isStatusBarHidden ? 0 : kStatusBarHeight; }
+    // In screen coordinates; empty while the bar is hidden.
+    Rect statusBarFrame() const;
     // The screen bounds less the status bar.
     Rect applicationFrame() const;
 
@@ -135,6 +155,8 @@ private:
     std::map<BackgroundTaskIdentifier, std::function<void()>> m_backgroundTasks;
     BackgroundTaskIdentifier m_nextBackgroundTask { 1 };
     InterfaceOrientation m_statusBarOrientation { InterfaceOrientation::Portrait };
+    StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
+    bool m_isStatusBarHidden { false };
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/Error.h"
 #include "platform/values/Value.h"
 
 #include <cstdint>
@@ -11,13 +12,6 @@ namespace platform {
 
 class Application;
 class Window;
-
-// Why the push service refused a registration.
-struct RemoteNotificationRegistrationError {
-    std::string domain;
-    int code { 0 };
-    std::string localizedDescription;
-};
 
 // What the application tells its delegate about its life. Every operation is optional; the
 // defaults do what the platform does for a delegate that lacks the operation.
@@ -46,7 +40,7 @@ public:
     {
     } // application:didRegisterForRemoteNotificationsWithDeviceToken:
     virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(
-        Application&, const RemoteNotificationRegistrationError&)
+        Application&, const Error&)
     {
     } // application:didFailToRegisterForRemoteNotificationsWithError:
     virtual void applicationDidReceiveRemoteNotification(Application&, const Value& /*userInfo*/) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
 #include "platform/ui/Application.h"
@@ -60,6 +61,7 @@ int applicationMain(int argc, char** argv, const std::string& principalClassName
 
     auto& scheduler = SystemScheduler::shared();
     scheduler.adoptCurrentThreadAsMain();
+    MainBundleImageProvider::install();
     auto application = Application::sharedApplication();
     application->setDeviceToken(token);
     DispatchQueue::main()->async([application, delegateClassName, launchOptions] {

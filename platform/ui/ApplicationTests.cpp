@@ -41,7 +41,7 @@ public:
         calls.push_back("token " + std::to_string(token.size()));
     }
     void applicationDidFailToRegisterForRemoteNotificationsWithError(
-        Application&, const RemoteNotificationRegistrationError& error) override
+        Application&, const Error& error) override
     {
         calls.push_back("token failed " + std::to_string(error.code));
     }

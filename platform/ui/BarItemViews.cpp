@@ -34,6 +34,12 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
     button->setEnabled(item->isEnabled());
     double width = item->width() > 0 ? item->width() : std::ceil(button->sizeThatFits({}).width) + 16;
     button->setFrame({ 0, 0, std::max(width, 30.0), 30 });
+    if (item->itemStyle() != BarButtonItemStyle::Plain) {
+        std::optional<Color> tint;
+        if (item->itemStyle() == BarButtonItemStyle::Done)
+            tint = Color::fromBytes(40, 100, 220);
+        applyBorderedBarItemLook(*button, false, tint);
+    }
     std::weak_ptr<BarButtonItem> weakItem = item;
     button->addTargetActionForControlEvents(
         button,
@@ -43,6 +49,51 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
         },
         ControlEventTouchUpInside);
     return button;
+}
+
+std::shared_ptr<Image> makeBarItemShape(Size size, bool pointsLeft, std::optional<Color> tint)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    BitmapContext context(size, 2);
+    Rect area = Rect { 0, 0, size.width, size.height }.insetBy(0.5, 0.5);
+    double radius = 5;
+    double point = pointsLeft ? std::min(12.0, area.height() / 2) : 0;
+    auto addOutline = [&] {
+        context.beginPath();
+        if (!pointsLeft) {
+            context.addRoundedRect(area, radius);
+            return;
+        }
+        context.moveToPoint({ area.minX(), area.midY() });
+        context.addLineToPoint({ area.minX() + point, area.minY() });
+        context.addArc({ area.maxX() - radius, area.minY() + radius }, radius, -M_PI / 2, 0, true);
+        context.addArc({ area.maxX() - radius, area.maxY() - radius }, radius, 0, M_PI / 2, true);
+        context.addLineToPoint({ area.minX() + point, area.maxY() });
+        context.closePath();
+    };
+    addOutline();
+    auto color = tint.value_or(Color::fromBytes(109, 132, 162));
+    context.saveGState();
+    context.clip();
+    context.drawLinearGradient({ color.colorWithAlphaComponent(0.75), color.colorWithAlphaComponent(0.95) }, { 0, 1 },
+        { 0, 0 }, { 0, size.height });
+    context.restoreGState();
+    // The outline again, stroked in a darker shade.
+    addOutline();
+    context.setStrokeColor(Color::fromBytes(40, 50, 70, 0.7));
+    context.setLineWidth(1);
+    context.strokePath();
+    return context.makeImage();
+}
+
+void applyBorderedBarItemLook(Button& button, bool pointsLeft, std::optional<Color> tint)
+{
+    if (button.backgroundImageForState(ControlStateNormal))
+        return;
+    button.setBackgroundImageForState(makeBarItemShape(button.bounds().size, pointsLeft, tint), ControlStateNormal);
+    button.setTitleColorForState(Color::whiteColor(), ControlStateNormal);
+    button.titleLabel()->setFont(Font::boldSystemFontOfSize(12));
 }
 
 void drawBarBackground(BitmapContext& context, const Rect& bounds, std::optional<Color> tint)

@@ -59,6 +59,8 @@ void Button::applyButtonType(ButtonType type)
     layer()->setBorderWidth(1);
     layer()->setBorderColor(Color::lightGrayColor());
     setTitleColorForState(Color::fromBytes(50, 79, 133), ControlStateNormal);
+    setTitleColorForState(Color::whiteColor(), ControlStateHighlighted);
+    setTitleColorForState(Color::fromBytes(50, 79, 133, 0.4), ControlStateDisabled);
 }
 
 template <typename T> std::optional<T> Button::lookUp(const std::map<uint32_t, T>& values, uint32_t state)
@@ -180,8 +182,14 @@ void Button::drawRect(BitmapContext& context, const Rect&)
     if (auto background = currentBackgroundImage())
         context.drawImage(*background, bounds(), isEnabled() ? 1 : 0.5);
     else if (isHighlighted() && m_buttonType == ButtonType::RoundedRect) {
-        context.setFillColor(Color::fromBytes(0, 122, 255, 0.3));
-        context.fillRect(bounds());
+        // The press fills the rounded shape with blue, never the corners outside it.
+        context.saveGState();
+        context.beginPath();
+        context.addRoundedRect(bounds(), layer()->cornerRadius());
+        context.clip();
+        context.drawLinearGradient({ Color::fromBytes(5, 140, 245), Color::fromBytes(1, 93, 230) }, { 0, 1 },
+            { 0, 0 }, { 0, bounds().height() });
+        context.restoreGState();
     }
 }
 

@@ -86,24 +86,49 @@ void Label::setEnabled(bool enabled)
     setNeedsDisplay();
 }
 
+void Label::setHighlightedTextColor(std::optional<Color> color)
+{
+    m_highlightedTextColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    m_isHighlighted = highlighted;
+    setNeedsDisplay();
+}
+
+double Label::fittedPointSize() const
+{
+    double width = bounds().width();
+    double size = m_style.font.pointSize();
+    if (m_fittedSize && m_fittedSize->text == m_text && m_fittedSize->font == m_style.font
+        && m_fittedSize->width == width && m_fittedSize->minimumScaleFactor == m_minimumScaleFactor)
+        return m_fittedSize->pointSize;
+    // Text is measured without hinting, so its width grows in proportion to the size: one
+    // measurement gives the size that fits (kept to a hundredth of a point, rounded down).
+    double textWidth = sizeWithFont(m_text, m_style.font).width;
+    double fitted = size;
+    if (textWidth > width) {
+        double smallest = size * std::max(m_minimumScaleFactor, 0.1);
+        fitted = std::max(smallest, std::floor(size * width / textWidth * 100 - 1e-6) / 100);
+    }
+    m_fittedSize = FittedSize { m_text, m_style.font, width, m_minimumScaleFactor, fitted };
+    return fitted;
+}
+
 TextStyle Label::effectiveStyle() const
 {
     TextStyle style = m_style;
+    if (m_isHighlighted && m_highlightedTextColor)
+        style.color = *m_highlightedTextColor;
     if (!m_isEnabled)
         style.color = style.color.colorWithAlphaComponent(style.color.alpha() * 0.5);
     double width = bounds().width();
     if (!m_adjustsFontSizeToFitWidth || style.numberOfLines != 1 || m_text.empty() || width <= 0)
         return style;
-    double size = m_style.font.pointSize();
-    double smallest = size * std::max(m_minimumScaleFactor, 0.1);
-    double textWidth = sizeWithFont(m_text, m_style.font).width;
-    if (textWidth <= width)
-        return style;
-    // Width grows in proportion to the size, so one step gets close; the loop settles rounding.
-    double fitted = std::max(smallest, std::floor(size * width / textWidth * 2) / 2);
-    while (fitted > smallest && sizeWithFont(m_text, m_style.font.fontWithSize(fitted)).width > width)
-        fitted = std::max(smallest, fitted - 0.5);
-    style.font = m_style.font.fontWithSize(fitted);
+    if (double fitted = fittedPointSize(); fitted != m_style.font.pointSize())
+        style.font = m_style.font.fontWithSize(fitted);
     return style;
 }
 
@@ -166,6 +191,10 @@ bool Label::setLayoutProperty(const std::string& key, const Value& value, const 
         setMinimumScaleFactor(coder.doubleValue(value));
     else if (key == "enabled")
         setEnabled(coder.boolValue(value));
+    else if (key == "highlightedTextColor")
+        setHighlightedTextColor(coder.colorValue(value));
+    else if (key == "highlighted")
+        setHighlighted(coder.boolValue(value));
     else
         return View::setLayoutProperty(key, value, coder);
     return true;

@@ -40,6 +40,12 @@ public:
     void setMinimumScaleFactor(double);
     bool isEnabled() const { return m_isEnabled; }
     void setEnabled(bool);
+    // The colour of the text while highlighted (in a selected table row); nothing keeps the text
+    // colour.
+    const std::optional<Color>& highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(std::optional<Color>);
+    bool isHighlighted() const { return m_isHighlighted; }
+    void setHighlighted(bool);
 
     // The style the text is drawn with in the present bounds (after shrinking to fit).
     TextStyle effectiveStyle() const;
@@ -49,11 +55,26 @@ public:
     Size sizeThatFits(Size) const override;
     void drawRect(BitmapContext&, const Rect&) override;
     // text, font, textColor, textAlignment, numberOfLines, lineBreakMode, shadowColor,
-    // shadowOffset, adjustsFontSizeToFitWidth, minimumScaleFactor, enabled.
+    // shadowOffset, adjustsFontSizeToFitWidth, minimumScaleFactor, enabled, highlightedTextColor,
+    // highlighted.
     bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
 
 private:
+    // The size a shrinking label draws at, measured once for its text, font and width.
+    double fittedPointSize() const;
+
+    struct FittedSize {
+        std::string text;
+        Font font;
+        double width { 0 };
+        double minimumScaleFactor { 0 };
+        double pointSize { 0 };
+    };
+
     std::string m_text;
+    mutable std::optional<FittedSize> m_fittedSize;
+    std::optional<Color> m_highlightedTextColor;
+    bool m_isHighlighted { false };
     TextStyle m_style;
     std::optional<Color> m_shadowColor;
     Size m_shadowOffset { 0, -1 };

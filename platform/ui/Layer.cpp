@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/AnimationGroup.h"
 #include "platform/ui/AnimationTransaction.h"
 #include "platform/ui/LayerRenderer.h"
@@ -16,20 +17,64 @@ Layer::~Layer()
         sublayer->m_superlayer.reset();
 }
 
+#define ASSERT_MAIN_THREAD_FOR(operation) PLATFORM_ASSERT_MAIN_THREAD_FOR(className(), operation)
+
 Rect Layer::frame() const
 {
-    return { m_position.x - m_bounds.width() / 2, m_position.y - m_bounds.height() / 2, m_bounds.width(),
+    Rect untransformed { m_position.x - m_bounds.width() / 2, m_position.y - m_bounds.height() / 2, m_bounds.width(),
         m_bounds.height() };
+    if (m_transform.isIdentity())
+        return untransformed;
+    Point center = m_position;
+    auto aboutCenter = AffineTransform::translation(-center.x, -center.y)
+                           .concatenating(m_transform)
+                           .concatenating(AffineTransform::translation(center.x, center.y));
+    return aboutCenter.applyToRect(untransformed);
 }
 
 void Layer::setFrame(const Rect& frame)
 {
+    ASSERT_MAIN_THREAD_FOR("setFrame:");
     setPosition(frame.center());
-    setBounds(Rect(m_bounds.origin, frame.size));
+    // Under a transform the frame only places the layer; its size stays that of the bounds.
+    if (m_transform.isIdentity())
+        setBounds(Rect(m_bounds.origin, frame.size));
+}
+
+void Layer::setAffineTransform(const AffineTransform& transform)
+{
+    ASSERT_MAIN_THREAD_FOR("setAffineTransform:");
+    m_transform = transform;
+}
+
+void Layer::setZPosition(double zPosition)
+{
+    ASSERT_MAIN_THREAD_FOR("setZPosition:");
+    m_zPosition = zPosition;
+}
+
+void Layer::setHidden(bool hidden)
+{
+    ASSERT_MAIN_THREAD_FOR("setHidden:");
+    m_isHidden = hidden;
+}
+
+Point Layer::convertPointToSuperlayer(Point point) const
+{
+    Point fromCenter { point.x - m_bounds.midX(), point.y - m_bounds.midY() };
+    Point turned = m_transform.apply(fromCenter);
+    return { m_position.x + turned.x, m_position.y + turned.y };
+}
+
+Point Layer::convertPointFromSuperlayer(Point point) const
+{
+    Point turned = m_transform.inverted().apply({ point.x - m_position.x, point.y - m_position.y });
+    return { m_bounds.midX() + turned.x, m_bounds.midY() + turned.y };
 }
 
 void Layer::setBounds(const Rect& bounds)
 {
+    ASSERT_MAIN_THREAD_FOR("setBounds:");
     Rect old = m_bounds;
     m_bounds = bounds;
     if (old != bounds)
@@ -38,6 +83,7 @@ void Layer::setBounds(const Rect& bounds)
 
 void Layer::setPosition(Point position)
 {
+    ASSERT_MAIN_THREAD_FOR("setPosition:");
     Point old = m_position;
     m_position = position;
     if (old != position)
@@ -46,6 +92,7 @@ void Layer::setPosition(Point position)
 
 void Layer::setOpacity(float opacity)
 {
+    ASSERT_MAIN_THREAD_FOR("setOpacity:");
     float old = m_opacity;
     m_opacity = std::clamp(opacity, 0.0f, 1.0f);
     if (old != m_opacity)
@@ -54,6 +101,7 @@ void Layer::setOpacity(float opacity)
 
 void Layer::setBackgroundColor(std::optional<Color> color)
 {
+    ASSERT_MAIN_THREAD_FOR("setBackgroundColor:");
     Color old = m_backgroundColor.value_or(Color::clearColor());
     m_backgroundColor = color;
     Color now = color.value_or(Color::clearColor());
@@ -63,6 +111,7 @@ void Layer::setBackgroundColor(std::optional<Color> color)
 
 void Layer::setMask(std::shared_ptr<Layer> mask)
 {
+    ASSERT_MAIN_THREAD_FOR("setMask:");
     if (mask.get() == this)
         Exception::raise(NSInvalidArgumentException, "A layer cannot be its own mask");
     m_mask = std::move(mask);
@@ -70,6 +119,7 @@ void Layer::setMask(std::shared_ptr<Layer> mask)
 
 void Layer::detachSublayer(const std::shared_ptr<Layer>& layer)
 {
+    ASSERT_MAIN_THREAD_FOR("addSublayer:");
     PLATFORM_PARAMETER_ASSERT(layer != nullptr);
     for (auto* ancestor = this; ancestor; ancestor = ancestor->m_superlayer.lock().get()) {
         if (ancestor == layer.get())
@@ -103,6 +153,7 @@ void Layer::insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer
 
 void Layer::removeFromSuperlayer()
 {
+    ASSERT_MAIN_THREAD_FOR("removeFromSuperlayer");
     auto superlayer = m_superlayer.lock();
     m_superlayer.reset();
     if (!superlayer)

@@ -40,11 +40,21 @@ public:
     void setBounds(const Rect&);
     Point position() const { return m_position; }
     void setPosition(Point);
+    // Turns, scales and moves the layer about its position; the frame is the smallest rectangle
+    // that holds the transformed bounds.
+    const AffineTransform& affineTransform() const { return m_transform; }
+    void setAffineTransform(const AffineTransform&);
+    // Sublayers are drawn in order of their z position, then in their order as sublayers.
+    double zPosition() const { return m_zPosition; }
+    void setZPosition(double);
+    // Maps a point of this layer's bounds into its superlayer's coordinates, and back.
+    Point convertPointToSuperlayer(Point) const;
+    Point convertPointFromSuperlayer(Point) const;
 
     float opacity() const { return m_opacity; }
     void setOpacity(float);
     bool isHidden() const { return m_isHidden; }
-    void setHidden(bool hidden) { m_isHidden = hidden; }
+    void setHidden(bool);
     const std::optional<Color>& backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(std::optional<Color>);
     double cornerRadius() const { return m_cornerRadius; }
@@ -125,6 +135,8 @@ private:
 
     Rect m_bounds;
     Point m_position;
+    AffineTransform m_transform;
+    double m_zPosition { 0 };
     float m_opacity { 1 };
     bool m_isHidden { false };
     std::optional<Color> m_backgroundColor;

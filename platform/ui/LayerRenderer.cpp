@@ -5,9 +5,64 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace platform {
+
+// A rectangle in a layer's own coordinates, placed where it lands in its superlayer's: moved to the
+// layer's frame, then turned or scaled about the frame's centre by the layer's transform.
+static Rect placedInSuperlayer(const Layer& layer, const Rect& local)
+{
+    Rect frame = layer.presentationFrame();
+    Rect placed = local.offsetBy(frame.x(), frame.y());
+    if (layer.affineTransform().isIdentity())
+        return placed;
+    Point center = frame.center();
+    auto aboutCenter = AffineTransform::translation(-center.x, -center.y)
+                           .concatenating(layer.affineTransform())
+                           .concatenating(AffineTransform::translation(center.x, center.y));
+    return aboutCenter.applyToRect(placed);
+}
+
+static Color effectiveShadowColor(const Layer& layer)
+{
+    return layer.shadowColor().colorWithAlphaComponent(layer.shadowColor().alpha() * layer.shadowOpacity());
+}
+
+Rect LayerRenderer::paintedRect(const Layer& layer)
+{
+    Rect local(0, 0, layer.presentationFrame().width(), layer.presentationFrame().height());
+    Rect painted = local;
+    if (!layer.masksToBounds()) {
+        Point origin = layer.bounds().origin;
+        for (auto& sublayer : layer.sublayers()) {
+            if (sublayer->isHidden() || sublayer->presentationOpacity() <= 0)
+                continue;
+            Rect inner = placedInSuperlayer(*sublayer, paintedRect(*sublayer)).offsetBy(-origin.x, -origin.y);
+            painted = painted.unionWith(inner);
+        }
+        if (!layer.mask() && effectiveShadowColor(layer).alpha() > 0) {
+            // The blur spreads the shape by about one and a half times its radius.
+            double reach = std::ceil(layer.shadowRadius() * 1.5) + 1;
+            Rect shadow = painted.insetBy(-reach, -reach)
+                              .offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
+            painted = painted.insetBy(-reach, -reach).unionWith(shadow);
+        }
+    }
+    return painted;
+}
+
+// Sublayers by z position, those with equal ones in their order as sublayers.
+static std::vector<std::shared_ptr<Layer>> sublayersInDrawingOrder(const Layer& layer)
+{
+    auto sublayers = layer.sublayers();
+    std::stable_sort(sublayers.begin(), sublayers.end(),
+        [](const auto& first, const auto& second) { return first->zPosition() < second->zPosition(); });
+    return sublayers;
+}
 
 static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 {
@@ -17,12 +72,17 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
     double radius = layer.cornerRadius();
 
     bool hasMask = layer.mask() != nullptr;
-    Color shadow = layer.shadowColor().colorWithAlphaComponent(layer.shadowColor().alpha() * layer.shadowOpacity());
+    Color shadow = effectiveShadowColor(layer);
     // Masking to the bounds cuts the shadow away with everything else outside them.
     bool hasShadow = !hasMask && !layer.masksToBounds() && shadow.alpha() > 0;
     bool needsLayer = opacity < 1 || hasMask || hasShadow;
-    if (needsLayer)
-        context.beginTransparencyLayer();
+    // A transparency layer holds only what the layer paints (with its shadow's reach), not the
+    // whole picture.
+    std::optional<Rect> layerArea;
+    if (needsLayer) {
+        layerArea = LayerRenderer::paintedRect(layer);
+        context.beginTransparencyLayer(layerArea);
+    }
 
     if (auto background = layer.presentationBackgroundColor(); background && !background->isClear()) {
         context.setFillColor(*background);
@@ -49,7 +109,7 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 
     context.saveGState();
     context.translateCTM(-origin.x, -origin.y);
-    auto sublayers = layer.sublayers();
+    auto sublayers = sublayersInDrawingOrder(layer);
     for (auto& sublayer : sublayers)
         LayerRenderer::renderLayer(*sublayer, context);
     context.restoreGState();
@@ -65,7 +125,7 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
     }
 
     if (hasMask) {
-        context.beginTransparencyLayer();
+        context.beginTransparencyLayer(layerArea);
         context.saveGState();
         context.translateCTM(-origin.x, -origin.y);
         LayerRenderer::renderLayer(*layer.mask(), context);
@@ -92,8 +152,18 @@ void LayerRenderer::renderLayer(Layer& layer, BitmapContext& context)
     if (layer.isHidden() || opacity <= 0)
         return;
     Rect frame = layer.presentationFrame();
+    // A layer that paints nothing inside the clip is not drawn at all.
+    if (!placedInSuperlayer(layer, paintedRect(layer)).intersects(context.clipBoundingBox()))
+        return;
     context.saveGState();
-    context.translateCTM(frame.x(), frame.y());
+    if (layer.affineTransform().isIdentity()) {
+        context.translateCTM(frame.x(), frame.y());
+    } else {
+        // The transform turns the layer about its position, the centre of its frame.
+        context.translateCTM(frame.midX(), frame.midY());
+        context.concatCTM(layer.affineTransform());
+        context.translateCTM(-frame.width() / 2, -frame.height() / 2);
+    }
     drawLayerBody(layer, context, opacity);
     context.restoreGState();
 }
@@ -111,10 +181,14 @@ std::shared_ptr<Image> LayerRenderer::renderView(View& view, double scale)
 
 bool LayerRenderer::writeViewToPNGFile(View& view, const std::filesystem::path& path, double scale)
 {
-    auto image = renderView(view, scale);
-    if (!image)
+    view.layoutIfNeeded();
+    Size size = view.bounds().size;
+    if (size.width <= 0 || size.height <= 0)
         return false;
-    auto bytes = image->pngData();
+    BitmapContext context(size, scale);
+    renderContents(*view.layer(), context);
+    // Encoded once, straight from the drawing's pixels.
+    auto bytes = context.pngData();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);

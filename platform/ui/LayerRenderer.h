@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/graphics/Geometry.h"
+
 namespace platform {
 
 class BitmapContext;
@@ -20,6 +22,10 @@ public:
     static void renderContents(Layer&, BitmapContext&);
     // Draws a layer into its superlayer's coordinates (at its frame).
     static void renderLayer(Layer&, BitmapContext&);
+
+    // Where the layer and what it holds paint, shadows included, in its own coordinates (its
+    // bounds' top-left corner at the origin).
+    static Rect paintedRect(const Layer&);
 
     // Lays out the view's tree and draws it into a picture of the view's size.
     static std::shared_ptr<Image> renderView(View&, double scale = 1);

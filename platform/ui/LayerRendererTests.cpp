@@ -1,5 +1,6 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -8,10 +9,7 @@
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 using namespace platform;
 using RGBA = PixelBuffer::RGBA;
@@ -77,26 +75,6 @@ std::shared_ptr<View> sampleScreen()
     return screen;
 }
 
-bool closeEnough(const PixelBuffer& a, const PixelBuffer& b, int tolerance, double allowedShare, std::string* why)
-{
-    if (a.width != b.width || a.height != b.height) {
-        *why = "sizes differ";
-        return false;
-    }
-    size_t off = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            auto p = a.rgbaAt(x, y);
-            auto q = b.rgbaAt(x, y);
-            if (std::abs(p.red - q.red) > tolerance || std::abs(p.green - q.green) > tolerance
-                || std::abs(p.blue - q.blue) > tolerance || std::abs(p.alpha - q.alpha) > tolerance)
-                ++off;
-        }
-    }
-    *why = std::to_string(off) + " pixels differ";
-    return off <= allowedShare * a.pixels.size();
-}
-
 } // namespace
 
 TEST(LayerRenderer, DrawsEachFeatureWhereItBelongs)
@@ -138,16 +116,30 @@ TEST(LayerRenderer, MatchesTheReferencePicture)
     TestEnvironment env;
     auto image = LayerRenderer::renderView(*sampleScreen(), 2);
     ASSERT_TRUE(image);
-    std::string reference = kFolder + "/RendererSample.png";
-    if (std::getenv("NRV_UPDATE_REFERENCE_IMAGES")) {
-        auto bytes = image->pngData();
-        std::ofstream(reference, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    auto expected = Image::imageWithContentsOfFile(reference);
-    ASSERT_TRUE(expected) << reference;
-    std::string why;
     // Text edges may differ by a shade between font library versions; shapes may not.
-    EXPECT_TRUE(closeEnough(image->pixelBuffer(), expected->pixelBuffer(), 24, 0.01, &why)) << why;
+    EXPECT_TRUE(matchesReferencePicture(*image, kFolder + "/RendererSample.png"));
+}
+
+TEST(LayerRenderer, APaintedRectHoldsSublayersAndTheShadowUnlessMaskedToBounds)
+{
+    TestEnvironment env;
+    auto layer = Layer::layer();
+    layer->setFrame({ 50, 50, 20, 20 });
+    auto outside = Layer::layer();
+    outside->setFrame({ 30, -10, 10, 10 });
+    layer->addSublayer(outside);
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(0, -10, 40, 30));
+    layer->setShadowOpacity(1);
+    layer->setShadowRadius(2);
+    layer->setShadowOffset({ 0, 5 });
+    // The blur's reach (four points here) around it, and the offset below.
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(-4, -14, 48, 43));
+    layer->setMasksToBounds(true);
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(0, 0, 20, 20));
+    outside->setHidden(true);
+    layer->setMasksToBounds(false);
+    layer->setShadowOpacity(0);
+    EXPECT_EQ(LayerRenderer::paintedRect(*layer), Rect(0, 0, 20, 20));
 }
 
 TEST(LayerRenderer, ShowsAnimationsAsTheyStandAndRendersLayersIntoContexts)

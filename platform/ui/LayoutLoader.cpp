@@ -3,6 +3,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
+#include "platform/intl/Screen.h"
 #include "platform/ui/Connectable.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GradientLayer.h"
@@ -38,6 +39,8 @@ namespace {
             registerScreenClasses();
         });
     }
+
+    bool isResettingProperty(const std::string& key) { return key == "buttonType" || key == "style"; }
 
     class Loading {
     public:
@@ -108,11 +111,19 @@ namespace {
             if (!properties.isNull()) {
                 if (!properties.isDictionary())
                     coder.fail("\"properties\" must be a dictionary");
-                for (const auto& [key, value] : *properties.dictionary()) {
-                    std::string name = key.stringValue().value_or("");
-                    if (!connectable->setLayoutProperty(name, value, coder))
-                        coder.fail("the class \"" + className + "\" has no property \"" + name + "\"");
-                }
+                // Properties that reset others (a button's type, a table's style) go first, so a
+                // layout means the same whatever order its author wrote it in.
+                auto apply = [&](bool resetting) {
+                    for (const auto& [key, value] : *properties.dictionary()) {
+                        std::string name = key.stringValue().value_or("");
+                        if (isResettingProperty(name) != resetting)
+                            continue;
+                        if (!connectable->setLayoutProperty(name, value, coder))
+                            coder.fail("the class \"" + className + "\" has no property \"" + name + "\"");
+                    }
+                };
+                apply(true);
+                apply(false);
             }
 
             auto* view = dynamic_cast<View*>(object.get());
@@ -124,7 +135,7 @@ namespace {
                     auto childView = std::dynamic_pointer_cast<View>(made);
                     if (!childView)
                         fail("subview \"" + requireText(child, "id", "") + "\" is not a view");
-                    view->addSubview(childView);
+                    view->addSubviewFromLayout(childView);
                 }
             }
             if (const Value* recognizers = entry.find("gestureRecognizers")) {
@@ -173,6 +184,11 @@ namespace {
                 if (!connectable->setOutlet(name, destination))
                     fail(where + ": " + source->className() + " cannot hold a "
                         + (destination ? destination->className() : "nothing"));
+                // Test automation finds a view of the layout by the outlet that names it, unless it
+                // has a name of its own.
+                auto* view = dynamic_cast<View*>(destination.get());
+                if (view && destination != m_owner && view->accessibilityIdentifier().empty())
+                    view->setAccessibilityIdentifier(name);
             }
         }
 
@@ -220,11 +236,12 @@ LayoutLoader::Objects LayoutLoader::loadNamedInFolder(
         return {};
     std::stringstream text;
     text << file.rdbuf();
-    // Pictures beside the layout first, then the program's resources.
+    // The program's pictures first (the same cached picture the code gets by name, at the screen's
+    // scale), then those beside a layout that lives elsewhere.
     auto images = [folder](const std::string& imageName) {
-        if (auto image = Image::imageNamedInFolder(imageName, folder))
+        if (auto image = Image::imageNamed(imageName))
             return image;
-        return Image::imageNamed(imageName);
+        return Image::imageNamedInFolder(imageName, folder, Screen::scale().value_or(1));
     };
     return loadText(text.str(), fileName, owner, images);
 }

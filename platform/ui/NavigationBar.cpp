@@ -129,6 +129,7 @@ void NavigationBar::rebuildItemViews()
                 m_backButton->setBackgroundImageForState(image, ControlStateNormal);
             m_backButton->setTitleForState(title.empty() ? std::string("Back") : title, ControlStateNormal);
             m_backButton->setFrame({ 0, 0, std::max(50.0, m_backButton->sizeThatFits({}).width + 20), 30 });
+            applyBorderedBarItemLook(*m_backButton, true, m_tintColor);
             std::weak_ptr<NavigationBar> weakThis = sharedAs<NavigationBar>();
             m_backButton->addTargetActionForControlEvents(
                 m_backButton,

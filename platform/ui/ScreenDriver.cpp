@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenDriver.h"
 
+#include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "platform/runloop/ManualScheduler.h"
 #include "platform/runloop/SystemScheduler.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ModalPanelView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
@@ -116,11 +118,44 @@ std::shared_ptr<View> ScreenDriver::findViewByText(const std::string& text) cons
     });
 }
 
+std::shared_ptr<ModalPanelView> ScreenDriver::shownPanel() const
+{
+    auto root = window();
+    if (!root || !root->isKeyWindow())
+        return nullptr;
+    return ModalPanelView::topmostPanel(root->bounds().size);
+}
+
+bool ScreenDriver::answerPanel(int buttonIndex)
+{
+    auto panel = shownPanel();
+    if (!panel || buttonIndex < 0 || buttonIndex >= static_cast<int>(panel->buttonTitles().size()))
+        return false;
+    panel->answerWithButtonIndex(buttonIndex);
+    return true;
+}
+
+bool ScreenDriver::answerPanelWithButtonTitle(const std::string& title)
+{
+    auto panel = shownPanel();
+    return panel && answerPanel(panel->buttonIndexWithTitle(title));
+}
+
 bool ScreenDriver::tapAtPoint(Point point)
 {
     auto root = window();
     if (!root)
         return false;
+    if (auto panel = shownPanel()) {
+        int index = panel->buttonIndexAtPoint(point);
+        if (index < 0) {
+            Exception::raise(NSInternalInconsistencyException,
+                "The tap at %@ falls outside the buttons of the %@, which takes every touch until it is answered",
+                point, panel->panelDescription());
+        }
+        panel->answerWithButtonIndex(index);
+        return true;
+    }
     auto hit = root->hitTest(point);
     for (auto view = hit; view; view = view->superview()) {
         auto local = view->convertPointFromView(point, root.get());
@@ -179,6 +214,8 @@ bool ScreenDriver::tapIdentifier(const std::string& identifier) { return tapView
 
 bool ScreenDriver::tapText(const std::string& text)
 {
+    if (auto panel = shownPanel(); panel && panel->buttonIndexWithTitle(text) >= 0)
+        return tapAtPoint(panel->buttonFrame(panel->buttonIndexWithTitle(text)).center());
     if (auto view = findViewByText(text))
         return tapView(view);
     // A segment is tapped at its own part of the control.
@@ -228,7 +265,7 @@ void ScreenDriver::advanceTime(TimeInterval seconds)
     SystemScheduler::shared().runMainLoopUntil([] { return false; }, seconds);
 }
 
-bool ScreenDriver::screenshot(const std::filesystem::path& path, double scale) const
+bool ScreenDriver::screenshot(const std::filesystem::path& path, std::optional<double> scale) const
 {
     auto root = window();
     return root && root->writeScreenshotToPNGFile(path, scale);

@@ -2,6 +2,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/intl/Device.h"
+#include "platform/ui/IndexPath.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +13,9 @@
 
 namespace platform {
 
+class ModalPanelView;
 class ScrollView;
+class TableView;
 class TextField;
 class View;
 class Window;
@@ -35,11 +39,14 @@ public:
     // The text a view shows, by the rule above; empty for other views.
     static std::string textOfView(const View&);
 
-    // Acting. Each answers whether something took the touch.
+    // Acting. Each answers whether something took the touch. While an alert or an action sheet is
+    // shown over the window, it takes every touch: a tap on one of its buttons answers it, and a
+    // tap anywhere else raises NSInternalInconsistencyException naming the panel.
     bool tapAtPoint(Point inWindow);
     // Taps the middle of the view's visible part; false when the view is hidden or covered.
     bool tapView(const std::shared_ptr<View>&);
     bool tapIdentifier(const std::string&);
+    // A shown panel's button with the text is tapped before any view.
     bool tapText(const std::string&);
     // Swipes to the page and lets the scroll view settle.
     void swipeScrollViewToPage(const std::shared_ptr<ScrollView>&, int page);
@@ -47,13 +54,43 @@ public:
     bool typeIntoTextField(const std::shared_ptr<TextField>&, const std::string&);
     // Answers the newest alert on screen; false when there is none.
     bool answerAlert(int buttonIndex);
+    // Answers the panel that takes the touches (the newest alert, else the newest action sheet) by
+    // button index or title; false when none is shown or it has no such button.
+    bool answerPanel(int buttonIndex);
+    bool answerPanelWithButtonTitle(const std::string&);
+    // The panel over the window now; nothing when none is shown or the window is not the key one.
+    std::shared_ptr<ModalPanelView> shownPanel() const;
 
     // Lets the platform clock move on, running what falls due (tests' manual scheduler or the
     // program's main loop).
     void advanceTime(TimeInterval);
 
-    // The window as a PNG file.
-    bool screenshot(const std::filesystem::path&, double scale = 1) const;
+    // Gestures and waits (ScreenDriverGestures.cpp). Each scroll or drag lets the content settle.
+    // Scrolls the content by an offset (positive moves further into the content).
+    void scrollBy(const std::shared_ptr<ScrollView>&, Point offset);
+    // Scrolls the table until the row shows.
+    void scrollTableToRow(const std::shared_ptr<TableView>&, const IndexPath&);
+    // Pulls the scroll view's refresh control; false when it has none.
+    bool pullToRefresh(const std::shared_ptr<ScrollView>&);
+    // Presses the insert or delete control of a row.
+    void commitEditingOfRow(const std::shared_ptr<TableView>&, const IndexPath&);
+    // Drags a row by its reorder control to another place.
+    void dragRow(const std::shared_ptr<TableView>&, const IndexPath& from, const IndexPath& to);
+    // Pinches the view to a scale: a scroll view zooms, another view's pinch recognizer hears the
+    // gesture. False when nothing takes it.
+    bool pinch(const std::shared_ptr<View>&, double scale);
+    // Turns the device; the window follows when its controllers allow it. Answers whether the
+    // interface turned, after the turn's animation has run.
+    bool rotateDevice(DeviceOrientation);
+    // Lets time pass in small steps until a view with the identifier, or showing the text, is on
+    // the window, for at most `limit` seconds of the clock; nothing when it never comes.
+    std::shared_ptr<View> waitForIdentifier(const std::string&, TimeInterval limit = kDefaultWaitLimit);
+    std::shared_ptr<View> waitForText(const std::string&, TimeInterval limit = kDefaultWaitLimit);
+    static constexpr TimeInterval kDefaultWaitLimit = 10;
+    static constexpr TimeInterval kWaitStep = 0.1;
+
+    // The window as a PNG file, at the screen's scale unless given.
+    bool screenshot(const std::filesystem::path&, std::optional<double> scale = std::nullopt) const;
     // One line a view: indented by depth, its class, frame, identifier, text and state.
     std::string dumpViewTree() const;
 

@@ -1,6 +1,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/base/Exception.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ModalPanelView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
@@ -114,15 +117,70 @@ TEST(ScreenDriver, SwipesTypesAnswersAlertsAndFiresTapRecognizers)
     EXPECT_EQ(counter->taps, 1);
 }
 
+namespace {
+
+class PanelAnswers : public AlertViewDelegate, public ActionSheetDelegate {
+public:
+    void alertViewClickedButtonAtIndex(AlertView&, int index) override { answers.push_back(index); }
+    void actionSheetClickedButtonAtIndex(ActionSheet&, int index) override { answers.push_back(100 + index); }
+    std::vector<int> answers;
+};
+
+} // namespace
+
+TEST(ScreenDriver, AShownPanelTakesEveryTouchAndIsAnsweredByIndexOrTitle)
+{
+    DemoFixture f;
+    auto answers = std::make_shared<PanelAnswers>();
+    auto alert = AlertView::create("Update Failed", "Try again later.", answers, "Cancel", { "Retry" });
+    alert->show();
+    // A tap on the screen below the alert is refused, naming the alert; nothing below hears it.
+    try {
+        f.driver.tapIdentifier("press");
+        ADD_FAILURE() << "the tap went through";
+    } catch (const Exception& error) {
+        EXPECT_NE(std::string(error.reason()).find("alert \"Update Failed\""), std::string::npos) << error.reason();
+    }
+    EXPECT_EQ(f.screen->presses, 0);
+    // A tap on its button, by title or at the button's place, answers it.
+    EXPECT_TRUE(f.driver.tapText("Retry"));
+    EXPECT_EQ(answers->answers, std::vector<int> { 1 });
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(f.driver.answerPanel(0));
+
+    alert->show();
+    auto panel = f.driver.shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->panelFrame().contains(panel->buttonFrame(0).center()));
+    EXPECT_TRUE(f.driver.tapAtPoint(panel->buttonFrame(0).center()));
+    EXPECT_EQ(answers->answers, (std::vector<int> { 1, 0 }));
+
+    // An action sheet likewise; an alert shown over it answers first.
+    auto sheet = ActionSheet::create("Share", answers, "Cancel", "Delete", { "Mail" });
+    sheet->showInView(f.screen->view());
+    alert->show();
+    EXPECT_EQ(f.driver.shownPanel()->panelDescription(), "alert \"Update Failed\"");
+    EXPECT_FALSE(f.driver.answerPanelWithButtonTitle("Mail"));
+    EXPECT_TRUE(f.driver.answerPanel(1));
+    EXPECT_EQ(f.driver.shownPanel()->panelDescription(), "action sheet \"Share\"");
+    EXPECT_THROW(f.driver.tapAtPoint({ 160, 100 }), Exception);
+    EXPECT_TRUE(f.driver.answerPanelWithButtonTitle("Mail"));
+    EXPECT_EQ(answers->answers, (std::vector<int> { 1, 0, 1, 101 }));
+    EXPECT_FALSE(f.driver.shownPanel());
+    EXPECT_TRUE(f.driver.tapIdentifier("press"));
+    EXPECT_EQ(f.screen->presses, 1);
+}
+
 TEST(ScreenDriver, TakesAScreenshotAndDescribesTheTree)
 {
     DemoFixture f;
     f.driver.swipeScrollViewToPage(f.screen->pager, 1);
     auto path = f.env.sandbox() / "demo.png";
     ASSERT_TRUE(f.driver.screenshot(path));
+    // The phone's screen: 320 x 568 points at scale 2.
     auto image = Image::imageWithContentsOfFile(path);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), (Size { 320, 568 }));
+    EXPECT_EQ(image->size(), (Size { 640, 1136 }));
 
     auto tree = f.driver.dumpViewTree();
     EXPECT_NE(tree.find("Button {{20, 56}, {280, 44}} #press \"Press me\""), std::string::npos) << tree;

@@ -9,11 +9,17 @@
 
 namespace platform {
 
-ScrollView::ScrollView() { registerOutlet("delegate", m_delegate); }
+// A scroll view shows its content through its bounds only, as on the device.
+ScrollView::ScrollView()
+{
+    setClipsToBounds(true);
+    registerOutlet("delegate", m_delegate);
+}
 
 ScrollView::ScrollView(const Rect& frame)
     : View(frame)
 {
+    setClipsToBounds(true);
     registerOutlet("delegate", m_delegate);
 }
 

@@ -29,9 +29,14 @@ TableView::TableView(const Rect& frame)
     setUp();
 }
 
+Color TableView::defaultBackgroundColor() const
+{
+    return m_style == TableViewStyle::Grouped ? Color::fromBytes(239, 239, 244) : Color::whiteColor();
+}
+
 void TableView::setUp()
 {
-    setBackgroundColor(m_style == TableViewStyle::Grouped ? Color::fromBytes(239, 239, 244) : Color::whiteColor());
+    setBackgroundColor(defaultBackgroundColor());
     registerOutletSetter("delegate", [this](const std::shared_ptr<Object>& object) {
         auto delegate = std::dynamic_pointer_cast<TableViewDelegate>(object);
         if (object && !delegate)
@@ -387,6 +392,7 @@ void TableView::layoutVisibleRows()
         auto found = m_visibleCells.find(indexPath);
         if (found != m_visibleCells.end()) {
             found->second->setFrame(rowRect);
+            found->second->setSeparatorColor(separatorColorForCells());
             continue;
         }
         if (!dataSource)
@@ -401,6 +407,7 @@ void TableView::layoutVisibleRows()
         cell->setShowsReorderControl(m_isEditing && dataSource->tableViewCanMoveRowAtIndexPath(*this, indexPath));
         cell->setEditingAnimated(m_isEditing, false);
         cell->setSelectedAnimated(m_selectedRow == indexPath, false);
+        cell->setSeparatorColor(separatorColorForCells());
         m_visibleCells[indexPath] = cell;
         if (delegate)
             delegate->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, indexPath);
@@ -715,6 +722,13 @@ void TableView::dragRowAtIndexPathToIndexPath(const IndexPath& from, const Index
     layoutVisibleRows();
 }
 
+std::optional<Color> TableView::separatorColorForCells() const
+{
+    if (m_separatorStyle == TableViewCellSeparatorStyle::None || m_style == TableViewStyle::Grouped)
+        return std::nullopt;
+    return m_separatorColor.value_or(Color::fromBytes(224, 224, 224));
+}
+
 void TableView::drawRect(BitmapContext& context, const Rect&)
 {
     if (m_separatorStyle == TableViewCellSeparatorStyle::None || m_style == TableViewStyle::Grouped)
@@ -740,6 +754,8 @@ bool TableView::setLayoutProperty(const std::string& key, const Value& value, co
         if (name != "plain" && name != "grouped")
             coder.fail("unknown table style \"" + name + "\"");
         m_style = name == "plain" ? TableViewStyle::Plain : TableViewStyle::Grouped;
+        // The style brings its background, as a table made in code with it has.
+        setBackgroundColor(defaultBackgroundColor());
     } else if (key == "rowHeight")
         setRowHeight(coder.doubleValue(value));
     else if (key == "sectionHeaderHeight")

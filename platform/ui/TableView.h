@@ -132,6 +132,8 @@ public:
 
     void layoutSubviews() override;
     void drawRect(BitmapContext&, const Rect&) override;
+    // The line under each row: the separator colour in the plain style, none in the grouped one.
+    std::optional<Color> separatorColorForCells() const;
     // style ("plain", "grouped"), rowHeight, sectionHeaderHeight, separatorStyle ("none",
     // "singleLine"), allowsSelection, allowsSelectionDuringEditing.
     bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
@@ -140,6 +142,7 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
+    Color defaultBackgroundColor() const;
     struct SectionModel {
         int rowCount { 0 };
         double headerHeight { 0 };

@@ -7,6 +7,7 @@
 #include "platform/ui/SubviewSlot.h"
 
 #include <array>
+#include <functional>
 
 namespace platform {
 
@@ -47,13 +48,40 @@ const std::shared_ptr<View>& TableViewCell::contentView()
 
 void TableViewCell::didMoveToSuperview() { contentView(); }
 
+void TableViewCell::addSubviewFromLayout(const std::shared_ptr<View>& view)
+{
+    contentView()->addSubview(view);
+    updateHighlightedLabels();
+    setNeedsLayout();
+}
+
+void TableViewCell::setSeparatorColor(std::optional<Color> color)
+{
+    m_separatorColor = color;
+    setNeedsDisplay();
+}
+
+void TableViewCell::updateHighlightedLabels()
+{
+    bool highlighted = (m_isSelected || m_isHighlighted) && m_selectionStyle != TableViewCellSelectionStyle::None;
+    std::function<void(View&)> visit = [&](View& view) {
+        if (auto* label = dynamic_cast<Label*>(&view))
+            label->setHighlighted(highlighted);
+        for (auto& subview : view.subviews())
+            visit(*subview);
+    };
+    visit(*m_contentView);
+}
+
 std::shared_ptr<Label> TableViewCell::textLabel()
 {
     if (!m_textLabel) {
         m_textLabel = std::make_shared<Label>();
         m_textLabel->setFont(Font::boldSystemFontOfSize(m_style == TableViewCellStyle::Subtitle ? 18 : 20));
         m_textLabel->setBackgroundColor(Color::clearColor());
+        m_textLabel->setHighlightedTextColor(Color::whiteColor());
         contentView()->addSubview(m_textLabel);
+        updateHighlightedLabels();
         setNeedsLayout();
     }
     return m_textLabel;
@@ -69,7 +97,9 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel()
         m_detailTextLabel->setTextColor(
             m_style == TableViewCellStyle::Value1 ? Color::fromBytes(56, 84, 135) : Color::grayColor());
         m_detailTextLabel->setBackgroundColor(Color::clearColor());
+        m_detailTextLabel->setHighlightedTextColor(Color::whiteColor());
         contentView()->addSubview(m_detailTextLabel);
+        updateHighlightedLabels();
         setNeedsLayout();
     }
     return m_detailTextLabel;
@@ -122,12 +152,14 @@ void TableViewCell::setSelectedAnimated(bool selected, bool)
             m_selectedBackgroundView->removeFromSuperview();
         }
     }
+    updateHighlightedLabels();
     setNeedsDisplay();
 }
 
 void TableViewCell::setHighlightedAnimated(bool highlighted, bool)
 {
     m_isHighlighted = highlighted;
+    updateHighlightedLabels();
     setNeedsDisplay();
 }
 
@@ -145,11 +177,27 @@ void TableViewCell::prepareForReuse()
     setAlpha(1);
 }
 
+Rect TableViewCell::editingControlRect() const
+{
+    if (!m_isEditing || m_editingStyle == TableViewCellEditingStyle::None)
+        return {};
+    return { 0, 0, kEditingControlWidth, bounds().height() };
+}
+
+Rect TableViewCell::reorderControlRect() const
+{
+    if (!m_isEditing || !m_showsReorderControl)
+        return {};
+    return { bounds().width() - kEditingControlWidth, 0, kEditingControlWidth, bounds().height() };
+}
+
 void TableViewCell::layoutSubviews()
 {
     auto area = bounds();
     double left = m_isEditing && m_editingStyle != TableViewCellEditingStyle::None ? kEditingControlWidth : 0;
     double right = area.width();
+    if (m_isEditing && m_showsReorderControl)
+        right -= kEditingControlWidth;
     if (m_accessoryView) {
         auto size = m_accessoryView->frame().size;
         right -= size.width + kMargin;
@@ -157,8 +205,6 @@ void TableViewCell::layoutSubviews()
     } else if (m_accessoryType != TableViewCellAccessoryType::None) {
         right -= kAccessoryWidth + kMargin;
     }
-    if (m_isEditing && m_showsReorderControl)
-        right -= kEditingControlWidth;
     contentView()->setFrame({ left, 0, std::max(0.0, right - left), area.height() });
     if (m_backgroundView)
         m_backgroundView->setFrame(area);
@@ -198,9 +244,14 @@ void TableViewCell::drawRect(BitmapContext& context, const Rect&)
                                                                                    : Color::fromBytes(4, 110, 230));
         context.fillRect(area);
     }
+    if (m_separatorColor) {
+        context.setFillColor(*m_separatorColor);
+        context.fillRect({ kMargin + 5, area.maxY() - 1, area.width() - kMargin - 5, 1 });
+    }
+    drawEditingControls(context);
     if (m_accessoryView || m_accessoryType == TableViewCellAccessoryType::None)
         return;
-    double x = area.maxX() - kMargin - kAccessoryWidth;
+    double x = area.maxX() - kMargin - kAccessoryWidth - (reorderControlRect().isEmpty() ? 0 : kEditingControlWidth);
     double y = area.midY();
     context.setLineWidth(2.5);
     context.setStrokeColor(
@@ -216,6 +267,32 @@ void TableViewCell::drawRect(BitmapContext& context, const Rect&)
         context.addLineToPoint({ x + 8, y + 6 });
     }
     context.strokePath();
+}
+
+void TableViewCell::drawEditingControls(BitmapContext& context)
+{
+    if (Rect control = editingControlRect(); !control.isEmpty()) {
+        // A round button: red with a bar to delete, green with a cross to insert.
+        bool deletes = m_editingStyle == TableViewCellEditingStyle::Delete;
+        Rect circle { control.midX() - 10, control.midY() - 10, 20, 20 };
+        context.setFillColor(deletes ? Color::fromBytes(230, 40, 40) : Color::fromBytes(50, 180, 60));
+        context.fillEllipseInRect(circle);
+        context.setStrokeColor(Color::whiteColor());
+        context.setLineWidth(1.5);
+        context.beginPath();
+        context.addEllipseInRect(circle.insetBy(0.75, 0.75));
+        context.strokePath();
+        context.setFillColor(Color::whiteColor());
+        context.fillRect({ circle.minX() + 5, circle.midY() - 1.5, 10, 3 });
+        if (!deletes)
+            context.fillRect({ circle.midX() - 1.5, circle.minY() + 5, 3, 10 });
+    }
+    if (Rect grip = reorderControlRect(); !grip.isEmpty()) {
+        // Three grey bars the finger drags the row by.
+        context.setFillColor(Color::fromBytes(160, 160, 165));
+        for (int bar = -1; bar <= 1; ++bar)
+            context.fillRect({ grip.midX() - 9, grip.midY() + bar * 5 - 1, 18, 2 });
+    }
 }
 
 bool TableViewCell::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)

@@ -3,6 +3,7 @@
 #include "platform/ui/View.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -65,11 +66,21 @@ public:
     void setEditingStyle(TableViewCellEditingStyle style) { m_editingStyle = style; }
     bool showsReorderControl() const { return m_showsReorderControl; }
     void setShowsReorderControl(bool shows) { m_showsReorderControl = shows; }
+    // The line the table draws under the row (plain tables); nothing for none.
+    const std::optional<Color>& separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(std::optional<Color>);
+
+    // Where the editing controls go while editing: the insert or delete control at the left and
+    // the reorder control at the right, in the cell's bounds; empty when not shown.
+    Rect editingControlRect() const;
+    Rect reorderControlRect() const;
 
     // Called when the table hands the cell out again for another row.
     virtual void prepareForReuse();
 
     void didMoveToSuperview() override;
+    // Subviews a layout file declares go into the content view, as the platform does.
+    void addSubviewFromLayout(const std::shared_ptr<View>&) override;
     void layoutSubviews() override;
     void drawRect(BitmapContext&, const Rect&) override;
     // reuseIdentifier, style ("default", "value1", "value2", "subtitle"), accessoryType ("none",
@@ -78,6 +89,10 @@ public:
 
 private:
     void setUp();
+    // Labels in the content view show their highlighted colours while the row is selected or
+    // highlighted.
+    void updateHighlightedLabels();
+    void drawEditingControls(BitmapContext&);
 
     TableViewCellStyle m_style { TableViewCellStyle::Default };
     std::string m_reuseIdentifier;
@@ -95,6 +110,7 @@ private:
     bool m_isHighlighted { false };
     bool m_isEditing { false };
     bool m_showsReorderControl { false };
+    std::optional<Color> m_separatorColor;
 };
 
 } // namespace platform

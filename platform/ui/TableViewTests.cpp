@@ -1,6 +1,7 @@
 #include "platform/base/Exception.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutLoader.h"
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +272,63 @@ TEST(TableViewCell, StylesHaveTheirLabelsAndTheAccessoryNarrowsTheContent)
     subtitle->setSelected(true);
     subtitle->prepareForReuse();
     EXPECT_FALSE(subtitle->isSelected());
+}
+
+TEST(TableViewCell, DeclaredSubviewsLiveInTheContentViewAndMoveAsideForEditingControls)
+{
+    TestEnvironment env;
+    auto objects = LayoutLoader::loadText(R"({ "objects": [
+        { "id": "cell", "class": "TableViewCell", "properties": { "reuseIdentifier": "City", "frame": [0, 0, 320, 44] },
+          "subviews": [ { "id": "name", "class": "Label",
+                          "properties": { "frame": [10, 0, 200, 44], "text": "Boston", "highlightedTextColor": "white" } } ] },
+        { "id": "table", "class": "TableView", "properties": { "style": "grouped", "frame": [0, 0, 320, 200] } } ] })",
+        "Cell.layout.json", nullptr);
+    ASSERT_EQ(objects.size(), 2u);
+    auto cell = std::dynamic_pointer_cast<TableViewCell>(objects[0]);
+    ASSERT_TRUE(cell);
+    auto name = std::dynamic_pointer_cast<Label>(cell->contentView()->subviews().back());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Boston");
+    cell->layoutIfNeeded();
+    double restingX = name->convertRectToView(name->bounds(), cell.get()).x();
+
+    // Editing puts the delete control at the left and the reorder control at the right: the content
+    // moves right and narrows.
+    cell->setEditingStyle(TableViewCellEditingStyle::Delete);
+    cell->setShowsReorderControl(true);
+    cell->setEditingAnimated(true, false);
+    cell->layoutIfNeeded();
+    EXPECT_GT(name->convertRectToView(name->bounds(), cell.get()).x(), restingX);
+    EXPECT_FALSE(cell->editingControlRect().isEmpty());
+    EXPECT_FALSE(cell->reorderControlRect().isEmpty());
+    EXPECT_LE(cell->contentView()->frame().maxX(), cell->reorderControlRect().minX());
+    EXPECT_GE(cell->contentView()->frame().minX(), cell->editingControlRect().maxX());
+
+    // Selection shows every content label in its highlighted colour.
+    EXPECT_EQ(name->effectiveStyle().color, Color::blackColor());
+    cell->setSelected(true);
+    EXPECT_EQ(name->effectiveStyle().color, Color::whiteColor());
+    EXPECT_EQ(cell->textLabel()->effectiveStyle().color, Color::whiteColor());
+    cell->setSelected(false);
+    EXPECT_EQ(name->effectiveStyle().color, Color::blackColor());
+
+    // The style named in the layout brings its background.
+    auto table = std::dynamic_pointer_cast<TableView>(objects[1]);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->backgroundColor(), Color::fromBytes(239, 239, 244));
+}
+
+TEST(TableView, PlainRowsCarrySeparatorsAndGroupedRowsNone)
+{
+    TestEnvironment env;
+    auto rows = std::make_shared<Rows>();
+    for (auto style : { TableViewStyle::Plain, TableViewStyle::Grouped }) {
+        auto table = std::make_shared<TableView>(Rect { 0, 0, 320, 300 }, style);
+        table->setDataSource(rows);
+        table->reloadData();
+        table->layoutIfNeeded();
+        auto cell = table->cellForRowAtIndexPath({ 0, 1 });
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->separatorColor().has_value(), style == TableViewStyle::Plain);
+    }
 }

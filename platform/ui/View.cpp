@@ -13,6 +13,8 @@
 
 namespace platform {
 
+#define ASSERT_MAIN_THREAD_FOR(operation) PLATFORM_ASSERT_MAIN_THREAD_FOR(className(), operation)
+
 // One axis of the autoresizing rule: the margins before and after and the length between them.
 static void resizeAxis(
     double& before, double& length, double& after, bool flexBefore, bool flexLength, bool flexAfter, double delta)
@@ -138,6 +140,7 @@ View::~View()
 
 void View::setFrame(const Rect& frame)
 {
+    ASSERT_MAIN_THREAD_FOR("setFrame:");
     Size oldSize = bounds().size;
     m_layer->setFrame(frame);
     if (oldSize != frame.size) {
@@ -148,6 +151,7 @@ void View::setFrame(const Rect& frame)
 
 void View::setBounds(const Rect& newBounds)
 {
+    ASSERT_MAIN_THREAD_FOR("setBounds:");
     Size oldSize = bounds().size;
     m_layer->setBounds(newBounds);
     if (oldSize != newBounds.size) {
@@ -156,7 +160,17 @@ void View::setBounds(const Rect& newBounds)
     }
 }
 
-void View::setCenter(Point center) { m_layer->setPosition(center); }
+void View::setCenter(Point center)
+{
+    ASSERT_MAIN_THREAD_FOR("setCenter:");
+    m_layer->setPosition(center);
+}
+
+void View::setTransform(const AffineTransform& transform)
+{
+    ASSERT_MAIN_THREAD_FOR("setTransform:");
+    m_layer->setAffineTransform(transform);
+}
 
 void View::resizeSubviews(Size oldSize)
 {
@@ -170,11 +184,23 @@ void View::resizeSubviews(Size oldSize)
     }
 }
 
-void View::setAlpha(double alpha) { m_layer->setOpacity(static_cast<float>(alpha)); }
+void View::setAlpha(double alpha)
+{
+    ASSERT_MAIN_THREAD_FOR("setAlpha:");
+    m_layer->setOpacity(static_cast<float>(alpha));
+}
 
-void View::setHidden(bool hidden) { m_layer->setHidden(hidden); }
+void View::setHidden(bool hidden)
+{
+    ASSERT_MAIN_THREAD_FOR("setHidden:");
+    m_layer->setHidden(hidden);
+}
 
-void View::setBackgroundColor(std::optional<Color> color) { m_layer->setBackgroundColor(color); }
+void View::setBackgroundColor(std::optional<Color> color)
+{
+    ASSERT_MAIN_THREAD_FOR("setBackgroundColor:");
+    m_layer->setBackgroundColor(color);
+}
 
 void View::setContentMode(ContentMode mode)
 {
@@ -238,6 +264,7 @@ void View::notifyDidMoveToWindow()
 
 void View::attachSubview(const std::shared_ptr<View>& view, size_t index)
 {
+    ASSERT_MAIN_THREAD_FOR("addSubview:");
     PLATFORM_PARAMETER_ASSERT(view != nullptr);
     if (isDescendantOfView(view.get()))
         Exception::raise(NSInvalidArgumentException, "Can't add self as subview");
@@ -276,6 +303,9 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index)
         if (oldWindow != newWindow)
             view->notifyDidMoveToWindow();
         didAddSubview(view.get());
+        // A view that enters a window before its first layout gets it at the next turn.
+        if (newWindow && view->m_needsLayout)
+            view->scheduleLayout();
     }
 }
 
@@ -324,6 +354,7 @@ void View::sendSubviewToBack(const std::shared_ptr<View>& view)
 
 void View::removeFromSuperview()
 {
+    ASSERT_MAIN_THREAD_FOR("removeFromSuperview");
     auto superview = m_superview.lock();
     if (!superview)
         return;
@@ -344,8 +375,15 @@ void View::removeFromSuperview()
 
 void View::setNeedsLayout()
 {
+    ASSERT_MAIN_THREAD_FOR("setNeedsLayout");
     m_needsLayout = true;
-    // A view no one shares (one being made) is laid out when it is asked to be.
+    scheduleLayout();
+}
+
+void View::scheduleLayout()
+{
+    // A view no one shares (one being made) keeps its flag and is laid out when it enters a
+    // window or its tree is drawn.
     auto self = weak_from_this().lock();
     if (!self)
         return;
@@ -359,6 +397,7 @@ void View::setNeedsLayout()
 
 void View::layoutIfNeeded()
 {
+    ASSERT_MAIN_THREAD_FOR("layoutIfNeeded");
     if (m_needsLayout) {
         m_needsLayout = false;
         layoutSubviews();
@@ -398,14 +437,8 @@ std::shared_ptr<View> View::hitTest(Point point)
 // A point in a view's bounds, in the coordinates of the root of its tree.
 static Point toRoot(const View* view, Point point)
 {
-    for (const View* v = view; v; v = v->superview().get()) {
-        auto superview = v->superview();
-        if (!superview)
-            break;
-        Rect frame = v->frame();
-        Rect bounds = v->bounds();
-        point = { point.x - bounds.x() + frame.x(), point.y - bounds.y() + frame.y() };
-    }
+    for (const View* v = view; v && v->superview(); v = v->superview().get())
+        point = v->layer()->convertPointToSuperlayer(point);
     return point;
 }
 
@@ -414,11 +447,8 @@ static Point fromRoot(const View* view, Point point)
     std::vector<const View*> chain;
     for (const View* v = view; v && v->superview(); v = v->superview().get())
         chain.push_back(v);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Rect frame = (*it)->frame();
-        Rect bounds = (*it)->bounds();
-        point = { point.x - frame.x() + bounds.x(), point.y - frame.y() + bounds.y() };
-    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        point = (*it)->layer()->convertPointFromSuperlayer(point);
     return point;
 }
 
@@ -434,14 +464,16 @@ Point View::convertPointFromView(Point point, const View* view) const
     return fromRoot(this, inRoot);
 }
 
+// A rectangle maps to the smallest one holding its four mapped corners, so a turned view's
+// rectangle is its bounding box.
 Rect View::convertRectToView(const Rect& rect, const View* view) const
 {
-    return Rect(convertPointToView(rect.origin, view), rect.size);
+    return mapRectCorners(rect, [&](Point p) { return convertPointToView(p, view); });
 }
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const
 {
-    return Rect(convertPointFromView(rect.origin, view), rect.size);
+    return mapRectCorners(rect, [&](Point p) { return convertPointFromView(p, view); });
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)

@@ -77,6 +77,10 @@ public:
     void setBounds(const Rect&);
     Point center() const { return m_layer->position(); }
     void setCenter(Point);
+    // Turns, scales and moves the view about its centre. The frame then holds the transformed
+    // bounds; setting it moves the view without changing its size.
+    AffineTransform transform() const { return m_layer->affineTransform(); }
+    void setTransform(const AffineTransform&);
 
     // Look.
     double alpha() const { return m_layer->opacity(); }
@@ -126,6 +130,9 @@ public:
     void bringSubviewToFront(const std::shared_ptr<View>&);
     void sendSubviewToBack(const std::shared_ptr<View>&);
     void removeFromSuperview();
+    // Adds a subview that a layout file declares; views that keep their content in an inner view
+    // put it there.
+    virtual void addSubviewFromLayout(const std::shared_ptr<View>& view) { addSubview(view); }
     bool isDescendantOfView(const View*) const;
     // The window at the root of this view's tree, if the tree has one.
     std::shared_ptr<View> window() const;
@@ -140,7 +147,9 @@ public:
     virtual void willRemoveSubview(View*) { }
 
     // Layout: setNeedsLayout asks for layoutSubviews at the next turn of the main queue;
-    // layoutIfNeeded runs it now for this view and those below it that asked.
+    // layoutIfNeeded runs it now for this view and those below it that asked. Every view starts out
+    // needing layout, so it is laid out once before it is first drawn: at the turn after it enters
+    // a window, or when its tree is drawn or laid out, whichever comes first.
     void setNeedsLayout();
     void layoutIfNeeded();
     bool needsLayout() const { return m_needsLayout; }
@@ -212,6 +221,7 @@ private:
     void resizeSubviews(Size oldSize);
     void notifyWillMoveToWindow(View*);
     void notifyDidMoveToWindow();
+    void scheduleLayout();
 
     std::shared_ptr<Layer> m_layer;
     std::weak_ptr<View> m_superview;
@@ -225,7 +235,7 @@ private:
     bool m_autoresizesSubviews { true };
     bool m_isUserInteractionEnabled { true };
     bool m_isMultipleTouchEnabled { false };
-    bool m_needsLayout { false };
+    bool m_needsLayout { true };
 };
 
 } // namespace platform

@@ -29,7 +29,8 @@ ViewController::ViewController()
         setView(view);
         return true;
     });
-    NotificationCenter::defaultCenter()->addObserver(this, UIApplicationDidReceiveMemoryWarningNotification,
+    m_memoryWarningObservation = NotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationDidReceiveMemoryWarningNotification, nullptr,
         [this](const Notification&) { didReceiveMemoryWarning(); });
 }
 
@@ -41,7 +42,6 @@ ViewController::ViewController(std::optional<std::string> nibName, std::optional
 
 ViewController::~ViewController()
 {
-    NotificationCenter::defaultCenter()->removeObserver(this);
     if (m_view)
         m_view->setOwningViewController({});
 }
@@ -320,6 +320,24 @@ void ViewController::dismissViewControllerAnimatedCompletion(bool animated, Comp
 InterfaceOrientation ViewController::interfaceOrientation() const
 {
     return Application::sharedApplication()->statusBarOrientation();
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::visibleViewControllers()
+{
+    std::vector<std::shared_ptr<ViewController>> visible { sharedAs<ViewController>() };
+    if (automaticallyForwardAppearanceAndRotationMethodsToChildViewControllers()) {
+        for (auto& child : m_children) {
+            if (child->isViewLoaded() && m_view && child->m_view->isDescendantOfView(m_view.get())) {
+                auto below = child->visibleViewControllers();
+                visible.insert(visible.end(), below.begin(), below.end());
+            }
+        }
+    }
+    if (m_presented) {
+        auto above = m_presented->visibleViewControllers();
+        visible.insert(visible.end(), above.begin(), above.end());
+    }
+    return visible;
 }
 
 std::shared_ptr<Responder> ViewController::nextResponder() const

@@ -14,6 +14,7 @@
 namespace platform {
 
 class NavigationController;
+class NotificationObserverToken;
 class NavigationItem;
 class View;
 class Window;
@@ -116,6 +117,15 @@ public:
     virtual bool shouldAutorotate() { return true; }
     virtual uint32_t supportedInterfaceOrientations() { return InterfaceOrientationMaskAllButUpsideDown; }
     InterfaceOrientation interfaceOrientation() const;
+    // The steps of a rotation the window allowed, sent to each visible controller in turn.
+    virtual void willRotateToInterfaceOrientationDuration(
+        InterfaceOrientation, TimeInterval) { } // willRotateToInterfaceOrientation:duration:
+    virtual void willAnimateRotationToInterfaceOrientationDuration(
+        InterfaceOrientation, TimeInterval) { } // willAnimateRotationToInterfaceOrientation:duration:
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation) { } // didRotateFromInterfaceOrientation:
+    // This controller, then its children on screen (when it forwards to them), then what it
+    // presents: the controllers a rotation speaks to.
+    std::vector<std::shared_ptr<ViewController>> visibleViewControllers();
 
     std::shared_ptr<Responder> nextResponder() const override;
 
@@ -143,6 +153,7 @@ private:
     std::vector<std::shared_ptr<ViewController>> m_children;
     std::shared_ptr<ViewController> m_presented;
     std::weak_ptr<ViewController> m_presenting;
+    std::unique_ptr<NotificationObserverToken> m_memoryWarningObservation;
     Appearance m_appearance { Appearance::Disappeared };
     bool m_pendingAppearing { false };
     bool m_pendingAnimated { false };

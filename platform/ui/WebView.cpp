@@ -81,7 +81,7 @@ void WebView::stopLoading()
 {
     if (!m_pending)
         return;
-    failLoad({ "NSURLErrorDomain", -999, "cancelled" });
+    failLoad(Error::make("NSURLErrorDomain", -999, "cancelled"));
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script)
@@ -110,7 +110,7 @@ void WebView::finishLoad()
         delegate->webViewDidFinishLoad(*this);
 }
 
-void WebView::failLoad(const WebViewLoadError& error)
+void WebView::failLoad(const Error& error)
 {
     if (!m_pending)
         return;
@@ -132,7 +132,7 @@ void WebView::redirectTo(const std::string& url)
     if (auto delegate = m_delegate.lock(); delegate
         && !delegate->webViewShouldStartLoadWithRequestNavigationType(*this, url, WebViewNavigationType::Other)) {
         // Refusing the redirect ends the load as the platform cancels it.
-        failLoad({ "WebKitErrorDomain", 102, "Frame load interrupted" });
+        failLoad(Error::make("WebKitErrorDomain", 102, "Frame load interrupted"));
         return;
     }
     m_pending->url = url;

@@ -48,7 +48,7 @@ public:
 
     // The page's side, as the test or the driver plays it.
     void finishLoad();
-    void failLoad(const WebViewLoadError&);
+    void failLoad(const Error&);
     // A tap on a link in the page.
     void tapLink(const std::string& url);
     // The server sends the load in progress elsewhere.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/Error.h"
+
 #include <string>
 
 namespace platform {
@@ -15,13 +17,6 @@ enum class WebViewNavigationType {
     Other = 5
 };
 
-// Why a page did not load.
-struct WebViewLoadError {
-    std::string domain;
-    int code { 0 };
-    std::string localizedDescription;
-};
-
 // What a web view asks and tells its delegate. Every operation is optional.
 class WebViewDelegate {
 public:
@@ -33,7 +28,7 @@ public:
     } // webView:shouldStartLoadWithRequest:navigationType:
     virtual void webViewDidStartLoad(WebView&) { } // webViewDidStartLoad:
     virtual void webViewDidFinishLoad(WebView&) { } // webViewDidFinishLoad:
-    virtual void webViewDidFailLoadWithError(WebView&, const WebViewLoadError&) { } // webView:didFailLoadWithError:
+    virtual void webViewDidFailLoadWithError(WebView&, const Error&) { } // webView:didFailLoadWithError:
 };
 
 } // namespace platform

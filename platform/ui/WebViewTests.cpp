@@ -19,7 +19,7 @@ public:
     }
     void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
     void webViewDidFinishLoad(WebView&) override { calls.push_back("finish"); }
-    void webViewDidFailLoadWithError(WebView&, const WebViewLoadError& error) override
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override
     {
         calls.push_back("fail " + std::to_string(error.code));
     }
@@ -55,7 +55,7 @@ TEST(WebView, RecordsRequestsAndLoadsOnlyWhenTheTestSays)
     web->tapLink("https://ads.example.com/");
     EXPECT_FALSE(web->isLoading());
     web->reload();
-    web->failLoad({ "NSURLErrorDomain", -1009, "offline" });
+    web->failLoad(Error::make("NSURLErrorDomain", -1009, "offline"));
     EXPECT_EQ(web->requestedURLs(),
         (std::vector<std::string> { "https://example.com/a", "https://example.com/b", "https://example.com/c",
             "https://example.com/a", "https://ads.example.com/", "https://example.com/a" }));

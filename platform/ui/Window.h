@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/intl/Device.h"
+#include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/View.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -21,6 +24,8 @@ public:
     static std::shared_ptr<Window> createWithScreenBounds();
 
     bool isWindow() const override { return true; }
+    // The responder chain goes on from the window to the application.
+    std::shared_ptr<Responder> nextResponder() const override;
 
     std::shared_ptr<ViewController> rootViewController() const { return m_rootViewController; }
     void setRootViewController(std::shared_ptr<ViewController>);
@@ -33,13 +38,26 @@ public:
     double windowLevel() const { return m_windowLevel; }
     void setWindowLevel(double level) { m_windowLevel = level; }
 
-    // The window as it looks now, as a PNG file of its size at the given scale.
-    bool writeScreenshotToPNGFile(const std::filesystem::path&, double scale = 1);
+    // The window as the screen shows it now (with the status bar and the panels shown over the key
+    // window), as a PNG file of its size at the given scale (the screen's unless given).
+    bool writeScreenshotToPNGFile(const std::filesystem::path&, std::optional<double> scale = std::nullopt);
 
     void setHidden(bool) override;
 
+    // Turns the interface to the orientation when the topmost controller allows it: the visible
+    // controllers hear willRotate, the status bar turns, the root views take the new shape inside
+    // an animation of `duration` (during which they hear willAnimateRotation) and, at its end,
+    // didRotateFromInterfaceOrientation with the old orientation. Answers whether it turned.
+    bool rotateToInterfaceOrientation(InterfaceOrientation, TimeInterval duration = kRotationDuration);
+    // The interface follows the device when the device faces a side (not up or down).
+    bool rotateToDeviceOrientation(DeviceOrientation, TimeInterval duration = kRotationDuration);
+    static constexpr TimeInterval kRotationDuration = 0.3;
+
 private:
     void installRootView();
+    // Places a controller's root view for the status bar's orientation: turned about the
+    // application frame's centre, with the bounds of the turned frame.
+    void placeControllerView(View&, bool fullScreen);
 
     std::shared_ptr<ViewController> m_rootViewController;
     bool m_isVisible { false };

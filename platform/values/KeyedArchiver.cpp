@@ -3,11 +3,8 @@
 #include "platform/base/Object.h"
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiveNames.h"
-#include "platform/values/PlistNode.h"
-#include "platform/values/PropertyList.h"
 
 #include <cmath>
-#include <plist/plist.h>
 
 namespace platform {
 
@@ -16,21 +13,33 @@ using namespace keyedarchive;
 KeyedArchiver::KeyedArchiver()
 {
     // Reference 0 is always the null object.
-    m_objects.push_back(plist_new_string(kNullObject));
+    m_objects.push_back(text(kNullObject));
 }
 
-KeyedArchiver::~KeyedArchiver()
+uint64_t KeyedArchiver::addObject(Index index)
 {
-    for (void* node : m_objects) {
-        if (node)
-            plist_free(node);
-    }
-}
-
-uint64_t KeyedArchiver::addObject(void* node)
-{
-    m_objects.push_back(node);
+    m_objects.push_back(index);
     return m_objects.size() - 1;
+}
+
+KeyedArchiver::Index KeyedArchiver::uid(uint64_t reference)
+{
+    auto found = m_uids.find(reference);
+    if (found != m_uids.end())
+        return found->second;
+    Index index = m_list.addUID(reference);
+    m_uids.emplace(reference, index);
+    return index;
+}
+
+KeyedArchiver::Index KeyedArchiver::text(std::string_view text)
+{
+    auto index = m_list.addString(text);
+    if (!index) {
+        m_failed = true;
+        return m_list.addString("").value_or(0);
+    }
+    return *index;
 }
 
 uint64_t KeyedArchiver::classReference(const std::string& className, const std::vector<std::string>& chain)
@@ -38,26 +47,37 @@ uint64_t KeyedArchiver::classReference(const std::string& className, const std::
     auto found = m_classReferences.find(className);
     if (found != m_classReferences.end())
         return found->second;
-    plist_t description = plist_new_dict();
-    plist_t classes = plist_new_array();
+    std::vector<Index> classes;
     for (auto& name : chain)
-        plist_array_append_item(classes, plist_new_string(name.c_str()));
-    plist_dict_set_item(description, "$classes", classes);
-    plist_dict_set_item(description, "$classname", plist_new_string(className.c_str()));
+        classes.push_back(text(name));
+    Index names = m_list.addArray(std::move(classes));
+    Index description = m_list.addDictionary({ text("$classes"), text("$classname") }, { names, text(className) });
     uint64_t reference = addObject(description);
     m_classReferences.emplace(className, reference);
     return reference;
 }
 
-uint64_t KeyedArchiver::encodeWrapped(const char* className, const char* field, void* node)
+// An object of one of the platform's classes with its fields, "$class" last.
+uint64_t KeyedArchiver::encodeKeyedObject(const char* className, std::vector<std::pair<const char*, Index>> fields)
 {
-    plist_t object = plist_new_dict();
-    plist_dict_set_item(object, field, static_cast<plist_t>(node));
     std::vector<std::string> chain { className, "NSObject" };
     if (std::string_view(className) == kDecimalClass)
         chain = { kDecimalClass, "NSNumber", "NSValue", "NSObject" };
-    plist_dict_set_item(object, "$class", plist_new_uid(classReference(className, chain)));
-    return addObject(object);
+    uint64_t classRef = classReference(className, chain);
+    std::vector<Index> keys;
+    std::vector<Index> values;
+    for (auto& [name, value] : fields) {
+        keys.push_back(text(name));
+        values.push_back(value);
+    }
+    keys.push_back(text("$class"));
+    values.push_back(uid(classRef));
+    return addObject(m_list.addDictionary(std::move(keys), std::move(values)));
+}
+
+uint64_t KeyedArchiver::encodeWrapped(const char* className, const char* field, Index value)
+{
+    return encodeKeyedObject(className, { { field, value } });
 }
 
 uint64_t KeyedArchiver::encodeValue(const Value& value, size_t depth)
@@ -70,51 +90,49 @@ uint64_t KeyedArchiver::encodeValue(const Value& value, size_t depth)
     case Value::Type::Null:
         return 0;
     case Value::Type::Boolean:
-        return addObject(plist_new_bool(*value.boolValue()));
+        return addObject(m_list.addBoolean(*value.boolValue()));
     case Value::Type::Integer:
-        return addObject(plist_new_uint(static_cast<uint64_t>(*value.int64Value())));
+        return addObject(m_list.addInteger(*value.int64Value()));
     case Value::Type::Real:
-        return addObject(plist_new_real(*value.doubleValue()));
+        return addObject(m_list.addReal(*value.doubleValue()));
     case Value::Type::Decimal:
         // The digits as written, so the decimal comes back exactly.
-        return encodeWrapped(kDecimalClass, "NS.decimal", plist_new_string(value.numberStringValue()->c_str()));
+        return encodeWrapped(kDecimalClass, "NS.decimal", text(*value.numberStringValue()));
     case Value::Type::String: {
-        auto& text = *value.string();
-        auto found = m_stringReferences.find(text);
+        auto& string = *value.string();
+        auto found = m_stringReferences.find(string);
         if (found != m_stringReferences.end())
             return found->second;
-        // The binary writer of libplist stores C strings; text with a NUL goes as a mutable string
-        // holding its bytes.
-        uint64_t reference = text.find('\0') == std::string::npos
-            ? addObject(plist_new_string(text.c_str()))
-            : encodeWrapped(kMutableStringClass, "NS.bytes", plist_new_data(text.data(), text.size()));
-        m_stringReferences.emplace(text, reference);
+        // Text with a NUL goes as a mutable string holding its bytes, as archives always stored it.
+        uint64_t reference = string.find('\0') == std::string::npos
+            ? addObject(text(string))
+            : encodeWrapped(kMutableStringClass, "NS.bytes", m_list.addData(string));
+        m_stringReferences.emplace(string, reference);
         return reference;
     }
     case Value::Type::Data:
-        return addObject(plist_new_data(reinterpret_cast<const char*>(value.data()->data()), value.data()->size()));
+        return addObject(m_list.addData(
+            std::string_view(reinterpret_cast<const char*>(value.data()->data()), value.data()->size())));
     case Value::Type::Date:
-        return encodeWrapped(
-            kDateClass, "NS.time", plist_new_real(value.dateValue()->timeIntervalSinceReferenceDate()));
+        return encodeWrapped(kDateClass, "NS.time", m_list.addReal(value.dateValue()->timeIntervalSinceReferenceDate()));
     case Value::Type::Array: {
-        plist_t references = plist_new_array();
+        std::vector<Index> references;
+        references.reserve(value.array()->size());
         for (auto& element : *value.array())
-            plist_array_append_item(references, plist_new_uid(encodeValue(element, depth + 1)));
-        return encodeWrapped(kArrayClass, "NS.objects", references);
+            references.push_back(uid(encodeValue(element, depth + 1)));
+        return encodeWrapped(kArrayClass, "NS.objects", m_list.addArray(std::move(references)));
     }
     case Value::Type::Dictionary: {
-        plist_t keys = plist_new_array();
-        plist_t objects = plist_new_array();
+        std::vector<Index> keys;
+        std::vector<Index> objects;
+        keys.reserve(value.dictionary()->size());
+        objects.reserve(value.dictionary()->size());
         for (auto& [key, element] : *value.dictionary()) {
-            plist_array_append_item(keys, plist_new_uid(encodeValue(key, depth + 1)));
-            plist_array_append_item(objects, plist_new_uid(encodeValue(element, depth + 1)));
+            keys.push_back(uid(encodeValue(key, depth + 1)));
+            objects.push_back(uid(encodeValue(element, depth + 1)));
         }
-        plist_t object = plist_new_dict();
-        plist_dict_set_item(object, "NS.keys", keys);
-        plist_dict_set_item(object, "NS.objects", objects);
-        plist_dict_set_item(
-            object, "$class", plist_new_uid(classReference(kDictionaryClass, { kDictionaryClass, "NSObject" })));
-        return addObject(object);
+        return encodeKeyedObject(kDictionaryClass,
+            { { "NS.keys", m_list.addArray(std::move(keys)) }, { "NS.objects", m_list.addArray(std::move(objects)) } });
     }
     }
     return 0;
@@ -132,81 +150,88 @@ uint64_t KeyedArchiver::encodeRecord(const std::shared_ptr<Object>& record)
         m_failed = true;
         return 0;
     }
-    plist_t object = plist_new_dict();
     // The reference is taken before the fields are encoded, so a record that refers back to
     // itself (directly or through others) is stored once.
-    uint64_t reference = addObject(object);
+    Index slot = m_list.reserve();
+    uint64_t reference = addObject(slot);
     m_recordReferences.emplace(record.get(), reference);
     auto className = record->className();
-    plist_dict_set_item(
-        object, "$class", plist_new_uid(classReference(className, ClassRegistry::shared().classChain(className))));
-    m_currentRecords.push_back(object);
+    // The class chain is looked up once per class, not once per record.
+    auto known = m_classReferences.find(className);
+    uint64_t classRef = known != m_classReferences.end()
+        ? known->second
+        : classReference(className, ClassRegistry::shared().classChain(className));
+    m_currentRecords.push_back({ slot, { text("$class") }, { uid(classRef) } });
     try {
         coding->encodeWithCoder(*this);
     } catch (...) {
         m_failed = true;
     }
+    auto fields = std::move(m_currentRecords.back());
     m_currentRecords.pop_back();
+    m_list.setDictionary(slot, std::move(fields.keys), std::move(fields.values));
     return reference;
 }
 
 uint64_t KeyedArchiver::encodeRecords(const Records& records)
 {
-    plist_t references = plist_new_array();
+    std::vector<Index> references;
+    references.reserve(records.size());
     for (auto& record : records)
-        plist_array_append_item(references, plist_new_uid(encodeRecord(record)));
-    return encodeWrapped(kArrayClass, "NS.objects", references);
+        references.push_back(uid(encodeRecord(record)));
+    return encodeWrapped(kArrayClass, "NS.objects", m_list.addArray(std::move(references)));
 }
 
 uint64_t KeyedArchiver::encodeRecordsByKey(const RecordsByKey& records)
 {
-    plist_t keys = plist_new_array();
-    plist_t objects = plist_new_array();
+    std::vector<Index> keys;
+    std::vector<Index> objects;
     for (auto& [key, record] : records) {
-        plist_array_append_item(keys, plist_new_uid(encodeValue(key, 1)));
-        plist_array_append_item(objects, plist_new_uid(encodeRecord(record)));
+        keys.push_back(uid(encodeValue(key, 1)));
+        objects.push_back(uid(encodeRecord(record)));
     }
-    plist_t object = plist_new_dict();
-    plist_dict_set_item(object, "NS.keys", keys);
-    plist_dict_set_item(object, "NS.objects", objects);
-    plist_dict_set_item(
-        object, "$class", plist_new_uid(classReference(kDictionaryClass, { kDictionaryClass, "NSObject" })));
-    return addObject(object);
+    return encodeKeyedObject(kDictionaryClass,
+        { { "NS.keys", m_list.addArray(std::move(keys)) }, { "NS.objects", m_list.addArray(std::move(objects)) } });
 }
 
-void KeyedArchiver::setField(std::string_view key, void* node)
+void KeyedArchiver::setField(std::string_view key, Index value)
 {
-    if (m_currentRecords.empty()) {
-        // Only records encode by key; a stray call outside encodeWithCoder is dropped.
-        plist_free(node);
+    // Only records encode by key; a stray call outside encodeWithCoder is dropped.
+    if (m_currentRecords.empty())
         return;
+    auto& fields = m_currentRecords.back();
+    Index name = text(key);
+    // A key encoded again keeps its place and takes the new value.
+    for (size_t i = 0; i < fields.keys.size(); ++i) {
+        if (fields.keys[i] == name) {
+            fields.values[i] = value;
+            return;
+        }
     }
-    plist_dict_set_item(m_currentRecords.back(), std::string(key).c_str(), static_cast<plist_t>(node));
+    fields.keys.push_back(name);
+    fields.values.push_back(value);
 }
 
 void KeyedArchiver::setReference(std::string_view key, uint64_t reference)
 {
     if (reference)
-        setField(key, plist_new_uid(reference));
+        setField(key, uid(reference));
 }
 
-void KeyedArchiver::encodeBoolForKey(bool value, std::string_view key) { setField(key, plist_new_bool(value)); }
+void KeyedArchiver::encodeBoolForKey(bool value, std::string_view key) { setField(key, m_list.addBoolean(value)); }
 
-void KeyedArchiver::encodeInt32ForKey(int32_t value, std::string_view key)
+void KeyedArchiver::encodeInt32ForKey(int32_t value, std::string_view key) { setField(key, m_list.addInteger(value)); }
+
+void KeyedArchiver::encodeInt64ForKey(int64_t value, std::string_view key) { setField(key, m_list.addInteger(value)); }
+
+void KeyedArchiver::encodeUInt64ForKey(uint64_t value, std::string_view key)
 {
-    setField(key, plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(value))));
+    setField(key, m_list.addInteger(static_cast<int64_t>(value)));
 }
 
-void KeyedArchiver::encodeInt64ForKey(int64_t value, std::string_view key)
-{
-    setField(key, plist_new_uint(static_cast<uint64_t>(value)));
-}
+void KeyedArchiver::encodeDoubleForKey(double value, std::string_view key) { setField(key, m_list.addReal(value)); }
 
-void KeyedArchiver::encodeUInt64ForKey(uint64_t value, std::string_view key) { setField(key, plist_new_uint(value)); }
-
-void KeyedArchiver::encodeDoubleForKey(double value, std::string_view key) { setField(key, plist_new_real(value)); }
-
-void KeyedArchiver::encodeFloatForKey(float value, std::string_view key) { setField(key, plist_new_real(value)); }
+void KeyedArchiver::encodeFloatForKey(float value, std::string_view key) { setField(key, m_list.addReal(value)); }
 
 void KeyedArchiver::encodeObjectForKey(const Value& value, std::string_view key)
 {
@@ -256,38 +281,28 @@ void KeyedArchiver::encodeURLForKey(const std::optional<std::string>& absoluteSt
 {
     if (!absoluteString)
         return;
-    plist_t object = plist_new_dict();
-    plist_dict_set_item(object, "NS.base", plist_new_uid(0));
-    plist_dict_set_item(object, "NS.relative", plist_new_uid(encodeValue(Value(*absoluteString), 1)));
-    plist_dict_set_item(object, "$class", plist_new_uid(classReference(kURLClass, { kURLClass, "NSObject" })));
-    setReference(key, addObject(object));
+    Index relative = uid(encodeValue(Value(*absoluteString), 1));
+    setReference(key, encodeKeyedObject(kURLClass, { { "NS.base", uid(0) }, { "NS.relative", relative } }));
 }
 
 void KeyedArchiver::encodeTimeZoneForKey(const std::optional<std::string>& identifier, std::string_view key)
 {
     if (!identifier)
         return;
-    uint64_t name = encodeValue(Value(*identifier), 1);
-    setReference(key, encodeWrapped(kTimeZoneClass, "NS.name", plist_new_uid(name)));
+    Index name = uid(encodeValue(Value(*identifier), 1));
+    setReference(key, encodeWrapped(kTimeZoneClass, "NS.name", name));
 }
 
 std::optional<Value::Data> KeyedArchiver::finish(uint64_t root)
 {
     if (m_failed)
         return std::nullopt;
-    PlistNode archive(plist_new_dict());
-    plist_dict_set_item(archive.get(), "$archiver", plist_new_string(kArchiverName));
-    plist_dict_set_item(archive.get(), "$version", plist_new_uint(kVersion));
-    plist_t top = plist_new_dict();
-    plist_dict_set_item(top, kRootKey, plist_new_uid(root));
-    plist_dict_set_item(archive.get(), "$top", top);
-    plist_t objects = plist_new_array();
-    for (void*& node : m_objects) {
-        plist_array_append_item(objects, node);
-        node = nullptr;
-    }
-    plist_dict_set_item(archive.get(), "$objects", objects);
-    return PropertyList::serialize(archive, PropertyList::Format::Binary);
+    Index top = m_list.addDictionary({ text(kRootKey) }, { uid(root) });
+    Index objects = m_list.addArray(m_objects);
+    Index archive = m_list.addDictionary({ text("$archiver"), text("$version"), text("$top"), text("$objects") },
+        { text(kArchiverName), m_list.addInteger(kVersion), top, objects });
+    auto bytes = m_list.finish(archive);
+    return Value::Data(bytes.begin(), bytes.end());
 }
 
 std::optional<Value::Data> KeyedArchiver::archivedDataWithRootObject(const std::shared_ptr<Object>& record)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/Value.h"
 
 #include <cstdint>
@@ -61,21 +62,34 @@ public:
 
 private:
     KeyedArchiver();
-    ~KeyedArchiver();
 
-    uint64_t addObject(void* node);
+    // Objects of the archive are named by their reference ("UID"): their place in "$objects".
+    // Everything is built in the property-list writer, whose own object indexes are `Index`.
+    using Index = uint64_t;
+    struct RecordFields {
+        Index slot;
+        std::vector<Index> keys;
+        std::vector<Index> values;
+    };
+
+    uint64_t addObject(Index);
+    Index uid(uint64_t reference);
+    Index text(std::string_view);
     uint64_t classReference(const std::string& className, const std::vector<std::string>& chain);
     uint64_t encodeValue(const Value&, size_t depth);
     uint64_t encodeRecord(const std::shared_ptr<Object>&);
     uint64_t encodeRecords(const Records&);
     uint64_t encodeRecordsByKey(const RecordsByKey&);
-    uint64_t encodeWrapped(const char* className, const char* field, void* node);
-    void setField(std::string_view key, void* node);
+    uint64_t encodeWrapped(const char* className, const char* field, Index);
+    uint64_t encodeKeyedObject(const char* className, std::vector<std::pair<const char*, Index>> fields);
+    void setField(std::string_view key, Index);
     void setReference(std::string_view key, uint64_t reference);
     std::optional<Value::Data> finish(uint64_t root);
 
-    std::vector<void*> m_objects;
-    std::vector<void*> m_currentRecords;
+    BinaryPropertyListWriter m_list;
+    std::vector<Index> m_objects;
+    std::vector<RecordFields> m_currentRecords;
+    std::unordered_map<uint64_t, Index> m_uids;
     std::unordered_map<const Object*, uint64_t> m_recordReferences;
     std::unordered_map<std::string, uint64_t> m_stringReferences;
     std::map<std::string, uint64_t> m_classReferences;

@@ -4,13 +4,11 @@
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiveNames.h"
 #include "platform/values/NumberText.h"
-#include "platform/values/PlistNode.h"
-#include "platform/values/PropertyList.h"
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/UTF8.h"
 
 #include <cmath>
 #include <limits>
-#include <plist/plist.h>
 
 namespace platform {
 
@@ -18,50 +16,51 @@ using namespace keyedarchive;
 
 namespace {
 
-    bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
+    using Kind = BinaryPropertyListReader::Kind;
 
-    std::optional<std::string> stringOf(plist_t node)
+    std::optional<std::string> stringOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
     {
-        if (!isType(node, PLIST_STRING))
+        if (!index)
             return std::nullopt;
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        std::string result(text ? text : "", text ? length : 0);
-        if (!isValidUTF8(result))
-            return std::nullopt;
-        return result;
+        return list.string(*index);
     }
 
-    std::optional<int64_t> integerOf(plist_t node)
+    std::optional<int64_t> integerOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
     {
-        if (isType(node, PLIST_UINT)) {
-            uint64_t value = 0;
-            plist_get_uint_val(node, &value);
-            return static_cast<int64_t>(value);
+        if (!index)
+            return std::nullopt;
+        switch (list.kind(*index)) {
+        case Kind::Integer:
+            return list.integer(*index);
+        case Kind::Boolean:
+            return *list.boolean(*index) ? 1 : 0;
+        case Kind::Real:
+            return int64OfReal(*list.real(*index));
+        default:
+            return std::nullopt;
         }
-        if (isType(node, PLIST_BOOLEAN)) {
-            uint8_t value = 0;
-            plist_get_bool_val(node, &value);
-            return value ? 1 : 0;
-        }
-        if (isType(node, PLIST_REAL)) {
-            double value = 0;
-            plist_get_real_val(node, &value);
-            return int64OfReal(value);
-        }
-        return std::nullopt;
     }
 
-    std::optional<double> realOf(plist_t node)
+    std::optional<double> realOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
     {
-        if (isType(node, PLIST_REAL)) {
-            double value = 0;
-            plist_get_real_val(node, &value);
-            return value;
-        }
-        if (auto integer = integerOf(node))
+        if (index && list.kind(*index) == Kind::Real)
+            return list.real(*index);
+        if (auto integer = integerOf(list, index))
             return static_cast<double>(*integer);
         return std::nullopt;
+    }
+
+    std::optional<uint64_t> uidOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
+    {
+        if (!index)
+            return std::nullopt;
+        return list.uid(*index);
+    }
+
+    Value::Data dataOf(std::string_view bytes)
+    {
+        auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
+        return Value::Data(begin, begin + bytes.size());
     }
 
     // Decoding a record calls into the record's own code, which may decode further records; the
@@ -82,83 +81,66 @@ namespace {
 
 } // namespace
 
-KeyedUnarchiver::KeyedUnarchiver(void* objects, size_t archiveSize)
-    : m_objects(objects)
+KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index objects, size_t archiveSize)
+    : m_list(list)
     , m_remainingSteps(archiveSize + 1024)
 {
-    // The parsed array finds its n-th item by walking a list, so look-ups by reference would make
-    // reading an archive quadratic in its object count; one walk indexes them all.
-    uint32_t size = plist_array_get_size(objects);
-    m_objectIndex.reserve(size);
-    plist_array_iter iterator = nullptr;
-    plist_array_new_iter(objects, &iterator);
-    for (uint32_t i = 0; i < size; ++i) {
-        plist_t item = nullptr;
-        plist_array_next_item(objects, iterator, &item);
-        if (!item)
-            break;
-        m_objectIndex.push_back(item);
-    }
-    free(iterator);
+    uint64_t count = list.count(objects);
+    m_objectIndex.reserve(count);
+    for (uint64_t i = 0; i < count; ++i)
+        m_objectIndex.push_back(list.element(objects, i));
 }
 
-std::optional<std::pair<PlistNode, uint64_t>> KeyedUnarchiver::open(const Value::Data& data)
+std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::open(const Value::Data& data)
 {
-    auto archive = PropertyList::deserialize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    if (!archive || !isType(archive->get(), PLIST_DICT))
+    auto list = BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!list || list->kind(list->topObject()) != Kind::Dictionary)
         return std::nullopt;
-    plist_t archiver = plist_dict_get_item(archive->get(), "$archiver");
-    if (stringOf(archiver) != std::string(kArchiverName))
+    auto archive = list->topObject();
+    if (stringOf(*list, list->find(archive, "$archiver")) != std::string(kArchiverName))
         return std::nullopt;
-    plist_t objects = plist_dict_get_item(archive->get(), "$objects");
-    plist_t top = plist_dict_get_item(archive->get(), "$top");
-    if (!isType(objects, PLIST_ARRAY) || !isType(top, PLIST_DICT))
+    auto objects = list->find(archive, "$objects");
+    auto top = list->find(archive, "$top");
+    if (!objects || list->kind(*objects) != Kind::Array || !top || list->kind(*top) != Kind::Dictionary)
         return std::nullopt;
-    plist_t root = plist_dict_get_item(top, kRootKey);
-    if (!isType(root, PLIST_UID))
+    auto root = uidOf(*list, list->find(*top, kRootKey));
+    if (!root)
         return std::nullopt;
-    uint64_t reference = 0;
-    plist_get_uid_val(root, &reference);
-    return std::make_pair(std::move(*archive), reference);
+    return std::make_pair(std::move(*list), *root);
 }
 
-void* KeyedUnarchiver::object(uint64_t reference) const
+std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::object(uint64_t reference) const
 {
     if (reference >= m_objectIndex.size())
-        return nullptr;
+        return std::nullopt;
     return m_objectIndex[reference];
 }
 
-std::optional<std::string> KeyedUnarchiver::classNameOf(void* node) const
+std::optional<std::string_view> KeyedUnarchiver::classNameOf(std::optional<Index> node) const
 {
-    if (!isType(node, PLIST_DICT))
+    if (!node || m_list.kind(*node) != Kind::Dictionary)
         return std::nullopt;
-    plist_t classReference = plist_dict_get_item(node, "$class");
-    if (!isType(classReference, PLIST_UID))
+    auto reference = uidOf(m_list, m_list.find(*node, "$class"));
+    auto description = reference ? object(*reference) : std::nullopt;
+    if (!description || m_list.kind(*description) != Kind::Dictionary)
         return std::nullopt;
-    uint64_t reference = 0;
-    plist_get_uid_val(classReference, &reference);
-    plist_t description = object(reference);
-    if (!isType(description, PLIST_DICT))
-        return std::nullopt;
-    return stringOf(plist_dict_get_item(description, "$classname"));
+    auto name = m_list.find(*description, "$classname");
+    return name ? m_list.asciiString(*name) : std::nullopt;
 }
 
-std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(void* container, const char* key) const
+std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(Index container, const char* key) const
 {
-    plist_t list = plist_dict_get_item(container, key);
-    if (!isType(list, PLIST_ARRAY))
+    auto list = m_list.find(container, key);
+    if (!list || m_list.kind(*list) != Kind::Array)
         return std::nullopt;
     std::vector<uint64_t> references;
-    uint32_t count = plist_array_get_size(list);
+    uint64_t count = m_list.count(*list);
     references.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        plist_t item = plist_array_get_item(list, i);
-        if (!isType(item, PLIST_UID))
+    for (uint64_t i = 0; i < count; ++i) {
+        auto reference = m_list.uid(m_list.element(*list, i));
+        if (!reference)
             return std::nullopt;
-        uint64_t reference = 0;
-        plist_get_uid_val(item, &reference);
-        references.push_back(reference);
+        references.push_back(*reference);
     }
     return references;
 }
@@ -170,27 +152,23 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
     --m_remainingSteps;
     if (reference == 0)
         return Value();
-    plist_t node = object(reference);
+    auto node = object(reference);
     if (!node)
         return std::nullopt;
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING:
-        if (auto text = stringOf(node); text && *text != kNullObject)
+    switch (m_list.kind(*node)) {
+    case Kind::String:
+        if (auto text = m_list.string(*node); text && *text != kNullObject)
             return Value(std::move(*text));
         return std::nullopt;
-    case PLIST_UINT:
-    case PLIST_BOOLEAN:
-        if (isType(node, PLIST_BOOLEAN))
-            return Value(*integerOf(node) != 0);
-        return Value(*integerOf(node));
-    case PLIST_REAL:
-        return Value(*realOf(node));
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
-        return Value(Value::Data(bytes, bytes + (bytes ? length : 0)));
-    }
-    case PLIST_DICT:
+    case Kind::Boolean:
+        return Value(*m_list.boolean(*node));
+    case Kind::Integer:
+        return Value(*m_list.integer(*node));
+    case Kind::Real:
+        return Value(*m_list.real(*node));
+    case Kind::Data:
+        return Value(dataOf(*m_list.data(*node)));
+    case Kind::Dictionary:
         break;
     default:
         return std::nullopt;
@@ -199,43 +177,38 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
     if (!className)
         return std::nullopt;
     if (*className == kDateClass) {
-        auto time = realOf(plist_dict_get_item(node, "NS.time"));
+        auto time = realOf(m_list, m_list.find(*node, "NS.time"));
         if (!time)
             return std::nullopt;
         return Value(Date::fromTimeIntervalSinceReferenceDate(*time));
     }
     if (*className == kDecimalClass) {
-        auto text = stringOf(plist_dict_get_item(node, "NS.decimal"));
+        auto text = stringOf(m_list, m_list.find(*node, "NS.decimal"));
         auto decimal = text ? Decimal::fromString(*text) : std::nullopt;
         if (!decimal)
             return std::nullopt;
         return Value(std::move(*decimal));
     }
     if (*className == kMutableStringClass) {
-        plist_t bytes = plist_dict_get_item(node, "NS.bytes");
-        if (isType(bytes, PLIST_DATA)) {
-            uint64_t length = 0;
-            const char* text = plist_get_data_ptr(bytes, &length);
-            std::string result(text ? text : "", text ? length : 0);
-            if (isValidUTF8(result))
-                return Value(std::move(result));
+        auto bytes = m_list.find(*node, "NS.bytes");
+        if (auto data = bytes ? m_list.data(*bytes) : std::nullopt) {
+            if (isValidUTF8(*data))
+                return Value(std::string(*data));
             return std::nullopt;
         }
-        plist_t string = plist_dict_get_item(node, "NS.string");
-        if (auto text = stringOf(string))
+        if (auto text = stringOf(m_list, m_list.find(*node, "NS.string")))
             return Value(std::move(*text));
         return std::nullopt;
     }
     if (*className == kMutableDataClass) {
-        plist_t bytes = plist_dict_get_item(node, "NS.data");
-        if (!isType(bytes, PLIST_DATA))
+        auto bytes = m_list.find(*node, "NS.data");
+        auto data = bytes ? m_list.data(*bytes) : std::nullopt;
+        if (!data)
             return std::nullopt;
-        uint64_t length = 0;
-        auto* data = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(bytes, &length));
-        return Value(Value::Data(data, data + (data ? length : 0)));
+        return Value(dataOf(*data));
     }
     if (*className == kArrayClass || *className == kMutableArrayClass) {
-        auto references = referenceList(node, "NS.objects");
+        auto references = referenceList(*node, "NS.objects");
         if (!references)
             return std::nullopt;
         Value::Array array;
@@ -249,8 +222,8 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         return Value(std::move(array));
     }
     if (*className == kDictionaryClass || *className == kMutableDictionaryClass) {
-        auto keys = referenceList(node, "NS.keys");
-        auto objects = referenceList(node, "NS.objects");
+        auto keys = referenceList(*node, "NS.keys");
+        auto objects = referenceList(*node, "NS.objects");
         if (!keys || !objects || keys->size() != objects->size())
             return std::nullopt;
         Value::Dictionary dictionary;
@@ -277,7 +250,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     if (!m_remainingSteps)
         return nullptr;
     --m_remainingSteps;
-    plist_t node = object(reference);
+    auto node = object(reference);
     auto className = classNameOf(node);
     if (!className)
         return nullptr;
@@ -286,7 +259,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         return nullptr;
     std::shared_ptr<Object> record;
     try {
-        record = ClassRegistry::shared().create(*className);
+        record = ClassRegistry::shared().create(std::string(*className));
     } catch (...) {
         return nullptr;
     }
@@ -295,7 +268,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         return nullptr;
     // Known before its fields are read, so a record that refers back to itself gets itself.
     m_decodedRecords[reference] = record;
-    m_currentRecords.push_back(node);
+    m_currentRecords.push_back({ *node });
     bool accepted = true;
     try {
         coding->initWithCoder(*this);
@@ -312,11 +285,11 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
 
 std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::decodeRecords(uint64_t reference)
 {
-    plist_t node = object(reference);
+    auto node = object(reference);
     auto className = classNameOf(node);
     if (!className || (*className != kArrayClass && *className != kMutableArrayClass))
         return std::nullopt;
-    auto references = referenceList(node, "NS.objects");
+    auto references = referenceList(*node, "NS.objects");
     if (!references)
         return std::nullopt;
     Records records;
@@ -329,12 +302,12 @@ std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::decodeRecords(uint64_t 
 
 std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey(uint64_t reference)
 {
-    plist_t node = object(reference);
+    auto node = object(reference);
     auto className = classNameOf(node);
     if (!className || (*className != kDictionaryClass && *className != kMutableDictionaryClass))
         return std::nullopt;
-    auto keys = referenceList(node, "NS.keys");
-    auto objects = referenceList(node, "NS.objects");
+    auto keys = referenceList(*node, "NS.keys");
+    auto objects = referenceList(*node, "NS.objects");
     if (!keys || !objects || keys->size() != objects->size())
         return std::nullopt;
     RecordsByKey records;
@@ -347,26 +320,19 @@ std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey
     return records;
 }
 
-void* KeyedUnarchiver::field(std::string_view key) const
+std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::field(std::string_view key) const
 {
     if (m_currentRecords.empty())
-        return nullptr;
-    return plist_dict_get_item(m_currentRecords.back(), std::string(key).c_str());
-}
-
-std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const
-{
-    plist_t node = field(key);
-    if (!isType(node, PLIST_UID))
         return std::nullopt;
-    uint64_t reference = 0;
-    plist_get_uid_val(node, &reference);
-    return reference;
+    auto& record = m_currentRecords.back();
+    return m_list.find(record.object, key, record.nextField);
 }
 
-bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return field(key); }
+std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const { return uidOf(m_list, field(key)); }
 
-bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) { return integerOf(field(key)).value_or(0) != 0; }
+bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return field(key).has_value(); }
+
+bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) { return integerOf(m_list, field(key)).value_or(0) != 0; }
 
 int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
 {
@@ -378,20 +344,17 @@ int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
     return static_cast<int32_t>(value);
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) { return integerOf(field(key)).value_or(0); }
+int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) { return integerOf(m_list, field(key)).value_or(0); }
 
 uint64_t KeyedUnarchiver::decodeUInt64ForKey(std::string_view key)
 {
-    plist_t node = field(key);
-    if (isType(node, PLIST_UINT)) {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return value;
-    }
-    return static_cast<uint64_t>(std::max<int64_t>(0, integerOf(node).value_or(0)));
+    auto node = field(key);
+    if (node && m_list.kind(*node) == Kind::Integer)
+        return static_cast<uint64_t>(*m_list.integer(*node));
+    return static_cast<uint64_t>(std::max<int64_t>(0, integerOf(m_list, node).value_or(0)));
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) { return realOf(field(key)).value_or(0); }
+double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) { return realOf(m_list, field(key)).value_or(0); }
 
 float KeyedUnarchiver::decodeFloatForKey(std::string_view key)
 {
@@ -464,16 +427,14 @@ std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(std::string_view key
 
 std::optional<Value> KeyedUnarchiver::wrappedValue(uint64_t reference, const char* className)
 {
-    plist_t node = object(reference);
-    if (classNameOf(node) != std::string(className))
+    auto node = object(reference);
+    if (classNameOf(node) != std::string_view(className))
         return std::nullopt;
     const char* field = std::string_view(className) == kURLClass ? "NS.relative" : "NS.name";
-    plist_t inner = plist_dict_get_item(node, field);
-    if (!isType(inner, PLIST_UID))
+    auto inner = uidOf(m_list, m_list.find(*node, field));
+    if (!inner)
         return std::nullopt;
-    uint64_t innerReference = 0;
-    plist_get_uid_val(inner, &innerReference);
-    return decodeValue(innerReference, m_depth + 1);
+    return decodeValue(*inner, m_depth + 1);
 }
 
 std::optional<std::string> KeyedUnarchiver::decodeURLForKey(std::string_view key)
@@ -500,7 +461,8 @@ std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const Value::Da
         auto opened = open(data);
         if (!opened)
             return nullptr;
-        KeyedUnarchiver unarchiver(plist_dict_get_item(opened->first.get(), "$objects"), data.size());
+        auto& list = opened->first;
+        KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
         return unarchiver.decodeRecord(opened->second);
     } catch (...) {
         return nullptr;
@@ -513,7 +475,8 @@ std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::unarchiveObjectsWithDat
         auto opened = open(data);
         if (!opened)
             return std::nullopt;
-        KeyedUnarchiver unarchiver(plist_dict_get_item(opened->first.get(), "$objects"), data.size());
+        auto& list = opened->first;
+        KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
         return unarchiver.decodeRecords(opened->second);
     } catch (...) {
         return std::nullopt;
@@ -526,7 +489,8 @@ std::optional<Value> KeyedUnarchiver::unarchiveValueWithData(const Value::Data& 
         auto opened = open(data);
         if (!opened)
             return std::nullopt;
-        KeyedUnarchiver unarchiver(plist_dict_get_item(opened->first.get(), "$objects"), data.size());
+        auto& list = opened->first;
+        KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
         auto value = unarchiver.decodeValue(opened->second, 0);
         return value;
     } catch (...) {

@@ -13,8 +13,8 @@
 
 namespace platform {
 
+class BinaryPropertyListReader;
 class Object;
-class PlistNode;
 
 // Reads keyed archives written by `KeyedArchiver` (or by the platform). Records come back as
 // their recorded classes, made through the class registry. An unknown class, a wrong type, a
@@ -73,24 +73,34 @@ public:
     std::optional<std::string> decodeTimeZoneForKey(std::string_view key);
 
 private:
-    KeyedUnarchiver(void* objects, size_t archiveSize);
+    // An object of the list is named by its index in the list's object table.
+    using Index = uint64_t;
 
-    static std::optional<std::pair<PlistNode, uint64_t>> open(const Value::Data&);
-    void* field(std::string_view key) const;
+    KeyedUnarchiver(const BinaryPropertyListReader&, Index objects, size_t archiveSize);
+    // The list and the root's reference, for an archive whose layout holds.
+    static std::optional<std::pair<BinaryPropertyListReader, uint64_t>> open(const Value::Data&);
+    std::optional<Index> field(std::string_view key) const;
     std::optional<uint64_t> referenceAt(std::string_view key) const;
-    void* object(uint64_t reference) const;
-    std::optional<std::string> classNameOf(void* object) const;
+    // The archive's object for a reference.
+    std::optional<Index> object(uint64_t reference) const;
+    std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
     std::optional<Value> decodeValue(uint64_t reference, size_t depth);
     std::shared_ptr<Object> decodeRecord(uint64_t reference);
     std::optional<Records> decodeRecords(uint64_t reference);
     std::optional<RecordsByKey> decodeRecordsByKey(uint64_t reference);
-    std::optional<std::vector<uint64_t>> referenceList(void* container, const char* key) const;
+    std::optional<std::vector<uint64_t>> referenceList(Index container, const char* key) const;
     std::optional<Value> wrappedValue(uint64_t reference, const char* className);
     template <typename Decode> auto decodeAtKey(std::string_view key, Decode);
 
-    void* m_objects;
-    std::vector<void*> m_objectIndex;
-    std::vector<void*> m_currentRecords;
+    const BinaryPropertyListReader& m_list;
+    std::vector<Index> m_objectIndex;
+    struct CurrentRecord {
+        Index object;
+        // Where the next field is looked for first: records read their fields in the order they
+        // wrote them.
+        uint64_t nextField { 0 };
+    };
+    mutable std::vector<CurrentRecord> m_currentRecords;
     std::unordered_map<uint64_t, std::shared_ptr<Object>> m_decodedRecords;
     size_t m_depth { 0 };
     // Each stored reference is followed a bounded number of times, so an archive whose containers

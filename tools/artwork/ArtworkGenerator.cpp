@@ -372,33 +372,43 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     return all;
 }
 
-int ArtworkGenerator::writeAll(const std::filesystem::path& folder, double scale)
+std::string ArtworkGenerator::fileNameAtScale(const std::string& fileName, double scale)
+{
+    if (scale == 1)
+        return fileName;
+    std::filesystem::path path(fileName);
+    return path.stem().string() + "@" + std::to_string(static_cast<int>(scale)) + "x" + path.extension().string();
+}
+
+int ArtworkGenerator::writeAll(const std::filesystem::path& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     int failures = 0;
     for (const auto& artwork : catalogue()) {
-        BitmapContext context(artwork.size, scale);
-        ArtPainter painter(context);
-        artwork.draw(painter, artwork.size);
-        auto image = context.makeImage();
-        auto bytes = artwork.format == Format::PNG ? image->pngData() : image->jpegData(0.85);
-        // Written beside and renamed, so a build never sees half a picture.
-        std::filesystem::path target = folder / artwork.fileName;
-        std::filesystem::path partial = target;
-        partial += ".partial";
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (bytes.empty() || !file) {
-            std::cerr << "artwork: could not write " << target << "\n";
-            ++failures;
-            continue;
-        }
-        std::filesystem::rename(partial, target, error);
-        if (error) {
-            std::cerr << "artwork: could not write " << target << ": " << error.message() << "\n";
-            ++failures;
+        for (double scale : { 1.0, 2.0 }) {
+            BitmapContext context(artwork.size, scale);
+            ArtPainter painter(context);
+            artwork.draw(painter, artwork.size);
+            auto image = context.makeImage();
+            auto bytes = artwork.format == Format::PNG ? image->pngData() : image->jpegData(0.85);
+            // Written beside and renamed, so a build never sees half a picture.
+            std::filesystem::path target = folder / fileNameAtScale(artwork.fileName, scale);
+            std::filesystem::path partial = target;
+            partial += ".partial";
+            std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            file.close();
+            if (bytes.empty() || !file) {
+                std::cerr << "artwork: could not write " << target << "\n";
+                ++failures;
+                continue;
+            }
+            std::filesystem::rename(partial, target, error);
+            if (error) {
+                std::cerr << "artwork: could not write " << target << ": " << error.message() << "\n";
+                ++failures;
+            }
         }
     }
     return failures;

@@ -25,8 +25,11 @@ public:
     };
 
     static std::vector<Artwork> catalogue();
-    // Writes every picture into the folder; answers how many could not be written.
-    static int writeAll(const std::filesystem::path& folder, double scale = 1);
+    // Writes every picture into the folder at 1x ("badge.png") and at 2x ("badge@2x.png"); answers
+    // how many could not be written.
+    static int writeAll(const std::filesystem::path& folder);
+    // The file name of a picture drawn at a scale: "1_day.jpg" at 2 is "1_day@2x.jpg".
+    static std::string fileNameAtScale(const std::string& fileName, double scale);
 };
 
 } // namespace artwork

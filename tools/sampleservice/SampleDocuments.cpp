@@ -2,7 +2,9 @@
 
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
+#include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
+#include "tools/sampleservice/SampleVMAPRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
 #include "platform/values/JSON.h"
@@ -116,11 +118,15 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
         answer = weatherDataAnswer(request, shift);
     else if (request.path.starts_with("/tolk/xml/push/"))
         answer = pushAnswer(request);
+    else if (request.path.starts_with("/TileServer/"))
+        answer = SampleTileRoutes::answerFor(request);
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)
             answer = SampleVideoRoutes::answerFor(request, m_dataFolder, m_configurationFolders);
+        if (!answer)
+            answer = SampleVMAPRoutes::answerFor(request, m_dataFolder);
         if (!answer && (request.method == "GET" || request.method == "HEAD"))
             answer = configurationFileAnswer(request);
     }

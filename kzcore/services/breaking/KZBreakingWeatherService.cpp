@@ -84,7 +84,7 @@ void KZBreakingWeatherService::refresh()
                 self->postChangeWhenNoticesChanged(hadNotices);
         },
         [](const platform::HTTPRequest& request, const std::optional<platform::HTTPResponse>&,
-            const platform::TransportError& error,
+            const platform::Error& error,
             const std::optional<Value>&) { platform::logFormat("Error retrieving %@, Error: %@", request, error); });
     KZNetworkService::enqueueOperationOnSharedService(operation);
 }

@@ -78,7 +78,7 @@ void KZHyperlocalService::newHyperLocation(const platform::Notification& notific
             if (auto self = weakSelf.lock())
                 self->processHyperlocalData(data);
         },
-        [](const platform::TransportError& error) { platform::logFormat("Error getting hyperlocal data: %@", error); });
+        [](const platform::Error& error) { platform::logFormat("Error getting hyperlocal data: %@", error); });
 }
 
 std::optional<std::vector<std::string>> KZHyperlocalService::valuesForName(

@@ -13,9 +13,9 @@ namespace {
 constexpr int kCannotRemoveFile = -3004;
 constexpr int kCannotMoveFile = -3005;
 
-platform::TransportError fileError(int code, const platform::FileError& error)
+platform::Error fileError(int code, const platform::FileError& error)
 {
-    return platform::TransportError::make(code, error.description, error.path.string());
+    return platform::URLError::make(code, error.description, error.path.string());
 }
 
 } // namespace
@@ -56,7 +56,7 @@ void KZDownloadOperation::deliverSuccess()
     }
     if (!files->createDirectoryAtPathWithIntermediateDirectories(m_targetPath.parent_path(), true, &error)) {
         platform::logFormat("Failed to create full path to config file: %@", error.description);
-        fail(fileError(platform::TransportError::CannotCreateFile, error));
+        fail(fileError(platform::URLError::CannotCreateFile, error));
         return;
     }
     if (!files->moveItemAtPathToPath(m_temporaryPath, m_targetPath, &error)) {
@@ -70,14 +70,14 @@ void KZDownloadOperation::deliverSuccess()
         success(*m_callerRequest, m_targetPath);
 }
 
-void KZDownloadOperation::deliverFailure(const platform::TransportError& error)
+void KZDownloadOperation::deliverFailure(const platform::Error& error)
 {
     platform::HTTPRequestOperation::deliverFailure(error);
     platform::logFormat("Error downloading remote resource: %@; Error = %@", *m_callerRequest, error);
     fail(error);
 }
 
-void KZDownloadOperation::fail(const platform::TransportError& error)
+void KZDownloadOperation::fail(const platform::Error& error)
 {
     // A temporary file that was never written is no error of its own.
     if (platform::FileManager::defaultManager()->fileExistsAtPath(m_temporaryPath))

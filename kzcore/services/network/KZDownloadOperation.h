@@ -17,7 +17,7 @@ class KZDownloadOperation : public platform::HTTPRequestOperation, public KZNetw
 public:
     using DownloadSuccess = std::function<void(const platform::HTTPRequest&, const std::filesystem::path&)>;
     using DownloadFailure = std::function<void(
-        const platform::HTTPRequest&, const std::filesystem::path&, const platform::TransportError&)>;
+        const platform::HTTPRequest&, const std::filesystem::path&, const platform::Error&)>;
 
     // Both callbacks are required. The callbacks get the request as the caller made it.
     static std::shared_ptr<KZDownloadOperation> downloadOperationWithURLRequestToPathSuccessFailure(
@@ -45,11 +45,11 @@ protected:
     }
 
     void deliverSuccess() override;
-    void deliverFailure(const platform::TransportError&) override;
+    void deliverFailure(const platform::Error&) override;
 
 private:
     void configure(const platform::HTTPRequest&, std::filesystem::path target, DownloadSuccess, DownloadFailure);
-    void fail(const platform::TransportError&);
+    void fail(const platform::Error&);
 
     std::atomic<bool> m_autoCancelOnServiceStop { true };
     std::optional<platform::HTTPRequest> m_callerRequest;

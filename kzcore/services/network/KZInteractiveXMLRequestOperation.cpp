@@ -26,7 +26,7 @@ void KZInteractiveXMLRequestOperation::deliverSuccess()
         success(request(), responseData());
 }
 
-void KZInteractiveXMLRequestOperation::deliverFailure(const platform::TransportError& error)
+void KZInteractiveXMLRequestOperation::deliverFailure(const platform::Error& error)
 {
     platform::HTTPRequestOperation::deliverFailure(error);
     auto failure = std::exchange(m_xmlFailure, nullptr);

@@ -13,7 +13,7 @@ class KZInteractiveXMLRequestOperation : public platform::HTTPRequestOperation, 
     PLATFORM_OBJECT(KZInteractiveXMLRequestOperation, platform::HTTPRequestOperation)
 public:
     using XMLSuccess = std::function<void(const platform::HTTPRequest&, const std::string& bytes)>;
-    using XMLFailure = std::function<void(const platform::HTTPRequest&, const platform::TransportError&)>;
+    using XMLFailure = std::function<void(const platform::HTTPRequest&, const platform::Error&)>;
 
     // Both callbacks are required.
     static std::shared_ptr<KZInteractiveXMLRequestOperation> xmlRequestOperationWithURLRequestSuccessFailure(
@@ -23,7 +23,7 @@ public:
 
 protected:
     void deliverSuccess() override;
-    void deliverFailure(const platform::TransportError&) override;
+    void deliverFailure(const platform::Error&) override;
 
 private:
     XMLSuccess m_xmlSuccess;

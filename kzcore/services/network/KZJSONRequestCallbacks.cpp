@@ -11,7 +11,7 @@ void KZJSONRequestCallbacks::deliverSuccess(const platform::JSONRequestOperation
 }
 
 void KZJSONRequestCallbacks::deliverFailure(
-    const platform::JSONRequestOperation& operation, const platform::TransportError& error)
+    const platform::JSONRequestOperation& operation, const platform::Error& error)
 {
     auto failure = std::exchange(m_failure, nullptr);
     m_success = nullptr;

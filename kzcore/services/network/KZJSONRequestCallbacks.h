@@ -19,7 +19,7 @@ public:
     }
 
     void deliverSuccess(const platform::JSONRequestOperation&);
-    void deliverFailure(const platform::JSONRequestOperation&, const platform::TransportError&);
+    void deliverFailure(const platform::JSONRequestOperation&, const platform::Error&);
 
 private:
     platform::JSONRequestOperation::JSONSuccess m_success;
@@ -48,7 +48,7 @@ protected:
         platform::JSONRequestOperation::deliverSuccess();
         m_callbacks.deliverSuccess(*this);
     }
-    void deliverFailure(const platform::TransportError& error) override
+    void deliverFailure(const platform::Error& error) override
     {
         platform::JSONRequestOperation::deliverFailure(error);
         m_callbacks.deliverFailure(*this, error);

@@ -56,7 +56,7 @@ size_t temporaryFileCount() { return std::distance(fs::directory_iterator(platfo
 struct DownloadResult {
     int successes { 0 };
     int failures { 0 };
-    std::optional<platform::TransportError> error;
+    std::optional<platform::Error> error;
     std::optional<HTTPRequest> request;
 };
 
@@ -69,7 +69,7 @@ std::shared_ptr<Operation> download(const std::string& path, const fs::path& tar
             ++result.successes;
             result.request = request;
         },
-        [&result](const HTTPRequest& request, const fs::path&, const platform::TransportError& error) {
+        [&result](const HTTPRequest& request, const fs::path&, const platform::Error& error) {
             ++result.failures;
             result.request = request;
             result.error = error;
@@ -286,7 +286,7 @@ TEST(KZNetworkService, StopCancelsWhatMayBeAbandonedAndWaitsForTheRest)
     manager->stopServices();
     env.runUntilIdle();
     EXPECT_EQ(1, config.failures);
-    EXPECT_EQ(platform::TransportError::Cancelled, config.error->code);
+    EXPECT_EQ(platform::URLError::Cancelled, config.error->code);
     EXPECT_EQ("previous", contents(target));
     EXPECT_EQ(0u, temporaryFileCount());
     EXPECT_TRUE(env.log().contains("Sending outstanding network calls..."));

@@ -136,7 +136,7 @@ void KZAppStoreService::refresh()
                 self->lookupSucceeded(json);
         },
         [](const platform::HTTPRequest& request, const std::optional<platform::HTTPResponse>&,
-            const platform::TransportError& error, const std::optional<platform::Value>&) {
+            const platform::Error& error, const std::optional<platform::Value>&) {
             platform::logFormat("Error retrieving %@, Error: %@", request, error);
         });
     KZNetworkService::enqueueOperationOnSharedService(operation);

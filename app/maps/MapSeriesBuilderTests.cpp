@@ -1,0 +1,131 @@
+#include "app/maps/MapSeriesBuilder.h"
+#include "app/maps/NRVMapLayer.h"
+#include "app/maps/NRVMapTestSupport.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using NRVMapTestSupport::dates;
+
+namespace {
+
+std::shared_ptr<NRVMapTileConfig> build(const std::string& document)
+{
+    MapSeriesBuilder builder;
+    builder.buildWithXML(document);
+    return builder.tileConfig();
+}
+
+constexpr const char* kSeriesList = R"(<?xml version="1.0"?>
+<tiles localZone="America/New_York" offset="60000">
+  <seriesInfo>
+    <radar maxZoom="12" native="1" nativeZoom="nine">
+      <series date="202506151200" unixDate="1749988800000"/>
+      <series date="202506151155" unixDate="1749988500000"></series>
+    </radar>
+    <future_radar_ff maxZoom="10">
+      <series date="202506151100" unixDate="1749985200000">
+        <ff date="202506151100f000" unixDate="1749985200000" isPast="true"/>
+        <ff date="202506151100f015" unixDate="1749986100000" isPast="TRUE"/>
+        <ff date="202506151100f030" unixDate="1749987000000"/>
+      </series>
+    </future_radar_ff>
+  </seriesInfo>
+</tiles>)";
+
+} // namespace
+
+TEST(MapSeriesBuilder, ReadsLayersFramesAndForecastFrames)
+{
+    platform::TestEnvironment env;
+    env.advanceClock(42);
+    auto config = build(kSeriesList);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->localZone(), "America/New_York");
+    EXPECT_EQ(config->offset(), 60000);
+    EXPECT_EQ(config->configCreatedDate(), platform::Date(env.now())) << "the time of parsing";
+    EXPECT_EQ(config->allLayers(), (std::vector<std::string> { "future_radar_ff", "radar" }));
+
+    auto radar = config->tileSeriesForLayer("radar");
+    EXPECT_EQ(radar->maxZoom(), 12u);
+    EXPECT_EQ(radar->native(), 1u);
+    EXPECT_EQ(radar->nativeZoom(), 0u) << "not a number";
+    ASSERT_EQ(radar->availableSeries().size(), 2u);
+    auto latest = radar->availableSeries()[0];
+    EXPECT_EQ(latest->layerName(), "radar");
+    EXPECT_EQ(latest->seriesDate(), "202506151200");
+    EXPECT_EQ(latest->unixDate(), "1749988800000");
+    EXPECT_FALSE(latest->ffSeries()) << "no forecast frames: nil, not empty";
+    EXPECT_FALSE(latest->masterSeriesDate());
+
+    auto run = config->latestSeriesForLayer("future_radar_ff");
+    ASSERT_TRUE(run && run->ffSeries());
+    EXPECT_EQ(dates(run->ffSeries()),
+        (std::vector<std::string> { "202506151100f000", "202506151100f015", "202506151100f030" }));
+    auto& forecast = *run->ffSeries();
+    EXPECT_TRUE(forecast[0]->isPast());
+    EXPECT_FALSE(forecast[1]->isPast()) << "only exactly \"true\"";
+    EXPECT_FALSE(forecast[2]->isPast());
+    EXPECT_EQ(forecast[2]->masterSeriesDate(), "202506151100");
+    EXPECT_EQ(forecast[2]->layerName(), "future_radar_ff");
+}
+
+TEST(MapSeriesBuilder, RootSpellingCaseAndPlacementOfElements)
+{
+    platform::TestEnvironment env;
+    struct Case {
+        const char* name;
+        const char* document;
+        // Nothing: no configuration.
+        std::optional<std::vector<std::string>> layers;
+    };
+    const Case cases[] = {
+        { "root with capitals", "<Tiles><seriesInfo><radar/></seriesInfo></Tiles>", std::nullopt },
+        { "wrapped root", "<answer><tiles><seriesInfo><radar/></seriesInfo></tiles></answer>", std::nullopt },
+        { "inner names in any case",
+            "<tiles><SeriesInfo><radar><SERIES date=\"a\"><Ff date=\"b\"/></SERIES></radar></SeriesInfo></tiles>",
+            std::vector<std::string> { "radar" } },
+        { "layer with capitals is never filed",
+            "<tiles><seriesInfo><Radar><series date=\"a\"/></Radar><sat/></seriesInfo></tiles>",
+            std::vector<std::string> { "sat" } },
+        { "later layer of one name wins",
+            "<tiles><seriesInfo><sat><series date=\"a\"/></sat><sat><series date=\"b\"/></sat></seriesInfo></tiles>",
+            std::vector<std::string> { "sat" } },
+        { "no seriesInfo", "<tiles><radar><series date=\"a\"/></radar></tiles>", std::vector<std::string> {} },
+    };
+    for (auto& test : cases) {
+        auto config = build(test.document);
+        EXPECT_EQ(config ? std::optional(config->allLayers()) : std::nullopt, test.layers) << test.name;
+    }
+    auto config
+        = build("<tiles><seriesInfo><SAT><series date=\"a\"><Ff date=\"b\"/></series></SAT></seriesInfo></tiles>");
+    EXPECT_FALSE(config->tileSeriesForLayer("sat"));
+    auto mixed = build(
+        "<tiles><seriesInfo><sat><series date=\"a\"/></sat><sat><series date=\"b\"/></sat></seriesInfo></tiles>");
+    EXPECT_EQ(dates(mixed->tileSeriesForLayer("sat")->availableSeries()), (std::vector<std::string> { "b" }));
+    EXPECT_FALSE(build("<tiles/>")->mapLayers()) << "no seriesInfo leaves the layers nil";
+    auto inner
+        = build("<tiles><seriesInfo><radar><series date=\"a\"><ff date=\"b\"/></series></radar></seriesInfo></tiles>");
+    EXPECT_EQ(dates(inner->latestSeriesForLayer("radar")->ffSeries()), (std::vector<std::string> { "b" }));
+}
+
+TEST(MapSeriesBuilder, AnElementInsideAFrameStartsANewLayer)
+{
+    platform::TestEnvironment env;
+    auto config = build("<tiles><seriesInfo><radar><series date=\"a\"><legend/></series>"
+                        "<series date=\"b\"/></radar></seriesInfo></tiles>");
+    ASSERT_TRUE(config);
+    // "legend" replaced the current layer, so "radar" is never closed and the frames after it are
+    // the new layer's; "legend" closed at once with no frames.
+    EXPECT_EQ(config->allLayers(), (std::vector<std::string> { "legend" }));
+    EXPECT_TRUE(config->tileSeriesForLayer("legend")->availableSeries().empty());
+}
+
+TEST(MapSeriesBuilder, BrokenDocumentsGiveNoConfiguration)
+{
+    platform::TestEnvironment env;
+    for (const char* document : { "", "<html><body>Service Unavailable", "<tiles><seriesInfo><radar>",
+             "<tiles><seriesInfo></tiles>", "not xml at all" })
+        EXPECT_FALSE(build(document)) << document;
+    EXPECT_FALSE(build(std::string(MapSeriesBuilder::kMaximumDocumentSize + 1, ' ')));
+}

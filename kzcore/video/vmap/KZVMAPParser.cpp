@@ -1,0 +1,121 @@
+#include "kzcore/video/vmap/KZVMAPParser.h"
+
+#include "kzcore/video/vmap/KZVMAPElement.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runloop/DispatchQueue.h"
+
+namespace {
+
+KZVMAPParseError makeError(int code, const char* reason)
+{
+    return { KZVMAPParseError::kDomain, code,
+        platform::Value::makeDictionary({ { KZVMAPParseError::kParserErrorKey, reason } }) };
+}
+
+} // namespace
+
+std::shared_ptr<KZVMAPParser> KZVMAPParser::parserWithURLCompleteCallbackErrorCallback(
+    const std::optional<platform::URL>& xmlUrl, CompleteCallback parseComplete, ErrorCallback errorCallback)
+{
+    if (!xmlUrl)
+        throw platform::AssertionFailure("Invalid parameter not satisfying: xmlUrl != nil");
+    if (!parseComplete)
+        throw platform::AssertionFailure("Invalid parameter not satisfying: parseComplete != nil");
+    auto parser = std::make_shared<KZVMAPParser>();
+    parser->initWithUrl(*xmlUrl);
+    parser->parseWithCallbackParseError(std::move(parseComplete), std::move(errorCallback));
+    return parser;
+}
+
+void KZVMAPParser::initWithUrl(platform::URL url) { m_xmlUrl = std::move(url); }
+
+void KZVMAPParser::parseWithCallbackParseError(CompleteCallback parseComplete, ErrorCallback errorCallback)
+{
+    auto* current = platform::DispatchQueue::current();
+    auto queue = current ? current->shared_from_this() : platform::DispatchQueue::main();
+    // The completion keeps the parser and both callbacks until it has run.
+    auto self = sharedAs<KZVMAPParser>();
+    std::lock_guard lock(m_parseSyncObj);
+    platform::HTTPClient::shared()->send(
+        platform::HTTPRequest(*m_xmlUrl),
+        [self, completeCallback = std::move(parseComplete), errorCallback = std::move(errorCallback)](
+            const platform::HTTPResult& result) {
+            if (result.error) {
+                platform::logFormat("Failed to download a VMAP doc: %@", *result.error);
+                if (errorCallback)
+                    errorCallback(makeError(0, KZVMAPParseError::kDataFailedToDownload));
+                return;
+            }
+            // Whatever the status, the body that came is read.
+            self->parseDataWithCallbackParseError(result.body, completeCallback, errorCallback);
+        },
+        queue);
+}
+
+void KZVMAPParser::parseDataWithCallbackParseError(
+    std::string bytes, const CompleteCallback& completeCallback, const ErrorCallback& errorCallback)
+{
+    if (bytes.size() > kMaximumDocumentSize) {
+        failWith(
+            platform::format("The VMAP document is too large (%lu bytes).", static_cast<unsigned long>(bytes.size())));
+    } else {
+        auto reader = std::make_shared<platform::XMLParser>(platform::XMLParser::createWithData(std::move(bytes)));
+        setParser(reader);
+        reader->setShouldProcessNamespaces(true);
+        reader->setDelegate(sharedAs<KZVMAPElementBase>());
+        reader->parse();
+        if (!invalid() && !m_vmapDocument)
+            failWith("Root node is not VMAP");
+    }
+    if (invalid()) {
+        platform::logFormat("Failed to parse a vmap doc:%@", parseError());
+        if (errorCallback)
+            errorCallback(makeError(errorCode(), KZVMAPParseError::kDataFailedToParse));
+        return;
+    }
+    m_vmapDocument->finishDocument();
+    completeCallback(m_vmapDocument);
+}
+
+void KZVMAPParser::failWith(std::string reason)
+{
+    setInvalid(true);
+    setParseError(std::move(reason));
+    if (auto& reader = parser())
+        reader->abortParsing();
+}
+
+void KZVMAPParser::parserDidStartElementNamespaceURIQualifiedNameAttributes(
+    platform::XMLParser&, const std::string& elementName, const std::string&, const std::string&, const Attributes&)
+{
+    if (elementName != "VMAP") {
+        failWith("Root node is not VMAP");
+        return;
+    }
+    // The VMAP element's own attributes (its version) are not read.
+    m_vmapDocument
+        = createWithXmlParserAndParentAndAttributes<KZVMAPElement>(parser(), sharedAs<KZVMAPElementBase>(), {});
+}
+
+void KZVMAPParser::parserDidEndElementNamespaceURIQualifiedName(
+    platform::XMLParser&, const std::string&, const std::string&, const std::string&)
+{
+    if (!m_vmapDocument)
+        return;
+    setInvalid(m_vmapDocument->invalid());
+    setParseError(m_vmapDocument->parseError());
+}
+
+void KZVMAPParser::parserFoundCharacters(platform::XMLParser&, const std::string&)
+{
+    failWith("VMAP node has text instead of subnodes.");
+}
+
+void KZVMAPParser::parserParseErrorOccurred(platform::XMLParser&, const platform::XMLParseError& error)
+{
+    setInvalid(true);
+    setParseError(formatDescription(error));
+}

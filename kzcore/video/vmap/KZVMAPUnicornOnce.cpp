@@ -1,0 +1,77 @@
+#include "kzcore/video/vmap/KZVMAPUnicornOnce.h"
+
+#include "platform/base/Format.h"
+#include "platform/intl/PercentEncoding.h"
+
+void KZVMAPUnicornOnce::loadAttributes(const Attributes& attributes)
+{
+    std::vector<std::string> missing;
+    if (areRequiredAttributesMissingRequiredAttributesMissingAttributes(
+            attributes, { "ttl", "contenturi", "contentlength", "payloadlength", "contextid" }, missing)) {
+        reportError(platform::format("unicornOnce node missing required attributes: %@", formatNameList(missing)));
+        return;
+    }
+    m_ttl = integerAttribute(attributes, "ttl");
+    m_contentLength = integerAttribute(attributes, "contentlength");
+    m_payloadLength = integerAttribute(attributes, "payloadlength");
+    m_contentURI = addressFromText(*attributes.valueForName("contenturi"));
+    m_contextID = keptText(*attributes.valueForName("contextid"));
+}
+
+void KZVMAPUnicornOnce::parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&,
+    const std::string& elementName, const std::string&, const std::string&, const Attributes& attributes)
+{
+    if (elementName != "parameter")
+        return;
+    auto key = attributes.valueForName("key");
+    if (!key) {
+        reportError("parameter node missing a key attribute or value");
+        return;
+    }
+    auto value = attributes.valueForName("value");
+    if (!value) {
+        reportError("parameter node missing a value attribute or value");
+        return;
+    }
+    for (auto& [existingKey, existingValue] : m_parameters) {
+        if (existingKey == *key) {
+            existingValue = keptText(*value);
+            return;
+        }
+    }
+    m_parameters.emplace_back(keptText(*key), keptText(*value));
+}
+
+void KZVMAPUnicornOnce::parserDidEndElementNamespaceURIQualifiedName(
+    platform::XMLParser&, const std::string& elementName, const std::string&, const std::string&)
+{
+    // The parameters end the extension; one without them ends at its own end tag.
+    if (elementName == "requestParameters" || elementName == "unicornOnce")
+        resetParserDelegateToParent();
+}
+
+std::optional<std::string> KZVMAPUnicornOnce::parameterForKey(std::string_view key) const
+{
+    for (auto& [existingKey, value] : m_parameters) {
+        if (existingKey == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<platform::URL> KZVMAPUnicornOnce::getFormattedVideoURL()
+{
+    if (!m_contentURI)
+        return std::nullopt;
+    std::string text = m_contentURI->absoluteString();
+    text += text.find('?') == std::string::npos ? "?" : "&";
+    for (auto& [key, value] : m_parameters)
+        text += platform::percentEscapeURIComponent(key) + "=" + platform::percentEscapeURIComponent(value) + "&";
+    text.pop_back();
+    auto url = platform::URL::create(text);
+    if (!url) {
+        reportErrorErrorCode(platform::format("Video URL is malformed: %@", text), 3);
+        return std::nullopt;
+    }
+    return url;
+}

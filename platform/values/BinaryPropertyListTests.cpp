@@ -1,0 +1,262 @@
+#include "platform/values/BinaryPropertyList.h"
+
+#include "platform/values/KeyedArchiver.h"
+#include "platform/values/PlistNode.h"
+#include "platform/values/PropertyList.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+    using Kind = BinaryPropertyListReader::Kind;
+
+    std::string readFile(const std::filesystem::path& path)
+    {
+        std::ifstream input(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << input.rdbuf();
+        return bytes.str();
+    }
+
+    // The same list read by libplist and by our reader, object by object (references included).
+    void expectSameAsLibplist(plist_t node, const BinaryPropertyListReader& list, uint64_t index, const std::string& where)
+    {
+        SCOPED_TRACE(where);
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t flag = 0;
+            plist_get_bool_val(node, &flag);
+            EXPECT_EQ(list.boolean(index), flag != 0);
+            break;
+        }
+        case PLIST_UINT: {
+            uint64_t number = 0;
+            plist_get_uint_val(node, &number);
+            EXPECT_EQ(list.integer(index), static_cast<int64_t>(number));
+            break;
+        }
+        case PLIST_REAL: {
+            double number = 0;
+            plist_get_real_val(node, &number);
+            auto ours = list.real(index);
+            ASSERT_TRUE(ours);
+            EXPECT_TRUE(*ours == number || (std::isnan(*ours) && std::isnan(number)));
+            break;
+        }
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            EXPECT_EQ(list.string(index), std::string(text, length));
+            break;
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            EXPECT_EQ(list.data(index), std::string_view(bytes, length));
+            break;
+        }
+        case PLIST_DATE: {
+            int32_t seconds = 0;
+            int32_t microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            auto ours = list.date(index);
+            ASSERT_TRUE(ours);
+            EXPECT_NEAR(*ours, seconds + microseconds / 1e6, 1e-6);
+            break;
+        }
+        case PLIST_UID: {
+            uint64_t reference = 0;
+            plist_get_uid_val(node, &reference);
+            EXPECT_EQ(list.uid(index), reference);
+            break;
+        }
+        case PLIST_ARRAY: {
+            ASSERT_EQ(list.kind(index), Kind::Array);
+            ASSERT_EQ(list.count(index), plist_array_get_size(node));
+            for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
+                expectSameAsLibplist(plist_array_get_item(node, i), list, list.element(index, i), where);
+            break;
+        }
+        case PLIST_DICT: {
+            ASSERT_EQ(list.kind(index), Kind::Dictionary);
+            ASSERT_EQ(list.count(index), plist_dict_get_size(node));
+            for (uint64_t i = 0; i < list.count(index); ++i) {
+                auto key = list.string(list.keyAt(index, i));
+                ASSERT_TRUE(key);
+                plist_t child = plist_dict_get_item(node, key->c_str());
+                ASSERT_TRUE(child) << *key;
+                expectSameAsLibplist(child, list, list.valueAt(index, i), where + "." + *key);
+            }
+            break;
+        }
+        default:
+            ADD_FAILURE() << "a kind the lists here do not hold";
+        }
+    }
+
+    void expectSameAsLibplist(const std::string& bytes, const std::string& where)
+    {
+        auto node = PropertyList::deserialize(bytes);
+        ASSERT_TRUE(node) << where;
+        std::string error;
+        auto list = BinaryPropertyListReader::open(bytes, &error);
+        ASSERT_TRUE(list) << where << ": " << error;
+        expectSameAsLibplist(node->get(), *list, list->topObject(), where);
+    }
+
+    Value sampleValue()
+    {
+        Value::Array many;
+        for (int i = 0; i < 300; ++i)
+            many.push_back(Value(i % 3 ? Value(static_cast<int64_t>(i) * 1000003) : Value("item " + std::to_string(i))));
+        return Value::makeDictionary({
+            { "ascii", "plain text longer than fifteen characters" },
+            { "unicode", "Zürich ☀ 𝄞 東京" },
+            { "empty", "" },
+            { "integers", Value::makeArray({ 0, 1, 255, 256, 65535, 65536, int64_t(4294967295), int64_t(4294967296),
+                              int64_t(-1), std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max() }) },
+            { "reals", Value::makeArray({ 0.5, -1e300, 3.14159 }) },
+            { "flags", Value::makeArray({ true, false }) },
+            { "date", Date::fromTimeIntervalSinceReferenceDate(786000000.25) },
+            { "data", Value::Data { 0, 1, 2, 255 } },
+            { "many", Value(std::move(many)) },
+            { "nested", Value::makeDictionary({ { "deeper", Value::makeArray({ Value::makeDictionary({ { "k", "v" } }) }) } }) },
+        });
+    }
+
+    TEST(BinaryPropertyListTests, ValuesWriteAndReadBackAndAgreeWithLibplistBothWays)
+    {
+        auto value = sampleValue();
+        auto written = BinaryPropertyListWriter::write(value);
+        ASSERT_TRUE(written);
+        auto list = BinaryPropertyListReader::open(*written);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->value(list->topObject()), value);
+        // libplist reads what we write as the same values, and we read what it writes.
+        EXPECT_EQ(PropertyList::parse(*written), value);
+        expectSameAsLibplist(*written, "ours");
+        auto theirs = PropertyList::write(value, PropertyList::Format::Binary);
+        ASSERT_TRUE(theirs);
+        std::string theirBytes(theirs->begin(), theirs->end());
+        expectSameAsLibplist(theirBytes, "libplist's");
+        auto theirList = BinaryPropertyListReader::open(theirBytes);
+        ASSERT_TRUE(theirList);
+        EXPECT_EQ(theirList->value(theirList->topObject()), value);
+    }
+
+    TEST(BinaryPropertyListTests, SampleFilesAndCorporaReadAsLibplistReadsThem)
+    {
+        size_t files = 0;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(NRV_SOURCE_DIR)) {
+            auto path = entry.path().string();
+            if (!entry.is_regular_file() || path.find("/build") != std::string::npos || path.find("/.git/") != std::string::npos)
+                continue;
+            auto extension = entry.path().extension();
+            if (extension != ".bplist" && extension != ".archive" && extension != ".plist" && extension != ".LocationCache")
+                continue;
+            auto bytes = readFile(entry.path());
+            if (!bytes.starts_with("bplist00"))
+                continue;
+            expectSameAsLibplist(bytes, path);
+            ++files;
+        }
+        EXPECT_GE(files, 4u);
+    }
+
+    TEST(BinaryPropertyListTests, DamagedListsAreRefusedWithAReason)
+    {
+        auto good = *BinaryPropertyListWriter::write(Value::makeDictionary({ { "key", Value::makeArray({ 1, "two" }) } }));
+        auto withTrailer = [&](size_t at, char byte) {
+            auto bytes = good;
+            bytes[bytes.size() - 32 + at] = byte;
+            return bytes;
+        };
+        struct Case {
+            const char* what;
+            std::string bytes;
+        };
+        std::vector<Case> cases {
+            { "empty", "" },
+            { "not a list", "bplist00 and then nothing that makes a trailer at all......" },
+            { "truncated", good.substr(0, good.size() - 1) },
+            { "offset size zero", withTrailer(6, 0) },
+            { "reference size too large", withTrailer(7, 9) },
+            { "top object past the end", withTrailer(31 - 8, 100) },
+            { "object count past the table", withTrailer(15, 100) },
+            { "table offset past the trailer", withTrailer(31, static_cast<char>(0xff)) },
+        };
+        // An array whose element names an object that does not exist.
+        {
+            BinaryPropertyListWriter writer;
+            auto one = writer.addInteger(1);
+            auto array = writer.addArray({ one });
+            auto bytes = writer.finish(array);
+            // The array's single reference byte sits right before the offset table.
+            auto tableOffset = static_cast<uint8_t>(bytes[bytes.size() - 1]);
+            bytes[tableOffset - 1] = 9;
+            cases.push_back({ "reference to a missing object", bytes });
+        }
+        for (auto& c : cases) {
+            std::string error;
+            EXPECT_FALSE(BinaryPropertyListReader::open(c.bytes, &error)) << c.what;
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
+    }
+
+    TEST(BinaryPropertyListTests, ValuesThatCannotBeReadAreRefusedNotAborted)
+    {
+        struct Case {
+            const char* what;
+            std::function<uint64_t(BinaryPropertyListWriter&)> build;
+            const char* reason;
+        };
+        std::vector<Case> cases {
+            { "a key holding a NUL byte",
+                [](BinaryPropertyListWriter& writer) {
+                    return writer.addDictionary({ *writer.addString(std::string("a\0b", 3)) }, { writer.addInteger(1) });
+                },
+                "NUL" },
+            { "a key that is not text",
+                [](BinaryPropertyListWriter& writer) {
+                    return writer.addDictionary({ writer.addInteger(1) }, { writer.addInteger(2) });
+                },
+                "not text" },
+            { "an array that holds itself",
+                [](BinaryPropertyListWriter& writer) {
+                    auto slot = writer.reserve();
+                    writer.setArray(slot, { slot });
+                    return slot;
+                },
+                "holds itself" },
+            { "nesting past the limit",
+                [](BinaryPropertyListWriter& writer) {
+                    auto inner = writer.addArray({});
+                    for (size_t i = 0; i <= BinaryPropertyListReader::kMaximumDepth; ++i)
+                        inner = writer.addArray({ inner });
+                    return inner;
+                },
+                "deeply" },
+        };
+        for (auto& c : cases) {
+            BinaryPropertyListWriter writer;
+            auto top = c.build(writer);
+            auto bytes = writer.finish(top);
+            auto list = BinaryPropertyListReader::open(bytes);
+            ASSERT_TRUE(list) << c.what;
+            std::string error;
+            EXPECT_FALSE(list->value(list->topObject(), &error)) << c.what;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        }
+        // Text that is not UTF-8 is not written.
+        EXPECT_FALSE(BinaryPropertyListWriter::write(Value(std::string("\xff\xfe"))));
+    }
+
+} // namespace
+} // namespace platform
