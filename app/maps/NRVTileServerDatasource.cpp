@@ -103,8 +103,8 @@ void NRVTileServerDatasource::requestSeriesListFromServerWithTargetAction(Series
     };
     operation->setCompletionBlockWithSuccessFailure(
         [finished](platform::HTTPRequestOperation& operation, const std::string&) { finished(operation); },
-        [finished](platform::HTTPRequestOperation& operation, const platform::TransportError& error) {
-            if (operation.isCancelled() || error.code == platform::TransportError::Cancelled)
+        [finished](platform::HTTPRequestOperation& operation, const platform::Error& error) {
+            if (operation.isCancelled() || error.code == platform::URLError::Cancelled)
                 return;
             // An answer of any status is read; only a request that got none failed.
             if (operation.response())
@@ -201,9 +201,9 @@ void NRVTileServerDatasource::sendTileRequest(
             if (auto self = weakThis.lock())
                 self->requestForTileDataDidFinishWithCallbackObj(request, operation);
         },
-        [weakThis, request](platform::HTTPRequestOperation& operation, const platform::TransportError& error) {
+        [weakThis, request](platform::HTTPRequestOperation& operation, const platform::Error& error) {
             auto self = weakThis.lock();
-            if (!self || operation.isCancelled() || error.code == platform::TransportError::Cancelled)
+            if (!self || operation.isCancelled() || error.code == platform::URLError::Cancelled)
                 return;
             if (operation.response())
                 self->requestForTileDataDidFinishWithCallbackObj(request, operation);

@@ -20,7 +20,7 @@ class NRVMapTileData;
 namespace platform {
 class HTTPRequestOperation;
 class OperationQueue;
-struct TransportError;
+struct Error;
 }
 
 // What a tile request hands its target: the tile (without image bytes when fetching it failed) and

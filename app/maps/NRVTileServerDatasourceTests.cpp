@@ -87,7 +87,7 @@ TEST_F(NRVTileServerDatasourceTest, FailedTriesAreRetriedOnceAtTheSameAddress)
         answer.body = std::move(body);
         return answer;
     };
-    auto failure = Answer::failure(platform::TransportError::TimedOut);
+    auto failure = Answer::failure(platform::URLError::TimedOut);
     const Case cases[] = {
         { "404 then 200", { status(404), status(200, kPNG) }, true, nullptr },
         { "500 twice", { status(500), status(500) }, false,

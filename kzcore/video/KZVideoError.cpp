@@ -4,7 +4,7 @@
 #include "platform/net/TransportError.h"
 #include "platform/net/XMLParser.h"
 
-KZVideoError KZVideoError::fromTransportError(const platform::TransportError& error)
+KZVideoError KZVideoError::fromTransportError(const platform::Error& error)
 {
     return { error.domain, error.code, platform::formatDescription(error) };
 }

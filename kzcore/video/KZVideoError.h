@@ -3,7 +3,7 @@
 #include <string>
 
 namespace platform {
-struct TransportError;
+struct Error;
 struct XMLParseError;
 }
 
@@ -14,7 +14,7 @@ struct KZVideoError {
     int code { -1 };
     std::string description;
 
-    static KZVideoError fromTransportError(const platform::TransportError&);
+    static KZVideoError fromTransportError(const platform::Error&);
     static KZVideoError fromParseError(const platform::XMLParseError&);
     bool operator==(const KZVideoError&) const = default;
 };

@@ -98,7 +98,7 @@ void KZVideoService::startDownload()
         platform::logFormat("%@: %@", exception.name(), exception.reason());
     }
     if (!url) {
-        finishWaiting(KZVideoError { platform::TransportError::urlErrorDomain, platform::TransportError::BadURL,
+        finishWaiting(KZVideoError { platform::URLError::domain, platform::URLError::BadURL,
             "No address for " + className() });
         return;
     }
@@ -106,7 +106,7 @@ void KZVideoService::startDownload()
     auto operation = KZInteractiveXMLRequestOperation::xmlRequestOperationWithURLRequestSuccessFailure(
         platform::HTTPRequest(*url),
         [self](const platform::HTTPRequest&, const std::string& bytes) { self->downloadFinished(bytes); },
-        [self](const platform::HTTPRequest&, const platform::TransportError& error) {
+        [self](const platform::HTTPRequest&, const platform::Error& error) {
             self->finishWaiting(KZVideoError::fromTransportError(error));
         });
     KZNetworkService::enqueueOperationOnSharedService(operation);

@@ -46,8 +46,8 @@ std::shared_ptr<platform::HTTPRequestOperation> LumoDataSource::requestForURLCom
             if (completion)
                 completion(operation.response(), body, std::nullopt);
         },
-        [](platform::HTTPRequestOperation&, const platform::TransportError& error) {
-            platform::logFormat("error: [%@]", error.description);
+        [](platform::HTTPRequestOperation&, const platform::Error& error) {
+            platform::logFormat("error: [%@]", error.localizedDescription());
         });
     return operation;
 }

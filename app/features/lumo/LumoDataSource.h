@@ -29,7 +29,7 @@ using LumoAssetList = std::vector<std::shared_ptr<LMAsset>>;
 // What a listing asked for: a category name or postal code, a place, or nothing (featured).
 using LumoRequestSubject = std::variant<std::monostate, std::string, std::shared_ptr<NRVLocation>>;
 using LumoCompletionHandler = std::function<void(const LumoRequestSubject&, const LumoAssetList&)>;
-using LumoFailureHandler = std::function<void(const platform::TransportError&)>;
+using LumoFailureHandler = std::function<void(const platform::Error&)>;
 
 // The common base of the photo feature's data sources: their shared state and every data-source
 // operation, empty here; the subclasses fill in what their service offers.
@@ -38,7 +38,7 @@ class LumoDataSource : public platform::Object {
 public:
     using AssetReadyBlock = std::function<void(const platform::Value& parsed)>;
     using RequestCompletionBlock = std::function<void(const std::optional<platform::HTTPResponse>&,
-        const std::string& body, const std::optional<platform::TransportError>&)>;
+        const std::string& body, const std::optional<platform::Error>&)>;
 
     static constexpr size_t kCacheCountLimit = 5;
     static constexpr int kMaximumConcurrentRequests = 3;

@@ -43,9 +43,9 @@ std::optional<std::string> itemText(const platform::Value& item, std::string_vie
     return text;
 }
 
-platform::TransportError answerError(const std::string& description, const std::string& url)
+platform::Error answerError(const std::string& description, const std::string& url)
 {
-    return platform::TransportError::make(platform::TransportError::BadServerResponse, description, url);
+    return platform::URLError::make(platform::URLError::BadServerResponse, description, url);
 }
 
 } // namespace
@@ -68,7 +68,7 @@ PV3DataSource::PV3DataSource()
     // The blocks live in this object, so they may use it.
     setAssetReadyBlock([this](const platform::Value& parsed) { handleAssetData(parsed); });
     setRequestCompletionBlock([this](const std::optional<platform::HTTPResponse>& response, const std::string& body,
-                                  const std::optional<platform::TransportError>& error) {
+                                  const std::optional<platform::Error>& error) {
         if (error)
             return;
         auto parsed = platform::JSON::parse(body);
@@ -223,7 +223,7 @@ std::shared_ptr<platform::HTTPRequestOperation> PV3DataSource::requestForURLComp
     return requestFeed(url, std::monostate(), nullptr, nullptr);
 }
 
-void PV3DataSource::reportFailure(const LumoFailureHandler& failure, const platform::TransportError& error)
+void PV3DataSource::reportFailure(const LumoFailureHandler& failure, const platform::Error& error)
 {
     if (auto delegate = datasourceDelegate())
         delegate->fetchingAssetsFailed();
@@ -243,7 +243,7 @@ std::shared_ptr<platform::HTTPRequestOperation> PV3DataSource::requestFeed(const
         platform::dispatchAsync(platform::DispatchQueue::main(), [weakSelf, failure] {
             if (auto self = weakSelf.lock())
                 self->reportFailure(failure,
-                    platform::TransportError::make(platform::TransportError::BadURL, "No photo feed address.", ""));
+                    platform::URLError::make(platform::URLError::BadURL, "No photo feed address.", ""));
         });
         return nullptr;
     }
@@ -274,7 +274,7 @@ std::shared_ptr<platform::HTTPRequestOperation> PV3DataSource::requestFeed(const
                 });
         },
         [weakSelf, failure](const platform::HTTPRequest&, const std::optional<platform::HTTPResponse>&,
-            const platform::TransportError& error, const std::optional<platform::Value>&) {
+            const platform::Error& error, const std::optional<platform::Value>&) {
             if (auto self = weakSelf.lock())
                 self->reportFailure(failure, error);
         });

@@ -71,7 +71,7 @@ public:
 private:
     std::shared_ptr<platform::HTTPRequestOperation> requestFeed(
         const std::optional<platform::URL>&, LumoRequestSubject, LumoCompletionHandler, LumoFailureHandler);
-    void reportFailure(const LumoFailureHandler&, const platform::TransportError&);
+    void reportFailure(const LumoFailureHandler&, const platform::Error&);
 
     uint32_t m_imagesDownloaded { 0 };
 };

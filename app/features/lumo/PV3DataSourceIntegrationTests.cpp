@@ -23,7 +23,7 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
     std::vector<LumoAssetList> lists;
     std::vector<std::string> failures;
     auto completion = [&](const LumoRequestSubject&, const LumoAssetList& assets) { lists.push_back(assets); };
-    auto failure = [&](const platform::TransportError& error) { failures.push_back(error.description); };
+    auto failure = [&](const platform::Error& error) { failures.push_back(error.localizedDescription()); };
     dataSource->getPhotosByCategoryCompletionHandlerFailure("storms", completion, failure);
     ASSERT_TRUE(env.runUntil([&] { return lists.size() + failures.size() == 1; }, 30)) << env.describePendingTasks();
     ASSERT_EQ(lists.size(), 1u) << (failures.empty() ? "" : failures[0]);
@@ -41,7 +41,7 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
     std::string pictureBytes;
     picture->setCompletionBlockWithSuccessFailure(
         [&](platform::HTTPRequestOperation&, const std::string& body) { pictureBytes = body, isPictureDone = true; },
-        [&](platform::HTTPRequestOperation&, const platform::TransportError&) { isPictureDone = true; });
+        [&](platform::HTTPRequestOperation&, const platform::Error&) { isPictureDone = true; });
     picture->start();
     ASSERT_TRUE(env.runUntil([&] { return isPictureDone; }, 30));
     auto decoded

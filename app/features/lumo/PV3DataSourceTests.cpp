@@ -205,7 +205,7 @@ TEST_F(PV3Feed, PictureFilesStayInTheirFolderAndNeverShareAName)
 TEST_F(PV3Feed, FailuresAndErrorObjectsAreHeardByTheDelegateAndTheFailureHandler)
 {
     std::vector<std::string> failures;
-    auto recordFailure = [&](const platform::TransportError& error) { failures.push_back(error.description); };
+    auto recordFailure = [&](const platform::Error& error) { failures.push_back(error.localizedDescription()); };
     int completions = 0;
     auto completion = [&](const LumoRequestSubject&, const LumoAssetList&) { ++completions; };
 
@@ -218,7 +218,7 @@ TEST_F(PV3Feed, FailuresAndErrorObjectsAreHeardByTheDelegateAndTheFailureHandler
     dataSource->getPhotosByCategoryCompletionHandlerFailure("storms", completion, recordFailure);
     answer(jsonAnswer("[]", 500));
     dataSource->getPhotosByCategoryCompletionHandlerFailure("storms", completion, recordFailure);
-    answer(platform::FakeTransport::Answer::failure(platform::TransportError::CannotConnectToHost));
+    answer(platform::FakeTransport::Answer::failure(platform::URLError::CannotConnectToHost));
     // Without handlers, only the delegate hears.
     dataSource->getPhotosByCategory("storms");
     answer(jsonAnswer(R"({"text": "No photos"})"));

@@ -330,10 +330,10 @@ TEST(KZVMAPParserTest, DownloadsThroughTheHTTPClient)
         { "200 with a document", ok, true, true, nullptr },
         { "500 with a document", serverErrorWithVMAP, true, true, nullptr },
         { "404 with a page", page, true, false, "data failed to parse" },
-        { "no connection", platform::FakeTransport::Answer::failure(platform::TransportError::CannotConnectToHost),
+        { "no connection", platform::FakeTransport::Answer::failure(platform::URLError::CannotConnectToHost),
             true, false, "data failed to download" },
         { "no connection, no error callback",
-            platform::FakeTransport::Answer::failure(platform::TransportError::CannotConnectToHost), false, false,
+            platform::FakeTransport::Answer::failure(platform::URLError::CannotConnectToHost), false, false,
             nullptr },
         { "a page, no error callback", page, false, false, nullptr },
     };
