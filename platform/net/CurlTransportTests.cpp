@@ -144,9 +144,7 @@ TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)
         codes.push_back(result.error->code);
     }
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes,
-        (std::vector<int> {
-            URLError::NetworkConnectionLost, URLError::TimedOut, URLError::Cancelled }));
+    EXPECT_EQ(codes, (std::vector<int> { URLError::NetworkConnectionLost, URLError::TimedOut, URLError::Cancelled }));
     m_server.stop();
 }
 
@@ -245,12 +243,13 @@ TEST_F(CurlTransportTest, ErrorsNameTheirRealCause)
 
     ASSERT_TRUE(m_results[0].error);
     EXPECT_EQ(m_results[0].error->code, URLError::DataLengthExceedsMaximum);
-    EXPECT_EQ(m_results[0].error->description, "The answer is larger than 1000 bytes.");
+    EXPECT_EQ(m_results[0].error->localizedDescription(), "The answer is larger than 1000 bytes.");
     ASSERT_TRUE(m_results[1].error);
     EXPECT_EQ(m_results[1].error->code, URLError::HTTPTooManyRedirects);
-    EXPECT_NE(m_results[1].error->description.find("redirect"), std::string::npos) << m_results[1].error->description;
+    EXPECT_NE(m_results[1].error->localizedDescription().find("redirect"), std::string::npos)
+        << m_results[1].error->localizedDescription();
     ASSERT_TRUE(m_results[2].error);
     EXPECT_EQ(m_results[2].error->code, URLError::BadServerResponse);
-    EXPECT_EQ(m_results[2].error->description, "The answer's header is larger than 65536 bytes.");
+    EXPECT_EQ(m_results[2].error->localizedDescription(), "The answer's header is larger than 65536 bytes.");
     m_server.stop();
 }

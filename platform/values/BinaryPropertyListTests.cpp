@@ -104,9 +104,14 @@ namespace {
     void expectSameAsLibplist(const std::string& bytes, const std::string& where)
     {
         auto node = PropertyList::deserialize(bytes);
-        ASSERT_TRUE(node) << where;
         std::string error;
         auto list = BinaryPropertyListReader::open(bytes, &error);
+        if (!node) {
+            // A list the checked library reading refuses (a damaged one kept as a fuzz input) is
+            // refused here too, at the latest when its objects are read.
+            EXPECT_FALSE(list && list->value(list->topObject())) << where;
+            return;
+        }
         ASSERT_TRUE(list) << where << ": " << error;
         expectSameAsLibplist(node->get(), *list, list->topObject(), where);
     }
