@@ -9,6 +9,8 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,9 +70,16 @@ inline std::shared_ptr<platform::Image> drawnPicture(const std::string& name, pl
     return image;
 }
 
-// Every name answers a drawn picture.
+// Every name answers a drawn picture; with NRV_ARTWORK_DIR set (the artwork generator's output, for
+// looking at a screenshot) the generated pictures are used instead.
 inline void installDrawnPictures()
 {
+    if (const char* artwork = std::getenv("NRV_ARTWORK_DIR")) {
+        std::filesystem::path folder(artwork);
+        platform::Image::setNamedImageProvider(
+            [folder](const std::string& name) { return platform::Image::imageNamedInFolder(name, folder, 2); });
+        return;
+    }
     platform::Image::setNamedImageProvider([](const std::string& name) { return drawnPicture(name); });
 }
 
