@@ -286,7 +286,7 @@ TEST(NRVServiceList, RegistersTheBuiltServicesOnceInTheirOrder)
         names.push_back(service->className());
     EXPECT_EQ(names,
         (std::vector<std::string> { "NRVBeaconService", "NRVSettingsService", "NRVFormattingService",
-            "NRVHyperLocalService", "NRVAppRemoteConfigServiceIOS", "NRVNetworkService", "NRVMustSeeVideoService",
+            "NRVWeatherThemeServiceIOS", "NRVHyperLocalService", "NRVAppRemoteConfigServiceIOS", "NRVNetworkService", "NRVMustSeeVideoService",
             "NRVOnTVVideoService", "NRVWorldVideoService", "NRVLocalVideoService", "NRVAdConfigService",
             "NRVRegionalVideoService", "NRVUSVideoService" }));
     // Services whose data is a downloaded file are ready once their first copy is loaded.

@@ -2,6 +2,7 @@
 
 #include "app/ads/NRVAdConfigService.h"
 #include "app/beacons/NRVBeaconService.h"
+#include "app/screens/themes/NRVWeatherThemeServiceIOS.h"
 #include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVHyperLocalService.h"
@@ -27,7 +28,7 @@ void registerServices()
     master->registerService(NRVBeaconService::sharedInstance()); // 1
     master->registerService(NRVSettingsService::sharedInstance()); // 2
     master->registerService(NRVFormattingService::sharedInstance()); // 3
-    //  4 NRVWeatherThemeServiceIOS
+    master->registerService(NRVWeatherThemeServiceIOS::sharedInstance()); // 4
     master->registerService(NRVHyperLocalService::sharedInstance()); // 5
     //  6 LumoService
     master->registerService(NRVAppRemoteConfigServiceIOS::sharedInstance()); // 7

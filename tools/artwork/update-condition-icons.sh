@@ -1,0 +1,13 @@
+#!/bin/sh
+# Draws the weather condition icons again and puts them into the main bundle (app/resources), where
+# the colour theme service finds them by name. Run from the source tree after building nrv_artwork:
+#   tools/artwork/update-condition-icons.sh build-test/tools/nrv_artwork
+set -eu
+generator=${1:-build-test/tools/nrv_artwork}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$generator" "$scratch"
+for name in 00-04_17_35 05 06_10_18 07 08 09 11-12_40 13 14_16 15 19 20-22 23-24 44 26 27_29 28_30 31 32 33 34 \
+    37-38 39 41 42-43 45 46 47; do
+    cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
+done
