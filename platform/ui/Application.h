@@ -113,6 +113,10 @@ public:
     {
         m_isStatusBarHidden = hidden;
     } // setStatusBarHidden:animated:
+    void setStatusBarHiddenWithAnimation(bool hidden, StatusBarAnimation /*animation*/)
+    {
+        m_isStatusBarHidden = hidden;
+    } // setStatusBarHidden:withAnimation:
     static constexpr double kStatusBarHeight = 20;
     double statusBarHeight() const { return m_isStatusBarHidden ? 0 : kStatusBarHeight; }
     // In screen coordinates; empty while the bar is hidden.

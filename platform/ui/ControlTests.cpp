@@ -191,6 +191,21 @@ TEST(SwitchAndSlider, UserChangesSendValueChanged)
         EXPECT_FLOAT_EQ(slider->value(), 5);
         EXPECT_EQ(changes, continuous ? 2 : 1);
     }
+
+    // The movie player's slider pauses on touch-down and plays again on a release inside only.
+    auto slider = std::make_shared<Slider>(Rect { 0, 0, 200, 20 });
+    std::vector<std::string> events;
+    slider->addTargetActionForControlEvents(owner, [&](auto&) { events.push_back("down"); }, ControlEventTouchDown);
+    slider->addTargetActionForControlEvents(
+        owner, [&](auto&) { events.push_back("upInside"); }, ControlEventTouchUpInside);
+    slider->addTargetActionForControlEvents(
+        owner, [&](auto&) { events.push_back("upOutside"); }, ControlEventTouchUpOutside);
+    slider->touchDown({ 20, 10 });
+    slider->touchUp({ 60, 10 });
+    slider->touchDown({ 20, 10 });
+    slider->touchMoved({ 60, 300 });
+    slider->touchUp({ 60, 300 });
+    EXPECT_EQ(events, (std::vector<std::string> { "down", "upInside", "down", "upOutside" }));
 }
 
 namespace {

@@ -85,11 +85,28 @@ void Toolbar::drawRect(BitmapContext& context, const Rect&)
         context.drawImage(*image, bounds());
         return;
     }
-    drawBarBackground(context, bounds(), m_tintColor);
+    auto tint = m_tintColor;
+    if (!tint && m_barStyle == BarStyle::Black)
+        tint = Color(0.08, 0.08, 0.08, 1);
+    else if (!tint && m_barStyle == BarStyle::BlackTranslucent)
+        tint = Color(0.08, 0.08, 0.08, 0.7);
+    drawBarBackground(context, bounds(), tint);
 }
 
 bool Toolbar::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
 {
+    if (key == "barStyle") {
+        auto name = coder.stringValue(value);
+        if (name == "default")
+            m_barStyle = BarStyle::Default;
+        else if (name == "black")
+            m_barStyle = BarStyle::Black;
+        else if (name == "blackTranslucent")
+            m_barStyle = BarStyle::BlackTranslucent;
+        else
+            coder.fail("unknown bar style \"" + name + "\"");
+        return true;
+    }
     if (key != "tintColor")
         return View::setLayoutProperty(key, value, coder);
     setTintColor(coder.colorValue(value));

@@ -11,6 +11,9 @@ namespace platform {
 
 class BarButtonItem;
 
+// The look of a bar, with the platform's values.
+enum class BarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
+
 // A bar of bar button items from left to right; flexible spaces share what room is left.
 class Toolbar : public View {
     PLATFORM_OBJECT(Toolbar, View)
@@ -29,6 +32,10 @@ public:
     void setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>>, bool animated); // setItems:animated:
     std::optional<Color> tintColor() const { return m_tintColor; }
     void setTintColor(std::optional<Color> color) { m_tintColor = color; }
+    // Black bars are drawn dark unless a tint colour is set; a translucent one lets what lies
+    // below show through.
+    BarStyle barStyle() const { return m_barStyle; }
+    void setBarStyle(BarStyle style) { m_barStyle = style; }
     // A toolbar at the bottom of the screen unless told otherwise.
     ToolbarPosition position() const { return m_position; }
     void setPosition(ToolbarPosition position) { m_position = position; }
@@ -36,7 +43,7 @@ public:
     Size sizeThatFits(Size size) const override { return { size.width, kHeight }; }
     void layoutSubviews() override;
     void drawRect(BitmapContext&, const Rect&) override;
-    // tintColor; the items come from the "items" outlet collection.
+    // tintColor, barStyle ("default", "black", "blackTranslucent"); the items come from the "items" outlet collection.
     bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
     void awakeFromNib() override;
 
@@ -45,6 +52,7 @@ private:
     std::vector<std::shared_ptr<BarButtonItem>> m_layoutItems;
     std::vector<std::shared_ptr<View>> m_itemViews;
     std::optional<Color> m_tintColor;
+    BarStyle m_barStyle { BarStyle::Default };
     ToolbarPosition m_position { ToolbarPosition::Bottom };
     AppearanceStyle m_style;
 };
