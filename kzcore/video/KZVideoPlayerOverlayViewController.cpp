@@ -201,22 +201,16 @@ void KZVideoPlayerOverlayViewController::clearViewWithAnimation(bool animated)
     hideViewWithAnimation(m_currentView, animated);
 }
 
-void KZVideoPlayerOverlayViewController::showAdViewWithAnimation(bool animated)
-{
-    auto ad = adView();
-    if (m_currentView == ad)
-        return;
-    hideViewWithAnimation(m_currentView, animated);
-    showViewWithAnimation(ad, animated);
-}
+void KZVideoPlayerOverlayViewController::showAdViewWithAnimation(bool animated) { swapToView(adView(), animated); }
 
-void KZVideoPlayerOverlayViewController::showVideoViewWithAnimation(bool animated)
+void KZVideoPlayerOverlayViewController::showVideoViewWithAnimation(bool animated) { swapToView(movieView(), animated); }
+
+void KZVideoPlayerOverlayViewController::swapToView(const std::shared_ptr<platform::View>& subView, bool animated)
 {
-    auto movie = movieView();
-    if (m_currentView == movie)
+    if (m_currentView == subView)
         return;
     hideViewWithAnimation(m_currentView, animated);
-    showViewWithAnimation(movie, animated);
+    showViewWithAnimation(subView, animated);
 }
 
 void KZVideoPlayerOverlayViewController::hideViewWithAnimation(const std::shared_ptr<platform::View>& subView, bool animated)

@@ -87,6 +87,8 @@ public:
     std::shared_ptr<platform::Button> fullScreenToggleButton() const { return m_fullScreenToggleButton.lock(); }
 
 private:
+    void swapToView(const std::shared_ptr<platform::View>&, bool animated);
+
     std::weak_ptr<platform::View> m_adView;
     std::weak_ptr<platform::View> m_movieView;
     std::weak_ptr<platform::Label> m_countdownLabel;
