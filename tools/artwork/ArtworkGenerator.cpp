@@ -369,6 +369,53 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
                        p.context().closePath();
                        p.context().fillPath();
                    } });
+
+    // The movie player's control strip (the core library's bundle).
+    all.push_back({ "video-play.png", { 30, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       p.context().setFillColor(kGlyphWhite);
+                       p.context().beginPath();
+                       p.context().moveToPoint({ s.width * 0.34, s.height * 0.25 });
+                       p.context().addLineToPoint({ s.width * 0.74, s.height * 0.5 });
+                       p.context().addLineToPoint({ s.width * 0.34, s.height * 0.75 });
+                       p.context().closePath();
+                       p.context().fillPath();
+                   } });
+    all.push_back({ "video-pause.png", { 30, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       p.context().setFillColor(kGlyphWhite);
+                       p.context().fillRect({ s.width * 0.32, s.height * 0.26, s.width * 0.13, s.height * 0.48 });
+                       p.context().fillRect({ s.width * 0.55, s.height * 0.26, s.width * 0.13, s.height * 0.48 });
+                   } });
+    all.push_back({ "video-stop.png", { 30, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       p.context().setFillColor(kGlyphWhite);
+                       p.context().fillRect({ s.width * 0.3, s.height * 0.3, s.width * 0.4, s.height * 0.4 });
+                   } });
+    for (bool expand : { true, false }) {
+        all.push_back({ expand ? "video-expand.png" : "video-contract.png", { 30, 30 }, Format::PNG,
+            [expand](ArtPainter& p, Size s) {
+                // Four corner marks pointing out of the frame (expand) or into it (contract).
+                auto& c = p.context();
+                c.setStrokeColor(kGlyphWhite);
+                c.setLineWidth(2);
+                double near = s.width * 0.25;
+                double far = s.width * 0.75;
+                double arm = s.width * 0.16;
+                for (int corner = 0; corner < 4; ++corner) {
+                    double x = corner % 2 ? far : near;
+                    double y = corner / 2 ? far : near;
+                    double dx = (corner % 2 ? -arm : arm) * (expand ? 1 : -1);
+                    double dy = (corner / 2 ? -arm : arm) * (expand ? 1 : -1);
+                    c.beginPath();
+                    c.moveToPoint({ x + dx, y });
+                    c.addLineToPoint({ x, y });
+                    c.addLineToPoint({ x, y + dy });
+                    c.strokePath();
+                }
+            } });
+    }
+    all.push_back({ "video-sponsor.png", { 90, 24 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       p.roundedButton({ { 0.5, 0.5 }, { s.width - 1, s.height - 1 } }, Color::fromBytes(52, 120, 246), 5);
+                       p.arrow({ s.width - 12, s.height / 2 }, 10, false, kGlyphWhite);
+                   } });
     return all;
 }
 

@@ -1,0 +1,25 @@
+#include "kzcore/video/KZVideoPlayerNotification.h"
+
+std::shared_ptr<KZVideoPlayerNotification> KZVideoPlayerNotification::initWithTimeIntervalAndUrl(
+    platform::TimeInterval time, platform::URL url)
+{
+    return initWithTimeIntervalAndUrlAndSelectorOnTarget(time, std::move(url), nullptr, {});
+}
+
+std::shared_ptr<KZVideoPlayerNotification> KZVideoPlayerNotification::initWithTimeIntervalAndSelectorOnTarget(
+    platform::TimeInterval time, Action action, const std::weak_ptr<platform::Object>& target)
+{
+    return initWithTimeIntervalAndUrlAndSelectorOnTarget(time, std::nullopt, std::move(action), target);
+}
+
+std::shared_ptr<KZVideoPlayerNotification> KZVideoPlayerNotification::initWithTimeIntervalAndUrlAndSelectorOnTarget(
+    platform::TimeInterval time, std::optional<platform::URL> url, Action action,
+    const std::weak_ptr<platform::Object>& target)
+{
+    auto notification = std::make_shared<KZVideoPlayerNotification>();
+    notification->m_timeInterval = time;
+    notification->m_url = std::move(url);
+    notification->m_actionToTake = std::move(action);
+    notification->m_targetOfAction = target;
+    return notification;
+}
