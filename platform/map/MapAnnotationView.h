@@ -16,7 +16,8 @@ class MapAnnotationView : public View {
     PLATFORM_OBJECT(MapAnnotationView, View)
 public:
     MapAnnotationView();
-    MapAnnotationView(std::shared_ptr<MapAnnotation>, std::string reuseIdentifier); // initWithAnnotation:reuseIdentifier:
+    MapAnnotationView(
+        std::shared_ptr<MapAnnotation>, std::string reuseIdentifier); // initWithAnnotation:reuseIdentifier:
 
     const std::shared_ptr<MapAnnotation>& annotation() const { return m_annotation; }
     void setAnnotation(std::shared_ptr<MapAnnotation> annotation) { m_annotation = std::move(annotation); }
@@ -62,7 +63,8 @@ public:
     static constexpr Size kPinSize { 18, 40 };
 
     MapPinAnnotationView();
-    MapPinAnnotationView(std::shared_ptr<MapAnnotation>, std::string reuseIdentifier); // initWithAnnotation:reuseIdentifier:
+    MapPinAnnotationView(
+        std::shared_ptr<MapAnnotation>, std::string reuseIdentifier); // initWithAnnotation:reuseIdentifier:
 
     MapPinColor pinColor() const { return m_pinColor; }
     void setPinColor(MapPinColor color)

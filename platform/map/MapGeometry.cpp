@@ -1,5 +1,7 @@
 #include "platform/map/MapGeometry.h"
 
+#include "platform/graphics/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,27 +13,20 @@ bool MapRect::containsRect(const MapRect& other) const
     return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() && other.maxY() <= maxY();
 }
 
-MapRect MapRect::intersection(const MapRect& other) const
+// The arithmetic is the screen rectangles' own, in map points.
+static Rect asRect(const MapRect& rect)
 {
-    double left = std::max(minX(), other.minX());
-    double top = std::max(minY(), other.minY());
-    double right = std::min(maxX(), other.maxX());
-    double bottom = std::min(maxY(), other.maxY());
-    if (right <= left || bottom <= top)
-        return {};
-    return mapRectMake(left, top, right - left, bottom - top);
+    return Rect(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
 }
 
-MapRect MapRect::unionWith(const MapRect& other) const
+static MapRect asMapRect(const Rect& rect) { return mapRectMake(rect.x(), rect.y(), rect.width(), rect.height()); }
+
+MapRect MapRect::intersection(const MapRect& other) const
 {
-    if (isEmpty())
-        return other;
-    if (other.isEmpty())
-        return *this;
-    double left = std::min(minX(), other.minX());
-    double top = std::min(minY(), other.minY());
-    return mapRectMake(left, top, std::max(maxX(), other.maxX()) - left, std::max(maxY(), other.maxY()) - top);
+    return asMapRect(asRect(*this).intersection(asRect(other)));
 }
+
+MapRect MapRect::unionWith(const MapRect& other) const { return asMapRect(asRect(*this).unionWith(asRect(other))); }
 
 static double mapYForLatitude(double latitude)
 {

@@ -15,7 +15,10 @@ public:
     virtual LocationCoordinate2D coordinate() const = 0;
     // Whether the overlay draws anything in the rectangle; by default, whether its bounding
     // rectangle meets it.
-    virtual bool intersectsMapRect(const MapRect& rect) const { return boundingMapRect().intersects(rect); } // intersectsMapRect:
+    virtual bool intersectsMapRect(const MapRect& rect) const
+    {
+        return boundingMapRect().intersects(rect);
+    } // intersectsMapRect:
 };
 
 } // namespace platform

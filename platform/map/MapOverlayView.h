@@ -28,8 +28,8 @@ public:
 
     virtual bool canDrawMapRectZoomScale(const MapRect&, MapZoomScale) { return true; } // canDrawMapRect:zoomScale:
     // The base draws nothing.
-    virtual void drawMapRectZoomScaleInContext(
-        const MapRect&, MapZoomScale, BitmapContext&) { } // drawMapRect:zoomScale:inContext:
+    virtual void drawMapRectZoomScaleInContext(const MapRect&, MapZoomScale, BitmapContext&) {
+    } // drawMapRect:zoomScale:inContext:
 
     // Asks the map view to draw the squares that meet the rectangle again, at its next turn. Safe
     // from any thread.

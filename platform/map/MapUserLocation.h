@@ -15,7 +15,10 @@ class MapUserLocation : public Object, public MapAnnotation {
 public:
     static constexpr const char* kTitle = "Current Location";
 
-    LocationCoordinate2D coordinate() const override { return m_location ? m_location->coordinate() : LocationCoordinate2D {}; }
+    LocationCoordinate2D coordinate() const override
+    {
+        return m_location ? m_location->coordinate() : LocationCoordinate2D {};
+    }
     std::string title() const override { return kTitle; }
 
     // The last fix; nothing before the first.

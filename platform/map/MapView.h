@@ -69,7 +69,8 @@ public:
 
     // Between map coordinates and a view's coordinates (nullptr: the window's).
     Point convertCoordinateToPointToView(LocationCoordinate2D, const View*) const; // convertCoordinate:toPointToView:
-    LocationCoordinate2D convertPointToCoordinateFromView(Point, const View*) const; // convertPoint:toCoordinateFromView:
+    LocationCoordinate2D convertPointToCoordinateFromView(
+        Point, const View*) const; // convertPoint:toCoordinateFromView:
     // Where a map point lies in this view's bounds.
     Point pointForMapPoint(MapPoint) const;
 
@@ -97,14 +98,16 @@ public:
     void removeAllAnnotations();
     // The annotations whose point lies in the rectangle.
     std::vector<std::shared_ptr<MapAnnotation>> annotationsInMapRect(const MapRect&) const; // annotationsInMapRect:
-    std::shared_ptr<MapAnnotationView> viewForAnnotation(const std::shared_ptr<MapAnnotation>&) const; // viewForAnnotation:
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(
+        const std::shared_ptr<MapAnnotation>&) const; // viewForAnnotation:
     std::shared_ptr<MapAnnotationView> dequeueReusableAnnotationViewWithIdentifier(
         const std::string&); // dequeueReusableAnnotationViewWithIdentifier:
 
     // One annotation at a time is selected; its view shows the callout when it may and the
     // annotation has a title.
     void selectAnnotationAnimated(const std::shared_ptr<MapAnnotation>&, bool animated); // selectAnnotation:animated:
-    void deselectAnnotationAnimated(const std::shared_ptr<MapAnnotation>&, bool animated); // deselectAnnotation:animated:
+    void deselectAnnotationAnimated(
+        const std::shared_ptr<MapAnnotation>&, bool animated); // deselectAnnotation:animated:
     std::vector<std::shared_ptr<MapAnnotation>> selectedAnnotations() const;
     const std::shared_ptr<MapCalloutView>& calloutView() const { return m_calloutView; }
 

@@ -140,8 +140,9 @@ TEST(MapView, DrawsOverlaysSquareBySquareAtTheNextTurn)
     auto pass = f.map->lastDrawingPass()[0];
     EXPECT_EQ(pass.overlay, overlay);
     EXPECT_EQ(pass.zoomLevel, 2);
-    EXPECT_EQ(pass.squares, (std::vector<MapRect> { MapFixture::square(2, 1, 1), MapFixture::square(2, 2, 1),
-                                MapFixture::square(2, 1, 2), MapFixture::square(2, 2, 2) }));
+    EXPECT_EQ(pass.squares,
+        (std::vector<MapRect> { MapFixture::square(2, 1, 1), MapFixture::square(2, 2, 1), MapFixture::square(2, 1, 2),
+            MapFixture::square(2, 2, 2) }));
     EXPECT_EQ(view->canDrawRequests.size(), 4u);
     // What a square drew: a square that fills its map rectangle fills the square's pixels.
     ASSERT_EQ(pass.images.size(), 4u);
@@ -156,7 +157,8 @@ TEST(MapView, DrawsOverlaysSquareBySquareAtTheNextTurn)
     f.env.runUntilIdle();
     EXPECT_EQ(f.map->drawingPassCount(), passes + 1);
     EXPECT_EQ(f.map->lastDrawingPass()[0].squares,
-        (std::vector<MapRect> { MapFixture::square(2, 1, 0), MapFixture::square(2, 2, 0), MapFixture::square(2, 1, 1) }));
+        (std::vector<MapRect> {
+            MapFixture::square(2, 1, 0), MapFixture::square(2, 2, 0), MapFixture::square(2, 1, 1) }));
 
     // A marked area redraws only the squares it meets; a mark for another zoom level redraws none.
     view->refused = {};
