@@ -47,7 +47,7 @@ TEST(LinkedLikeTheProgram, EveryClassOfTheScreenLibrariesIsRegistered)
     std::regex declaration(R"(^\s*PLATFORM_OBJECT\((\w+),)");
     std::vector<std::string> missing;
     int seen = 0;
-    for (const char* folder : { "app", "kzcore", "platform/ui" }) {
+    for (const char* folder : { "app", "kzcore", "platform/ui", "platform/map" }) {
         for (auto& header : filesEndingIn(std::filesystem::path(NRV_SOURCE_DIR) / folder, ".h")) {
             std::istringstream lines(contents(header));
             for (std::string line; std::getline(lines, line);) {

@@ -1,29 +1,17 @@
 #pragma once
 
-// A rectangle on the flat world map, in map points: the world is 2^28 map points wide and high,
-// with the origin at its top-left corner.
-struct NRVMapPoint {
-    double x { 0 };
-    double y { 0 };
-    bool operator==(const NRVMapPoint&) const = default;
-};
+#include "platform/map/MapGeometry.h"
 
-struct NRVMapSize {
-    double width { 0 };
-    double height { 0 };
-    bool operator==(const NRVMapSize&) const = default;
-};
-
-struct NRVMapRect {
-    NRVMapPoint origin;
-    NRVMapSize size;
-    bool operator==(const NRVMapRect&) const = default;
-};
+// The map feature's names for the map view's geometry: map points on the flat world of 2^28 by
+// 2^28 map points, origin at the top-left corner.
+using NRVMapPoint = platform::MapPoint;
+using NRVMapSize = platform::MapSize;
+using NRVMapRect = platform::MapRect;
 
 inline constexpr NRVMapRect NRVMapRectMake(double x, double y, double width, double height)
 {
-    return { { x, y }, { width, height } };
+    return platform::mapRectMake(x, y, width, height);
 }
 
 // The world's width and height in map points.
-inline constexpr double kNRVMapWorldSize = 268435456.0;
+inline constexpr double kNRVMapWorldSize = platform::kMapWorldSize;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/map/MapGeometry.h"
+#include "platform/map/MapOverlay.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class MapView;
+
+// Draws one overlay, square by square, when the map view asks. Its drawing coordinates are map
+// points measured from the overlay's bounding rectangle's top-left corner: the context handed to
+// drawMapRectZoomScaleInContext maps them onto the square's pixels. The map view may call
+// canDrawMapRectZoomScale and drawMapRectZoomScaleInContext from several drawing threads at once;
+// subclasses lock what they share.
+class MapOverlayView : public View {
+    PLATFORM_OBJECT(MapOverlayView, View)
+public:
+    MapOverlayView() = default;
+    explicit MapOverlayView(std::shared_ptr<MapOverlay>); // initWithOverlay:
+
+    const std::shared_ptr<MapOverlay>& overlay() const { return m_overlay; }
+
+    virtual bool canDrawMapRectZoomScale(const MapRect&, MapZoomScale) { return true; } // canDrawMapRect:zoomScale:
+    // The base draws nothing.
+    virtual void drawMapRectZoomScaleInContext(const MapRect&, MapZoomScale, BitmapContext&) {
+    } // drawMapRect:zoomScale:inContext:
+
+    // Asks the map view to draw the squares that meet the rectangle again, at its next turn. Safe
+    // from any thread.
+    void setNeedsDisplayInMapRect(const MapRect&); // setNeedsDisplayInMapRect:
+    void setNeedsDisplayInMapRectZoomScale(const MapRect&, MapZoomScale); // setNeedsDisplayInMapRect:zoomScale:
+
+    // Map points to this view's drawing coordinates and back.
+    Rect rectForMapRect(const MapRect&) const; // rectForMapRect:
+    MapRect mapRectForRect(const Rect&) const; // mapRectForRect:
+
+    // Every rectangle marked by setNeedsDisplay, in order, for tests.
+    struct NeedsDisplayRequest {
+        MapRect mapRect;
+        std::optional<MapZoomScale> zoomScale;
+        bool operator==(const NeedsDisplayRequest&) const = default;
+    };
+    std::vector<NeedsDisplayRequest> needsDisplayRequests() const;
+
+private:
+    friend class MapView;
+    void setMapView(const std::weak_ptr<MapView>&);
+    void markNeedsDisplay(const MapRect&, std::optional<MapZoomScale>);
+
+    std::shared_ptr<MapOverlay> m_overlay;
+    mutable std::mutex m_lock;
+    std::weak_ptr<MapView> m_mapView;
+    std::vector<NeedsDisplayRequest> m_needsDisplayRequests;
+};
+
+} // namespace platform
