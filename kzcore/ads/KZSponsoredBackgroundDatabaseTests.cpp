@@ -3,9 +3,12 @@
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
 #include "platform/intl/Screen.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
+#include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +84,10 @@ struct Fixture {
             KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
         return reader->query(sql).value_or(std::vector<Value::Dictionary> {});
     }
-    std::vector<std::string> column(const char* name)
+    std::vector<std::string> column(const char* name, const char* sql = "select * from CampaignBackgrounds order by rowid")
     {
         std::vector<std::string> values;
-        for (auto& row : rows())
+        for (auto& row : rows(sql))
             values.push_back(row.optionalString(name).value_or("NULL"));
         return values;
     }
@@ -309,6 +312,40 @@ TEST(KZSponsoredBackgroundDatabase, HealsMissingTablesAndDamagedFilesAndSurvives
                 ->imagePath()
                 .value_or(""));
     }
+}
+
+TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
+{
+    Fixture f(false);
+    platform::Transport::setShared(platform::CurlTransport::create({}));
+    SampleDataService service;
+    ASSERT_TRUE(service.start());
+    auto& store = f.open();
+    auto document = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL()));
+    KZSponsoredBackgroundDatabase::Campaigns list;
+    auto elements = document->dictionary()->optionalArray("campaigns");
+    for (auto& element : *elements)
+        list.push_back(KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(element));
+    store.loadCampaigns(list);
+    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
+    // The ended and the French campaigns get no rows.
+    const char* byId = "select * from CampaignBackgrounds order by imageid";
+    EXPECT_EQ((std::vector<std::string> { "sample-clr", "sample-demo-sun", "sample-geo-cld", "sample-rain" }),
+        f.column("imageid", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "dma", "nil" }), f.column("geotype", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "501", "nil" }), f.column("geovalues", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "f", "nil", "nil" }), f.column("gender", byId));
+    EXPECT_EQ((std::vector<std::string> { "060000", "000000", "000000", "000000" }), f.column("starttime", byId));
+
+    // An image address that answers a page is not stored.
+    auto page = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL(), "not-a-picture"));
+    auto pageElements = page->dictionary()->optionalArray("campaigns");
+    store.loadCampaigns(KZSponsoredBackgroundDatabase::Campaigns {
+        KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(pageElements->at(0)) });
+    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_TRUE(f.env.log().contains("Campaign image sample-page is not a PNG or JPEG picture; not stored"));
+    platform::Transport::setShared(nullptr);
 }
 
 } // namespace
