@@ -1,19 +1,75 @@
 #include "kzcore/ads/KZSponsoredBackgroundDatabase.h"
 
+#include "kzcore/foundation/NSFileManagerKZ.h"
+#include "kzcore/foundation/NSLocaleKZ.h"
+#include "kzcore/foundation/UIDeviceKZ.h"
+#include "kzcore/services/network/KZDownloadOperation.h"
+#include "kzcore/services/network/KZNetworkService.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/base/SafeFileName.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/runloop/DispatchQueue.h"
+
+#include <system_error>
+
+namespace {
+
+using platform::Value;
+
+void requireParameter(bool holds, const char* condition)
+{
+    if (!holds)
+        throw platform::AssertionFailure(platform::format("Invalid parameter not satisfying: %s", condition));
+}
+
+Value textOrNull(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
+
+// Texts joined with ",", absent ones left out; "nil" (not targeted) when none gives a value.
+class JoinedText {
+public:
+    void append(const std::optional<std::string>& text)
+    {
+        if (!text || text->empty())
+            return;
+        if (!m_text.empty())
+            m_text += ",";
+        m_text += *text;
+    }
+    std::string text() const { return m_text.empty() ? "nil" : m_text; }
+
+private:
+    std::string m_text;
+};
+
+bool isWebAddress(const std::optional<std::string>& address)
+{
+    if (!address)
+        return false;
+    auto url = platform::URL::create(*address);
+    return url && url->scheme() && (*url->scheme() == "http" || *url->scheme() == "https");
+}
+
+} // namespace
 
 KZSponsoredBackgroundDatabase::KZSponsoredBackgroundDatabase()
 {
+    initializeDatabase();
+    m_deviceSize = computeCorrectImageSize();
+    m_nowDateFormatter = platform::DateFormatter::fixedFormat("yyyyMMdd000000");
+    m_nowTimeFormatter = platform::DateFormatter::fixedFormat("HHmmss");
     m_defaultImages.reserve(kDefaultImageSlots);
     for (size_t slot = 0; slot < kDefaultImageSlots; ++slot)
         m_defaultImages.push_back(std::make_shared<platform::Object>());
 }
 
+// MARK: The default sets
+
 bool KZSponsoredBackgroundDatabase::loadDefaultImages(const std::optional<KZSponsoredBackgroundDefaultImageList>& defaultImages)
 {
-    if (!defaultImages)
-        throw platform::AssertionFailure("Invalid parameter not satisfying: defaultImages != nil");
+    requireParameter(defaultImages.has_value(), "defaultImages != nil");
     size_t count = 0;
     for (auto& set : *defaultImages) {
         if (!set)
@@ -54,4 +110,358 @@ KZSponsoredBackgroundDatabase::getBackgroundImageWithIconCodeTimeOfDaySuppressSp
     }
     auto& path = timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayDay ? set->dayPath() : set->nightPath();
     return KZSponsoredBackgroundImage::initDefaultImage(path, set->maskPath(), iconCode);
+}
+
+// MARK: The database file
+
+std::filesystem::path KZSponsoredBackgroundDatabase::databasePath()
+{
+    return NSFileManagerKZ::privateDocumentsPath() / kDatabaseFileName;
+}
+
+void KZSponsoredBackgroundDatabase::initializeDatabase()
+{
+    auto path = databasePath();
+    std::string message;
+    m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
+    if (m_database && !m_database->isUsable()) {
+        // Its rows and bytes come back from the next document load.
+        platform::logFormat("Sponsored background database is not a usable database; creating it anew: %@",
+            m_database->lastErrorMessage());
+        m_database = nullptr;
+        std::error_code removal;
+        std::filesystem::remove(path, removal);
+        m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
+        if (m_database && !m_database->isUsable()) {
+            message = m_database->lastErrorMessage();
+            m_database = nullptr;
+        }
+    }
+    if (!m_database) {
+        platform::logFormat("Failed to open sponsored background database: %@", message);
+        return;
+    }
+    createMissingTables();
+}
+
+void KZSponsoredBackgroundDatabase::createMissingTables()
+{
+    struct Table {
+        const char* name;
+        const char* create;
+        const char* failure;
+    };
+    const Table tables[] = {
+        { "CampaignBackgrounds", kCreateCampaignTable, "failed to create campaign table" },
+        { "CampaignBackgroundImages", kCreateImageTable, "failed to create campaign image table" },
+        { "Version", kCreateVersionTable, "failed to create version table" },
+    };
+    for (auto& table : tables) {
+        auto found = query("select name from sqlite_master where type = 'table' and name = ?", { Value(table.name) });
+        if (found && !found->empty())
+            continue;
+        if (!execute(table.create))
+            throw platform::AssertionFailure(table.failure);
+    }
+}
+
+bool KZSponsoredBackgroundDatabase::execute(const char* sql, const std::vector<Value>& values)
+{
+    ++m_statementCount;
+    return m_database->execute(sql, values);
+}
+
+std::optional<std::vector<Value::Dictionary>> KZSponsoredBackgroundDatabase::query(const char* sql, const std::vector<Value>& values)
+{
+    ++m_statementCount;
+    return m_database->query(sql, values);
+}
+
+int KZSponsoredBackgroundDatabase::computeCorrectImageSize()
+{
+    if (!UIDeviceKZ::hasRetinaDisplay())
+        return 1;
+    return UIDeviceKZ::has16x9AspectRatio() ? 3 : 2;
+}
+
+std::string KZSponsoredBackgroundDatabase::todayText() const
+{
+    return m_nowDateFormatter.stringFromDate(platform::Date(platform::Clock::current().now()));
+}
+
+// MARK: Loading a document
+
+bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>& campaigns)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    requireParameter(campaigns.has_value(), "campaigns != nil");
+    if (!m_database)
+        return true;
+    if (!execute(kDeleteCampaigns))
+        throw platform::AssertionFailure("Failed to delete old campaigns from database before reloading.");
+    // Downloads still on their way from an earlier load store their bytes but add no rows for it.
+    ++m_loadGeneration;
+    for (auto& campaign : *campaigns)
+        loadCampaign(campaign);
+    return true;
+}
+
+bool KZSponsoredBackgroundDatabase::loadCampaign(const std::shared_ptr<KZSponsoredBackgroundCampaign>& campaign)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    requireParameter(campaign != nullptr, "campaign != nil");
+    auto name = campaign->campaignId().value_or("(null)");
+    if (!campaign->endDate()) {
+        platform::logFormat("Campaign %@ has no end date; skipped", name);
+        return false;
+    }
+    if (todayText() > *campaign->endDate())
+        return false;
+    if (!campaign->locale()) {
+        platform::logFormat("Campaign %@ has no locale; skipped", name);
+        return false;
+    }
+    if (!validLocaleForCampaign(campaign->locale()))
+        return false;
+    for (auto& image : campaign->images())
+        downloadAndSaveCampaignImage(image);
+    return true;
+}
+
+bool KZSponsoredBackgroundDatabase::validLocaleForCampaign(const std::optional<std::string>& campaignLocale)
+{
+    requireParameter(campaignLocale.has_value(), "campaignLocale != nil");
+    requireParameter(!campaignLocale->empty(), "campaignLocale.length > 0");
+    if (*campaignLocale == "*")
+        return true;
+    auto separator = campaignLocale->find('_');
+    if (separator == std::string::npos || campaignLocale->find('_', separator + 1) != std::string::npos)
+        return false;
+    auto language = campaignLocale->substr(0, separator);
+    auto region = campaignLocale->substr(separator + 1);
+    return language == NSLocaleKZ::languageForCurrentLocale()
+        && (region == "*" || region == NSLocaleKZ::regionForCurrentLocale());
+}
+
+bool KZSponsoredBackgroundDatabase::alreadyHaveImage(const std::optional<std::string>& imageId)
+{
+    requireParameter(imageId.has_value(), "imageId != nil");
+    requireParameter(!imageId->empty(), "imageId.length > 0");
+    if (!m_database)
+        return false;
+    auto rows = query(kSelectImageId, { Value(*imageId) });
+    return rows && !rows->empty();
+}
+
+void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shared_ptr<KZSponsoredBackgroundCampaignImage>& image)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    requireParameter(image != nullptr, "image != nil");
+    auto campaign = image->parentCampaign();
+    if (!m_database || !campaign)
+        return;
+    auto campaignName = campaign->campaignId().value_or("(null)");
+    if (!image->imageId() || image->imageId()->empty()) {
+        platform::logFormat("Campaign %@ has an image without an id; skipped", campaignName);
+        return;
+    }
+    auto imageId = *image->imageId();
+    if (alreadyHaveImage(imageId)) {
+        loadAllCampaignDataForImageId(campaign, imageId);
+        return;
+    }
+    // The picture is on its way already: this campaign gets its row when it arrives.
+    if (auto pending = m_pendingDownloads.find(imageId); pending != m_pendingDownloads.end()) {
+        pending->second.push_back({ campaign, m_loadGeneration });
+        return;
+    }
+
+    std::optional<std::string> address;
+    switch (m_deviceSize) {
+    case 1:
+        address = image->smallImageUrl();
+        break;
+    case 2:
+        address = image->mediumImageUrl();
+        break;
+    case 3:
+        address = image->largeImageUrl();
+        break;
+    default:
+        throw platform::AssertionFailure("unable to compute device size");
+    }
+    if (!isWebAddress(address)) {
+        platform::logFormat("Campaign %@ image %@ has no http or https address; skipped", campaignName, imageId);
+        return;
+    }
+    auto folder = NSFileManagerKZ::privateDocumentsPath();
+    auto path = folder
+        / platform::format("%@_%@.jpg", platform::safeFileName(campaign->campaignId().value_or("")), platform::safeFileName(imageId));
+    if (!platform::isPathInside(folder, path)) {
+        platform::logFormat("Campaign %@ image %@ has no safe file name; skipped", campaignName, imageId);
+        return;
+    }
+
+    m_pendingDownloads[imageId].push_back({ campaign, m_loadGeneration });
+    std::weak_ptr<KZSponsoredBackgroundDatabase> weakSelf
+        = std::static_pointer_cast<KZSponsoredBackgroundDatabase>(weak_from_this().lock());
+    auto operation = KZDownloadOperation::downloadOperationWithURLRequestToPathSuccessFailure(
+        platform::HTTPRequest(*platform::URL::create(*address)), path,
+        [weakSelf, imageId](const platform::HTTPRequest&, const std::filesystem::path& file) {
+            if (auto self = weakSelf.lock())
+                self->downloadFinished(imageId, file);
+        },
+        [weakSelf, imageId](const platform::HTTPRequest&, const std::filesystem::path&, const platform::Error& error) {
+            platform::logFormat("%@", error.localizedDescription());
+            if (auto self = weakSelf.lock())
+                self->m_pendingDownloads.erase(imageId);
+        });
+    operation->setAutoCancelOnServiceStop(false);
+    KZNetworkService::enqueueOperationOnSharedService(operation);
+}
+
+void KZSponsoredBackgroundDatabase::downloadFinished(const std::string& imageId, const std::filesystem::path& file)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    auto files = platform::FileManager::defaultManager();
+    std::error_code sizeError;
+    auto size = std::filesystem::file_size(file, sizeError);
+    std::optional<Value::Data> bytes;
+    if (!sizeError && size <= kMaximumImageBytes)
+        bytes = files->contentsAtPath(file);
+    platform::FileError removal;
+    if (!files->removeItemAtPath(file, &removal))
+        platform::logFormat("Failed to delete temp file:%@", removal.description);
+
+    if (!bytes || !platform::readImageHeader(*bytes)) {
+        platform::logFormat("Campaign image %@ is not a PNG or JPEG picture; not stored", imageId);
+        m_pendingDownloads.erase(imageId);
+        return;
+    }
+    storeDownloadedBytes(imageId, *bytes);
+}
+
+void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>& bytes)
+{
+    auto waiting = std::move(m_pendingDownloads[imageId]);
+    m_pendingDownloads.erase(imageId);
+    if (!m_database)
+        return;
+    // Bytes stored meanwhile under the same id (a primary-key conflict) serve as well.
+    if (!execute(kInsertImage, { Value(imageId), Value(bytes) }) && !m_database->lastErrorIsConstraintFailure()) {
+        platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+        return;
+    }
+    for (auto& entry : waiting) {
+        if (entry.generation == m_loadGeneration)
+            loadAllCampaignDataForImageId(entry.campaign, imageId);
+    }
+}
+
+void KZSponsoredBackgroundDatabase::loadAllCampaignDataForImageId(
+    const std::shared_ptr<KZSponsoredBackgroundCampaign>& campaign, const std::string& imageId)
+{
+    if (!m_database || !campaign)
+        return;
+    auto campaignName = campaign->campaignId().value_or("(null)");
+
+    std::optional<std::string> geoType;
+    std::optional<std::string> country;
+    JoinedText geoValues;
+    bool isFirst = true;
+    for (auto& target : campaign->geotargets()) {
+        geoType = target->targetType();
+        if (isFirst)
+            country = target->country();
+        else if (geoType != "country" && target->country() != country) {
+            platform::logFormat("Multiple geotargets have different countries when the geotarget type is not country "
+                                "for campaign %@. Skipping.",
+                campaignName);
+            return;
+        }
+        isFirst = false;
+        geoValues.append(target->targetValue());
+    }
+
+    JoinedText genders;
+    JoinedText maritalStatuses;
+    std::optional<std::string> ageRange;
+    isFirst = true;
+    for (auto& entry : campaign->demographics()) {
+        genders.append(entry->genders());
+        maritalStatuses.append(entry->maritalStatuses());
+        if (isFirst)
+            ageRange = entry->ageRange();
+        else if (entry->ageRange() != ageRange) {
+            platform::logFormat("Campaign %@ has a bad demographics: multiple age ranges that don't match.", campaignName);
+            return;
+        }
+        isFirst = false;
+    }
+
+    auto image = campaign->imageWithId(imageId);
+    if (!image)
+        return;
+    auto nilWhenEmpty = [](const std::optional<std::string>& text) {
+        return text && !text->empty() ? Value(*text) : Value("nil");
+    };
+    std::vector<Value> row { Value(imageId), textOrNull(campaign->startDate()), textOrNull(campaign->endDate()),
+        textOrNull(image->startTime()), textOrNull(image->endTime()), textOrNull(image->condition()),
+        textOrNull(campaign->onClickUrl()), textOrNull(campaign->beaconUrl()), Value(genders.text()),
+        Value(maritalStatuses.text()), nilWhenEmpty(ageRange), nilWhenEmpty(geoType), nilWhenEmpty(country),
+        Value(geoValues.text()) };
+    if (!execute(kInsertCampaign, row))
+        platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+}
+
+// MARK: Look-ups by image id and the version row
+
+std::optional<Value::Dictionary> KZSponsoredBackgroundDatabase::getCampaignBackgroundForId(const std::string& imageId)
+{
+    if (!m_database)
+        return std::nullopt;
+    auto rows = query(kSelectImage, { Value(imageId) });
+    if (!rows || rows->size() != 1)
+        return std::nullopt;
+    return rows->front();
+}
+
+std::shared_ptr<KZSponsoredBackgroundImage> KZSponsoredBackgroundDatabase::backgroundImageWithImageId(
+    const std::optional<std::string>& imageId)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    PLATFORM_ASSERT(imageId.has_value(), "Image Id cannot be nil");
+    auto row = getCampaignBackgroundForId(*imageId);
+    if (!row)
+        return nullptr;
+    auto bytes = row->optionalData("image");
+    if (!bytes)
+        return nullptr;
+    std::optional<std::string> clickURL;
+    std::optional<std::string> beaconURL;
+    if (auto campaignRows = query(kSelectCampaignAddresses, { Value(*imageId) }); campaignRows && !campaignRows->empty()) {
+        clickURL = campaignRows->front().optionalString("onclickurl");
+        beaconURL = campaignRows->front().optionalString("beaconurl");
+    }
+    return KZSponsoredBackgroundImage::initCampaignImageWithData(std::move(*bytes), clickURL, beaconURL, *imageId);
+}
+
+unsigned KZSponsoredBackgroundDatabase::version()
+{
+    std::optional<int64_t> stored;
+    if (m_database) {
+        if (auto rows = query(kSelectVersion); rows && !rows->empty())
+            stored = rows->back().optionalInt64("version");
+    }
+    if (!stored || *stored == 0)
+        throw platform::AssertionFailure("Sponsored Background database version has not been set");
+    return static_cast<unsigned>(*stored);
+}
+
+void KZSponsoredBackgroundDatabase::setVersion(unsigned version)
+{
+    if (!m_database || !execute(kDeleteVersion))
+        throw platform::AssertionFailure("Sponsored Background database version failed to clear");
+    if (!execute(kInsertVersion, { Value(static_cast<int64_t>(version)) }))
+        throw platform::AssertionFailure("Failed to update sponsored background version number");
 }

@@ -1,34 +1,124 @@
 #pragma once
 
+#include "kzcore/ads/KZSponsoredBackgroundCampaign.h"
 #include "kzcore/ads/KZSponsoredBackgroundDataProvider.h"
 #include "platform/base/Object.h"
+#include "platform/intl/DateFormatter.h"
+#include "platform/store/SQLiteDatabase.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The store of the sponsored backgrounds: the table of default sets by icon code, and the
-// campaigns with their pictures.
+// campaigns in one SQLite file ("sponsoredservice.db" in the library's private documents): a row
+// per campaign picture whose bytes are stored, the bytes by image id, and a version table.
+//
+// Used on the main thread only. A file that cannot be opened leaves the store serving default
+// backgrounds: loads and look-ups then skip the database.
 class KZSponsoredBackgroundDatabase : public platform::Object {
     PLATFORM_OBJECT(KZSponsoredBackgroundDatabase, platform::Object)
 public:
+    using Campaigns = std::vector<std::shared_ptr<KZSponsoredBackgroundCampaign>>;
+
     // Slots 0 to 48 (one more than the icon codes); look-ups read 0 to 47.
     static constexpr size_t kDefaultImageSlots = 49;
     static constexpr size_t kConditionCount = 48;
+    static constexpr const char* kDatabaseFileName = "sponsoredservice.db";
+    // No campaign picture of a phone screen comes near this; a larger download is not stored.
+    static constexpr uintmax_t kMaximumImageBytes = 8 * 1024 * 1024;
+
+    static constexpr const char* kCreateCampaignTable
+        = "create table CampaignBackgrounds (imageid text,startdate text,enddate text,starttime text,endtime "
+          "text,condition text,onclickurl text,beaconurl text,gender text,maritalstatus text,agerange text,geotype "
+          "text,country text,geovalues text)";
+    static constexpr const char* kCreateImageTable = "create table CampaignBackgroundImages (imageid primary key, image blob)";
+    static constexpr const char* kCreateVersionTable = "create table Version (version number)";
+    static constexpr const char* kDeleteCampaigns = "delete from CampaignBackgrounds";
+    static constexpr const char* kInsertCampaign
+        = "insert into CampaignBackgrounds "
+          "(imageid,startdate,enddate,starttime,endtime,condition,onclickurl,beaconurl,gender,maritalstatus,agerange,"
+          "geotype,country,geovalues) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    static constexpr const char* kSelectImageId = "select imageid from CampaignBackgroundImages where imageid = ?";
+    static constexpr const char* kInsertImage = "insert into CampaignBackgroundImages (imageid, image) values (?,?)";
+    static constexpr const char* kSelectImage = "select imageid, image from CampaignBackgroundImages where imageid = ?";
+    static constexpr const char* kSelectCampaignAddresses
+        = "select onclickurl, beaconurl from CampaignBackgrounds where imageid = ? order by rowid limit 1";
+    static constexpr const char* kSelectVersion = "select version from Version";
+    static constexpr const char* kDeleteVersion = "delete from Version";
+    static constexpr const char* kInsertVersion = "insert into Version (version) values (?)";
 
     KZSponsoredBackgroundDatabase();
 
+    // The default sets.
     // Puts each set into the slot of every code it serves; a later set naming a code wins. Raises
     // when the sets do not name 48 codes in all, after filling the slots.
     bool loadDefaultImages(const std::optional<KZSponsoredBackgroundDefaultImageList>&); // loadDefaultImages:
     // getBackgroundImageWithIconCode:timeOfDay:suppressSponsoredBackground:dateForLocation:
     std::shared_ptr<KZSponsoredBackgroundImage> getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(
         int32_t iconCode, int32_t timeOfDay, bool suppress, const std::optional<platform::Date>& dateForLocation);
-
     // The slot's set; nothing while it holds the placeholder.
     std::shared_ptr<KZSponsoredBackgroundDefaultImage> defaultImageForIconCode(int64_t iconCode) const;
     const std::vector<std::shared_ptr<platform::Object>>& defaultImages() const { return m_defaultImages; }
 
+    // The campaigns.
+    static std::filesystem::path databasePath();
+    // 1 small, 2 medium, 3 large: the picture size for this screen.
+    static int computeCorrectImageSize();
+    int deviceSize() const { return m_deviceSize; }
+    const platform::DateFormatter& nowDateFormatter() const { return m_nowDateFormatter; }
+    const platform::DateFormatter& nowTimeFormatter() const { return m_nowTimeFormatter; }
+    bool isDatabaseOpen() const { return m_database != nullptr; }
+
+    bool loadCampaigns(const std::optional<Campaigns>&); // loadCampaigns:
+    bool loadCampaign(const std::shared_ptr<KZSponsoredBackgroundCampaign>&); // loadCampaign:
+    bool validLocaleForCampaign(const std::optional<std::string>& campaignLocale); // validLocaleForCampaign:
+    void downloadAndSaveCampaignImage(const std::shared_ptr<KZSponsoredBackgroundCampaignImage>&); // downloadAndSaveCampaignImage:
+    bool alreadyHaveImage(const std::optional<std::string>& imageId); // alreadyHaveImage:
+    void loadAllCampaignDataForImageId(
+        const std::shared_ptr<KZSponsoredBackgroundCampaign>&, const std::string& imageId); // loadAllCampaignData:forImageId:
+    // A campaign result with the stored bytes, and the click and beacon addresses of the first
+    // campaign row of that id.
+    std::shared_ptr<KZSponsoredBackgroundImage> backgroundImageWithImageId(
+        const std::optional<std::string>& imageId); // backgroundImageWithImageId:
+    std::optional<platform::Value::Dictionary> getCampaignBackgroundForId(const std::string& imageId); // getCampaignBackgroundForId:
+    unsigned version();
+    void setVersion(unsigned); // setVersion:
+
+    // Statements run against the file so far, so a caller can tell a look-up that reads nothing.
+    uint64_t statementCount() const { return m_statementCount; }
+    // Image ids whose download is on its way.
+    size_t pendingDownloadCount() const { return m_pendingDownloads.size(); }
+
+protected:
+    // Every statement goes through these two, always with bound values.
+    bool execute(const char* sql, const std::vector<platform::Value>& values = {});
+    std::optional<std::vector<platform::Value::Dictionary>> query(const char* sql, const std::vector<platform::Value>& values = {});
+    platform::SQLiteDatabase* database() const { return m_database.get(); }
+    // The moment of a look-up as the store writes it.
+    std::string todayText() const;
+
 private:
+    void initializeDatabase();
+    void createMissingTables();
+    void downloadFinished(const std::string& imageId, const std::filesystem::path&);
+    void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
+
+    struct Waiting {
+        std::shared_ptr<KZSponsoredBackgroundCampaign> campaign;
+        uint64_t generation;
+    };
+
     std::vector<std::shared_ptr<platform::Object>> m_defaultImages;
+    std::unique_ptr<platform::SQLiteDatabase> m_database;
+    int m_deviceSize { 1 };
+    platform::DateFormatter m_nowDateFormatter;
+    platform::DateFormatter m_nowTimeFormatter;
+    // One download per image id; every campaign of a load that wants the picture waits on it.
+    std::map<std::string, std::vector<Waiting>> m_pendingDownloads;
+    uint64_t m_loadGeneration { 0 };
+    uint64_t m_statementCount { 0 };
 };

@@ -167,6 +167,21 @@ int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_row
 
 std::string SQLiteDatabase::lastErrorMessage() const { return sqlite3_errmsg(m_database); }
 
+bool SQLiteDatabase::lastErrorIsConstraintFailure() const
+{
+    return (sqlite3_extended_errcode(m_database) & 0xff) == SQLITE_CONSTRAINT;
+}
+
+bool SQLiteDatabase::isUsable()
+{
+    auto check = query("pragma quick_check");
+    if (!check || check->empty())
+        return false;
+    for (auto& [column, verdict] : check->front())
+        return verdict.stringValue() == std::optional<std::string>("ok");
+    return false;
+}
+
 bool SQLiteDatabase::beginTransaction() { return execute("BEGIN IMMEDIATE"); }
 
 bool SQLiteDatabase::commitTransaction() { return execute("COMMIT"); }

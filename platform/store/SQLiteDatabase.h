@@ -69,6 +69,12 @@ public:
 
     int64_t lastInsertRowID() const;
     std::string lastErrorMessage() const;
+    // The last failure broke a constraint (a primary key or unique value already stored), as
+    // opposed to a failure of the file or the statement.
+    bool lastErrorIsConstraintFailure() const;
+    // Whether the opened file is a database SQLite can read: opening succeeds on any file, and a
+    // file that is not a database or is damaged shows only when it is first read.
+    bool isUsable();
 
     bool beginTransaction();
     bool commitTransaction();

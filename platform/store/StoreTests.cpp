@@ -351,3 +351,24 @@ TEST(SQLiteDatabase, BindsEveryKindOfValueAndReportsErrors)
         SQLiteDatabase::open(Sandbox::documents() / "missing.sqlite", SQLiteDatabase::Mode::ReadOnly, &message));
     EXPECT_FALSE(message.empty());
 }
+
+TEST(SQLiteDatabase, TellsConstraintFailuresAndUnusableFilesApart)
+{
+    TestEnvironment env;
+    auto database = SQLiteDatabase::open(Sandbox::documents() / "keys.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(database);
+    EXPECT_TRUE(database->isUsable());
+    ASSERT_TRUE(database->execute("CREATE TABLE k (id primary key)"));
+    ASSERT_TRUE(database->execute("INSERT INTO k (id) VALUES (?)", { Value("a") }));
+    EXPECT_FALSE(database->execute("INSERT INTO k (id) VALUES (?)", { Value("a") }));
+    EXPECT_TRUE(database->lastErrorIsConstraintFailure());
+    EXPECT_FALSE(database->execute("INSERT INTO nowhere (id) VALUES (?)", { Value("a") }));
+    EXPECT_FALSE(database->lastErrorIsConstraintFailure());
+
+    // Any file opens; one that is not a database is found out by the check.
+    auto path = Sandbox::documents() / "text.sqlite";
+    std::ofstream(path) << std::string(4096, 'x');
+    auto text = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->isUsable());
+}

@@ -4,6 +4,7 @@
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
+#include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
@@ -127,6 +128,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
             answer = SampleVideoRoutes::answerFor(request, m_dataFolder, m_configurationFolders);
         if (!answer)
             answer = SampleVMAPRoutes::answerFor(request, m_dataFolder);
+        if (!answer)
+            answer = SampleCampaignRoutes::answerFor(request);
         if (!answer && (request.method == "GET" || request.method == "HEAD"))
             answer = configurationFileAnswer(request);
     }

@@ -1,0 +1,351 @@
+#include "kzcore/ads/KZSponsoredBackgroundDatabase.h"
+#include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
+#include "kzcore/foundation/NSFileManagerKZ.h"
+#include "platform/base/Exception.h"
+#include "platform/intl/Screen.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/values/JSON.h"
+#include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleDataService.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using platform::FakeTransport;
+using platform::TestEnvironment;
+using platform::Value;
+
+std::string jpeg(const char* name)
+{
+    auto bytes = KZSponsoredBackgroundTestSupport::drawnPicture(name)->jpegData(0.8);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A campaign for every locale, current on the test's day, with the image ids and no targets
+// unless the extra members say so.
+std::string campaignJSON(const char* id, std::vector<const char*> imageIds, const char* extra = "")
+{
+    std::string images;
+    for (auto imageId : imageIds) {
+        if (!images.empty())
+            images += ",";
+        images += platform::format(R"({"id":"%@","cnd":"rain","startTime":"000000","endTime":"235959",)"
+                                   R"("imageUrlSm":"http://127.0.0.1/sm/%@.jpg","imageUrlMe":"http://127.0.0.1/me/%@.jpg",)"
+                                   R"("imageUrlLg":"http://127.0.0.1/lg/%@.jpg"})",
+            imageId, imageId, imageId, imageId);
+    }
+    return platform::format(R"({"campaignId":"%@","startDate":"20250601000000","endDate":"20250630000000",)"
+                            R"("onClickUrl":"http://127.0.0.1/click/%@","beaconUrl":"http://127.0.0.1/beacon/%@",)"
+                            R"("locale":"*","images":[%@]%@})",
+        id, id, id, images, extra);
+}
+
+KZSponsoredBackgroundDatabase::Campaigns campaigns(std::vector<std::string> elements)
+{
+    KZSponsoredBackgroundDatabase::Campaigns list;
+    for (auto& element : elements)
+        list.push_back(KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(*platform::JSON::parse(element)));
+    return list;
+}
+
+struct Fixture {
+    TestEnvironment env;
+    std::shared_ptr<FakeTransport> transport = env.transport();
+    std::shared_ptr<KZSponsoredBackgroundDatabase> store;
+
+    explicit Fixture(bool answerImages = true)
+    {
+        if (answerImages) {
+            transport->setResponder([](const platform::HTTPRequest& request) -> std::optional<FakeTransport::Answer> {
+                FakeTransport::Answer answer;
+                answer.body = jpeg(request.url().path().c_str());
+                return answer;
+            });
+        }
+    }
+    KZSponsoredBackgroundDatabase& open()
+    {
+        store = std::make_shared<KZSponsoredBackgroundDatabase>();
+        return *store;
+    }
+    void load(std::vector<std::string> elements)
+    {
+        store->loadCampaigns(campaigns(std::move(elements)));
+        env.runUntilIdle();
+    }
+    std::vector<Value::Dictionary> rows(const char* sql = "select * from CampaignBackgrounds order by rowid")
+    {
+        auto reader = platform::SQLiteDatabase::open(
+            KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        return reader->query(sql).value_or(std::vector<Value::Dictionary> {});
+    }
+    std::vector<std::string> column(const char* name, const char* sql = "select * from CampaignBackgrounds order by rowid")
+    {
+        std::vector<std::string> values;
+        for (auto& row : rows(sql))
+            values.push_back(row.optionalString(name).value_or("NULL"));
+        return values;
+    }
+    std::vector<std::string> requestedPaths() const
+    {
+        std::vector<std::string> paths;
+        for (auto& request : transport->requests())
+            paths.push_back(request.request.url().path());
+        return paths;
+    }
+};
+
+TEST(KZSponsoredBackgroundDatabase, StoresRowsAsPicturesArriveAndReusesStoredBytes)
+{
+    Fixture f;
+    auto& store = f.open();
+    ASSERT_TRUE(store.isDatabaseOpen());
+    EXPECT_EQ(3, store.deviceSize());
+    f.load({ campaignJSON("c1", { "rain1", "clr1" }),
+        campaignJSON("ended", { "old" }, R"(,"endDate":"20250614000000")"),
+        campaignJSON("french", { "fr" }, R"(,"locale":"fr_*")") });
+    EXPECT_EQ((std::vector<std::string> { "/lg/rain1.jpg", "/lg/clr1.jpg" }), f.requestedPaths());
+    EXPECT_EQ((std::vector<std::string> { "rain1", "clr1" }), f.column("imageid"));
+    auto row = f.rows().front();
+    EXPECT_EQ("20250601000000", row.optionalString("startdate").value_or(""));
+    EXPECT_EQ("235959", row.optionalString("endtime").value_or(""));
+    EXPECT_EQ("http://127.0.0.1/click/c1", row.optionalString("onclickurl").value_or(""));
+    // No targets at all: "nil" in the six targeting columns.
+    for (const char* name : { "gender", "maritalstatus", "agerange", "geotype", "country", "geovalues" })
+        EXPECT_EQ("nil", row.optionalString(name).value_or("")) << name;
+    // The temporary files are gone once their bytes are stored.
+    EXPECT_FALSE(std::filesystem::exists(NSFileManagerKZ::privateDocumentsPath() / "c1_rain1.jpg"));
+
+    // Loading again, or after a restart, rebuilds the rows from the stored bytes at once.
+    f.store = nullptr;
+    auto& again = f.open();
+    again.loadCampaigns(campaigns({ campaignJSON("c1", { "rain1", "clr1" }) }));
+    EXPECT_EQ((std::vector<std::string> { "rain1", "clr1" }), f.column("imageid"));
+    f.env.runUntilIdle();
+    EXPECT_EQ(2u, f.transport->requestCount());
+
+    auto found = again.backgroundImageWithImageId(std::string("rain1"));
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->isDefault());
+    EXPECT_EQ("rain1", found->imageName().value_or(""));
+    EXPECT_EQ("http://127.0.0.1/click/c1", found->clickURL().value_or(""));
+    EXPECT_EQ("http://127.0.0.1/beacon/c1", found->beaconURL().value_or(""));
+    EXPECT_EQ(jpeg("/lg/rain1.jpg").size(), found->imageData()->size());
+    EXPECT_FALSE(again.backgroundImageWithImageId(std::string("unknown")));
+    EXPECT_THROW(again.backgroundImageWithImageId(std::nullopt), platform::AssertionFailure);
+}
+
+TEST(KZSponsoredBackgroundDatabase, TheScreenChoosesThePictureSize)
+{
+    struct Case {
+        std::optional<double> scale;
+        platform::ScreenSize bounds;
+        int size;
+        const char* path;
+    };
+    for (auto& c : std::vector<Case> { { 1.0, { 320, 480 }, 1, "/sm/a.jpg" }, { 2.0, { 320, 480 }, 2, "/me/a.jpg" },
+             { 2.0, { 320, 568 }, 3, "/lg/a.jpg" } }) {
+        Fixture f;
+        platform::Screen::setScaleForTesting(c.scale);
+        platform::Screen::setBoundsForTesting(c.bounds);
+        auto& store = f.open();
+        EXPECT_EQ(c.size, store.deviceSize());
+        f.load({ campaignJSON("c", { "a" }) });
+        EXPECT_EQ(std::vector<std::string> { c.path }, f.requestedPaths());
+    }
+}
+
+TEST(KZSponsoredBackgroundDatabase, TheLocaleRuleOnAnEnglishUnitedStatesDevice)
+{
+    Fixture f;
+    auto& store = f.open();
+    const std::vector<std::pair<const char*, bool>> cases = {
+        { "*", true }, { "en_*", true }, { "en_US", true }, { "fr_*", false }, { "en_us", false }, { "en", false },
+        { "en_US_x", false }, { "fr_FR", false },
+    };
+    for (auto& [locale, isValid] : cases)
+        EXPECT_EQ(isValid, store.validLocaleForCampaign(std::string(locale))) << locale;
+    EXPECT_THROW(store.validLocaleForCampaign(std::string()), platform::AssertionFailure);
+    EXPECT_THROW(store.validLocaleForCampaign(std::nullopt), platform::AssertionFailure);
+}
+
+TEST(KZSponsoredBackgroundDatabase, FlattensTargetsAndSkipsConflicts)
+{
+    Fixture f;
+    f.open();
+    f.load({
+        campaignJSON("demo", { "d1" }, R"(,"demographics":[{"gender":"m","agerange":"18-34"},{"gender":"f","maritalstatus":"s","agerange":"18-34"}])"),
+        campaignJSON("ages", { "a1" }, R"(,"demographics":[{"agerange":"18-34"},{"agerange":"35-49"}])"),
+        campaignJSON("geo", { "g1" }, R"(,"geotargets":[{"dma":"US,501"},{"dma":"US"},{"homedma":"US,803"}])"),
+        campaignJSON("countries", { "k1" }, R"(,"geotargets":[{"dma":"US,501"},{"dma":"CA,12"}])"),
+    });
+    auto rows = f.rows();
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("d1", rows[0].optionalString("imageid").value_or(""));
+    EXPECT_EQ("m,f", rows[0].optionalString("gender").value_or(""));
+    EXPECT_EQ("s", rows[0].optionalString("maritalstatus").value_or(""));
+    EXPECT_EQ("18-34", rows[0].optionalString("agerange").value_or(""));
+    EXPECT_EQ("nil", rows[0].optionalString("geotype").value_or(""));
+    // The last type stays; a target without a value adds nothing to the joined values.
+    EXPECT_EQ("homedma", rows[1].optionalString("geotype").value_or(""));
+    EXPECT_EQ("US", rows[1].optionalString("country").value_or(""));
+    EXPECT_EQ("501,803", rows[1].optionalString("geovalues").value_or(""));
+    EXPECT_EQ("nil", rows[1].optionalString("gender").value_or(""));
+    EXPECT_TRUE(f.env.log().contains("Campaign ages has a bad demographics: multiple age ranges that don't match."));
+    EXPECT_TRUE(f.env.log().contains(
+        "Multiple geotargets have different countries when the geotarget type is not country for campaign countries. Skipping."));
+}
+
+TEST(KZSponsoredBackgroundDatabase, OneDownloadServesEveryCampaignOfTheCurrentLoad)
+{
+    Fixture f(false);
+    f.open();
+    f.load({ campaignJSON("one", { "shared" }), campaignJSON("two", { "shared" }) });
+    ASSERT_EQ(1u, f.transport->requestCount());
+    EXPECT_EQ(1u, f.store->pendingDownloadCount());
+    FakeTransport::Answer picture;
+    picture.body = jpeg("shared");
+    f.transport->respondToNext(picture);
+    f.env.runUntilIdle();
+    EXPECT_EQ((std::vector<std::string> { "shared", "shared" }), f.column("imageid"));
+    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/one", "http://127.0.0.1/click/two" }), f.column("onclickurl"));
+
+    // A slow download overtaken by a newer load stores its bytes but brings back no dropped campaign.
+    f.load({ campaignJSON("old", { "slow" }) });
+    f.load({ campaignJSON("new", { "other" }) });
+    ASSERT_EQ(3u, f.transport->requestCount());
+    picture.body = jpeg("slow");
+    f.transport->respondToNext(picture);
+    f.transport->respondToNext(picture);
+    f.env.runUntilIdle();
+    EXPECT_EQ(std::vector<std::string> { "other" }, f.column("imageid"));
+    EXPECT_EQ(3u, f.rows("select imageid from CampaignBackgroundImages").size());
+    EXPECT_EQ(0u, f.store->pendingDownloadCount());
+}
+
+TEST(KZSponsoredBackgroundDatabase, RefusesWhatDownloadedDataMustNotDo)
+{
+    Fixture f(false);
+    f.open();
+    auto privateDocuments = NSFileManagerKZ::privateDocumentsPath();
+    std::filesystem::create_directories(privateDocuments.parent_path() / "x");
+    f.load({
+        campaignJSON("../x", { "../../y" }),
+        campaignJSON("ftp", { "f1" }, R"(,"images":[{"id":"f1","imageUrlLg":"ftp://127.0.0.1/f1.jpg"}])"),
+        campaignJSON("noid", { "n1" }, R"(,"images":[{"imageUrlLg":"http://127.0.0.1/n.jpg"}])"),
+        R"({"campaignId":"nolocale","endDate":"20250630000000","images":[{"id":"z","imageUrlLg":"http://127.0.0.1/z.jpg"}]})",
+        R"({"campaignId":"noend","locale":"*","images":[{"id":"z","imageUrlLg":"http://127.0.0.1/z.jpg"}]})",
+    });
+    EXPECT_TRUE(f.env.log().contains("Campaign ftp image f1 has no http or https address; skipped"));
+    EXPECT_TRUE(f.env.log().contains("Campaign noid has an image without an id; skipped"));
+    EXPECT_TRUE(f.env.log().contains("Campaign nolocale has no locale; skipped"));
+    EXPECT_TRUE(f.env.log().contains("Campaign noend has no end date; skipped"));
+    ASSERT_EQ(1u, f.transport->requestCount());
+
+    // The hostile ids stay one file name inside the private documents.
+    FakeTransport::Answer answer;
+    answer.body = "<html>not a picture</html>";
+    auto download = f.transport->lastRequest()->identifier;
+    f.transport->respond(download, answer);
+    f.env.runUntilIdle();
+    EXPECT_TRUE(f.env.log().contains("Campaign image ../../y is not a PNG or JPEG picture; not stored"));
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages").empty());
+    for (auto& entry : std::filesystem::directory_iterator(privateDocuments))
+        EXPECT_EQ(".db", entry.path().extension()) << entry.path();
+    EXPECT_TRUE(std::filesystem::is_empty(privateDocuments.parent_path() / "x"));
+
+    // A blob insert that fails leaves the image without a row.
+    f.rows("drop table CampaignBackgroundImages");
+    f.load({ campaignJSON("c", { "blob" }) });
+    answer.body = jpeg("blob");
+    f.transport->respondToNext(answer);
+    f.env.runUntilIdle();
+    EXPECT_TRUE(f.env.log().contains("Failed to insert image: no such table: CampaignBackgroundImages"));
+    EXPECT_TRUE(f.rows().empty());
+}
+
+TEST(KZSponsoredBackgroundDatabase, HealsMissingTablesAndDamagedFilesAndSurvivesAFailedOpen)
+{
+    {
+        // A file without tables gets them at the next open.
+        Fixture f;
+        auto path = KZSponsoredBackgroundDatabase::databasePath();
+        platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate)->execute("create table Other (x)");
+        f.open();
+        f.load({ campaignJSON("c", { "a" }) });
+        EXPECT_EQ(1u, f.rows().size());
+        EXPECT_THROW(f.store->version(), platform::AssertionFailure);
+        f.store->setVersion(3);
+        EXPECT_EQ(3u, f.store->version());
+    }
+    {
+        // A damaged file is created anew.
+        Fixture f;
+        std::ofstream(KZSponsoredBackgroundDatabase::databasePath()) << std::string(8192, 'z');
+        f.open();
+        EXPECT_TRUE(f.store->isDatabaseOpen());
+        EXPECT_TRUE(f.env.log().contains("Sponsored background database is not a usable database; creating it anew"));
+        f.load({ campaignJSON("c", { "a" }) });
+        EXPECT_EQ(1u, f.rows().size());
+    }
+    {
+        // A file that cannot be opened leaves the defaults working and the database alone.
+        Fixture f;
+        auto path = KZSponsoredBackgroundDatabase::databasePath();
+        std::filesystem::create_directories(path / "inside");
+        auto& store = f.open();
+        EXPECT_FALSE(store.isDatabaseOpen());
+        EXPECT_TRUE(f.env.log().contains("Failed to open sponsored background database"));
+        EXPECT_TRUE(store.loadCampaigns(campaigns({ campaignJSON("c", { "a" }) })));
+        f.env.runUntilIdle();
+        EXPECT_EQ(0u, f.transport->requestCount());
+        EXPECT_FALSE(store.backgroundImageWithImageId(std::string("a")));
+        store.loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+        EXPECT_EQ("1_day.jpg",
+            store.getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(31, 0, false, std::nullopt)
+                ->imagePath()
+                .value_or(""));
+    }
+}
+
+TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
+{
+    Fixture f(false);
+    platform::Transport::setShared(platform::CurlTransport::create({}));
+    SampleDataService service;
+    ASSERT_TRUE(service.start());
+    auto& store = f.open();
+    auto document = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL()));
+    KZSponsoredBackgroundDatabase::Campaigns list;
+    auto elements = document->dictionary()->optionalArray("campaigns");
+    for (auto& element : *elements)
+        list.push_back(KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(element));
+    store.loadCampaigns(list);
+    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
+    // The ended and the French campaigns get no rows.
+    const char* byId = "select * from CampaignBackgrounds order by imageid";
+    EXPECT_EQ((std::vector<std::string> { "sample-clr", "sample-demo-sun", "sample-geo-cld", "sample-rain" }),
+        f.column("imageid", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "dma", "nil" }), f.column("geotype", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "501", "nil" }), f.column("geovalues", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "f", "nil", "nil" }), f.column("gender", byId));
+    EXPECT_EQ((std::vector<std::string> { "060000", "000000", "000000", "000000" }), f.column("starttime", byId));
+
+    // An image address that answers a page is not stored.
+    auto page = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL(), "not-a-picture"));
+    auto pageElements = page->dictionary()->optionalArray("campaigns");
+    store.loadCampaigns(KZSponsoredBackgroundDatabase::Campaigns {
+        KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(pageElements->at(0)) });
+    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_TRUE(f.env.log().contains("Campaign image sample-page is not a PNG or JPEG picture; not stored"));
+    platform::Transport::setShared(nullptr);
+}
+
+} // namespace

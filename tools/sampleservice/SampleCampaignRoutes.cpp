@@ -1,0 +1,186 @@
+#include "tools/sampleservice/SampleCampaignRoutes.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+#include "platform/intl/DateFormatter.h"
+#include "platform/values/JSON.h"
+
+#include <algorithm>
+
+namespace {
+
+using Answer = platform::LoopbackServer::Answer;
+using platform::Value;
+
+constexpr double kDay = 24 * 3600;
+
+Answer notFound() { return { 404, "Not Found", "text/plain", {}, 0, false }; }
+
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name.size() <= 64
+        && std::all_of(name.begin(), name.end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+}
+
+// The service's own address as the client reached it; documents only ever point back at loopback.
+std::string baseAddress(const platform::LoopbackServer::Request& request)
+{
+    auto host = request.headers.value("Host").value_or("");
+    std::string_view port;
+    if (host.starts_with("127.0.0.1:"))
+        port = std::string_view(host).substr(10);
+    bool isLoopback = host == "127.0.0.1"
+        || (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), ::isdigit));
+    return "http://" + (isLoopback ? host : std::string("127.0.0.1"));
+}
+
+std::string dayStamp(double when) { return platform::DateFormatter::fixedFormat("yyyyMMdd000000").stringFromDate(platform::Date(when)); }
+
+Value image(const std::string& base, const std::string& id, const char* condition, const char* start, const char* end)
+{
+    Value::Dictionary entry;
+    entry.set("id", id);
+    entry.set("cnd", condition);
+    entry.set("startTime", start);
+    entry.set("endTime", end);
+    for (auto [key, size] : { std::pair { "imageUrlSm", "sm" }, { "imageUrlMe", "me" }, { "imageUrlLg", "lg" } })
+        entry.set(key, platform::format("%@/sponsoredbackgrounds/images/%@_%@.jpg", base, id, size));
+    return Value(std::move(entry));
+}
+
+Value campaign(const std::string& base, const std::string& id, double start, double end, const char* locale, Value::Array images)
+{
+    Value::Dictionary entry;
+    entry.set("campaignId", id);
+    entry.set("startDate", dayStamp(start));
+    entry.set("endDate", dayStamp(end));
+    entry.set("onClickUrl", platform::format("%@/sponsoredbackgrounds/click/%@", base, id));
+    entry.set("beaconUrl", platform::format("%@/sponsoredbackgrounds/beacon/%@?cb=%%%%cachebuster%%%%", base, id));
+    entry.set("locale", locale);
+    entry.set("images", Value(std::move(images)));
+    return Value(std::move(entry));
+}
+
+Answer picture(std::string_view id, std::string_view size)
+{
+    platform::Size points = size == "sm" ? platform::Size { 320, 480 } : platform::Size { 320, size == "me" ? 480.0 : 568.0 };
+    double scale = size == "sm" ? 1 : 2;
+    platform::BitmapContext context(points, scale);
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : id)
+        hash = (hash ^ c) * 16777619u;
+    auto top = platform::Color::colorWithRedGreenBlueAlpha((hash & 0xff) / 255.0, ((hash >> 8) & 0xff) / 255.0, 0.6, 1);
+    context.drawLinearGradient({ top, platform::Color::colorWithWhiteAlpha(0.1, 1) }, {}, { 0, 0 }, { 0, points.height });
+    // The sponsor's band across the lower third, where the tap area lies.
+    context.setFillColor(platform::Color::colorWithRedGreenBlueAlpha(1, 0.8, 0.1, 0.85));
+    context.fillRect({ { 0, points.height * 0.62 }, { points.width, 48 } });
+    auto bytes = context.makeImage()->jpegData(0.7);
+    return { 200, std::string(bytes.begin(), bytes.end()), "image/jpeg", {}, 0, false };
+}
+
+} // namespace
+
+namespace SampleCampaignRoutes {
+
+const std::vector<std::string>& variantNames()
+{
+    static const std::vector<std::string> names { "campaigns-object", "campaigns-missing", "campaigns-empty", "errors",
+        "old-version", "hostile-ids", "ftp-image", "not-a-picture", "shared-image-id" };
+    return names;
+}
+
+std::string campaignDocument(double now, const std::string& base, std::string_view variant)
+{
+    Value::Array campaigns;
+    campaigns.push_back(campaign(base, "sample-current", now - 7 * kDay, now + 30 * kDay, "en_*",
+        { image(base, "sample-rain", "rain", "000000", "235959"), image(base, "sample-clr", "clr", "060000", "180000") }));
+    campaigns.push_back(campaign(base, "sample-ended", now - 30 * kDay, now - 2 * kDay, "en_*",
+        { image(base, "sample-ended-rain", "rain", "000000", "235959") }));
+    campaigns.push_back(campaign(base, "sample-french", now - 7 * kDay, now + 30 * kDay, "fr_FR",
+        { image(base, "sample-fr-snow", "snow", "000000", "235959") }));
+    auto geo = campaign(base, "sample-geo", now - 7 * kDay, now + 30 * kDay, "*",
+        { image(base, "sample-geo-cld", "cld", "000000", "235959") });
+    geo.mutableDictionary()->set("geotargets", Value::makeArray({ Value::makeDictionary({ { "dma", "US, 501" } }) }));
+    campaigns.push_back(std::move(geo));
+    auto demographics = campaign(base, "sample-demographics", now - 7 * kDay, now + 30 * kDay, "*",
+        { image(base, "sample-demo-sun", "sun", "000000", "235959") });
+    demographics.mutableDictionary()->set("demographics",
+        Value::makeArray({ Value::makeDictionary({ { "gender", "f" }, { "maritalstatus", "s" }, { "agerange", "18-34" } }) }));
+    campaigns.push_back(std::move(demographics));
+
+    if (variant == "hostile-ids")
+        campaigns = { campaign(base, "../x", now - kDay, now + kDay, "*", { image(base, "../../y", "rain", "000000", "235959") }) };
+    else if (variant == "ftp-image") {
+        auto ftp = image(base, "sample-ftp", "rain", "000000", "235959");
+        ftp.mutableDictionary()->set("imageUrlSm", "ftp://127.0.0.1/sample-ftp.jpg");
+        ftp.mutableDictionary()->set("imageUrlMe", "ftp://127.0.0.1/sample-ftp.jpg");
+        ftp.mutableDictionary()->set("imageUrlLg", "ftp://127.0.0.1/sample-ftp.jpg");
+        campaigns = { campaign(base, "sample-ftp", now - kDay, now + kDay, "*", { ftp }) };
+    } else if (variant == "not-a-picture") {
+        auto page = image(base, "sample-page", "rain", "000000", "235959");
+        for (const char* key : { "imageUrlSm", "imageUrlMe", "imageUrlLg" })
+            page.mutableDictionary()->set(key, base + "/sponsoredbackgrounds/click/sample-page");
+        campaigns = { campaign(base, "sample-page", now - kDay, now + kDay, "*", { page }) };
+    } else if (variant == "shared-image-id") {
+        campaigns = { campaign(base, "sample-one", now - kDay, now + kDay, "*", { image(base, "sample-shared", "rain", "000000", "235959") }),
+            campaign(base, "sample-two", now - kDay, now + kDay, "*", { image(base, "sample-shared", "rain", "000000", "235959") }) };
+    }
+
+    Value::Dictionary document;
+    document.set("version", variant == "old-version" ? "0.9" : "1.0");
+    document.set("moddatetime", dayStamp(now) + (variant.empty() ? std::string() : "-" + std::string(variant)));
+    if (variant == "errors")
+        document.set("errors", Value::makeArray({ Value("campaign service unavailable") }));
+    if (variant == "campaigns-object")
+        document.set("campaigns", Value::makeDictionary({ { "campaignId", "sample-current" } }));
+    else if (variant == "campaigns-empty")
+        document.set("campaigns", Value::makeArray({}));
+    else if (variant != "campaigns-missing")
+        document.set("campaigns", Value(std::move(campaigns)));
+    return platform::JSON::write(Value(std::move(document))).value_or("{}");
+}
+
+std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request)
+{
+    if (!request.path.starts_with(kPrefix))
+        return std::nullopt;
+    if (request.method != "GET" && request.method != "HEAD")
+        return notFound();
+    auto json = [](std::string body) { return Answer { 200, std::move(body), "application/json", {}, 0, false }; };
+    double now = platform::Clock::current().now();
+    std::string_view rest(request.path);
+    rest.remove_prefix(kPrefix.size());
+    if (request.path == kDocumentPath)
+        return json(campaignDocument(now, baseAddress(request)));
+    if (rest.starts_with("variants/") && rest.ends_with(".json")) {
+        auto name = rest.substr(9, rest.size() - 9 - 5);
+        if (std::find(variantNames().begin(), variantNames().end(), name) == variantNames().end())
+            return notFound();
+        return json(campaignDocument(now, baseAddress(request), name));
+    }
+    if (rest.starts_with("images/") && rest.ends_with(".jpg")) {
+        auto name = rest.substr(7, rest.size() - 7 - 4);
+        auto separator = name.rfind('_');
+        if (separator == std::string_view::npos || !isPlainName(name))
+            return notFound();
+        auto size = name.substr(separator + 1);
+        if (size != "sm" && size != "me" && size != "lg")
+            return notFound();
+        return picture(name.substr(0, separator), size);
+    }
+    if (rest.starts_with("click/") && isPlainName(rest.substr(6)))
+        return Answer { 200, platform::format("<html><body><h1>Sponsor %@</h1></body></html>", std::string(rest.substr(6))),
+            "text/html", {}, 0, false };
+    if (rest.starts_with("beacon/") && isPlainName(rest.substr(7))) {
+        platform::logFormat("Sample campaign beacon: %@", std::string(rest.substr(7)));
+        return Answer { 200, "", "text/plain", {}, 0, false };
+    }
+    return notFound();
+}
+
+} // namespace SampleCampaignRoutes
