@@ -13,6 +13,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/runloop/DispatchQueue.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -98,18 +99,105 @@ std::shared_ptr<KZSponsoredBackgroundDefaultImage> KZSponsoredBackgroundDatabase
 
 std::shared_ptr<KZSponsoredBackgroundImage>
 KZSponsoredBackgroundDatabase::getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(
-    int32_t iconCode, int32_t timeOfDay, bool suppress, const std::optional<platform::Date>&)
+    int32_t iconCode, int32_t timeOfDay, bool suppress, const std::optional<platform::Date>& dateForLocation)
 {
     PLATFORM_PARAMETER_ASSERT(timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayDay
         || timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayNight);
-    (void)suppress;
     auto set = defaultImageForIconCode(iconCode);
+    if (!suppress && m_database) {
+        if (auto row = getCampaignBackgroundForConditionAndDate(conditionText(iconCode), dateForLocation)) {
+            auto bytes = row->optionalData("image");
+            auto campaign = KZSponsoredBackgroundImage::initCampaignImageWithData(bytes.value_or(Value::Data {}),
+                row->optionalString("onclickurl"), row->optionalString("beaconurl"), row->optionalString("imageid"));
+            // Day and night share the campaign picture; the mask is the condition's own.
+            if (set)
+                campaign->setMaskPath(set->maskPath());
+            return campaign;
+        }
+    }
     if (!set) {
         platform::logFormat("No default background loaded for icon code %d", iconCode);
         return nullptr;
     }
     auto& path = timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayDay ? set->dayPath() : set->nightPath();
     return KZSponsoredBackgroundImage::initDefaultImage(path, set->maskPath(), iconCode);
+}
+
+// MARK: The campaign branch
+
+std::string KZSponsoredBackgroundDatabase::conditionText(int64_t iconCode)
+{
+    static const struct {
+        const char* key;
+        std::vector<int64_t> codes;
+    } kConditions[] = {
+        { "thdr", { 0, 3, 4, 17, 35, 37, 38, 47 } },
+        { "rain", { 1, 2, 5, 6, 9, 11, 12, 39, 40, 45 } },
+        { "ice", { 7, 8, 10, 18 } },
+        { "snow", { 13, 14, 15, 16, 41, 42, 43, 46 } },
+        { "cld", { 26, 27, 28, 29, 30 } },
+        { "clr", { 31, 33 } },
+        { "sun", { 32, 34, 36 } },
+    };
+    for (auto& condition : kConditions) {
+        if (std::find(condition.codes.begin(), condition.codes.end(), iconCode) != condition.codes.end())
+            return condition.key;
+    }
+    return "nl";
+}
+
+std::optional<Value::Dictionary> KZSponsoredBackgroundDatabase::getCampaignBackgroundForConditionAndDate(
+    const std::string& condition, const std::optional<platform::Date>& date)
+{
+    if (!m_database)
+        return std::nullopt;
+    auto moment = date.value_or(platform::Date(platform::Clock::current().now()));
+    auto rows = query(kSelectCampaignBackground,
+        { Value(condition), Value(m_nowDateFormatter.stringFromDate(moment)), Value(m_nowTimeFormatter.stringFromDate(moment)) });
+    std::vector<Value::Dictionary> qualified;
+    for (auto& row : rows.value_or(std::vector<Value::Dictionary> {})) {
+        if (meetsDemographicRules(row) && meetsGeoTargetRules(row))
+            qualified.push_back(std::move(row));
+    }
+    if (qualified.empty()) {
+        platform::log("Zero sponsored backgrounds found.");
+        return std::nullopt;
+    }
+    if (qualified.size() > 1) {
+        platform::log("***MULTIPLE SPONSORED BACKGROUNDS MEET CRITERIA!!!***");
+        return std::nullopt;
+    }
+    return std::move(qualified.front());
+}
+
+bool KZSponsoredBackgroundDatabase::meetsDemographicRules(const Value::Dictionary& row)
+{
+    // No profile is matched: only a row that targets nobody in particular qualifies.
+    for (const char* column : { "gender", "maritalstatus", "agerange" }) {
+        if (row.optionalString(column) != std::optional<std::string>("nil"))
+            return false;
+    }
+    return true;
+}
+
+bool KZSponsoredBackgroundDatabase::meetsGeoTargetRules(const Value::Dictionary& row)
+{
+    return row.optionalString("geocountry") == std::optional<std::string>("nil")
+        && row.optionalString("geovalues") == std::optional<std::string>("nil");
+}
+
+std::vector<std::shared_ptr<KZSponsoredBackgroundServiceImageSelectionRule>> KZSponsoredBackgroundDatabase::localeRules()
+{
+    auto language = NSLocaleKZ::languageForCurrentLocale();
+    auto region = NSLocaleKZ::regionForCurrentLocale();
+    return {
+        std::make_shared<KZSponsoredBackgroundServiceImageSelectionRule>(
+            "region and language", "locale = ?", std::initializer_list<Value> { Value(platform::format("%@_%@", language, region)) }),
+        std::make_shared<KZSponsoredBackgroundServiceImageSelectionRule>("language, no matter the region", "locale = ?",
+            std::initializer_list<Value> { Value(platform::format("%@_*", language)) }),
+        std::make_shared<KZSponsoredBackgroundServiceImageSelectionRule>(
+            "all regions and languages", "locale = ?", std::initializer_list<Value> { Value("*") }),
+    };
 }
 
 // MARK: The database file

@@ -2,6 +2,7 @@
 
 #include "kzcore/ads/KZSponsoredBackgroundCampaign.h"
 #include "kzcore/ads/KZSponsoredBackgroundDataProvider.h"
+#include "kzcore/ads/KZSponsoredBackgroundServiceImageSelectionRule.h"
 #include "platform/base/Object.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/store/SQLiteDatabase.h"
@@ -47,6 +48,12 @@ public:
     static constexpr const char* kSelectImage = "select imageid, image from CampaignBackgroundImages where imageid = ?";
     static constexpr const char* kSelectCampaignAddresses
         = "select onclickurl, beaconurl from CampaignBackgrounds where imageid = ? order by rowid limit 1";
+    static constexpr const char* kSelectCampaignBackground
+        = "select cb.imageid as imageid, cbi.image as image, cb.onclickurl as onclickurl, cb.beaconurl as beaconurl, "
+          "cb.gender as gender, cb.maritalstatus as maritalstatus, cb.agerange as agerange, cb.geotype as geotype, "
+          "cb.country as geocountry, cb.geovalues as geovalues from CampaignBackgrounds as cb, CampaignBackgroundImages "
+          "as cbi where cb.imageid = cbi.imageid and cb.condition = ? and ? between cb.startdate and cb.enddate and ? "
+          "between cb.starttime and cb.endtime";
     static constexpr const char* kSelectVersion = "select version from Version";
     static constexpr const char* kDeleteVersion = "delete from Version";
     static constexpr const char* kInsertVersion = "insert into Version (version) values (?)";
@@ -87,6 +94,19 @@ public:
     std::optional<platform::Value::Dictionary> getCampaignBackgroundForId(const std::string& imageId); // getCampaignBackgroundForId:
     unsigned version();
     void setVersion(unsigned); // setVersion:
+
+    // The campaign branch of the look-up.
+    // The condition key of an icon code; "nl" for the codes without weather of their own and for
+    // any code outside 0 to 47.
+    static std::string conditionText(int64_t iconCode); // conditionText:
+    // The one untargeted row of the condition whose date and time windows hold the moment (now when
+    // none is given); nothing when none or several qualify.
+    std::optional<platform::Value::Dictionary> getCampaignBackgroundForConditionAndDate(
+        const std::string& condition, const std::optional<platform::Date>&); // getCampaignBackgroundForCondition:andDate:
+    static bool meetsDemographicRules(const platform::Value::Dictionary& row); // meetsDemographicRules:
+    static bool meetsGeoTargetRules(const platform::Value::Dictionary& row); // meetsGeoTargetRules:
+    // The three locale rules, most particular first.
+    static std::vector<std::shared_ptr<KZSponsoredBackgroundServiceImageSelectionRule>> localeRules();
 
     // Statements run against the file so far, so a caller can tell a look-up that reads nothing.
     uint64_t statementCount() const { return m_statementCount; }

@@ -1,16 +1,55 @@
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
 
+#include "kzcore/services/refresh/KZTimeIntervalRefreshRule.h"
 #include "platform/base/Exception.h"
-#include "platform/base/SingletonRegistry.h"
 
 std::shared_ptr<KZSponsoredBackgroundService> KZSponsoredBackgroundService::sharedInstance()
 {
-    return platform::singleton<KZSponsoredBackgroundService>([] { return std::make_shared<KZSponsoredBackgroundService>(); });
+    return registeredSharedInstance<KZSponsoredBackgroundService>();
 }
 
 KZSponsoredBackgroundService::KZSponsoredBackgroundService()
     : m_database(std::make_shared<KZSponsoredBackgroundDatabase>())
 {
+    setRefreshRule(KZTimeIntervalRefreshRule::timeIntervalRefreshRuleWithTimeBetweenRefreshes("1h"));
+}
+
+std::optional<std::string> KZSponsoredBackgroundService::currentLoadSet() const
+{
+    std::lock_guard lock(m_jsonLoadSyncObj);
+    return m_currentLoadSet;
+}
+
+bool KZSponsoredBackgroundService::updateServiceWithJSON(const platform::Value& dictionary)
+{
+    if (dictionary.isNull())
+        throw platform::AssertionFailure("Invalid parameter not satisfying: dictionary != nil");
+    std::lock_guard lock(m_jsonLoadSyncObj);
+    auto stamp = stringNamedFromDictionary("moddatetime", dictionary);
+    if (stamp && stamp == m_currentLoadSet)
+        return true;
+    auto campaigns = processSponsoredBackgroundsFromJSON(dictionary);
+    if (!campaigns)
+        return false;
+    bool isLoaded = m_database->loadCampaigns(campaigns);
+    // Remembered only once taken, so a document that failed to load is taken when it comes again.
+    if (isLoaded)
+        m_currentLoadSet = stamp;
+    return isLoaded;
+}
+
+std::optional<KZSponsoredBackgroundDatabase::Campaigns> KZSponsoredBackgroundService::processSponsoredBackgroundsFromJSON(
+    const platform::Value& dictionary) const
+{
+    auto array = arrayFromJSONUsingKey(dictionary, "campaigns");
+    if (!array || !array->array())
+        return std::nullopt;
+    KZSponsoredBackgroundDatabase::Campaigns campaigns;
+    for (auto& element : *array->array()) {
+        if (auto campaign = KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(element))
+            campaigns.push_back(std::move(campaign));
+    }
+    return campaigns;
 }
 
 void KZSponsoredBackgroundService::loadDefaultBackgrounds(const std::optional<KZSponsoredBackgroundDefaultImageList>& defaultBackgrounds)
@@ -37,8 +76,7 @@ KZSponsoredBackgroundService::imageWithIconCodeWithTimeOfDaySuppressSponsoredBac
         iconCode, timeOfDay, suppress, dateForLocation);
 }
 
-std::shared_ptr<KZSponsoredBackgroundImage> KZSponsoredBackgroundService::imageForName(const std::string&)
+std::shared_ptr<KZSponsoredBackgroundImage> KZSponsoredBackgroundService::imageForName(const std::string& imageName)
 {
-    // Campaign pictures come with the campaign store; until then no name finds one.
-    return nullptr;
+    return m_database->backgroundImageWithImageId(imageName);
 }
