@@ -1,0 +1,299 @@
+#include "kzcore/ads/KZSponsoredBackground.h"
+
+#include "kzcore/ads/KZSponsoredBackgroundService.h"
+#include "kzcore/foundation/NSUUIDKZ.h"
+#include "kzcore/services/throttle/KZThrottleService.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/ui/AdBannerView.h"
+#include "platform/ui/ImageView.h"
+
+namespace {
+
+// Holds one of the view's two locks for a scope, and marks it held so a re-entering call can tell.
+class HeldLock {
+public:
+    HeldLock(platform::Semaphore& lock, bool& isHeld)
+        : m_lock(lock)
+        , m_isHeld(isHeld)
+    {
+        m_lock.wait();
+        m_isHeld = true;
+    }
+    ~HeldLock()
+    {
+        m_isHeld = false;
+        m_lock.signal();
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    platform::Semaphore& m_lock;
+    bool& m_isHeld;
+};
+
+void requireTimeOfDay(int32_t timeOfDay)
+{
+    PLATFORM_PARAMETER_ASSERT(timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayDay
+        || timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayNight);
+}
+
+} // namespace
+
+KZSponsoredBackground::KZSponsoredBackground()
+{
+    initializeSponsoredBackground();
+}
+
+KZSponsoredBackground::KZSponsoredBackground(const platform::Rect& frame)
+    : KZClickableBackground(frame)
+{
+    initializeSponsoredBackground();
+}
+
+void KZSponsoredBackground::initializeSponsoredBackground()
+{
+    m_dataSet = KZSponsoredBackgroundService::sharedInstance();
+    m_currentWeatherIcon = 0;
+    m_useAnimation = true;
+}
+
+void KZSponsoredBackground::setSlotName(const std::optional<std::string>& slotName)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    PLATFORM_ASSERT(slotName.has_value(), "Slot Name cannot be nil.");
+    m_slotName = slotName;
+}
+
+void KZSponsoredBackground::loadDefaultBackgrounds(const std::optional<KZSponsoredBackgroundDefaultImageList>& defaultBackgrounds)
+{
+    if (!defaultBackgrounds)
+        throw platform::AssertionFailure("Invalid parameter not satisfying: defaultBackgrounds != nil");
+    m_dataSet->loadDefaultBackgrounds(defaultBackgrounds);
+}
+
+std::weak_ptr<KZSponsoredBackground> KZSponsoredBackground::weakSelf()
+{
+    return std::static_pointer_cast<KZSponsoredBackground>(weak_from_this().lock());
+}
+
+void KZSponsoredBackground::postToNextTurn(std::function<void(KZSponsoredBackground&)> call)
+{
+    platform::DispatchQueue::main()->async([weakSelf = weakSelf(), call = std::move(call)] {
+        if (auto self = weakSelf.lock())
+            call(*self);
+    });
+}
+
+void KZSponsoredBackground::setBackgroundForIconCodeWithTimeOfDayDateForLocation(
+    int32_t iconCode, int32_t timeOfDay, const std::optional<platform::Date>& date)
+{
+    setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+        iconCode, timeOfDay, date, m_suppressSponsoredBackground);
+}
+
+void KZSponsoredBackground::setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+    int32_t iconCode, int32_t timeOfDay, const std::optional<platform::Date>& date, bool suppress)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    PLATFORM_ASSERT(m_slotName.has_value(), "Must set the DFP Ad Slot before trying to refresh the background");
+    PLATFORM_PARAMETER_ASSERT(iconCode >= 0 && iconCode <= 47);
+    requireTimeOfDay(timeOfDay);
+
+    // Asked from inside a request or a picture switch (the delegate answering a change): waiting
+    // here would never end, so the request runs at the next turn.
+    if (m_isHoldingAdmobLock || m_isHoldingImageSwitchLock) {
+        postToNextTurn([iconCode, timeOfDay, date, suppress](KZSponsoredBackground& self) {
+            self.setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+                iconCode, timeOfDay, date, suppress);
+        });
+        return;
+    }
+
+    HeldLock requestLock(m_admobLock, m_isHoldingAdmobLock);
+    m_currentInFlightRequestUUID = NSUUIDKZ::UUIDAsString();
+    m_currentWeatherIcon = iconCode;
+    m_currentTimeOfDay = timeOfDay;
+    m_locationDate = date;
+    dropBanner();
+    m_suppressSponsoredBackground = suppress;
+
+    bool isThrottledOn = KZThrottleService::sharedInstance()->shouldTakeActionWithName(
+        std::string(kEnableSponsoredBackgroundsThrottle));
+    bool isDefaultOnly = !isThrottledOn || suppress || m_customBackgroundName.has_value();
+
+    auto image = m_dataSet->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackgroundDateForLocation(
+        iconCode, timeOfDay, isDefaultOnly, date);
+    updateUIWithImage(image);
+}
+
+void KZSponsoredBackground::dropBanner()
+{
+    if (!m_admobView)
+        return;
+    m_admobView->setDelegate({});
+    m_admobView->setRootViewController({});
+    m_admobView = nullptr;
+}
+
+void KZSponsoredBackground::updateUIWithImage(const std::shared_ptr<KZSponsoredBackgroundImage>& image)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (!image)
+        return;
+    if (m_isHoldingImageSwitchLock) {
+        postToNextTurn([image](KZSponsoredBackground& self) { self.updateUIWithImage(image); });
+        return;
+    }
+    HeldLock switchLock(m_imageSwitchLock, m_isHoldingImageSwitchLock);
+    switchImage(image);
+}
+
+void KZSponsoredBackground::switchImage(const std::shared_ptr<KZSponsoredBackgroundImage>& image)
+{
+    if (m_customBackgroundName) {
+        m_currentBackgroundImage = image;
+        if (m_useOverlay && image->maskPath())
+            showOverlay(*image->maskPath());
+        else
+            fadeOverlay();
+        notifyDelegate(false);
+        return;
+    }
+
+    if (image->isDefault()) {
+        auto picture = image->imagePath() ? platform::Image::imageNamed(*image->imagePath()) : nullptr;
+        if (!picture) {
+            platform::logFormat("Default background %@ could not be loaded", image->imagePath().value_or("(null)"));
+            return;
+        }
+        m_currentBackgroundImage = image;
+        fadeOverlay();
+        changeBackgroundWithAnimation(std::move(picture), m_useAnimation);
+        setClickAreaEnabled(false);
+        notifyDelegate(false);
+        return;
+    }
+
+    std::shared_ptr<platform::Image> picture;
+    if (image->imageData())
+        picture = platform::Image::imageWithData(*image->imageData());
+    if (!picture) {
+        platform::logFormat("Sponsored background %@ is not a picture", image->imageName().value_or("(null)"));
+        return;
+    }
+    m_currentBackgroundImage = image;
+    fadeOverlay();
+    changeBackgroundWithAnimation(std::move(picture), m_useAnimation);
+    setClickAreaEnabled(true);
+    notifyDelegate(true);
+}
+
+void KZSponsoredBackground::notifyDelegate(bool isSponsored)
+{
+    auto delegate = m_delegate.lock();
+    if (delegate && delegate->respondsToSponsoredBackgroundDidUpdateBackground())
+        delegate->sponsoredBackgroundDidUpdateBackground(*this, isSponsored);
+}
+
+void KZSponsoredBackground::showOverlay(const std::string& maskName)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (!m_overlayView) {
+        m_overlayView = std::make_shared<platform::ImageView>(bounds());
+        m_overlayView->setHidden(true);
+        m_overlayView->setAlpha(0);
+        addSubview(m_overlayView);
+    }
+    m_overlayView->setHidden(false);
+    m_overlayView->setBounds(bounds());
+    if (m_overlayViewImagePath == maskName)
+        return;
+    m_overlayViewImagePath = maskName;
+
+    auto overlay = m_overlayView;
+    if (!m_useAnimation) {
+        overlay->setAlpha(1);
+        overlay->setImage(platform::Image::imageNamed(maskName));
+        return;
+    }
+    auto weakSelf = this->weakSelf();
+    platform::View::animateWithDurationAnimationsCompletion(
+        kOverlayFadeOutDuration, [&overlay] { overlay->setAlpha(0); }, [weakSelf](bool) {
+            auto self = weakSelf.lock();
+            // The mask named now goes in even when a later change cut this fade short; a mask that
+            // was faded out meanwhile stays out.
+            if (!self || !self->m_overlayViewImagePath)
+                return;
+            auto overlay = self->m_overlayView;
+            overlay->setImage(platform::Image::imageNamed(*self->m_overlayViewImagePath));
+            platform::View::animateWithDurationAnimations(kOverlayFadeInDuration, [&overlay] { overlay->setAlpha(1); });
+        });
+}
+
+void KZSponsoredBackground::fadeOverlay()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    m_overlayViewImagePath = std::nullopt;
+    if (!m_overlayView)
+        return;
+    auto overlay = m_overlayView;
+    if (!m_useAnimation) {
+        overlay->setAlpha(0);
+        overlay->setHidden(true);
+        return;
+    }
+    auto weakSelf = this->weakSelf();
+    platform::View::animateWithDurationAnimationsCompletion(
+        kOverlayFadeInDuration, [&overlay] { overlay->setAlpha(0); }, [weakSelf](bool) {
+            auto self = weakSelf.lock();
+            // A mask shown again meanwhile keeps its layer.
+            if (self && !self->m_overlayViewImagePath)
+                self->m_overlayView->setHidden(true);
+        });
+}
+
+void KZSponsoredBackground::setCustomBackgroundName(const std::optional<std::string>& path)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (path == m_customBackgroundName)
+        return;
+    if (path) {
+        auto photo = platform::Image::imageWithContentsOfFile(*path);
+        if (!photo) {
+            platform::logFormat("Custom background %@ is not a picture", *path);
+            return;
+        }
+        m_customBackgroundName = path;
+        changeBackgroundWithAnimation(std::move(photo), m_useAnimation);
+        setClickAreaEnabled(false);
+        notifyDelegate(false);
+        return;
+    }
+    m_customBackgroundName = std::nullopt;
+    if (m_currentBackgroundImage) {
+        m_useOverlay = false;
+        updateUIWithImage(m_currentBackgroundImage);
+    }
+}
+
+void KZSponsoredBackground::setUseOverlay(bool useOverlay)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (useOverlay == m_useOverlay)
+        return;
+    m_useOverlay = useOverlay;
+    updateUIWithImage(m_currentBackgroundImage);
+}
+
+void KZSponsoredBackground::setSuppressSponsoredBackground(bool suppress)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (suppress == m_suppressSponsoredBackground)
+        return;
+    m_suppressSponsoredBackground = suppress;
+    updateUIWithImage(m_currentBackgroundImage);
+}
