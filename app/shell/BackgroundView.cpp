@@ -20,6 +20,8 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/LayoutCoder.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int32_t kClickAreaCorner = 10;
@@ -132,6 +134,7 @@ void BackgroundView::build(const platform::Rect& frame)
         platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     m_sponsoredBackground->setUseOverlay(overlayIsOnAtConstruction(state));
     m_sponsoredBackground->setSlotName(std::string(kSlotName));
+    m_sponsoredBackground->setAccessibilityIdentifier("sponsoredBackground");
     passCustomBackgroundToSponsoredBackground();
     addSubview(m_sponsoredBackground);
 
@@ -139,6 +142,7 @@ void BackgroundView::build(const platform::Rect& frame)
     m_opacityView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     m_opacityView->setBackgroundColor(platform::Color::blackColor());
     m_opacityView->setAlpha(0);
+    m_opacityView->setAccessibilityIdentifier("opacityView");
     addSubview(m_opacityView);
 
     KZSponsoredBackgroundDefaultImageList sets;
@@ -232,14 +236,21 @@ std::optional<std::string> BackgroundView::customBackgroundName() { return custo
 
 bool BackgroundView::hasOverlayValue() { return customBackground().overlay.has_value(); }
 
-bool BackgroundView::darkGlass() const { return m_opacityView && m_opacityView->alpha() == kDarkGlassAlpha; }
+namespace {
+
+// The layer keeps its opacity in single precision.
+bool isAlpha(double alpha, double wanted) { return std::abs(alpha - wanted) < 1e-6; }
+
+} // namespace
+
+bool BackgroundView::darkGlass() const { return m_opacityView && isAlpha(m_opacityView->alpha(), kDarkGlassAlpha); }
 
 void BackgroundView::setDarkGlass(bool darkGlass)
 {
     if (!m_opacityView)
         return;
     double target = darkGlass ? kDarkGlassAlpha : 0.0;
-    if (m_opacityView->alpha() != target) {
+    if (!isAlpha(m_opacityView->alpha(), target)) {
         auto glass = m_opacityView;
         platform::View::animateWithDurationAnimations(kDarkGlassDuration, [glass, target] { glass->setAlpha(target); });
     }
