@@ -1,6 +1,7 @@
 #include "ArtworkGenerator.h"
 
 #include "ArtPainter.h"
+#include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
 
 #include <fstream>
@@ -416,6 +417,7 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
                        p.roundedButton({ { 0.5, 0.5 }, { s.width - 1, s.height - 1 } }, Color::fromBytes(52, 120, 246), 5);
                        p.arrow({ s.width - 12, s.height / 2 }, 10, false, kGlyphWhite);
                    } });
+    appendWeatherScreenArtwork(all);
     return all;
 }
 

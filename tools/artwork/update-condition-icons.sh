@@ -1,5 +1,5 @@
 #!/bin/sh
-# Draws the weather condition icons again and puts them into the main bundle (app/resources), where
+# Draws the weather condition icons and the weather screens' marks again and puts them into the main bundle (app/resources), where
 # the colour theme service finds them by name. Run from the source tree after building nrv_artwork:
 #   tools/artwork/update-condition-icons.sh build-test/tools/nrv_artwork
 set -eu
@@ -9,5 +9,11 @@ trap 'rm -rf "$scratch"' EXIT
 "$generator" "$scratch"
 for name in 00-04_17_35 05 06_10_18 07 08 09 11-12_40 13 14_16 15 19 20-22 23-24 44 26 27_29 28_30 31 32 33 34 \
     37-38 39 41 42-43 45 46 47; do
+    cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
+done
+# The marks of the weather screens that the application names.
+for name in "Pagination Dot On" "Pagination Dot Off" "GPS Arrow On" "GPS Arrow Off" PinMark weather-button-details \
+    weather-button-details-selected badge-severity-1 badge-severity-2 badge-severity-3 rain-start-stop-raindrop \
+    rain-start-stop-snowflake rain-start-stop-lightning rain-start-stop-arrow rain-start-stop-arrow-close; do
     cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
 done

@@ -1,0 +1,54 @@
+#include "app/screens/weather/BaseWeatherView.h"
+
+#include "kzcore/foundation/NSExceptionKZ.h"
+#include "platform/runloop/NotificationCenter.h"
+#include "platform/runloop/Timer.h"
+#include "platform/ui/RefreshControl.h"
+
+BaseWeatherView::BaseWeatherView()
+{
+    registerAction("dropViewDidBeginRefreshing:", [this](const std::shared_ptr<platform::Object>& sender) {
+        dropViewDidBeginRefreshing(std::dynamic_pointer_cast<platform::RefreshControl>(sender));
+    });
+}
+
+BaseWeatherView::~BaseWeatherView()
+{
+    if (m_refreshTimer)
+        m_refreshTimer->invalidate();
+}
+
+void BaseWeatherView::reloadForLocationForFavoritateLocation(const std::shared_ptr<NRVLocation>&, bool)
+{
+    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "reloadForLocation:forFavoritateLocation:");
+}
+
+void BaseWeatherView::updateTimestamp(const platform::Date&)
+{
+    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "updateTimestamp:");
+}
+
+void BaseWeatherView::dropViewDidBeginRefreshing(const std::shared_ptr<platform::RefreshControl>& control)
+{
+    if (control)
+        m_refreshControl = control;
+    platform::NotificationCenter::defaultCenter()->postNotificationName(kForceUpdateNotification);
+    if (m_refreshTimer)
+        m_refreshTimer->invalidate();
+    // The timer does not keep the view alive: a page that goes away takes its spinner with it.
+    std::weak_ptr<BaseWeatherView> weakSelf = sharedAs<BaseWeatherView>();
+    m_refreshTimer = platform::Timer::scheduledTimer(kRefreshDuration, false, [weakSelf](platform::Timer&) {
+        if (auto self = weakSelf.lock())
+            self->endPullDownAnimation();
+    });
+}
+
+void BaseWeatherView::endPullDownAnimation()
+{
+    if (m_refreshTimer) {
+        m_refreshTimer->invalidate();
+        m_refreshTimer = nullptr;
+    }
+    if (m_refreshControl)
+        m_refreshControl->endRefreshing();
+}

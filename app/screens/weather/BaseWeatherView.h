@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/shell/NRVView.h"
+
+#include <memory>
+
+class NRVContentViewController;
+class NRVLocation;
+
+namespace platform {
+class Date;
+class RefreshControl;
+class Timer;
+}
+
+// The base of the four section views of a weather page: the operations the weather tab calls on
+// each, and pull-to-refresh for the list sections: a pull asks the tab to fetch the place again and
+// the spinner stops after 5 s at the latest.
+class BaseWeatherView : public NRVView {
+    PLATFORM_OBJECT(BaseWeatherView, NRVView)
+public:
+    static constexpr const char* kForceUpdateNotification = "kForceUpdateNotification";
+    static constexpr double kRefreshDuration = 5;
+
+    BaseWeatherView();
+    ~BaseWeatherView() override;
+
+    // Abstract. `isFavorite` is false only for the GPS page.
+    virtual void reloadForLocationForFavoritateLocation(
+        const std::shared_ptr<NRVLocation>&, bool isFavorite); // reloadForLocation:forFavoritateLocation:
+    // Abstract; nothing calls it.
+    virtual void updateTimestamp(const platform::Date&); // updateTimestamp:
+    virtual void collapseRows() { }
+
+    void dropViewDidBeginRefreshing(const std::shared_ptr<platform::RefreshControl>&); // dropViewDidBeginRefreshing:
+    void endPullDownAnimation();
+
+    std::shared_ptr<platform::Object> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<platform::Object> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<NRVContentViewController> weatherViewController() const { return m_weatherViewController.lock(); }
+    void setWeatherViewController(std::weak_ptr<NRVContentViewController> controller)
+    {
+        m_weatherViewController = std::move(controller);
+    }
+    const std::shared_ptr<platform::RefreshControl>& refreshControl() const { return m_refreshControl; }
+    void setRefreshControl(std::shared_ptr<platform::RefreshControl> control) { m_refreshControl = std::move(control); }
+    const std::shared_ptr<platform::Timer>& refreshTimer() const { return m_refreshTimer; }
+
+private:
+    std::weak_ptr<platform::Object> m_delegate;
+    std::weak_ptr<NRVContentViewController> m_weatherViewController;
+    std::shared_ptr<platform::RefreshControl> m_refreshControl;
+    std::shared_ptr<platform::Timer> m_refreshTimer;
+};
