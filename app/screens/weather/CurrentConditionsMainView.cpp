@@ -94,9 +94,8 @@ CurrentConditionsMainView::CurrentConditionsMainView()
     registerOutlet("nextPrecipitationDisclosureIcon", nextPrecipitationDisclosureIcon);
     registerAction("detailButtonPressed:", [this](const std::shared_ptr<platform::Object>&) { detailButtonPressed(); });
     registerAction("severeBadgePressed:", [this](const std::shared_ptr<platform::Object>&) { severeBadgePressed(); });
-    registerAction("toggleNextPrecipitationPosition", [this](const std::shared_ptr<platform::Object>&) {
-        toggleNextPrecipitationPosition();
-    });
+    registerAction("toggleNextPrecipitationPosition",
+        [this](const std::shared_ptr<platform::Object>&) { toggleNextPrecipitationPosition(); });
 }
 
 CurrentConditionsMainView::~CurrentConditionsMainView()
@@ -115,11 +114,11 @@ void CurrentConditionsMainView::awakeFromNib()
     }
     if (nextPrecipitationDescriptionLabel)
         nextPrecipitationDescriptionLabel->setNumberOfLines(0);
-    const std::pair<std::shared_ptr<platform::Label>*, const char*> titles[] = { { &windTitle, "weather.now.detail.wind" },
-        { &humidityTitle, "weather.now.detail.humidity" }, { &uvTitle, "weather.now.detail.uv" },
-        { &dewPointTitle, "weather.now.detail.dewpoint" }, { &visibilityTitle, "weather.now.detail.visibility" },
-        { &pressureTitle, "weather.now.detail.pressure" }, { &sunriseTitle, "weather.now.detail.sunrise" },
-        { &sunsetTitle, "weather.now.detail.sunset" } };
+    const std::pair<std::shared_ptr<platform::Label>*, const char*> titles[]
+        = { { &windTitle, "weather.now.detail.wind" }, { &humidityTitle, "weather.now.detail.humidity" },
+              { &uvTitle, "weather.now.detail.uv" }, { &dewPointTitle, "weather.now.detail.dewpoint" },
+              { &visibilityTitle, "weather.now.detail.visibility" }, { &pressureTitle, "weather.now.detail.pressure" },
+              { &sunriseTitle, "weather.now.detail.sunrise" }, { &sunsetTitle, "weather.now.detail.sunset" } };
     for (const auto& [title, key] : titles)
         setText(*title, localized(key));
 }
@@ -161,7 +160,9 @@ void CurrentConditionsMainView::reloadForLocationForFavoritateLocation(
     setText(currentTempLabel, temperature.substr(0, split));
     setText(currentTempUnitsLabel, temperature.substr(split));
     if (currentTempLabel && currentTempUnitsLabel) {
-        double width = platform::sizeWithFont(currentTempLabel->text(), platform::Font::systemFontOfSize(kTemperatureFontSize)).width;
+        double width
+            = platform::sizeWithFont(currentTempLabel->text(), platform::Font::systemFontOfSize(kTemperatureFontSize))
+                  .width;
         auto frame = currentTempUnitsLabel->frame();
         frame.origin.x = width + 20;
         currentTempUnitsLabel->setFrame(frame);
@@ -248,9 +249,9 @@ void CurrentConditionsMainView::fillDetails(const std::shared_ptr<NRVLocation>& 
 {
     auto conditions = location->currentConditions();
     setText(windLabel,
-        conditions->windSpeed() != 0
-            ? NRVFormattingService::formatWindSpeedDirection(conditions->windSpeed(), conditions->windDirectionDescription().value_or(""))
-            : localized("weather.label.calm"));
+        conditions->windSpeed() != 0 ? NRVFormattingService::formatWindSpeedDirection(
+            conditions->windSpeed(), conditions->windDirectionDescription().value_or(""))
+                                     : localized("weather.label.calm"));
     setText(humidityLabel, NRVFormattingService::formatPercent(conditions->humidity()));
     setText(uvLabel, platform::format("%d %@", conditions->uvIndex(), conditions->uvText().value_or("")));
     setText(dewPointLabel, NRVFormattingService::formatTemperature(conditions->dewPoint()));
@@ -351,7 +352,8 @@ void CurrentConditionsMainView::toggleNextPrecipitationPosition()
     auto old = nextPrecipitationDisclosureIcon;
     auto container = nextPrecipitationDisclosureContainer;
     nextPrecipitationDisclosureIcon = icon;
-    platform::View::transitionWithViewDurationOptionsAnimationsCompletion(container, kStripDuration,
+    platform::View::transitionWithViewDurationOptionsAnimationsCompletion(
+        container, kStripDuration,
         isPushedOut ? platform::ViewAnimationOptionTransitionFlipFromLeft
                     : platform::ViewAnimationOptionTransitionFlipFromRight,
         [old, icon, container] {

@@ -36,7 +36,8 @@ public:
     void awakeFromNib() override;
 
     void reloadForLocationForFavoritateLocation(const std::shared_ptr<NRVLocation>&, bool isFavorite) override;
-    void reloadNextPrecipitationViewForLocation(const std::shared_ptr<NRVLocation>&); // reloadNextPrecipitationViewForLocation:
+    void reloadNextPrecipitationViewForLocation(
+        const std::shared_ptr<NRVLocation>&); // reloadNextPrecipitationViewForLocation:
     void restoreThemeForLocation(const std::shared_ptr<NRVLocation>&); // restoreThemeForLocation:
     void setTheme(int scheme); // setTheme:
     void defaultScreenState();

@@ -37,7 +37,8 @@ TEST(NRVPageControl, LaysOutItsDotsCentredWithTheGPSArrowFirst)
             { "Pagination Dot Off", "Pagination Dot On", "Pagination Dot Off" } },
         { "no page current", 2, -1, false, { 144, 160 }, { "Pagination Dot Off", "Pagination Dot Off" } },
         { "no page current with the arrow", 2, -1, true, { 144, 160 }, { "GPS Arrow Off", "Pagination Dot Off" } },
-        { "the arrow while another page is current", 2, 1, true, { 144, 160 }, { "GPS Arrow Off", "Pagination Dot On" } },
+        { "the arrow while another page is current", 2, 1, true, { 144, 160 },
+            { "GPS Arrow Off", "Pagination Dot On" } },
     };
     for (const auto& c : cases) {
         platform::TestEnvironment env;

@@ -5,7 +5,10 @@
 
 namespace UIApplicationNRV {
 
-std::string bundleDisplayName() { return NRVMainBundle::stringForInfoDictionaryKey("CFBundleDisplayName").value_or(""); }
+std::string bundleDisplayName()
+{
+    return NRVMainBundle::stringForInfoDictionaryKey("CFBundleDisplayName").value_or("");
+}
 
 std::string bundleVersion() { return NRVMainBundle::stringForInfoDictionaryKey("CFBundleVersion").value_or(""); }
 
