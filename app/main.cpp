@@ -164,6 +164,14 @@ int main(int argc, char** argv)
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
         sampleAuthority = sampleService->host();
+        // The community-media service speaks only https; its loopback certificate is trusted
+        // through a CA file of this run, with verification on.
+        auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";
+        if (!sampleService->writeCertificateFile(caFile))
+            return fail("the sample data service's certificate could not be written");
+        platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile }));
+        overrides.set("NRVKickappsSOAPEndpoint", sampleService->secureBaseURL() + "/soap/KaSoapSvc");
+        overrides.set("NRVKickappsRESTBaseURL", sampleService->secureBaseURL() + "/rest");
         // The sample servers are on loopback, which needs no network interface.
         platform::Reachability::shared()->setReachableOverride(true);
     }

@@ -308,6 +308,8 @@ void CurlTransport::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, m_settings.maximumRedirects);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (m_settings.caFile)
+            curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.caFile->c_str());
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMilliseconds);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

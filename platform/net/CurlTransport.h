@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,8 @@ public:
         long maximumRedirects { 10 };
         // Transfers running at once; the rest wait, the highest priority first.
         size_t maximumConcurrentTransfers { 8 };
+        // Certificates trusted in place of the system's, as a PEM file (a loopback server's own).
+        std::optional<std::filesystem::path> caFile;
     };
 
     // The process's transport, made on first use and kept for the life of the process.

@@ -1,6 +1,7 @@
 #include "platform/net/CurlTransport.h"
 
 #include "platform/net/HTTPClient.h"
+#include "platform/net/LoopbackCertificate.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/testing/TestEnvironment.h"
@@ -252,4 +253,29 @@ TEST_F(CurlTransportTest, ErrorsNameTheirRealCause)
     EXPECT_EQ(m_results[2].error->code, URLError::BadServerResponse);
     EXPECT_EQ(m_results[2].error->localizedDescription(), "The answer's header is larger than 65536 bytes.");
     m_server.stop();
+}
+
+TEST_F(CurlTransportTest, HttpsLoopbackIsTrustedOnlyThroughItsCAFile)
+{
+    auto certificate = LoopbackCertificate::generate();
+    LoopbackServer secure(certificate);
+    secure.setAnswer("/hello", { 200, "secure hello", "text/plain", {}, 0, false });
+    EXPECT_TRUE(secure.baseAddress().starts_with("https://127.0.0.1:"));
+    EXPECT_EQ(certificate.certificatePEM.find("PRIVATE"), std::string::npos);
+
+    // Without the CA file the peer is not trusted.
+    install();
+    send(HTTPRequest(secure.url("/hello")));
+    ASSERT_TRUE(waitForResults(1));
+    ASSERT_TRUE(m_results[0].error);
+    Transport::setShared(nullptr);
+
+    auto caFile = m_env.sandbox() / "loopback-ca.pem";
+    ASSERT_TRUE(certificate.writeCertificateFile(caFile));
+    install({ .caFile = caFile });
+    send(HTTPRequest(secure.url("/hello")));
+    ASSERT_TRUE(waitForResults(2));
+    ASSERT_FALSE(m_results[1].error) << formatDescription(*m_results[1].error);
+    EXPECT_EQ(m_results[1].response->statusCode, 200);
+    EXPECT_EQ(m_results[1].body, "secure hello");
 }

@@ -48,6 +48,25 @@ std::optional<HTTPRequest> HTTPOperationClient::requestWithMethodPathParameters(
     return request;
 }
 
+std::optional<HTTPRequest> HTTPOperationClient::multipartFormRequestWithMethodPathParametersConstructingBodyWithBlock(
+    const std::string& method, std::string_view path, const Parameters& parameters,
+    const std::function<void(MultipartFormData&)>& constructingBody) const
+{
+    auto request = requestWithMethodPathParameters(method, path);
+    if (!request)
+        return std::nullopt;
+    MultipartFormData form;
+    for (auto& [name, value] : parameters)
+        form.addField(name, value);
+    if (constructingBody)
+        constructingBody(form);
+    if (!form.applyTo(*request))
+        return std::nullopt;
+    // The form's method is POST; the caller's stands.
+    request->setMethod(method);
+    return request;
+}
+
 void HTTPOperationClient::enqueueHTTPRequestOperation(const std::shared_ptr<Operation>& operation)
 {
     m_queue->addOperation(operation);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/net/HTTPRequestOperation.h"
+#include "platform/net/MultipartFormData.h"
 #include "platform/runloop/OperationQueue.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +31,14 @@ public:
     // Nothing when the path does not make a valid address with the base.
     std::optional<HTTPRequest> requestWithMethodPathParameters(const std::string& method, std::string_view path,
         const Parameters& = {}) const; // requestWithMethod:path:parameters:
+
+    // A "multipart/form-data" request: the parameters as text fields in their order, then the parts
+    // that `constructingBody` adds. Nothing when the path does not make a valid address with the
+    // base or a file part cannot be read.
+    std::optional<HTTPRequest> multipartFormRequestWithMethodPathParametersConstructingBodyWithBlock(
+        const std::string& method, std::string_view path, const Parameters&,
+        const std::function<void(MultipartFormData&)>& constructingBody)
+        const; // multipartFormRequestWithMethod:path:parameters:constructingBodyWithBlock:
 
     void enqueueHTTPRequestOperation(const std::shared_ptr<Operation>&);
 

@@ -225,3 +225,26 @@ TEST(HTTPOperationClient, BuildsRequestsBelowItsBaseAddress)
     EXPECT_EQ(
         client->operationQueue()->maxConcurrentOperationCount(), OperationQueue::kDefaultMaxConcurrentOperationCount);
 }
+
+TEST(HTTPOperationClient, BuildsMultipartRequestsWithFieldsInOrderThenFileParts)
+{
+    TestEnvironment env;
+    auto client = HTTPOperationClient::clientWithBaseURL(*URL::create("https://127.0.0.1:8443/rest"));
+    client->setDefaultHeader("Accept", "application/json");
+    auto request = client->multipartFormRequestWithMethodPathParametersConstructingBodyWithBlock("POST",
+        "rest/upload/photo/7", { { "b", "2" }, { "a", "1 & 1" } },
+        [](MultipartFormData& form) { form.addData("photo", "JPEG", "photo.jpg", "image/jpeg"); });
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().absoluteString(), "https://127.0.0.1:8443/rest/upload/photo/7");
+    EXPECT_EQ(request->method(), "POST");
+    EXPECT_EQ(request->headers().value("Accept"), "application/json");
+    auto& body = request->body();
+    auto b = body.find("name=\"b\"\r\n\r\n2\r\n");
+    auto a = body.find("name=\"a\"\r\n\r\n1 & 1\r\n");
+    auto photo = body.find("name=\"photo\"; filename=\"photo.jpg\"\r\nContent-Type: image/jpeg\r\n\r\nJPEG\r\n");
+    ASSERT_NE(photo, std::string::npos);
+    EXPECT_LT(b, a);
+    EXPECT_LT(a, photo);
+    EXPECT_FALSE(client->multipartFormRequestWithMethodPathParametersConstructingBodyWithBlock(
+        "POST", "x", {}, [](MultipartFormData& form) { form.addFile("f", "/no/such/file"); }));
+}

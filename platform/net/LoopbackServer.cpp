@@ -1,5 +1,7 @@
 #include "platform/net/LoopbackServer.h"
 
+#include "platform/net/LoopbackCertificate.h"
+
 #include "platform/base/Check.h"
 #include "platform/base/SafeFileName.h"
 #include "platform/intl/PercentEncoding.h"
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <netinet/in.h>
+#include <openssl/pem.h>
 #include <sys/socket.h>
 #include <thread>
 #include <zlib.h>
@@ -88,28 +91,30 @@ namespace {
 
 class LoopbackServer::Implementation {
 public:
-    Implementation()
+    explicit Implementation(const LoopbackCertificate* certificate)
+        : m_server(makeServer(certificate))
+        , m_isTLS(certificate)
     {
-        m_server.new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
-        m_server.set_keep_alive_max_count(100);
-        m_server.set_keep_alive_timeout(1);
+        m_server->new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
+        m_server->set_keep_alive_max_count(100);
+        m_server->set_keep_alive_timeout(1);
         auto route
             = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
-        m_server.Get(".*", route);
-        m_server.Post(".*", route);
-        m_server.Put(".*", route);
-        m_server.Delete(".*", route);
-        m_server.Options(".*", route);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_server->Get(".*", route);
+        m_server->Post(".*", route);
+        m_server->Put(".*", route);
+        m_server->Delete(".*", route);
+        m_server->Options(".*", route);
+        m_port = m_server->bind_to_any_port("127.0.0.1");
         PLATFORM_CHECK(m_port > 0);
         // The socket listens from here on; connections wait in its backlog until the loop accepts them.
         m_thread = std::thread([this] {
-            m_server.listen_after_bind();
+            m_server->listen_after_bind();
             m_listenEnded = true;
         });
         // A stop that came before the loop marked itself running would not reach it, and the loop
         // would then accept for ever: answer only once it runs (or has already given up).
-        while (!m_server.is_running() && !m_listenEnded)
+        while (!m_server->is_running() && !m_listenEnded)
             std::this_thread::yield();
     }
 
@@ -122,7 +127,7 @@ public:
             m_isStopping = true;
         }
         m_stopped.notify_all();
-        m_server.stop();
+        m_server->stop();
         endIdleConnections();
         if (m_thread.joinable())
             m_thread.join();
@@ -291,7 +296,29 @@ public:
         return std::nullopt;
     }
 
-    httplib::Server m_server;
+    static std::unique_ptr<httplib::Server> makeServer(const LoopbackCertificate* certificate)
+    {
+        if (!certificate)
+            return std::make_unique<httplib::Server>();
+        auto read = [](const std::string& pem, auto reader) {
+            BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+            auto object = reader(bio, nullptr, nullptr, nullptr);
+            BIO_free(bio);
+            return object;
+        };
+        X509* x509 = read(certificate->certificatePEM, PEM_read_bio_X509);
+        EVP_PKEY* key = read(certificate->privateKeyPEM, PEM_read_bio_PrivateKey);
+        PLATFORM_CHECK(x509 && key);
+        // The server takes its own references.
+        auto server = std::make_unique<httplib::SSLServer>(x509, key);
+        X509_free(x509);
+        EVP_PKEY_free(key);
+        PLATFORM_CHECK(server->is_valid());
+        return server;
+    }
+
+    std::unique_ptr<httplib::Server> m_server;
+    bool m_isTLS { false };
     std::thread m_thread;
     std::atomic<bool> m_listenEnded { false };
     int m_port { 0 };
@@ -306,7 +333,12 @@ public:
 };
 
 LoopbackServer::LoopbackServer()
-    : m_implementation(std::make_unique<Implementation>())
+    : m_implementation(std::make_unique<Implementation>(nullptr))
+{
+}
+
+LoopbackServer::LoopbackServer(const LoopbackCertificate& certificate)
+    : m_implementation(std::make_unique<Implementation>(&certificate))
 {
 }
 
@@ -314,7 +346,10 @@ LoopbackServer::~LoopbackServer() = default;
 
 int LoopbackServer::port() const { return m_implementation->m_port; }
 
-std::string LoopbackServer::baseAddress() const { return "http://127.0.0.1:" + std::to_string(port()); }
+std::string LoopbackServer::baseAddress() const
+{
+    return (m_implementation->m_isTLS ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port());
+}
 
 URL LoopbackServer::url(std::string_view pathAndQuery) const
 {

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+struct LoopbackCertificate;
+
 // An HTTP server on 127.0.0.1 at a port the system picks, for integration tests and the sample
 // data service. Each request is answered by the first of: the handler, a canned answer for its
 // path, a file of the served folder; else 404. Every request is recorded.
@@ -50,12 +52,14 @@ public:
 
     // Starts listening at once; `port()` is valid when the constructor returns.
     LoopbackServer();
+    // The same, speaking https with this certificate.
+    explicit LoopbackServer(const LoopbackCertificate&);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const;
-    // "http://127.0.0.1:<port>".
+    // "http://127.0.0.1:<port>", or "https://..." for a server with a certificate.
     std::string baseAddress() const;
     // The address of a path (with an optional query) on this server.
     URL url(std::string_view pathAndQuery) const;

@@ -1,5 +1,7 @@
 #include "platform/net/XMLParser.h"
 
+#include "platform/net/XMLEscaping.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -199,4 +201,13 @@ TEST(XMLParser, ParsesFilesInChunksWithTheSameRuns)
     auto missing = XMLParser::createWithContentsOfFile(path);
     EXPECT_FALSE(missing.parse());
     EXPECT_EQ(missing.parserError()->code, XMLParseError::fileReadError);
+}
+
+TEST(XMLEscaping, EscapesAttributeValuesAndTextByTheirRules)
+{
+    EXPECT_EQ(platform::escapeXMLAttributeValue("a'b<c&d\">e"), "a&apos;b&lt;c&amp;d&quot;&gt;e");
+    EXPECT_EQ(platform::escapeXMLText("a'b<c&d\">e"), "a'b&lt;c&amp;d\"&gt;e");
+    // Escaping twice is how a document travels as text inside another.
+    EXPECT_EQ(platform::escapeXMLText(platform::escapeXMLAttributeValue("&")), "&amp;amp;");
+    EXPECT_EQ(platform::escapeXMLText("plain text, é"), "plain text, é");
 }

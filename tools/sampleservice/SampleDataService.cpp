@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "tools/sampleservice/SampleDocuments.h"
+#include "tools/sampleservice/SamplePhotoRoutes.h"
 
 #include <arpa/inet.h>
 #include <cmath>
@@ -130,7 +131,20 @@ public:
 
     Configuration m_configuration;
     SampleDocuments m_documents;
+    platform::LoopbackServer::Answer secureAnswer(const Request& request)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_requests.push_back(request);
+        }
+        if (auto answer = SamplePhotoRoutes::communityAnswerFor(request))
+            return *answer;
+        return { 404, "Not Found", "text/plain", {}, 0, false };
+    }
+
     std::unique_ptr<platform::LoopbackServer> m_server;
+    std::optional<platform::LoopbackCertificate> m_certificate;
+    std::unique_ptr<platform::LoopbackServer> m_secureServer;
     mutable std::mutex m_lock;
     std::map<std::string, PathSwitches> m_switches;
     std::vector<Request> m_requests;
@@ -170,6 +184,12 @@ bool SampleDataService::start(int port)
     });
     bool isListening = probe(server->port());
     m_implementation->m_server = std::move(server);
+    m_implementation->m_certificate = platform::LoopbackCertificate::generate();
+    m_implementation->m_secureServer = std::make_unique<platform::LoopbackServer>(*m_implementation->m_certificate);
+    m_implementation->m_secureServer->setHandler(
+        [implementation](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
+            return implementation->secureAnswer(request);
+        });
     if (!isListening) {
         platform::log("The sample data service does not answer on its own port.");
         stop();
@@ -183,6 +203,9 @@ void SampleDataService::stop()
         return;
     m_implementation->m_server->stop();
     m_implementation->m_server.reset();
+    if (m_implementation->m_secureServer)
+        m_implementation->m_secureServer->stop();
+    m_implementation->m_secureServer.reset();
 }
 
 bool SampleDataService::isRunning() const { return m_implementation->m_server != nullptr; }
@@ -192,6 +215,16 @@ int SampleDataService::port() const { return m_implementation->m_server ? m_impl
 std::string SampleDataService::host() const { return "127.0.0.1:" + std::to_string(port()); }
 
 std::string SampleDataService::baseURL() const { return "http://" + host(); }
+
+std::string SampleDataService::secureBaseURL() const
+{
+    return m_implementation->m_secureServer ? m_implementation->m_secureServer->baseAddress() : std::string();
+}
+
+bool SampleDataService::writeCertificateFile(const std::filesystem::path& path) const
+{
+    return m_implementation->m_secureServer && m_implementation->m_certificate->writeCertificateFile(path);
+}
 
 void SampleDataService::failPath(std::string path, int statusCode)
 {

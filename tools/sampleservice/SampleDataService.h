@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Clock.h"
+#include "platform/net/LoopbackCertificate.h"
 #include "platform/net/LoopbackServer.h"
 
 #include <filesystem>
@@ -76,6 +77,12 @@ public:
     std::string host() const;
     // "http://127.0.0.1:<port>".
     std::string baseURL() const;
+    // The community-media service listens on a second port, over https with a certificate made at
+    // each start: "https://127.0.0.1:<port>" ("" while not running).
+    std::string secureBaseURL() const;
+    // Writes the certificate of the https listener as a CA file for the client; false while not
+    // running or when it cannot be written.
+    bool writeCertificateFile(const std::filesystem::path&) const;
 
     // Switches per path. A path is compared as requested, without its query; a path ending in "*"
     // covers every path that begins with the rest. Switches hold until cleared, across restarts.

@@ -134,3 +134,81 @@ std::optional<Answer> answerFor(
 }
 
 } // namespace SamplePhotoRoutes
+
+namespace {
+
+// The text after `opening` up to `closing`; "" when either is missing.
+std::string between(std::string_view text, std::string_view opening, std::string_view closing)
+{
+    auto start = text.find(opening);
+    if (start == std::string_view::npos)
+        return {};
+    start += opening.size();
+    auto end = text.find(closing, start);
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(start, end - start));
+}
+
+Answer soapAnswer(const platform::LoopbackServer::Request& request)
+{
+    // Values arrive escaped twice; the sample members need no unescaping.
+    std::string member = between(request.body, "paramName='userName' paramValue='", "'");
+    auto xml = [](std::string parameters) {
+        // The reply names its parameters as the service does; the scan reads them as text.
+        return Answer { 200,
+            "<?xml version=\"1.0\"?><soap:Envelope><soap:Body><processRequestResponse><out>"
+                "<Param paramName=\"status\" paramValue=\"0\"/>"
+                + parameters + "</out></processRequestResponse></soap:Body></soap:Envelope>",
+            "text/xml", {}, 0, false };
+    };
+    if (request.body.find("requestName='registerNewUser'") != std::string::npos)
+        return member == "taken" ? Answer { 500, "<fault>taken</fault>", "text/xml", {}, 0, false }
+                                 : xml("<Param paramName=\"registered\" paramValue=\"" + member + "\"/>");
+    auto parameter = [](const char* name, const std::string& value) {
+        return "<Param paramName=\"" + std::string(name) + "\" paramValue=\"" + value + "\"/>";
+    };
+    if (member == "sam")
+        return xml(parameter("restApiToken", "sample-token-sam") + parameter("userId", "1001")
+            + parameter("userName", "sam"));
+    if (member == "wes")
+        return xml(parameter("restApiToken", "sample-to\\wken") + parameter("userId", "1002")
+            + parameter("userName", "\\wes"));
+    if (member == "noid")
+        return xml(parameter("restApiToken", "sample-token-noid") + parameter("userName", "noid"));
+    return xml(parameter("userId", "1003") + parameter("userName", member));
+}
+
+} // namespace
+
+std::optional<Answer> SamplePhotoRoutes::communityAnswerFor(const platform::LoopbackServer::Request& request)
+{
+    if (request.method != "POST")
+        return std::nullopt;
+    if (request.path == "/soap/KaSoapSvc")
+        return soapAnswer(request);
+    if (request.path.starts_with("/rest/user/media/")) {
+        if (between("&" + request.body + "&", "&t=", "&").empty())
+            return Answer { 401, R"({"text":"No token"})", "application/json", {}, 0, false };
+        return Answer { 200, R"({"media": [
+            {"id": 3001, "pathToMedia": "http://127.0.0.1/kickapps/media/3001.jpg", "type": "PHOTO",
+             "name": "Hail on the porch", "categories": "storms", "uploadedByName": "sam", "country": "US",
+             "stateOrProvinceName": "GA", "city": "Atlanta", "description": "Big hail", "userId": 1001,
+             "createdAt": "05 Jun 2026 14:30:00 GMT", "pathToPreview": "media/3001.jpg"},
+            {"id": 3002, "pathToMedia": "http://127.0.0.1/kickapps/media/3002.mov", "type": "VIDEO",
+             "name": "Storm front", "categories": "storms", "uploadedByName": "sam", "userId": 1001,
+             "createdAt": "06 Jun 2026 09:00:00 GMT", "pathToPreview": "media/3002.jpg"},
+            {}
+        ]})",
+            "application/json", {}, 0, false };
+    }
+    if (request.path.starts_with("/rest/upload/")) {
+        std::string name = between(request.body, "name=\"name\"\r\n\r\n", "\r\n");
+        if (name == "refused")
+            return Answer { 200, R"({"status":0,"error":"refused"})", "application/json", {}, 0, false };
+        if (name == "garbled")
+            return Answer { 200, "<html>upload received</html>", "text/html", {}, 0, false };
+        if (name == "dropped")
+            return Answer { 200, R"({"status":1})", "application/json", {}, 0, true };
+        return Answer { 200, R"({"status":1})", "application/json", {}, 0, false };
+    }
+    return std::nullopt;
+}

@@ -21,4 +21,16 @@ namespace SamplePhotoRoutes {
 std::optional<platform::LoopbackServer::Answer> answerFor(
     const platform::LoopbackServer::Request&, const std::filesystem::path& dataFolder);
 
+// The community-media service, served on the sample service's https listener:
+//
+//   POST /soap/KaSoapSvc              sign-in, answered by the member name in the request:
+//                                     "sam" all three parameters; "wes" values written with "\w";
+//                                     "notoken" no "restApiToken"; "noid" no "userId"; anyone else
+//                                     no token. Registration answers 200, or 500 for "taken".
+//   POST /rest/user/media/<m>/<site>  a photo item, a "VIDEO" item and an empty item (401 without
+//                                     a token in the body)
+//   POST /rest/upload/<type>/<site>   by the form's "name": {"status":1}; "refused" {"status":0};
+//                                     "garbled" text that is not JSON; "dropped" a dropped connection
+std::optional<platform::LoopbackServer::Answer> communityAnswerFor(const platform::LoopbackServer::Request&);
+
 } // namespace SamplePhotoRoutes

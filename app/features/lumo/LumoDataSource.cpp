@@ -1,6 +1,7 @@
 #include "app/features/lumo/LumoDataSource.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/TextLimit.h"
 #include "platform/foundation/Cache.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/runloop/OperationQueue.h"
@@ -35,6 +36,17 @@ LumoDataSource::~LumoDataSource()
 }
 
 void LumoDataSource::clearCache() { m_cache->removeAllObjects(); }
+
+std::optional<std::string> LumoDataSource::itemText(const platform::Value& item, std::string_view key)
+{
+    const platform::Value* value = item.find(key);
+    if (!value)
+        return std::nullopt;
+    auto text = value->string() ? std::optional<std::string>(*value->string()) : value->numberStringValue();
+    if (!text)
+        return std::nullopt;
+    return std::string(platform::utf8PrefixOfAtMost(*text, kMaximumTextLength));
+}
 
 std::shared_ptr<platform::HTTPRequestOperation> LumoDataSource::requestForURLCompletionBlockAssetReadyBlock(
     const platform::URL& url, RequestCompletionBlock completion, AssetReadyBlock)

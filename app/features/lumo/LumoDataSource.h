@@ -43,6 +43,8 @@ public:
     static constexpr size_t kCacheCountLimit = 5;
     static constexpr int kMaximumConcurrentRequests = 3;
     static constexpr double kCacheClearingInterval = 300;
+    // Texts of an answer's item longer than this are cut.
+    static constexpr size_t kMaximumTextLength = 2048;
 
     // The picture size names, in order.
     static const std::vector<std::string>& sizeNames();
@@ -70,6 +72,10 @@ public:
     void setRequestCompletionBlock(RequestCompletionBlock block) { m_requestCompletionBlock = std::move(block); }
 
     void clearCache();
+
+    // A text member of an answer's item (numbers by their text), cut to the kept length at a
+    // character boundary; nothing when the member is missing or of another kind.
+    static std::optional<std::string> itemText(const platform::Value& item, std::string_view key);
 
     // A plain request for the address, prepared and not started: its success hands the response
     // and body to `completion`, its failure is logged.

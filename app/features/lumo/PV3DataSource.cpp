@@ -25,24 +25,6 @@
 
 namespace {
 
-// A text member of an item (numbers by their text), cut to the kept length at a character
-// boundary.
-std::optional<std::string> itemText(const platform::Value& item, std::string_view key)
-{
-    const platform::Value* value = item.find(key);
-    if (!value)
-        return std::nullopt;
-    std::optional<std::string> text
-        = value->string() ? std::optional<std::string>(*value->string()) : value->numberStringValue();
-    if (text && text->size() > PV3DataSource::kMaximumTextLength) {
-        size_t end = PV3DataSource::kMaximumTextLength;
-        while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80)
-            --end;
-        text->resize(end);
-    }
-    return text;
-}
-
 platform::Error answerError(const std::string& description, const std::string& url)
 {
     return platform::URLError::make(platform::URLError::BadServerResponse, description, url);

@@ -16,8 +16,6 @@ public:
     static constexpr double kRequestTimeout = 30;
     static constexpr int kDefaultAmount = 50;
     static constexpr const char* kHandleAssetQueueLabel = "com.norvane.handleassetqueue";
-    // Texts of an item longer than this are cut.
-    static constexpr size_t kMaximumTextLength = 2048;
 
     static std::shared_ptr<PV3DataSource> sharedInstance();
     // Creates the pictures' folder when it is missing.
