@@ -286,9 +286,9 @@ TEST(NRVServiceList, RegistersTheBuiltServicesOnceInTheirOrder)
         names.push_back(service->className());
     EXPECT_EQ(names,
         (std::vector<std::string> { "NRVBeaconService", "NRVSettingsService", "NRVFormattingService",
-            "NRVWeatherThemeServiceIOS", "NRVHyperLocalService", "NRVAppRemoteConfigServiceIOS", "NRVNetworkService", "NRVMustSeeVideoService",
-            "NRVOnTVVideoService", "NRVWorldVideoService", "NRVLocalVideoService", "NRVAdConfigService",
-            "NRVRegionalVideoService", "NRVUSVideoService" }));
+            "NRVWeatherThemeServiceIOS", "NRVHyperLocalService", "LumoService", "NRVAppRemoteConfigServiceIOS",
+            "NRVNetworkService", "NRVMustSeeVideoService", "NRVOnTVVideoService", "NRVWorldVideoService",
+            "NRVLocalVideoService", "NRVAdConfigService", "NRVRegionalVideoService", "NRVUSVideoService" }));
     // Services whose data is a downloaded file are ready once their first copy is loaded.
     env.runUntilIdle();
     for (auto& service : NRVMasterService::sharedInstance()->services())

@@ -2,6 +2,7 @@
 
 #include "app/ads/NRVAdConfigService.h"
 #include "app/beacons/NRVBeaconService.h"
+#include "app/features/lumo/LumoService.h"
 #include "app/screens/themes/NRVWeatherThemeServiceIOS.h"
 #include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/services/NRVFormattingService.h"
@@ -30,7 +31,7 @@ void registerServices()
     master->registerService(NRVFormattingService::sharedInstance()); // 3
     master->registerService(NRVWeatherThemeServiceIOS::sharedInstance()); // 4
     master->registerService(NRVHyperLocalService::sharedInstance()); // 5
-    //  6 LumoService
+    master->registerService(LumoService::sharedInstance()); // 6
     master->registerService(NRVAppRemoteConfigServiceIOS::sharedInstance()); // 7
     master->registerService(NRVNetworkService::sharedInstance()); // 8
     master->registerService(NRVMustSeeVideoService::sharedInstance()); // 9

@@ -92,7 +92,8 @@ template <size_t N> Answer listAnswer(const SampleItem (&items)[N], const platfo
     return json(list);
 }
 
-std::optional<Answer> pictureAnswer(const std::string& name, const std::filesystem::path& dataFolder)
+// A file of the photo folder; 404 for anything else.
+Answer photoFileAnswer(const std::string& name, const std::filesystem::path& dataFolder, const char* contentType)
 {
     auto folder = dataFolder / "photo";
     auto path = folder / platform::safeFileName(name);
@@ -101,7 +102,7 @@ std::optional<Answer> pictureAnswer(const std::string& name, const std::filesyst
     std::ifstream file(path, std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    return Answer { 200, bytes.str(), "image/jpeg", {}, 0, false };
+    return Answer { 200, bytes.str(), contentType, {}, 0, false };
 }
 
 } // namespace
@@ -114,8 +115,11 @@ std::optional<Answer> answerFor(
     if ((request.method != "GET" && request.method != "HEAD") || !request.path.starts_with(kPrefix))
         return std::nullopt;
     if (request.path.starts_with(kPicturesPrefix))
-        return pictureAnswer(request.path.substr(kPicturesPrefix.size()), dataFolder);
+        return photoFileAnswer(request.path.substr(kPicturesPrefix.size()), dataFolder, "image/jpeg");
     std::string name = request.path.substr(kPrefix.size());
+    // The photo service's category file: the first copy's categories and one more.
+    if (name == "categories.xml")
+        return photoFileAnswer(name, dataFolder, "application/xml");
     if (name == "get.js") {
         if (SampleQuery::value(request.query, "featured") == "true")
             return listAnswer(kFeatured, request);

@@ -12,6 +12,7 @@
 //   /kzdata/photo/<postal code>.js?start=..&end=..          the items near "30301" (none elsewhere)
 //   /kzdata/photo/get.js?featured=true&start=..&end=..      the featured items
 //   /kzdata/photo/pictures/<size>.jpg                       our own picture of that size
+//   /kzdata/photo/categories.xml                            the photo service's category file
 //
 // Each item carries every member of the feed and five picture addresses on the service itself
 // (the host the request named). "Hail on the porch" is in the storms and the featured lists;

@@ -153,6 +153,18 @@ std::optional<platform::URL> KickAppsDataSource::credentialURL(const std::string
     return std::nullopt;
 }
 
+platform::HTTPRequestOperation::Failure KickAppsDataSource::loginFailure()
+{
+    // Sign-in and the media list both fail as a failed sign-in: a failed list usually means an
+    // expired token.
+    return [weak = weakSelf()](platform::HTTPRequestOperation&, const platform::Error& error) {
+        platform::logFormat("error: [%@]", error.localizedDescription());
+        auto self = weak.lock();
+        if (auto delegate = self ? self->datasourceDelegate() : nullptr)
+            delegate->loginFailed({});
+    };
+}
+
 void KickAppsDataSource::reportLoginFailedLater()
 {
     platform::dispatchAsync(platform::DispatchQueue::main(), [weak = weakSelf()] {
@@ -188,12 +200,7 @@ void KickAppsDataSource::sendSOAP(
     operation->setCompletionBlockWithSuccessFailure(
         [success = std::move(success)](
             platform::HTTPRequestOperation&, const std::string& body) { success(body); },
-        [weak = weakSelf()](platform::HTTPRequestOperation&, const platform::Error& error) {
-            platform::logFormat("error: [%@]", error.localizedDescription());
-            auto self = weak.lock();
-            if (auto delegate = self ? self->datasourceDelegate() : nullptr)
-                delegate->loginFailed({});
-        });
+        loginFailure());
     operation->start();
 }
 
@@ -288,12 +295,7 @@ void KickAppsDataSource::getAssetsForUserWithStartAndAmountAssetTypeToken(
             }
             self->handleAssetData(platform::Value(std::move(items)));
         },
-        [weak](platform::HTTPRequestOperation&, const platform::Error& error) {
-            platform::logFormat("error: [%@]", error.localizedDescription());
-            auto self = weak.lock();
-            if (auto delegate = self ? self->datasourceDelegate() : nullptr)
-                delegate->loginFailed({});
-        });
+        loginFailure());
     operation->start();
 }
 

@@ -106,6 +106,8 @@ private:
     std::optional<platform::URL> credentialURL(const std::string& address, const char* what) const;
     void sendSOAP(const std::string& requestName, const Parameters& memberParameters,
         std::function<void(const std::string& reply)> success);
+    // The failure of a request whose failure the delegate hears as a failed sign-in.
+    platform::HTTPRequestOperation::Failure loginFailure();
     // Reported on the next turn of the main queue, as an answer would be.
     void reportLoginFailedLater();
     void reportUploadFailedLater();
