@@ -5,6 +5,7 @@
 #include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
 #include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleStreamRoutes.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 
 #include "platform/intl/PercentEncoding.h"
@@ -130,6 +131,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
             answer = SampleVMAPRoutes::answerFor(request, m_dataFolder);
         if (!answer)
             answer = SampleCampaignRoutes::answerFor(request);
+        if (!answer)
+            answer = SampleStreamRoutes::answerFor(request, m_configurationFolders);
         if (!answer && (request.method == "GET" || request.method == "HEAD"))
             answer = configurationFileAnswer(request);
     }

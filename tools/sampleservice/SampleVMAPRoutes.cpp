@@ -24,13 +24,6 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     return bytes.str();
 }
 
-bool isClipName(std::string_view name)
-{
-    return !name.empty() && name.size() <= 128 && name.front() != '.'
-        && std::all_of(name.begin(), name.end(),
-            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; });
-}
-
 // The service's own address as the client reached it; documents only ever point back at loopback.
 std::string baseAddress(const platform::LoopbackServer::Request& request)
 {
@@ -52,6 +45,13 @@ void replaceAll(std::string& text, std::string_view mark, std::string_view value
 } // namespace
 
 namespace SampleVMAPRoutes {
+
+bool isClipName(std::string_view name)
+{
+    return !name.empty() && name.size() <= 128 && name.front() != '.'
+        && std::all_of(name.begin(), name.end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; });
+}
 
 std::string documentForClip(std::string_view clip)
 {

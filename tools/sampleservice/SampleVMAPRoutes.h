@@ -27,6 +27,8 @@ constexpr std::string_view kTrackingPath = "/vmap/track";
 // "preroll.xml" (one ad before the content), "pod.xml" (two ads before it) or "midroll.xml" (two
 // before it and one after 30 s of content), the same for the same clip every time.
 std::string documentForClip(std::string_view clip);
+// Letters, digits, "-", "_" and "." (not first), at most 128 of them.
+bool isClipName(std::string_view);
 
 std::optional<platform::LoopbackServer::Answer> answerFor(
     const platform::LoopbackServer::Request&, const std::filesystem::path& dataFolder);

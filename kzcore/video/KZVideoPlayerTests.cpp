@@ -1,0 +1,582 @@
+#include "kzcore/video/KZClickthroughAdViewing.h"
+#include "kzcore/video/KZVideoPlayer.h"
+#include "kzcore/video/KZVideoPlayerDelegate.h"
+#include "kzcore/video/KZVideoPlayerEventArgs.h"
+#include "kzcore/video/KZVideoPlayerObserver.h"
+#include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "kzcore/video/KZVideoTestBundle.h"
+#include "kzcore/video/vmap/KZVMAPTestSupport.h"
+#include "platform/base/Exception.h"
+#include "platform/intl/Device.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/runloop/ApplicationNotifications.h"
+#include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using platform::FakeTransport;
+using platform::MoviePlaybackState;
+
+constexpr const char* kClip = "http://127.0.0.1:8080/od/auto/norvane/sample-clip.m3u8";
+constexpr const char* kVMAPPath = "/ads/vmap/adaptive/m3u8/norvane/sample-clip.m3u8";
+constexpr const char* kStreamPath = "/stream/sample-clip/master.m3u8";
+// The stitched stream of the served pre-roll: 15 s of ad, then 60 s of content.
+constexpr const char* kStream = "#EXTM3U\n#EXTINF:15,Ad\nad-1.ts\n#EXTINF:60,Sample clip\nclip-1.ts\n#EXT-X-ENDLIST\n";
+
+struct RecordingDelegate : KZVideoPlayerDelegate {
+    std::vector<std::string> events;
+    std::optional<bool> expandAnswer;
+    std::optional<platform::Rect> collapseAnswer;
+    std::vector<platform::Error> errors;
+    bool recordsAdEvents { true };
+
+    void videoAdClicked(const std::optional<platform::URL>&) override { events.push_back("videoAdClicked"); }
+    std::optional<bool> playerWillExpand() override
+    {
+        events.push_back("playerWillExpand");
+        return expandAnswer;
+    }
+    void playerDidExpand() override { events.push_back("playerDidExpand"); }
+    std::optional<platform::Rect> playerWillCollapse() override
+    {
+        events.push_back("playerWillCollapse");
+        return collapseAnswer;
+    }
+    void playerDidCollapse() override { events.push_back("playerDidCollapse"); }
+    void videoStarted() override { events.push_back("videoStarted"); }
+    void videoFinished() override { events.push_back("videoFinished"); }
+    void videoStopped() override { events.push_back("videoStopped"); }
+    void videoPaused() override { events.push_back("videoPaused"); }
+    void videoPlayed() override { events.push_back("videoPlayed"); }
+    void adStarted() override
+    {
+        if (recordsAdEvents)
+            events.push_back("adStarted");
+    }
+    void adCompleted() override
+    {
+        if (recordsAdEvents)
+            events.push_back("adCompleted");
+    }
+    void doneClicked() override { events.push_back("doneClicked"); }
+    void videoEncounteredError(const platform::Error& error) override
+    {
+        events.push_back("videoEncounteredError");
+        errors.push_back(error);
+    }
+    void videoHasIssues(const std::vector<std::string>&) override { events.push_back("videoHasIssues"); }
+};
+
+// A player of 320 x 180 at (0, 100) inside a screen-sized parent of the key window, with the
+// sample ad-insertion service answering from the fake transport.
+struct PlayerFixture {
+    platform::TestEnvironment env;
+    KZVideoTestBundle bundle { env };
+    std::shared_ptr<platform::Window> window = platform::Window::createWithScreenBounds();
+    std::shared_ptr<platform::View> parent = std::make_shared<platform::View>(window->bounds());
+    std::shared_ptr<KZVideoPlayer> player = KZVideoPlayer::createWithFrame({ 0, 100, 320, 180 });
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::vector<std::string> completed;
+    std::vector<std::string> errorAddresses;
+
+    explicit PlayerFixture(std::string document = vmapSample("served-preroll.xml"))
+    {
+        window->makeKeyAndVisible();
+        window->addSubview(parent);
+        parent->addSubview(player);
+        player->setDelegate(delegate);
+        player->setCompleteCallback([this](const platform::URL& url) { completed.push_back(url.absoluteString()); });
+        player->setErrorCalback(
+            [this](const platform::URL& url, const platform::Error&) { errorAddresses.push_back(url.absoluteString()); });
+        answerVMAP(std::move(document));
+        env.transport()->setAnswerForPath(kStreamPath, answer(kStream));
+        env.transport()->setAnswerForPath("/vmap/track", answer(""));
+    }
+
+    static FakeTransport::Answer answer(std::string body, double delay = 0)
+    {
+        FakeTransport::Answer result;
+        result.body = std::move(body);
+        result.delay = delay;
+        return result;
+    }
+
+    void answerVMAP(std::string document, double delay = 0)
+    {
+        env.transport()->setAnswerForPath(kVMAPPath, answer(std::move(document), delay));
+    }
+
+    void playClip()
+    {
+        player->playURL(platform::URL::create(kClip));
+        env.runUntilIdle();
+    }
+
+    platform::MoviePlayerController& movie() { return *player->moviePlayer(); }
+    KZVideoPlayerOverlayViewController& overlay() { return *player->overlayController(); }
+    std::vector<std::string> takeEvents() { return std::exchange(delegate->events, {}); }
+
+    size_t requestsTo(std::string_view path) const
+    {
+        size_t count = 0;
+        for (auto& request : env.transport()->requests())
+            count += request.request.url().path() == path;
+        return count;
+    }
+};
+
+TEST(KZVideoPlayerTest, RewritesClipAddressesIntoVMAPRequests)
+{
+    platform::TestEnvironment env;
+    KZVideoTestBundle bundle(env);
+    platform::Bundle::setInfoDictionaryOverridesForPath(bundle.main,
+        { { KZVideoPlayer::kContentHostPrefixKey, "vod.127.0.0.1" }, { KZVideoPlayer::kVMAPHostPrefixKey, "ads.127.0.0.1" } });
+    const std::pair<const char*, const char*> cases[] = {
+        { "http://vod.127.0.0.1/od/auto/n/a.m3u8", "http://ads.127.0.0.1/ads/vmap/adaptive/m3u8/n/a.m3u8" },
+        { "HTTP://VOD.127.0.0.1/OD/Auto/n/a.m3u8?x=1", "http://ads.127.0.0.1/ads/vmap/adaptive/m3u8/n/a.m3u8?x=1" },
+        { "http://127.0.0.1/Od/AUTO/a", "http://127.0.0.1/ads/vmap/adaptive/m3u8/a" },
+        { "http://vod.127.0.0.1/clips/a.m3u8", "http://ads.127.0.0.1/clips/a.m3u8" },
+        { "http://127.0.0.1:8080/clips/a.m3u8", "http://127.0.0.1:8080/clips/a.m3u8" },
+    };
+    for (auto [clip, vmap] : cases)
+        EXPECT_EQ(KZVideoPlayer::vmapAddressForClipAddress(*platform::URL::create(clip)).absoluteString(), vmap) << clip;
+    EXPECT_TRUE(KZVideoPlayer::isVMAPURL(platform::URL::create("http://127.0.0.1/ads/VMAP/x")));
+    EXPECT_FALSE(KZVideoPlayer::isVMAPURL(platform::URL::create("http://127.0.0.1/od/auto/x")));
+    EXPECT_THROW(KZVideoPlayer::isVMAPURL(std::nullopt), platform::AssertionFailure);
+    auto player = KZVideoPlayer::createWithFrame({ 0, 0, 320, 180 });
+    EXPECT_THROW(player->playURL(std::nullopt), platform::AssertionFailure);
+}
+
+TEST(KZVideoPlayerTest, TheRoadOfOneClip)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    EXPECT_FALSE(player.moviePlayer());
+    fixture.playClip();
+    ASSERT_TRUE(player.moviePlayer());
+    EXPECT_EQ(fixture.requestsTo(kVMAPPath), 1u);
+    ASSERT_TRUE(player.playerObserver());
+    EXPECT_EQ(fixture.movie().contentURL()->path(), kStreamPath);
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Playing);
+    EXPECT_TRUE(player.timerRunning());
+    EXPECT_FALSE(player.activityIndicator()->isAnimating());
+    EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "videoStarted", "videoPlayed" }));
+    EXPECT_EQ(fixture.movie().movieSourceType(), platform::MovieSourceType::Streaming);
+    EXPECT_EQ(fixture.movie().controlStyle(), platform::MovieControlStyle::None);
+
+    // Every quarter second the observer hears the stream time: the ad plays with its countdown.
+    fixture.env.fastForwardBy(1.0);
+    EXPECT_DOUBLE_EQ(player.currentPlayPoint(), 1.0);
+    EXPECT_TRUE(fixture.overlay().isAdPlaying());
+    EXPECT_EQ(fixture.overlay().countdownLabel()->text(), "15");
+    EXPECT_EQ(fixture.overlay().viewSponsorButton()->alpha(), 1.0);
+    EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "adStarted" });
+    EXPECT_EQ(fixture.requestsTo("/vmap/track"), 4u);
+
+    fixture.env.fastForwardBy(15.0);
+    EXPECT_FALSE(fixture.overlay().isAdPlaying());
+    EXPECT_EQ(fixture.overlay().totalLengthLabel()->text(), "1:00");
+    EXPECT_EQ(fixture.overlay().playpointLabel()->text(), "0:01");
+    EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "adCompleted" });
+
+    // Paused, the tick stops; played again, it goes on.
+    player.pauseVideo();
+    fixture.env.runUntilIdle();
+    EXPECT_FALSE(player.timerRunning());
+    double paused = player.currentPlayPoint();
+    fixture.env.fastForwardBy(5);
+    EXPECT_EQ(player.currentPlayPoint(), paused);
+    player.playVideo();
+    fixture.env.fastForwardBy(1);
+    EXPECT_TRUE(player.timerRunning());
+    EXPECT_GT(player.currentPlayPoint(), paused);
+    EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "videoPaused", "videoPlayed" }));
+    EXPECT_TRUE(fixture.env.log().contains("*[KZVideoPlayer startTimer] Starting timer"));
+    EXPECT_TRUE(fixture.env.log().contains("*[KZVideoPlayer stopTimer] Stopping timer"));
+
+    // The end of the clip: the completion callback with the clip address, then videoFinished.
+    fixture.env.fastForwardBy(80);
+    EXPECT_EQ(fixture.completed, std::vector<std::string> { kClip });
+    EXPECT_EQ(fixture.takeEvents().back(), "videoFinished");
+    EXPECT_FALSE(player.timerRunning());
+}
+
+TEST(KZVideoPlayerTest, ProgressReportsDriveTheStripAndTheControlsCountdown)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    player.setShowControlsDuration(1);
+    fixture.playClip();
+    auto& overlay = fixture.overlay();
+    const std::pair<double, const char*> countdowns[] = { { 4.6, "5" }, { 0.3, "1" }, { 14.75, "15" } };
+    for (auto [remaining, text] : countdowns) {
+        player.updatePlaybackPoint(
+            KZVideoPlayerEventArgs::initAdPlayingWithTimeRemainingCanSkipSkipTimeRemainingHasClickThrough(remaining, false, -1, false));
+        EXPECT_EQ(overlay.countdownLabel()->text(), text);
+        EXPECT_EQ(overlay.viewSponsorButton()->alpha(), 0.0);
+        EXPECT_EQ(player.showControlCountdown(), 1);
+    }
+    EXPECT_THROW(player.updatePlaybackPoint(nullptr), platform::AssertionFailure);
+
+    // Content reports count the controls down by a tick each; they hide after a second.
+    auto content = KZVideoPlayerEventArgs::initVideoPlayingAtPointVideoDuration(3, 60);
+    for (int tick = 0; tick < 3; ++tick)
+        player.updatePlaybackPoint(content);
+    EXPECT_EQ(overlay.view()->alpha(), 1.0);
+    player.updatePlaybackPoint(content);
+    EXPECT_EQ(overlay.view()->alpha(), 0.0);
+    // A tap on the picture brings them back at the next report; another tap hides them.
+    auto tapRecognizer = player.tapView()->gestureRecognizers().front();
+    fixture.env.fastForwardBy(0.3);
+    player.playerTapped(*tapRecognizer);
+    player.updatePlaybackPoint(content);
+    EXPECT_EQ(overlay.view()->alpha(), 1.0);
+
+    // With no time limit the controls stay.
+    player.setShowControlsDuration(0);
+    for (int tick = 0; tick < 10; ++tick)
+        player.updatePlaybackPoint(content);
+    EXPECT_EQ(overlay.view()->alpha(), 1.0);
+}
+
+TEST(KZVideoPlayerTest, LoadStatesAndFinishReasons)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    fixture.delegate->recordsAdEvents = false;
+    fixture.playClip();
+    fixture.takeEvents();
+    fixture.movie().stallAtTimeForTesting(2);
+    fixture.env.fastForwardBy(3);
+    EXPECT_TRUE(player.activityIndicator()->isAnimating());
+    EXPECT_TRUE(fixture.env.log().contains("Movie player has ran out of content to play; stalled"));
+    fixture.movie().recoverFromStallForTesting();
+    fixture.env.runUntilIdle();
+    EXPECT_FALSE(player.activityIndicator()->isAnimating());
+    EXPECT_EQ(fixture.overlay().movieSlider()->maximumValue(), 75);
+
+    // Stopping a playing clip: videoStopped, and the end that follows in the stopped state is ignored.
+    player.stop();
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "videoStopped" });
+    EXPECT_TRUE(fixture.completed.empty());
+    player.stop(); // not playing: nothing
+    fixture.env.runUntilIdle();
+    EXPECT_TRUE(fixture.takeEvents().empty());
+
+    // A playback error and a user exit.
+    fixture.playClip();
+    fixture.takeEvents();
+    fixture.movie().failPlaybackForTesting(platform::Error::make("MPMoviePlayerErrorDomain", -11800, "The stream broke."));
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "videoEncounteredError" });
+    EXPECT_EQ(fixture.errorAddresses, std::vector<std::string> { kClip });
+    EXPECT_EQ(fixture.delegate->errors.back().code, -11800);
+    fixture.playClip();
+    fixture.takeEvents();
+    fixture.movie().exitForTesting();
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "videoStopped" });
+}
+
+TEST(KZVideoPlayerTest, TheStopButtonTellsTheDelegateTwice)
+{
+    PlayerFixture fixture;
+    fixture.playClip();
+    fixture.takeEvents();
+    fixture.overlay().stopButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "videoStopped", "videoStopped" }));
+}
+
+TEST(KZVideoPlayerTest, VMAPErrorsAndDocumentsWithoutAStreamPlayNothing)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> document; // nothing: the request fails
+        int code;
+    };
+    const Case cases[] = {
+        { "failed request", std::nullopt, 0 },
+        { "no extension", vmapDocument(""), 3 },
+    };
+    for (auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        PlayerFixture fixture;
+        if (entry.document)
+            fixture.answerVMAP(*entry.document);
+        else
+            fixture.env.transport()->setAnswerForPath(kVMAPPath, FakeTransport::Answer::failure(-1004));
+        fixture.playClip();
+        EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "videoEncounteredError" });
+        EXPECT_EQ(fixture.delegate->errors.back().domain, "KZVMAPParseError");
+        EXPECT_EQ(fixture.delegate->errors.back().code, entry.code);
+        EXPECT_EQ(fixture.errorAddresses, std::vector<std::string> { std::string("http://127.0.0.1:8080") + kVMAPPath });
+        EXPECT_FALSE(fixture.player->activityIndicator()->isAnimating());
+        EXPECT_FALSE(fixture.player->playerObserver());
+        EXPECT_FALSE(fixture.movie().contentURL());
+        EXPECT_TRUE(fixture.env.log().contains("parse error: "));
+        if (entry.code == 3) {
+            EXPECT_EQ(fixture.delegate->errors.back().userInfo.optionalString("parserError"), "no stream address");
+        }
+    }
+}
+
+TEST(KZVideoPlayerTest, StopEndsAStartInProgress)
+{
+    {
+        SCOPED_TRACE("during the VMAP request");
+        PlayerFixture fixture;
+        fixture.answerVMAP(vmapSample("served-preroll.xml"), 2);
+        fixture.player->playURL(platform::URL::create(kClip));
+        fixture.env.runUntilIdle();
+        fixture.player->stop();
+        fixture.env.fastForwardBy(3);
+        EXPECT_FALSE(fixture.player->playerObserver());
+        EXPECT_EQ(fixture.requestsTo(kStreamPath), 0u);
+        EXPECT_TRUE(fixture.takeEvents().empty());
+        EXPECT_FALSE(fixture.player->activityIndicator()->isAnimating());
+    }
+    {
+        SCOPED_TRACE("while the stream loads");
+        PlayerFixture fixture;
+        fixture.env.transport()->setAnswerForPath(kStreamPath, PlayerFixture::answer(kStream, 2));
+        fixture.player->playURL(platform::URL::create(kClip));
+        fixture.env.runUntilIdle();
+        fixture.player->stop();
+        fixture.env.fastForwardBy(3);
+        EXPECT_NE(fixture.movie().playbackState(), MoviePlaybackState::Playing);
+        EXPECT_FALSE(fixture.player->timerRunning());
+    }
+}
+
+TEST(KZVideoPlayerTest, ASecondClipPausesTheFirstUntilItsDocumentArrives)
+{
+    PlayerFixture fixture;
+    fixture.playClip();
+    auto firstObserver = fixture.player->playerObserver();
+    fixture.answerVMAP(vmapSample("served-pod.xml"), 1);
+    fixture.player->playURL(platform::URL::create(kClip));
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Paused);
+    EXPECT_EQ(fixture.player->playerObserver(), firstObserver);
+    fixture.env.fastForwardBy(1.5);
+    EXPECT_NE(fixture.player->playerObserver(), firstObserver);
+    EXPECT_EQ(fixture.player->playerObserver()->getPrerollEndpoint(), 25);
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Playing);
+}
+
+TEST(KZVideoPlayerTest, SliderMovesSeekInContentTimeOverThePreRoll)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    fixture.playClip();
+    fixture.env.fastForwardBy(20); // 5 s into the content
+    auto slider = fixture.overlay().movieSlider();
+    player.sliderTouchDown();
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Paused);
+    slider->setValue(6.5f); // under 2 s from 5 s of content: no seek
+    player.sliderChanged();
+    EXPECT_DOUBLE_EQ(fixture.movie().currentPlaybackTime(), 20);
+    slider->setValue(30);
+    player.sliderChanged();
+    EXPECT_DOUBLE_EQ(fixture.movie().currentPlaybackTime(), 45);
+    player.sliderTouchUpInside();
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Playing);
+}
+
+TEST(KZVideoPlayerTest, ATapOnTheSponsorOpensTheBrowserAndSkipsTheRestOfTheAd)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    fixture.playClip();
+    fixture.env.fastForwardBy(2);
+    fixture.takeEvents();
+    size_t hitsBefore = fixture.requestsTo("/vmap/track");
+    player.viewSponsor();
+    fixture.env.runUntilIdle();
+    auto browser = std::dynamic_pointer_cast<KZClickthroughAdRecorder>(player.videoAdViewController());
+    ASSERT_TRUE(browser);
+    ASSERT_EQ(browser->shownAddresses().size(), 1u);
+    EXPECT_EQ(browser->shownAddresses().front().absoluteString(), "http://127.0.0.1:8080/vmap/sponsor.html");
+    EXPECT_DOUBLE_EQ(fixture.movie().currentPlaybackTime(), 15);
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Paused);
+    // The click was tracked; the skipped quartiles and the completion were not.
+    EXPECT_EQ(fixture.requestsTo("/vmap/track"), hitsBefore + 1);
+    player.playVideo();
+    fixture.env.fastForwardBy(1);
+    EXPECT_EQ(fixture.requestsTo("/vmap/track"), hitsBefore + 1);
+    auto events = fixture.takeEvents();
+    EXPECT_EQ(events, (std::vector<std::string> { "videoAdClicked", "videoPlayed", "adCompleted" }));
+}
+
+TEST(KZVideoPlayerTest, ReturningFromTheBackgroundPlaysOnlyAClipTheUserDidNotPause)
+{
+    for (bool userPaused : { false, true }) {
+        SCOPED_TRACE(userPaused);
+        PlayerFixture fixture;
+        fixture.playClip();
+        auto firstOverlay = fixture.player->overlayController();
+        if (userPaused)
+            fixture.player->pause();
+        else
+            fixture.movie().pause(); // the system pauses the clip on its way to the background
+        auto center = platform::NotificationCenter::defaultCenter();
+        center->postNotificationName(platform::UIApplicationDidEnterBackgroundNotification);
+        center->postNotificationName(platform::UIApplicationWillEnterForegroundNotification);
+        fixture.env.runUntilIdle();
+        EXPECT_NE(fixture.player->overlayController(), firstOverlay);
+        EXPECT_EQ(fixture.movie().playbackState(), userPaused ? MoviePlaybackState::Paused : MoviePlaybackState::Playing);
+        // The foreground is heard once per trip to the background.
+        fixture.movie().pause();
+        center->postNotificationName(platform::UIApplicationWillEnterForegroundNotification);
+        fixture.env.runUntilIdle();
+        EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Paused);
+    }
+}
+
+TEST(KZVideoPlayerTest, ExpandsOverTheWindowForEachOrientationAndCollapsesBack)
+{
+    struct Case {
+        platform::DeviceOrientation orientation;
+        double angle;
+        platform::Size size;
+    };
+    const Case cases[] = {
+        { platform::DeviceOrientation::Portrait, 0, { 320, 568 } },
+        { platform::DeviceOrientation::PortraitUpsideDown, M_PI, { 320, 568 } },
+        { platform::DeviceOrientation::LandscapeLeft, M_PI / 2, { 568, 320 } },
+        { platform::DeviceOrientation::LandscapeRight, -M_PI / 2, { 568, 320 } },
+        { platform::DeviceOrientation::FaceUp, 0, { 320, 568 } }, // from the status bar: portrait
+    };
+    for (auto& entry : cases) {
+        SCOPED_TRACE(static_cast<int>(entry.orientation));
+        PlayerFixture fixture;
+        auto& player = *fixture.player;
+        fixture.delegate->recordsAdEvents = false;
+        fixture.playClip();
+        fixture.takeEvents();
+        platform::Device::setOrientationForTesting(entry.orientation);
+        player.setIsFullScreen(true);
+        EXPECT_TRUE(player.isFullScreen());
+        EXPECT_EQ(player.superview(), fixture.window);
+        EXPECT_EQ(player.originalParentView(), fixture.parent);
+        ASSERT_TRUE(player.blockingView());
+        EXPECT_EQ(player.blockingView()->superview(), fixture.window);
+        EXPECT_EQ(player.blockingView()->alpha(), 1.0);
+        EXPECT_EQ(player.center(), (platform::Point { 160, 284 }));
+        EXPECT_EQ(player.bounds().size, entry.size);
+        EXPECT_NEAR(std::atan2(player.transform().b, player.transform().a), entry.angle, 1e-9);
+        fixture.env.fastForwardBy(0.5);
+        EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "playerWillExpand", "playerDidExpand" }));
+        EXPECT_TRUE(fixture.overlay().isFullScreen());
+
+        player.setIsFullScreen(false);
+        EXPECT_FALSE(player.isFullScreen());
+        EXPECT_EQ(player.blockingView()->alpha(), 0.0);
+        fixture.env.fastForwardBy(0.5);
+        EXPECT_EQ(player.superview(), fixture.parent);
+        EXPECT_EQ(player.frame(), platform::Rect(0, 100, 320, 180));
+        EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "playerWillCollapse", "playerDidCollapse" }));
+    }
+}
+
+TEST(KZVideoPlayerTest, FullScreenEdgeCases)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    fixture.delegate->recordsAdEvents = false;
+    fixture.playClip();
+    fixture.takeEvents();
+
+    // A delegate that refuses: the player stays embedded while the strip shows its collapse picture.
+    fixture.delegate->expandAnswer = false;
+    player.setIsFullScreen(true);
+    EXPECT_FALSE(player.isFullScreen());
+    EXPECT_EQ(player.superview(), fixture.parent);
+    EXPECT_TRUE(fixture.overlay().isFullScreen());
+    fixture.delegate->expandAnswer = std::nullopt;
+    fixture.overlay().setIsFullScreen(false);
+
+    // Face down: marked full screen without moving and without playerDidExpand.
+    platform::Device::setOrientationForTesting(platform::DeviceOrientation::FaceDown);
+    fixture.takeEvents();
+    player.setIsFullScreen(true);
+    fixture.env.fastForwardBy(1);
+    EXPECT_TRUE(player.isFullScreen());
+    EXPECT_EQ(player.superview(), fixture.parent);
+    EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "playerWillExpand" });
+    auto firstBackdrop = player.blockingView();
+    player.setIsFullScreen(false);
+    fixture.env.fastForwardBy(1);
+    EXPECT_EQ(player.frame(), platform::Rect(0, 100, 320, 180));
+
+    // A turn while embedded changes nothing; while expanded it lays out again without the delegate.
+    platform::Device::beginGeneratingDeviceOrientationNotifications();
+    platform::Device::setOrientation(platform::DeviceOrientation::Portrait);
+    EXPECT_EQ(player.superview(), fixture.parent);
+    player.setIsFullScreen(true);
+    fixture.env.fastForwardBy(1);
+    EXPECT_NE(player.blockingView(), firstBackdrop); // the second expansion replaces the backdrop
+    EXPECT_EQ(firstBackdrop->superview(), nullptr);
+    fixture.takeEvents();
+    platform::Device::setOrientation(platform::DeviceOrientation::LandscapeLeft);
+    fixture.env.fastForwardBy(1);
+    EXPECT_EQ(player.bounds().size, (platform::Size { 568, 320 }));
+    EXPECT_TRUE(fixture.takeEvents().empty());
+    platform::Device::endGeneratingDeviceOrientationNotifications();
+
+    // A collapse into the rectangle the delegate names.
+    fixture.delegate->collapseAnswer = platform::Rect(10, 20, 160, 90);
+    player.setIsFullScreen(false);
+    fixture.env.fastForwardBy(1);
+    EXPECT_EQ(player.frame(), platform::Rect(10, 20, 160, 90));
+}
+
+TEST(KZVideoPlayerTest, TheStripAndTheTitleBarAreLaidOutFromTheSettings)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    player.setStatusBarOffset(0);
+    player.setShowTitleBar(true);
+    player.setIsResizeEnabled(false);
+    player.setTitle("Storm watch");
+    player.setVideoControlsBackgroundColor(platform::Color::fromBytes(10, 20, 30));
+    fixture.playClip();
+    auto strip = fixture.overlay().view();
+    EXPECT_EQ(strip->frame(), platform::Rect(0, 150, 320, 30));
+    EXPECT_EQ(player.videoControlsBackgroundColor(), platform::Color::fromBytes(10, 20, 30));
+    EXPECT_TRUE(fixture.overlay().fullScreenToggleButton()->isHidden());
+    EXPECT_EQ(fixture.overlay().adPlayingLabel()->text(), "Your video will begin in:");
+    ASSERT_TRUE(player.doneTitleBarView());
+    EXPECT_FALSE(player.doneTitleBarView()->isHidden());
+    EXPECT_EQ(player.doneTitleBarView()->frame().height(), 44);
+    EXPECT_EQ(player.doneTitleBarView()->items().size(), 5u);
+    EXPECT_EQ(player.titleLabel()->text(), "Storm watch");
+    EXPECT_EQ(player.subviews().back(), strip);
+
+    // Done pauses the clip after telling the delegate.
+    fixture.takeEvents();
+    player.doneTitleBarView()->items().front()->tap();
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "doneClicked", "videoPaused" }));
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Paused);
+}
+
+} // namespace
