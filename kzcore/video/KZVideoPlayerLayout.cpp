@@ -124,7 +124,7 @@ std::shared_ptr<platform::Toolbar> KZVideoPlayer::createNavigationView()
     }
     auto bar = std::make_shared<platform::Toolbar>(platform::Rect { 0, top, bounds().width(), 44 });
     bar->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
-    bar->setBackgroundColor(platform::Color::blackColor());
+    bar->setBarStyle(platform::BarStyle::Black);
     bar->setAccessibilityIdentifier("videoTitleBar");
 
     auto done = platform::BarButtonItem::createWithBarButtonSystemItem(

@@ -12,12 +12,15 @@
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
@@ -221,6 +224,9 @@ TEST(KZVideoPlayerTest, ProgressReportsDriveTheStripAndTheControlsCountdown)
     auto& player = *fixture.player;
     player.setShowControlsDuration(1);
     fixture.playClip();
+    // Paused, so only the reports below move the controls.
+    fixture.movie().pause();
+    fixture.env.runUntilIdle();
     auto& overlay = fixture.overlay();
     const std::pair<double, const char*> countdowns[] = { { 4.6, "5" }, { 0.3, "1" }, { 14.75, "15" } };
     for (auto [remaining, text] : countdowns) {
@@ -240,11 +246,16 @@ TEST(KZVideoPlayerTest, ProgressReportsDriveTheStripAndTheControlsCountdown)
     player.updatePlaybackPoint(content);
     EXPECT_EQ(overlay.view()->alpha(), 0.0);
     // A tap on the picture brings them back at the next report; another tap hides them.
-    auto tapRecognizer = player.tapView()->gestureRecognizers().front();
+    platform::ScreenDriver driver(fixture.window);
     fixture.env.fastForwardBy(0.3);
-    player.playerTapped(*tapRecognizer);
+    EXPECT_TRUE(driver.tapIdentifier("videoTapView"));
+    EXPECT_EQ(player.showControlCountdown(), 1);
     player.updatePlaybackPoint(content);
     EXPECT_EQ(overlay.view()->alpha(), 1.0);
+    EXPECT_TRUE(driver.tapIdentifier("videoTapView"));
+    EXPECT_EQ(player.showControlCountdown(), 0);
+    player.updatePlaybackPoint(content);
+    EXPECT_EQ(overlay.view()->alpha(), 0.0);
 
     // With no time limit the controls stay.
     player.setShowControlsDuration(0);
@@ -577,6 +588,31 @@ TEST(KZVideoPlayerTest, TheStripAndTheTitleBarAreLaidOutFromTheSettings)
     fixture.env.runUntilIdle();
     EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "doneClicked", "videoPaused" }));
     EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Paused);
+}
+
+TEST(KZVideoPlayerTest, DrawsThePreRollTheContentAndTheExpandedPlayer)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    fixture.parent->setBackgroundColor(platform::Color::fromBytes(242, 242, 247));
+    player.setShowTitleBar(true);
+    player.setTitle("Atlanta: Afternoon Storms Likely");
+    fixture.playClip();
+    auto testdata = std::filesystem::path(NRV_TESTDATA_DIR) / "video";
+    fixture.env.fastForwardBy(3);
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerPreRoll.png"));
+    fixture.env.fastForwardBy(20);
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerContent.png"));
+    platform::Device::setOrientationForTesting(platform::DeviceOrientation::LandscapeLeft);
+    player.setIsFullScreen(true);
+    fixture.env.fastForwardBy(1);
+    // A tap brings the controls and the title bar back.
+    EXPECT_TRUE(platform::ScreenDriver(fixture.window).tapIdentifier("videoTapView"));
+    fixture.env.fastForwardBy(1);
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerExpanded.png"));
 }
 
 } // namespace
