@@ -168,11 +168,7 @@ void KZVideoPlayer::play()
 void KZVideoPlayer::pause()
 {
     KZ_VIDEO_LOG("Pause requested");
-    m_isPausedByUser = true;
-    if (m_moviePlayer)
-        m_moviePlayer->pause();
-    if (m_playerObserver)
-        m_playerObserver->videoPaused();
+    pauseVideo();
 }
 
 void KZVideoPlayer::stop()

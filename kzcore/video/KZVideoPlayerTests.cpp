@@ -98,6 +98,19 @@ struct PlayerFixture {
 
     explicit PlayerFixture(std::string document = vmapSample("served-preroll.xml"))
     {
+        setUp(std::move(document));
+    }
+
+    // A clip playing, with the delegate's record emptied; ad events are left out when asked.
+    void playClipIgnoringAdEvents()
+    {
+        delegate->recordsAdEvents = false;
+        playClip();
+        takeEvents();
+    }
+
+    void setUp(std::string document)
+    {
         window->makeKeyAndVisible();
         window->addSubview(parent);
         parent->addSubview(player);
@@ -268,9 +281,7 @@ TEST(KZVideoPlayerTest, LoadStatesAndFinishReasons)
 {
     PlayerFixture fixture;
     auto& player = *fixture.player;
-    fixture.delegate->recordsAdEvents = false;
-    fixture.playClip();
-    fixture.takeEvents();
+    fixture.playClipIgnoringAdEvents();
     fixture.movie().stallAtTimeForTesting(2);
     fixture.env.fastForwardBy(3);
     EXPECT_TRUE(player.activityIndicator()->isAnimating());
@@ -480,9 +491,7 @@ TEST(KZVideoPlayerTest, ExpandsOverTheWindowForEachOrientationAndCollapsesBack)
         SCOPED_TRACE(static_cast<int>(entry.orientation));
         PlayerFixture fixture;
         auto& player = *fixture.player;
-        fixture.delegate->recordsAdEvents = false;
-        fixture.playClip();
-        fixture.takeEvents();
+        fixture.playClipIgnoringAdEvents();
         platform::Device::setOrientationForTesting(entry.orientation);
         player.setIsFullScreen(true);
         EXPECT_TRUE(player.isFullScreen());
@@ -512,9 +521,7 @@ TEST(KZVideoPlayerTest, FullScreenEdgeCases)
 {
     PlayerFixture fixture;
     auto& player = *fixture.player;
-    fixture.delegate->recordsAdEvents = false;
-    fixture.playClip();
-    fixture.takeEvents();
+    fixture.playClipIgnoringAdEvents();
 
     // A delegate that refuses: the player stays embedded while the strip shows its collapse picture.
     fixture.delegate->expandAnswer = false;
