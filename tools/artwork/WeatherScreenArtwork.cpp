@@ -59,6 +59,17 @@ void appendWeatherScreenArtwork(std::vector<ArtworkGenerator::Artwork>& all)
         [](ArtPainter& p, Size s) { detailsButton(p, s, false); } });
     all.push_back({ "weather-button-details-selected.png", { 32, 32 }, Format::PNG,
         [](ArtPainter& p, Size s) { detailsButton(p, s, true); } });
+    // The mark under an open hour row, pointing at its quarter-hours.
+    all.push_back({ "weather-row-open-arrow.png", { 20, 8 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       auto& c = p.context();
+                       c.setFillColor(Color::colorWithWhiteAlpha(1, 0.8));
+                       c.beginPath();
+                       c.moveToPoint({ 2, 1 });
+                       c.addLineToPoint({ s.width - 2, 1 });
+                       c.addLineToPoint({ s.width / 2, s.height - 1 });
+                       c.closePath();
+                       c.fillPath();
+                   } });
 }
 
 } // namespace artwork

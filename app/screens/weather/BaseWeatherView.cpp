@@ -45,10 +45,15 @@ void BaseWeatherView::dropViewDidBeginRefreshing(const std::shared_ptr<platform:
 
 void BaseWeatherView::endPullDownAnimation()
 {
+    stopRefreshTimer();
+    if (m_refreshControl)
+        m_refreshControl->endRefreshing();
+}
+
+void BaseWeatherView::stopRefreshTimer()
+{
     if (m_refreshTimer) {
         m_refreshTimer->invalidate();
         m_refreshTimer = nullptr;
     }
-    if (m_refreshControl)
-        m_refreshControl->endRefreshing();
 }

@@ -32,7 +32,8 @@ public:
     virtual void updateTimestamp(const platform::Date&); // updateTimestamp:
     virtual void collapseRows() { }
 
-    void dropViewDidBeginRefreshing(const std::shared_ptr<platform::RefreshControl>&); // dropViewDidBeginRefreshing:
+    virtual void dropViewDidBeginRefreshing(
+        const std::shared_ptr<platform::RefreshControl>&); // dropViewDidBeginRefreshing:
     void endPullDownAnimation();
 
     std::shared_ptr<platform::Object> delegate() const { return m_delegate.lock(); }
@@ -45,6 +46,8 @@ public:
     const std::shared_ptr<platform::RefreshControl>& refreshControl() const { return m_refreshControl; }
     void setRefreshControl(std::shared_ptr<platform::RefreshControl> control) { m_refreshControl = std::move(control); }
     const std::shared_ptr<platform::Timer>& refreshTimer() const { return m_refreshTimer; }
+    // Ends the 5 s timer of a pull without ending the spinner.
+    void stopRefreshTimer();
 
 private:
     std::weak_ptr<platform::Object> m_delegate;
