@@ -25,7 +25,7 @@ using platform::InterfaceOrientation;
 bool isWebAddress(const std::string& address)
 {
     auto url = platform::URL::create(address);
-    return url && url->scheme() && (*url->scheme() == "http" || *url->scheme() == "https");
+    return url && url->isHTTP();
 }
 
 InterfaceOrientation statusBarOrientation() { return platform::Application::sharedApplication()->statusBarOrientation(); }

@@ -220,7 +220,7 @@ void KZSponsoredBackground::fireBeacon(const std::string& beaconURL)
             address = *rewritten;
     }
     auto url = platform::URL::create(address);
-    if (!url || !url->scheme() || (*url->scheme() != "http" && *url->scheme() != "https")) {
+    if (!url || !url->isHTTP()) {
         platform::logFormat("Campaign beacon is not an http or https address; not sent: %@", platform::maskSecretsInAddress(address));
         return;
     }

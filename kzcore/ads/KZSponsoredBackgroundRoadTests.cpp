@@ -24,6 +24,7 @@
 namespace {
 
 using Bridge = KZSponsoredBackgroundAdMobEventBanner;
+using KZSponsoredBackgroundTestSupport::assertionText;
 using KZSponsoredBackgroundTestSupport::drawnPicture;
 using platform::AdBannerView;
 using platform::Rect;
@@ -31,16 +32,6 @@ using platform::TestEnvironment;
 
 constexpr const char* kAdUnit = "unit-bb";
 constexpr const char* kSlot = "weather.now.bb";
-
-std::string assertionText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const platform::AssertionFailure& failure) {
-        return failure.reason();
-    }
-    return "(no failure)";
-}
 
 class RoadDelegate : public KZSponsoredBackgroundDelegate {
 public:
