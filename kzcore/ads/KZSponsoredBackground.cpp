@@ -1,13 +1,22 @@
 #include "kzcore/ads/KZSponsoredBackground.h"
 
+#include "kzcore/ads/KZClickthroughAdViewController.h"
+#include "kzcore/ads/KZSponsoredBackgroundAdMobEventBanner.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
+#include "kzcore/services/network/KZHTTPFireAndForgetOperation.h"
+#include "kzcore/services/network/KZNetworkService.h"
 #include "kzcore/foundation/NSUUIDKZ.h"
 #include "kzcore/services/throttle/KZThrottleService.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/net/SecretMasking.h"
+#include "platform/net/URL.h"
 #include "platform/ui/AdBannerView.h"
+#include "platform/ui/AdCustomEventExtras.h"
+#include "platform/ui/AdRequest.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -22,8 +31,12 @@ public:
         m_lock.wait();
         m_isHeld = true;
     }
-    ~HeldLock()
+    ~HeldLock() { release(); }
+    // Lets go before the end of the scope (once).
+    void release()
     {
+        if (!m_isHeld)
+            return;
         m_isHeld = false;
         m_lock.signal();
     }
@@ -65,7 +78,13 @@ void KZSponsoredBackground::setSlotName(const std::optional<std::string>& slotNa
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     PLATFORM_ASSERT(slotName.has_value(), "Slot Name cannot be nil.");
+    if (m_slotName && m_slotName != slotName)
+        KZSponsoredBackgroundAdMobEventBanner::deregisterSponsoredBackgroundForLabel(m_slotName);
     m_slotName = slotName;
+    // Registered again also under an unchanged name. The registry keeps the view alive until its
+    // label is removed or replaced.
+    if (auto self = weakSelf().lock())
+        KZSponsoredBackgroundAdMobEventBanner::registerSponsoredBackgroundForLabel(self, m_slotName);
 }
 
 void KZSponsoredBackground::loadDefaultBackgrounds(const std::optional<KZSponsoredBackgroundDefaultImageList>& defaultBackgrounds)
@@ -128,6 +147,130 @@ void KZSponsoredBackground::setBackgroundForIconCodeWithTimeOfDayDateForLocation
     auto image = m_dataSet->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackgroundDateForLocation(
         iconCode, timeOfDay, isDefaultOnly, date);
     updateUIWithImage(image);
+    if (!isDefaultOnly)
+        loadBannerRequest();
+}
+
+void KZSponsoredBackground::loadBannerRequest()
+{
+    auto delegate = m_delegate.lock();
+    PLATFORM_ASSERT(delegate, "Delegate cannot be nil if DFP is invovled.");
+    m_admobView = std::make_shared<platform::AdBannerView>(platform::kAdSizeBanner);
+    if (auto self = weakSelf().lock())
+        m_admobView->setDelegate(std::static_pointer_cast<platform::AdBannerViewDelegate>(self));
+    m_admobView->setRootViewController(viewController());
+    m_admobView->setAdUnitID(delegate->getAdUnitIdForBackgroundWithSlotName(*m_slotName));
+    auto request = delegate->getAdRequestForBackgroundWithSlotNameSize(*m_slotName, m_admobView->adSize());
+    if (!request)
+        request = platform::AdRequest::request();
+    auto extras = std::make_shared<platform::AdCustomEventExtras>();
+    extras->setExtrasForLabel(platform::Value::makeDictionary({ { KZSponsoredBackgroundAdMobEventBanner::kInFlightRequestUUIDKey,
+                                  *m_currentInFlightRequestUUID } }),
+        KZSponsoredBackgroundAdMobEventBanner::normalizeLabel(m_slotName));
+    request->registerAdNetworkExtras(extras);
+    m_admobView->loadRequest(request);
+}
+
+void KZSponsoredBackground::updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(const std::string& imageId,
+    const std::string& requestId, SponsorshipSuccess success, SponsorshipFailure failure)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    PLATFORM_ASSERT(!imageId.empty(), "sponsorship Image cannot be nil.");
+    PLATFORM_ASSERT(success != nullptr, "Success block cannot be nil.");
+    PLATFORM_ASSERT(failure != nullptr, "Failure Block cannot be nil.");
+    // An ad kit answering from inside the banner's load call would wait here for good.
+    if (m_isHoldingAdmobLock || m_isHoldingImageSwitchLock) {
+        postToNextTurn([imageId, requestId, success, failure](KZSponsoredBackground& self) {
+            self.updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(imageId, requestId, success, failure);
+        });
+        return;
+    }
+    bool isHandled = false;
+    {
+        HeldLock requestLock(m_admobLock, m_isHoldingAdmobLock);
+        if (requestId != m_currentInFlightRequestUUID) {
+            requestLock.release();
+            failure(*this, imageId,
+                KZSponsoredBackgroundAdMobEventBanner::errorWithCodeMessage(
+                    KZSponsoredBackgroundAdMobEventBanner::RequestChanged, "Sponsored Background request has changed."));
+            return;
+        }
+        if (m_currentBackgroundImage && m_currentBackgroundImage->imageName() == imageId) {
+            isHandled = true;
+            if (auto beacon = m_currentBackgroundImage->beaconURL())
+                fireBeacon(*beacon);
+        } else if (auto image = m_dataSet->imageForName(imageId)) {
+            isHandled = true;
+            updateUIWithImage(image);
+        }
+    }
+    if (isHandled)
+        success(*this, imageId);
+    else
+        failure(*this, imageId,
+            KZSponsoredBackgroundAdMobEventBanner::errorWithCodeMessage(KZSponsoredBackgroundAdMobEventBanner::NotCached,
+                platform::format("Sponsored Background '%@' not cached.", imageId)));
+}
+
+void KZSponsoredBackground::fireBeacon(const std::string& beaconURL)
+{
+    auto address = beaconURL;
+    if (auto delegate = m_delegate.lock()) {
+        if (auto rewritten = delegate->getAdDetailsForBeacon(beaconURL))
+            address = *rewritten;
+    }
+    auto url = platform::URL::create(address);
+    if (!url || !url->isHTTP()) {
+        platform::logFormat("Campaign beacon is not an http or https address; not sent: %@", platform::maskSecretsInAddress(address));
+        return;
+    }
+    // The answer and any error are dropped.
+    if (auto operation = KZHTTPFireAndForgetOperation::fireAndForgetOperationWithURLString(address))
+        KZNetworkService::enqueueOperationOnSharedService(operation);
+}
+
+void KZSponsoredBackground::adViewDidFailToReceiveAdWithError(platform::AdBannerView&, const platform::Error& error)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    platform::logFormat("Sponsored background banner failed: %@", platform::adErrorDescription(error));
+    bannerFailed();
+}
+
+void KZSponsoredBackground::bannerFailed()
+{
+    if (m_isHoldingAdmobLock || m_isHoldingImageSwitchLock) {
+        postToNextTurn([](KZSponsoredBackground& self) { self.bannerFailed(); });
+        return;
+    }
+    HeldLock requestLock(m_admobLock, m_isHoldingAdmobLock);
+    // A campaign result carries -1, so a campaign picture always goes; the default of the
+    // requested code stays.
+    if (m_currentBackgroundImage && m_currentBackgroundImage->weatherIcon() == m_currentWeatherIcon)
+        return;
+    updateUIWithImage(m_dataSet->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackgroundDateForLocation(
+        m_currentWeatherIcon, m_currentTimeOfDay, true, m_locationDate));
+}
+
+void KZSponsoredBackground::areaTapped()
+{
+    if (!clickAreaEnabled() || !m_currentBackgroundImage || m_currentBackgroundImage->isDefault())
+        return;
+    if (auto bridge = m_eventBanner.lock())
+        bridge->fireFirstPartyClickThrough(weakSelf().lock());
+    showAdClickThroughWebViewAtURL(m_currentBackgroundImage->clickURL());
+}
+
+void KZSponsoredBackground::performClickThrough() { areaTapped(); }
+
+void KZSponsoredBackground::showAdClickThroughWebViewAtURL(const std::optional<std::string>& url)
+{
+    if (!url) {
+        platform::log("Sponsored background has no click-through address");
+        return;
+    }
+    if (!m_adViewController)
+        m_adViewController = KZClickthroughAdViewController::create();
+    m_adViewController->showClickThroughAdWithAnimation(*url, m_useAnimation);
 }
 
 void KZSponsoredBackground::dropBanner()

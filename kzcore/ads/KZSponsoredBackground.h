@@ -16,6 +16,9 @@ class AdBannerView;
 class ImageView;
 }
 
+class KZClickthroughAdViewController;
+class KZSponsoredBackgroundAdMobEventBanner;
+
 // The weather picture behind every tab: the default picture of the condition, the user's own photo
 // (with the condition's mask when asked) or a sponsored campaign picture from the campaign store.
 //
@@ -64,6 +67,24 @@ public:
     void setBackgroundForIconCodeWithTimeOfDayDateForLocation(int32_t iconCode, int32_t timeOfDay,
         const std::optional<platform::Date>&); // setBackgroundForIconCode:withTimeOfDay:dateForLocation:
 
+    // The sponsored road: the ad server's answer through the custom-event bridge, naming the
+    // campaign picture to show for a request id.
+    using SponsorshipSuccess = std::function<void(KZSponsoredBackground&, const std::string& imageId)>;
+    using SponsorshipFailure = std::function<void(KZSponsoredBackground&, const std::string& imageId, const platform::Error&)>;
+    void updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(const std::string& imageId,
+        const std::string& requestId, SponsorshipSuccess,
+        SponsorshipFailure); // updateBackgroundUsingSponsorship:forInFlightRequest:success:failure:
+    // The banner request failed: the default picture of the requested code comes back.
+    void adViewDidFailToReceiveAdWithError(platform::AdBannerView&, const platform::Error&) override;
+    std::shared_ptr<KZSponsoredBackgroundAdMobEventBanner> eventBanner() const { return m_eventBanner.lock(); }
+    void setEventBanner(std::weak_ptr<KZSponsoredBackgroundAdMobEventBanner> banner) { m_eventBanner = std::move(banner); }
+    const std::shared_ptr<KZClickthroughAdViewController>& adViewController() const { return m_adViewController; }
+
+    // A tap on a campaign picture reports the click and opens the campaign's page.
+    void areaTapped() override;
+    void performClickThrough();
+    void showAdClickThroughWebViewAtURL(const std::optional<std::string>& url); // showAdClickThroughWebViewAtURL:
+
     void updateUIWithImage(const std::shared_ptr<KZSponsoredBackgroundImage>&); // updateUIWithImage:
     void showOverlay(const std::string& maskName); // showOverlay:
     void fadeOverlay();
@@ -77,6 +98,9 @@ private:
     std::weak_ptr<KZSponsoredBackground> weakSelf();
     void switchImage(const std::shared_ptr<KZSponsoredBackgroundImage>&);
     void dropBanner();
+    void loadBannerRequest();
+    void bannerFailed();
+    void fireBeacon(const std::string& beaconURL);
 
     std::shared_ptr<KZSponsoredBackgroundDataProvider> m_dataSet;
     std::shared_ptr<KZSponsoredBackgroundImage> m_currentBackgroundImage;
@@ -88,6 +112,8 @@ private:
     int32_t m_currentTimeOfDay { 0 };
     std::optional<platform::Date> m_locationDate;
     std::shared_ptr<platform::AdBannerView> m_admobView;
+    std::shared_ptr<KZClickthroughAdViewController> m_adViewController;
+    std::weak_ptr<KZSponsoredBackgroundAdMobEventBanner> m_eventBanner;
     platform::Semaphore m_imageSwitchLock { 1 };
     platform::Semaphore m_admobLock { 1 };
     // Which of the two locks this (the main) thread holds now.

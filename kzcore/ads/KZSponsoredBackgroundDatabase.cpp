@@ -47,10 +47,8 @@ private:
 
 bool isWebAddress(const std::optional<std::string>& address)
 {
-    if (!address)
-        return false;
-    auto url = platform::URL::create(*address);
-    return url && url->scheme() && (*url->scheme() == "http" || *url->scheme() == "https");
+    auto url = address ? platform::URL::create(*address) : std::nullopt;
+    return url && url->isHTTP();
 }
 
 } // namespace

@@ -7,19 +7,10 @@
 
 namespace {
 
+using KZSponsoredBackgroundTestSupport::assertionText;
 using KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages;
 using KZSponsoredBackgroundTestSupport::weatherBackgroundSets;
 using platform::TestEnvironment;
-
-std::string assertionText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const platform::AssertionFailure& failure) {
-        return failure.reason();
-    }
-    return "(no failure)";
-}
 
 std::shared_ptr<KZSponsoredBackgroundDefaultImage> set(std::vector<int64_t> codes, const char* prefix)
 {

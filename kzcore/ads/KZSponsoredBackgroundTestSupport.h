@@ -5,6 +5,7 @@
 // test can tell by name which picture a layer shows.
 
 #include "kzcore/ads/KZSponsoredBackgroundDefaultImage.h"
+#include "platform/base/Exception.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
@@ -68,6 +69,17 @@ inline std::shared_ptr<platform::Image> drawnPicture(const std::string& name, pl
     auto image = context.makeImage();
     image->setName(name);
     return image;
+}
+
+// The description of the assertion the call fails, or "(no failure)".
+inline std::string assertionText(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const platform::AssertionFailure& failure) {
+        return failure.reason();
+    }
+    return "(no failure)";
 }
 
 // Every name answers a drawn picture; with NRV_ARTWORK_DIR set (the artwork generator's output, for

@@ -1,3 +1,4 @@
+#include "kzcore/ads/KZClickthroughAdViewController.h"
 #include "kzcore/ads/KZSponsoredBackground.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
 #include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
@@ -8,6 +9,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/values/JSON.h"
 
@@ -82,7 +84,7 @@ struct Fixture {
 
     Fixture()
     {
-        KZServiceTestBundle::install(env.sandbox(), "1.0");
+        KZServiceTestBundle::install(env.sandbox(), "1.0", true);
         KZSponsoredBackgroundTestSupport::installDrawnPictures();
         view = std::make_shared<KZSponsoredBackground>(Rect { { 0, 0 }, { 320, 480 } });
         view->setDataSet(store);
@@ -318,8 +320,11 @@ TEST(KZSponsoredBackground, AStoredCampaignPictureShowsAtOnceWhenSponsorshipIsAl
     EXPECT_EQ("", f.shownName()); // decoded from bytes
     EXPECT_TRUE(f.view->clickAreaEnabled());
     EXPECT_EQ(std::vector<bool> { true }, f.delegate->updates);
+    // The tap opens the campaign's page; the closure of the plain clickable view is not called.
     f.driver.tapAtPoint({ 260, 330 });
-    EXPECT_EQ(1, f.taps);
+    EXPECT_EQ(0, f.taps);
+    ASSERT_TRUE(f.view->adViewController());
+    EXPECT_EQ("http://127.0.0.1/click", f.view->adViewController()->clickThroughWebView()->request().value_or(""));
 
     // Bytes that are no picture leave the campaign picture and its tap area.
     f.store->campaignBytes = { 1, 2, 3 };

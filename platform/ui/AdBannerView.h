@@ -4,6 +4,7 @@
 #include "platform/ui/AdSize.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,8 @@
 namespace platform {
 
 class AdBannerViewDelegate;
+class AdCustomEventBanner;
+class AdCustomEventBannerDelegate;
 class AdRequest;
 class ViewController;
 
@@ -49,6 +52,32 @@ public:
     // Every load since the last reset of the singletons, oldest first.
     static std::vector<RecordedLoad> recordedLoads();
 
+    // How the ad server answers the next load of an ad unit, as a test or a script says. The answer
+    // arrives on a later turn of the main queue, never inside the load call; a load with no answer
+    // set hears nothing.
+    struct ServerAnswer {
+        enum class Kind { CustomEvent, Failure };
+        Kind kind { Kind::Failure };
+        std::string className;
+        std::optional<std::string> serverParameter;
+        std::optional<std::string> label;
+        Error error;
+
+        static ServerAnswer customEvent(
+            std::string className, std::optional<std::string> serverParameter, std::optional<std::string> label);
+        static ServerAnswer failure(Error);
+    };
+    static void setAnswerForNextLoadOfAdUnit(const std::string& adUnitID, ServerAnswer);
+
+    // The custom-event classes the kit may create, by the name the ad server gives; a name not on
+    // this list fails that ad. Nothing is ever made through the class registry by a served name.
+    using CustomEventFactory = std::function<std::shared_ptr<AdCustomEventBanner>()>;
+    static void allowCustomEventClass(const std::string& className, CustomEventFactory);
+    // Clicks that custom events reported since the last reset of the singletons.
+    static size_t customEventClickCount();
+    // The custom event that answered this banner's last load, kept while the banner lives.
+    std::shared_ptr<AdCustomEventBanner> customEvent() const;
+
 private:
     AdSize m_adSize { kAdSizeBanner };
     mutable std::mutex m_lock;
@@ -56,6 +85,10 @@ private:
     std::weak_ptr<AdBannerViewDelegate> m_delegate;
     std::weak_ptr<ViewController> m_rootViewController;
     std::shared_ptr<AdRequest> m_lastRequest;
+    std::shared_ptr<AdCustomEventBanner> m_customEvent;
+    std::shared_ptr<AdCustomEventBannerDelegate> m_customEventRelay;
+
+    void answer(const ServerAnswer&);
 };
 
 } // namespace platform
