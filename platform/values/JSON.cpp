@@ -376,30 +376,13 @@ namespace {
             }
             char kind = character[1];
             character += 2;
-            switch (kind) {
-            case '"':
-            case '\\':
-            case '/':
-                decoded.push_back(kind);
+            static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+            static constexpr std::string_view kEscaped = "\"\\/\b\f\n\r\t";
+            if (auto at = kEscapes.find(kind); at != std::string_view::npos) {
+                decoded.push_back(kEscaped[at]);
                 return true;
-            case 'b':
-                decoded.push_back('\b');
-                return true;
-            case 'f':
-                decoded.push_back('\f');
-                return true;
-            case 'n':
-                decoded.push_back('\n');
-                return true;
-            case 'r':
-                decoded.push_back('\r');
-                return true;
-            case 't':
-                decoded.push_back('\t');
-                return true;
-            case 'u':
-                break;
-            default:
+            }
+            if (kind != 'u') {
                 failAt(escape, "Invalid escape character in string.");
                 return false;
             }
