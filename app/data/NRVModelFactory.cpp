@@ -56,7 +56,32 @@ const Value& NRVModelFactory::valueForKey(std::string_view key, const Value& dic
     const Value::Dictionary* object = dictionary.dictionary();
     if (!object)
         platform::Exception::raise(kJSONDataErrorException, "Expected an object holding \"%@\".", key);
-    return (*object)[key];
+    // The readers ask for a record's fields mostly in the order the service writes them, so a search
+    // first looks at the few entries just past the one the last search in the same object found: a
+    // record is then walked about once instead of searched once per field. Any other key (or another
+    // object) is looked up as usual. The hint is only where to start; every match compares the key.
+    constexpr size_t kLookAhead = 3;
+    thread_local const Value::Dictionary* lastObject = nullptr;
+    thread_local size_t nextPosition = 0;
+    const auto& entries = object->entries();
+    if (object == lastObject) {
+        for (size_t position = nextPosition, end = std::min(nextPosition + kLookAhead, entries.size()); position < end;
+             ++position) {
+            const std::string* text = entries[position].first.string();
+            if (text && *text == key) {
+                nextPosition = position + 1;
+                return entries[position].second;
+            }
+        }
+    }
+    const Value* found = object->find(key);
+    lastObject = object;
+    if (!found)
+        return Value::null();
+    // The found value lies in the entries' storage, so its distance from the first value tells its position.
+    auto distance = reinterpret_cast<const char*>(found) - reinterpret_cast<const char*>(&entries.front().second);
+    nextPosition = static_cast<size_t>(distance) / sizeof(Value::Dictionary::Entry) + 1;
+    return *found;
 }
 
 Value NRVModelFactory::stringWithKeyDictionaryUsingDefault(
@@ -68,22 +93,20 @@ Value NRVModelFactory::stringWithKeyDictionaryUsingDefault(
 
 std::string NRVModelFactory::stringWithKeyDictionary(std::string_view key, const Value& dictionary) const
 {
-    const Value& value = valueForKey(key, dictionary);
-    if (value.isNull())
-        return {};
-    if (const std::string* text = value.string())
-        return std::string(platform::utf8PrefixOfAtMost(*text, kMaximumTextLength));
-    if (auto number = value.numberStringValue())
-        return *number;
-    raiseWrongKind(key, "text");
+    return rawStringWithKeyDictionary(key, dictionary).value_or(std::string());
 }
 
 std::optional<std::string> NRVModelFactory::rawStringWithKeyDictionary(
     std::string_view key, const Value& dictionary) const
 {
-    if (valueForKey(key, dictionary).isNull())
+    const Value& value = valueForKey(key, dictionary);
+    if (value.isNull())
         return std::nullopt;
-    return stringWithKeyDictionary(key, dictionary);
+    if (const std::string* text = value.string())
+        return std::string(platform::utf8PrefixOfAtMost(*text, kMaximumTextLength));
+    if (auto number = value.numberStringValue())
+        return *number;
+    raiseWrongKind(key, "text");
 }
 
 int64_t NRVModelFactory::integerWithKeyDictionary(std::string_view key, const Value& dictionary) const
@@ -135,15 +158,19 @@ Value NRVModelFactory::decimalWithKeyDictionaryUsingDefault(
 
 platform::Decimal NRVModelFactory::decimalWithKeyDictionary(std::string_view key, const Value& dictionary) const
 {
-    Value value = decimalWithKeyDictionaryUsingDefault(key, dictionary, Value(platform::Decimal()));
+    const Value& value = valueForKey(key, dictionary);
+    if (value.isNull())
+        return platform::Decimal();
     if (const std::string* text = value.string()) {
         if (auto decimal = platform::Decimal::fromString(*text))
             return *decimal;
         return platform::Decimal::fromDouble(platform::doubleValueOfText(*text)).value_or(platform::Decimal());
     }
-    if (value.isBoolean() || !value.decimalValue())
-        raiseWrongKind(key, "a number");
-    return *value.decimalValue();
+    if (!value.isBoolean()) {
+        if (auto decimal = value.decimalValue())
+            return *decimal;
+    }
+    raiseWrongKind(key, "a number");
 }
 
 bool NRVModelFactory::booleanWithKeyDictionary(std::string_view key, const Value& dictionary) const

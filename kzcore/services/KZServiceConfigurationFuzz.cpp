@@ -58,11 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (auto& service : all.fileBased)
         service->updateServiceFromFile(all.document);
+    // The services' own callers hand over only a document that parsed (the reader asserts that).
     auto json = platform::JSON::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    all.breaking->processJSON(json);
-    all.breaking->breakingWeatherForCountry(std::string("US"));
-    if (json)
+    if (json) {
+        all.breaking->processJSON(json);
         all.store->processJSON(*json);
+    }
+    all.breaking->breakingWeatherForCountry(std::string("US"));
     quiet.clear();
     return 0;
 }

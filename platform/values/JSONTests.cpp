@@ -120,6 +120,52 @@ namespace {
         EXPECT_EQ(JSON::parse(R"(["\u00e6\ud83d\ude00"])"), Value::makeArray({ "æ😀" }));
     }
 
+    TEST(JSONTests, EscapesAndTextPastASCIIDecode)
+    {
+        // Keys with escapes wait for values that open deeper containers than were ever open before.
+        std::string nested = R"({"k\u00e9y\n":)";
+        for (int depth = 0; depth < 40; ++depth)
+            nested += R"({"\"q\"":)";
+        nested += R"("v\\\/\b\f\r\t")";
+        nested += std::string(41, '}');
+        auto value = JSON::parse(nested);
+        ASSERT_TRUE(value);
+        const Value* inner = value->find("kéy\n");
+        for (int depth = 0; inner && depth < 40; ++depth)
+            inner = inner->find("\"q\"");
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(*inner, Value("v\\/\b\f\r\t"));
+        EXPECT_EQ(JSON::parse(R"(["æ\"ø\u00e5 long enough to pass a word at a time","\ud83d\ude00x"])"),
+            Value::makeArray({ "æ\"øå long enough to pass a word at a time", "😀x" }));
+
+        const std::string refused[] = {
+            std::string("[\"a\0b\"]", 7),
+            std::string("[1]\0", 4),
+            "[\"tab\there\"]",
+            "[\"\\x\"]",
+            "[\"\\u12\"]",
+            "[\"\\ud800\\u0041\"]",
+            "[\"open]",
+            "[01]",
+            "[-]",
+            "[1.]",
+            "[1e+]",
+            "[.5]",
+            "[tru]",
+            "{\"a\":1,}",
+            "{1:2}",
+            "[1 2]",
+        };
+        for (auto& text : refused) {
+            std::string error;
+            EXPECT_EQ(JSON::parse(text, &error), std::nullopt) << text;
+            EXPECT_NE(error.find("invalid JSON at offset"), std::string::npos) << error;
+        }
+        std::string error;
+        JSON::parse(std::string("[\"a\0b\"]", 7), &error);
+        EXPECT_EQ(error, "invalid JSON at offset 3: NUL character");
+    }
+
     TEST(JSONTests, ContainersOfAnySizeAndShapeReadBack)
     {
         // Siblings of differing sizes, empty containers and deep mixes, each in its written form.
