@@ -13,22 +13,13 @@ using platform::URL;
 
 void NRVMRSSElement::addOptionalElementWithName(std::shared_ptr<NRVOptionalElement> element, const std::string& name)
 {
-    for (auto& [key, existing] : m_optionalElements) {
-        if (key == name) {
-            existing = std::move(element);
-            return;
-        }
-    }
-    m_optionalElements.emplace_back(name, std::move(element));
+    setNamedValue(m_optionalElements, name, std::move(element));
 }
 
 std::shared_ptr<NRVOptionalElement> NRVMRSSElement::getOptionalElementNamed(const std::string& name) const
 {
-    for (auto& [key, element] : m_optionalElements) {
-        if (key == name)
-            return element;
-    }
-    return nullptr;
+    auto* element = findNamedValue(m_optionalElements, name);
+    return element ? *element : nullptr;
 }
 
 bool NRVMRSSElement::doesHaveOptionalElement(const std::string& name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/video/NRVNamedValues.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 #include "platform/values/Date.h"
@@ -96,5 +97,5 @@ protected:
     std::optional<platform::Date> timeAttribute(const std::string& element, const std::string& attribute) const;
 
 private:
-    std::vector<std::pair<std::string, std::shared_ptr<NRVOptionalElement>>> m_optionalElements;
+    NRVNamedValues<std::shared_ptr<NRVOptionalElement>> m_optionalElements;
 };

@@ -4,22 +4,13 @@
 
 void NRVMRSSFeedContent::addContentAttributeWithNameAndValue(const std::string& name, const std::string& value)
 {
-    for (auto& [key, existing] : m_contentAttributes) {
-        if (key == name) {
-            existing = value;
-            return;
-        }
-    }
-    m_contentAttributes.emplace_back(name, value);
+    setNamedValue(m_contentAttributes, name, value);
 }
 
 std::optional<std::string> NRVMRSSFeedContent::valueForContentAttribute(const std::string& name) const
 {
-    for (auto& [key, value] : m_contentAttributes) {
-        if (key == name)
-            return value;
-    }
-    return std::nullopt;
+    auto* value = findNamedValue(m_contentAttributes, name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::optional<platform::URL> NRVMRSSFeedContent::url() const { return webAddressFromText(valueForContentAttribute("url")); }

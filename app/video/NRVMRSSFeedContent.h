@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/video/NRVMRSSElement.h"
+#include "app/video/NRVNamedValues.h"
 
 // One media:content of a group: its own attributes (address, size, type, ...) besides the optional
 // elements inside it.
@@ -30,5 +31,5 @@ public:
     std::optional<std::vector<std::string>> keywords() const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_contentAttributes;
+    NRVNamedValues<std::string> m_contentAttributes;
 };

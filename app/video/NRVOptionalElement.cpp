@@ -1,5 +1,6 @@
 #include "app/video/NRVOptionalElement.h"
 
+#include "app/video/NRVNamedValues.h"
 #include "platform/base/Format.h"
 
 std::shared_ptr<NRVOptionalElement> NRVOptionalElement::createWithValue(std::optional<std::string> value)
@@ -11,22 +12,13 @@ std::shared_ptr<NRVOptionalElement> NRVOptionalElement::createWithValue(std::opt
 
 void NRVOptionalElement::addAttributeWithNameAndValue(const std::string& name, const std::string& value)
 {
-    for (auto& [key, existing] : m_attributes) {
-        if (key == name) {
-            existing = value;
-            return;
-        }
-    }
-    m_attributes.emplace_back(name, value);
+    setNamedValue(m_attributes, name, value);
 }
 
 std::optional<std::string> NRVOptionalElement::valueForAttribute(const std::string& name) const
 {
-    for (auto& [key, value] : m_attributes) {
-        if (key == name)
-            return value;
-    }
-    return std::nullopt;
+    auto* value = findNamedValue(m_attributes, name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 std::string NRVOptionalElement::description() const

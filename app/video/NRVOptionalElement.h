@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/video/NRVNamedValues.h"
 #include "platform/base/Object.h"
 
 #include <optional>
@@ -22,11 +23,11 @@ public:
     // A second attribute of the same name replaces the first.
     void addAttributeWithNameAndValue(const std::string& name, const std::string& value); // addAttributeWithName:andValue:
     std::optional<std::string> valueForAttribute(const std::string& name) const; // valueForAttribute:
-    const std::vector<std::pair<std::string, std::string>>& attributes() const { return m_attributes; }
+    const NRVNamedValues<std::string>& attributes() const { return m_attributes; }
 
     std::string description() const override;
 
 private:
     std::optional<std::string> m_value;
-    std::vector<std::pair<std::string, std::string>> m_attributes;
+    NRVNamedValues<std::string> m_attributes;
 };
