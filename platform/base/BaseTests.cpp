@@ -2,6 +2,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/Object.h"
+#include "platform/base/SHA256.h"
 #include "platform/base/SafeFileName.h"
 #include "platform/base/SingletonRegistry.h"
 
@@ -161,3 +162,16 @@ TEST(Log, CaptureCollectsLinesAndNests)
 }
 
 } // namespace
+
+TEST(SHA256, KnownDigestsAcrossBlockBoundaries)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        { "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
+        { "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
+        { "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1" },
+        { std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0" },
+    };
+    for (auto& [text, digest] : cases)
+        EXPECT_EQ(platform::sha256Hex(text), digest) << text.size();
+}

@@ -2,6 +2,7 @@
 
 #include "platform/base/TextLimit.h"
 #include "platform/intl/DateFormatter.h"
+#include "platform/intl/UnicodeText.h"
 #include "platform/values/UTF8.h"
 
 #include <array>
@@ -14,12 +15,7 @@ enum class FeedType { Unknown, RSS, Atom };
 
 std::string trimmedText(std::string_view text)
 {
-    constexpr std::string_view space = " \t\r\n";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = text.find_last_not_of(space);
-    return std::string(utf8PrefixOfAtMost(text.substr(first, last - first + 1), FeedParser::kMaximumTextLength));
+    return std::string(utf8PrefixOfAtMost(trimWhitespaceAndNewlines(text), FeedParser::kMaximumTextLength));
 }
 
 std::string latin1ToUTF8(std::string_view bytes)

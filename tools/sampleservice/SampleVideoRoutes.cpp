@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,11 @@ constexpr std::string_view kVideoPrefix = "/video/";
 constexpr std::string_view kFeedSuffix = "/feed.xml";
 constexpr std::string_view kThumbnailsPrefix = "/video/thumbnails/";
 constexpr std::string_view kPlaceholderAuthority = "127.0.0.1:8080";
+// Documents of the data folder served as they are (with the authority filled in).
+constexpr std::pair<std::string_view, std::string_view> kVideoDocuments[] = {
+    { "/video/mrss/feed.xml", "video/mrss/feed.xml" },
+    { "/video/videourl.xml", "video/videourl.xml" },
+};
 
 Answer notFound() { return { 404, "", "text/plain", {}, 0, false }; }
 
@@ -89,6 +95,14 @@ std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request
             return notFound();
         return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(std::string(name)), {}, 0,
             false };
+    }
+    for (auto [served, file] : kVideoDocuments) {
+        if (path != served)
+            continue;
+        auto bytes = readFile(dataFolder / file);
+        if (!bytes)
+            return notFound();
+        return Answer { 200, withAuthority(*bytes, requestAuthority(request)), "application/xml", {}, 0, false };
     }
     if (!path.starts_with(kVideoPrefix) || !path.ends_with(kFeedSuffix))
         return std::nullopt;

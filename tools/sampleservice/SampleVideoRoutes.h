@@ -13,6 +13,8 @@
 //                                 library's services get the document of their application
 //                                 counterpart (KZNationalVideoService: NRVUSVideoService)
 //   /video/thumbnails/<name>.png  video/thumbnails/<name>.png of the data folder
+//   /video/mrss/feed.xml          a Media RSS feed (video/mrss/feed.xml of the data folder)
+//   /video/videourl.xml           a small "videourl" document (video/videourl.xml)
 //
 // The feeds name the placeholder authority 127.0.0.1:8080; it is answered with the authority the
 // request was sent to, so thumbnail addresses reach this service. Nothing for any other path; 404

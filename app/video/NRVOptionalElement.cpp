@@ -1,0 +1,30 @@
+#include "app/video/NRVOptionalElement.h"
+
+#include "app/video/NRVNamedValues.h"
+#include "platform/base/Format.h"
+
+std::shared_ptr<NRVOptionalElement> NRVOptionalElement::createWithValue(std::optional<std::string> value)
+{
+    auto element = std::make_shared<NRVOptionalElement>();
+    element->m_value = std::move(value);
+    return element;
+}
+
+void NRVOptionalElement::addAttributeWithNameAndValue(const std::string& name, const std::string& value)
+{
+    setNamedValue(m_attributes, name, value);
+}
+
+std::optional<std::string> NRVOptionalElement::valueForAttribute(const std::string& name) const
+{
+    auto* value = findNamedValue(m_attributes, name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+std::string NRVOptionalElement::description() const
+{
+    std::string text = platform::format("< value -> [%@]> ", m_value.value_or("(null)"));
+    for (auto& [name, value] : m_attributes)
+        text += platform::format("< %@ -> [%@]>", name, value);
+    return text;
+}
