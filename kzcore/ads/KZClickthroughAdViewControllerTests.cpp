@@ -1,5 +1,6 @@
 #include "kzcore/ads/KZClickthroughAdViewController.h"
 #include "kzcore/services/KZServiceTestBundle.h"
+#include "kzcore/video/KZClickthroughAdViewing.h"
 #include "platform/graphics/Image.h"
 #include "platform/intl/Device.h"
 #include "platform/testing/TestEnvironment.h"
@@ -44,6 +45,21 @@ struct Fixture {
         platform::sendAction(item->action(), item->target(), item);
     }
 };
+
+TEST(KZClickthroughAdViewController, IsWhatTheMoviePlayerOpensForAnAdsAddress)
+{
+    Fixture f;
+    auto viewing = KZClickthroughAdViewing::make();
+    viewing->showClickThroughAdWithAnimation(*platform::URL::create("http://127.0.0.1/click/c2"), false);
+    // The browser's page is the window's top view, its web view within.
+    ASSERT_FALSE(f.window->subviews().empty());
+    std::shared_ptr<platform::WebView> page;
+    for (const auto& view : f.window->subviews().back()->subviews())
+        if (auto web = std::dynamic_pointer_cast<platform::WebView>(view))
+            page = web;
+    ASSERT_TRUE(page);
+    EXPECT_EQ("http://127.0.0.1/click/c2", page->request().value_or(""));
+}
 
 TEST(KZClickthroughAdViewController, SlidesInOverThePortraitWindowAndAwayOnDone)
 {

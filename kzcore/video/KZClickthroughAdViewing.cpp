@@ -1,10 +1,26 @@
 #include "kzcore/video/KZClickthroughAdViewing.h"
 
+#include "kzcore/ads/KZClickthroughAdViewController.h"
+
 #include "platform/base/SingletonRegistry.h"
 
 #include <mutex>
 
 namespace {
+
+// The advertising screens' browser behind the player's narrow interface.
+class ClickthroughBrowser : public KZClickthroughAdViewing {
+public:
+    void showClickThroughAdWithAnimation(const platform::URL& url, bool animated) override
+    {
+        if (!m_controller)
+            m_controller = KZClickthroughAdViewController::create();
+        m_controller->showClickThroughAdWithAnimation(url.absoluteString(), animated);
+    }
+
+private:
+    std::shared_ptr<KZClickthroughAdViewController> m_controller;
+};
 
 std::mutex s_factoryLock;
 KZClickthroughAdViewing::Factory s_factory;
@@ -20,7 +36,7 @@ std::shared_ptr<KZClickthroughAdViewing> KZClickthroughAdViewing::make()
     }
     if (factory)
         return factory();
-    return std::make_shared<KZClickthroughAdRecorder>();
+    return std::make_shared<ClickthroughBrowser>();
 }
 
 void KZClickthroughAdViewing::setFactory(Factory factory)

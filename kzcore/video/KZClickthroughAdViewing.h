@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-// What the movie player needs of the click-through browser: show an ad's address. The browser
-// itself comes with the advertising screens; until then the player makes the recording stand-in
-// below, which keeps the addresses and shows nothing.
+// What the movie player needs of the click-through browser: show an ad's address. The player makes
+// the advertising screens' click-through browser unless a factory is set; tests set the recording
+// stand-in below, which keeps the addresses and shows nothing.
 class KZClickthroughAdViewing {
 public:
     using Factory = std::function<std::shared_ptr<KZClickthroughAdViewing>()>;
@@ -16,7 +16,7 @@ public:
     virtual ~KZClickthroughAdViewing() = default;
     virtual void showClickThroughAdWithAnimation(const platform::URL&, bool animated) = 0; // showClickThroughAd:withAnimation:
 
-    // What the player makes on first use; the recording stand-in unless replaced.
+    // What the player makes on first use; the click-through browser unless replaced.
     static std::shared_ptr<KZClickthroughAdViewing> make();
     static void setFactory(Factory);
 };

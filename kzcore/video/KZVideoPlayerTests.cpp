@@ -426,6 +426,7 @@ TEST(KZVideoPlayerTest, SliderMovesSeekInContentTimeOverThePreRoll)
 TEST(KZVideoPlayerTest, ATapOnTheSponsorOpensTheBrowserAndSkipsTheRestOfTheAd)
 {
     PlayerFixture fixture;
+    KZClickthroughAdViewing::setFactory([] { return std::make_shared<KZClickthroughAdRecorder>(); });
     auto& player = *fixture.player;
     fixture.playClip();
     fixture.env.fastForwardBy(2);
