@@ -22,7 +22,8 @@ NRVAnimationRenderer::NRVAnimationRenderer(const platform::Rect& frame)
 NRVAnimationRenderer::NativeFrame NRVAnimationRenderer::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
     const FrameData&, unsigned, float, Offset, unsigned)
 {
-    NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "nativeDataFromFrameData:rowsPerFrame:zoomScale:offset:frameNumber:");
+    NSExceptionKZ::raiseAbstractClassMissingMethod(
+        *this, "nativeDataFromFrameData:rowsPerFrame:zoomScale:offset:frameNumber:");
 }
 
 void NRVAnimationRenderer::displayNativeFrame(const NativeFrame&)
@@ -30,7 +31,10 @@ void NRVAnimationRenderer::displayNativeFrame(const NativeFrame&)
     NSExceptionKZ::raiseAbstractClassMissingMethod(*this, "displayNativeFrame:");
 }
 
-int NRVAnimationRenderer::zoomScaleToZoomLevel(float zoomScale) { return NRVMapCache::zoomLevelForZoomScale(zoomScale); }
+int NRVAnimationRenderer::zoomScaleToZoomLevel(float zoomScale)
+{
+    return NRVMapCache::zoomLevelForZoomScale(zoomScale);
+}
 
 float NRVAnimationRenderer::imageScaleforZoomScale(float zoomScale)
 {
@@ -64,7 +68,8 @@ std::shared_ptr<platform::Image> NRVAnimationRenderer::imageFromFrameDataRowsPer
             // Only PNG and JPEG bytes decode; anything else leaves its square transparent.
             auto image = platform::Image::imageWithData(*bytes);
             if (image)
-                context.drawImage(*image, platform::Rect(platform::Point { column * kTile, row * kTile }, image->size()));
+                context.drawImage(
+                    *image, platform::Rect(platform::Point { column * kTile, row * kTile }, image->size()));
         }
     }
     auto stitched = context.makeImage();

@@ -2,7 +2,8 @@
 
 #include "platform/graphics/Image.h"
 
-NRVAnimationRenderer::NativeFrame NRVAnimationRendererCALayer::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
+NRVAnimationRenderer::NativeFrame
+NRVAnimationRendererCALayer::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
     const FrameData& tiles, unsigned rowsPerFrame, float zoomScale, Offset offset, unsigned)
 {
     return pictureFrame(imageFromFrameDataRowsPerFrameZoomScaleOffset(tiles, rowsPerFrame, zoomScale, offset));

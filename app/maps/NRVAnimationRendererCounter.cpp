@@ -18,10 +18,25 @@ NRVAnimationRendererCounter::NRVAnimationRendererCounter(const platform::Rect& f
     m_label->setTextColor(platform::Color::redColor());
     m_label->setTextAlignment(platform::TextAlignment::Center);
     m_label->setAlpha(0.3);
-    addSubview(m_label);
 }
 
-NRVAnimationRenderer::NativeFrame NRVAnimationRendererCounter::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
+std::shared_ptr<NRVAnimationRendererCounter> NRVAnimationRendererCounter::create(const platform::Rect& frame)
+{
+    auto renderer = std::make_shared<NRVAnimationRendererCounter>(frame);
+    renderer->installLabel();
+    return renderer;
+}
+
+void NRVAnimationRendererCounter::installLabel()
+{
+    if (!m_label->superview())
+        addSubview(m_label);
+}
+
+void NRVAnimationRendererCounter::didMoveToSuperview() { installLabel(); }
+
+NRVAnimationRenderer::NativeFrame
+NRVAnimationRendererCounter::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
     const FrameData&, unsigned, float, Offset, unsigned frameNumber)
 {
     return frameNumber;
@@ -29,6 +44,7 @@ NRVAnimationRenderer::NativeFrame NRVAnimationRendererCounter::nativeDataFromFra
 
 void NRVAnimationRendererCounter::displayNativeFrame(const NativeFrame& frame)
 {
+    installLabel();
     setHidden(false);
     if (auto number = std::get_if<unsigned>(&frame))
         m_label->setText(std::to_string(*number));

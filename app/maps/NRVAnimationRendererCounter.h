@@ -13,6 +13,8 @@ class NRVAnimationRendererCounter : public NRVAnimationRenderer {
 public:
     NRVAnimationRendererCounter();
     explicit NRVAnimationRendererCounter(const platform::Rect& frame); // initWithFrame:
+    // The label is put in here, or when the renderer first enters a superview or shows a frame.
+    static std::shared_ptr<NRVAnimationRendererCounter> create(const platform::Rect& frame);
 
     NativeFrame nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
         const FrameData&, unsigned rowsPerFrame, float zoomScale, Offset, unsigned frameNumber) override;
@@ -20,6 +22,10 @@ public:
 
     const std::shared_ptr<platform::Label>& label() const { return m_label; }
 
+    void didMoveToSuperview() override;
+
 private:
+    void installLabel();
+
     std::shared_ptr<platform::Label> m_label;
 };

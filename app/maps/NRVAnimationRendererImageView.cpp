@@ -14,10 +14,25 @@ NRVAnimationRendererImageView::NRVAnimationRendererImageView(const platform::Rec
     setAutoresizesSubviews(true);
     m_imageView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     m_imageView->setAlpha(overlayAlpha());
-    addSubview(m_imageView);
 }
 
-NRVAnimationRenderer::NativeFrame NRVAnimationRendererImageView::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
+std::shared_ptr<NRVAnimationRendererImageView> NRVAnimationRendererImageView::create(const platform::Rect& frame)
+{
+    auto renderer = std::make_shared<NRVAnimationRendererImageView>(frame);
+    renderer->installImageView();
+    return renderer;
+}
+
+void NRVAnimationRendererImageView::installImageView()
+{
+    if (!m_imageView->superview())
+        addSubview(m_imageView);
+}
+
+void NRVAnimationRendererImageView::didMoveToSuperview() { installImageView(); }
+
+NRVAnimationRenderer::NativeFrame
+NRVAnimationRendererImageView::nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
     const FrameData& tiles, unsigned rowsPerFrame, float zoomScale, Offset offset, unsigned)
 {
     return pictureFrame(imageFromFrameDataRowsPerFrameZoomScaleOffset(tiles, rowsPerFrame, zoomScale, offset));
@@ -25,6 +40,7 @@ NRVAnimationRenderer::NativeFrame NRVAnimationRendererImageView::nativeDataFromF
 
 void NRVAnimationRendererImageView::displayNativeFrame(const NativeFrame& frame)
 {
+    installImageView();
     setHidden(false);
     auto image = std::get_if<std::shared_ptr<platform::Image>>(&frame);
     m_imageView->setImage(image ? *image : nullptr);

@@ -12,6 +12,9 @@ class NRVAnimationRendererImageView : public NRVAnimationRenderer {
 public:
     NRVAnimationRendererImageView();
     explicit NRVAnimationRendererImageView(const platform::Rect& frame); // initWithFrame:
+    // A view takes no subviews while it is being made: the image view is put in here, or when the
+    // renderer first enters a superview or shows a frame.
+    static std::shared_ptr<NRVAnimationRendererImageView> create(const platform::Rect& frame);
 
     NativeFrame nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
         const FrameData&, unsigned rowsPerFrame, float zoomScale, Offset, unsigned frameNumber) override;
@@ -20,6 +23,10 @@ public:
 
     const std::shared_ptr<platform::ImageView>& imageView() const { return m_imageView; }
 
+    void didMoveToSuperview() override;
+
 private:
+    void installImageView();
+
     std::shared_ptr<platform::ImageView> m_imageView;
 };

@@ -32,8 +32,8 @@ public:
     static constexpr platform::TimeInterval kFailedTileRetryInterval = 30;
 
     // The rectangle is not used: the overlay covers the world.
-    static std::shared_ptr<NRVTileOverlay> createWithMapRectAndSeriesAlpha(const NRVMapRect&,
-        std::shared_ptr<NRVMapSeries>, float alpha); // initWithMapRect:andSeries:alpha:
+    static std::shared_ptr<NRVTileOverlay> createWithMapRectAndSeriesAlpha(
+        const NRVMapRect&, std::shared_ptr<NRVMapSeries>, float alpha); // initWithMapRect:andSeries:alpha:
     NRVTileOverlay() = default;
 
     platform::MapRect boundingMapRect() const override;
