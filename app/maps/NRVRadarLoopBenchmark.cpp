@@ -52,6 +52,10 @@ void ComposeRadarLoop(benchmark::State& state)
     NRVAnimationRenderer::Offset offset { static_cast<float>(
                                               std::floor(loop.mapRect.origin.x / side) * side - loop.mapRect.origin.x),
         static_cast<float>(std::floor(loop.mapRect.origin.y / side) * side - loop.mapRect.origin.y) };
+    auto first = renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(loop.frames[0], loop.rows, kZoomScale, offset);
+    state.counters["frame_pixels"] = first ? first->pixelBuffer().width * first->pixelBuffer().height : 0;
+    state.counters["tiles"] = static_cast<double>(loop.frames[0].size());
+    state.counters["rows"] = loop.rows;
     for (auto _ : state) {
         for (auto& frame : loop.frames)
             benchmark::DoNotOptimize(
