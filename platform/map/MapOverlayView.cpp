@@ -9,6 +9,11 @@ MapOverlayView::MapOverlayView(std::shared_ptr<MapOverlay> overlay)
 {
 }
 
+MapOverlayView::MapOverlayView(std::weak_ptr<MapOverlay> overlay)
+    : m_ownerOverlay(std::move(overlay))
+{
+}
+
 void MapOverlayView::setMapView(const std::weak_ptr<MapView>& mapView)
 {
     std::lock_guard lock(m_lock);
@@ -42,13 +47,15 @@ std::vector<MapOverlayView::NeedsDisplayRequest> MapOverlayView::needsDisplayReq
 
 Rect MapOverlayView::rectForMapRect(const MapRect& rect) const
 {
-    MapPoint origin = m_overlay ? m_overlay->boundingMapRect().origin : MapPoint {};
+    auto overlay = this->overlay();
+    MapPoint origin = overlay ? overlay->boundingMapRect().origin : MapPoint {};
     return Rect(rect.origin.x - origin.x, rect.origin.y - origin.y, rect.size.width, rect.size.height);
 }
 
 MapRect MapOverlayView::mapRectForRect(const Rect& rect) const
 {
-    MapPoint origin = m_overlay ? m_overlay->boundingMapRect().origin : MapPoint {};
+    auto overlay = this->overlay();
+    MapPoint origin = overlay ? overlay->boundingMapRect().origin : MapPoint {};
     return mapRectMake(rect.x() + origin.x, rect.y() + origin.y, rect.width(), rect.height());
 }
 

@@ -23,8 +23,10 @@ class MapOverlayView : public View {
 public:
     MapOverlayView() = default;
     explicit MapOverlayView(std::shared_ptr<MapOverlay>); // initWithOverlay:
+    // For an overlay that owns its view: the view does not keep it alive.
+    explicit MapOverlayView(std::weak_ptr<MapOverlay>);
 
-    const std::shared_ptr<MapOverlay>& overlay() const { return m_overlay; }
+    std::shared_ptr<MapOverlay> overlay() const { return m_overlay ? m_overlay : m_ownerOverlay.lock(); }
 
     virtual bool canDrawMapRectZoomScale(const MapRect&, MapZoomScale) { return true; } // canDrawMapRect:zoomScale:
     // The base draws nothing.
@@ -54,6 +56,7 @@ private:
     void markNeedsDisplay(const MapRect&, std::optional<MapZoomScale>);
 
     std::shared_ptr<MapOverlay> m_overlay;
+    std::weak_ptr<MapOverlay> m_ownerOverlay;
     mutable std::mutex m_lock;
     std::weak_ptr<MapView> m_mapView;
     std::vector<NeedsDisplayRequest> m_needsDisplayRequests;

@@ -622,7 +622,8 @@ void MapView::markNeedsDisplay(const MapOverlayView* view, const MapRect& rect, 
 
 void MapView::drawSquare(MapOverlayView& view, const MapRect& square, MapZoomScale scale, BitmapContext& context) const
 {
-    MapRect bounding = view.overlay() ? view.overlay()->boundingMapRect() : MapRect {};
+    auto overlay = view.overlay();
+    MapRect bounding = overlay ? overlay->boundingMapRect() : MapRect {};
     context.saveGState();
     context.clipToRect(Rect(0, 0, square.size.width * scale, square.size.height * scale));
     context.scaleCTM(scale, scale);

@@ -1,0 +1,457 @@
+#include "app/maps/NRVAnimationManager.h"
+#include "app/maps/NRVAnimationManagerDelegate.h"
+#include "app/maps/NRVAnimationRendererCounter.h"
+#include "app/maps/NRVAnimationRendererImageView.h"
+#include "app/maps/NRVAnimationRendererOpenGL.h"
+#include "app/maps/NRVImageCacheEntry.h"
+#include "app/maps/NRVMapCache.h"
+#include "app/maps/NRVMapTestSupport.h"
+#include "app/maps/NRVMapTileData.h"
+#include "app/maps/NRVTileOverlay.h"
+#include "app/maps/NRVTileOverlayView.h"
+#include "kzcore/foundation/NSExceptionKZ.h"
+#include "platform/base/Exception.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/Image.h"
+#include "platform/intl/Device.h"
+#include "platform/map/MapView.h"
+#include "platform/map/MapViewDelegate.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/runloop/Timer.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/values/KeyedArchiver.h"
+#include "tools/maptiles/MapTileGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace NRVMapTestSupport;
+
+namespace {
+
+constexpr double W = kNRVMapWorldSize;
+
+// The test-pattern tile at a column and row of a level: one colour holding the column and row.
+platform::Value::Data patternTile(int64_t x, int64_t y, int level, platform::TimeInterval frameTime = 0)
+{
+    auto quadKey = NRVMapCache::quadKeyForXYZoomLevel(x, y, level);
+    return *MapTileGenerator::tilePNG("sat", frameTime, quadKey, MapTileGenerator::Mode::TestPattern);
+}
+
+std::string patternTileText()
+{
+    auto bytes = patternTile(0, 0, 5);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Puts a frame's tiles over the rectangle in the map cache's folder.
+void storeTiles(const std::shared_ptr<NRVMapSeries>& series, const NRVMapRect& rect, float zoomScale)
+{
+    std::filesystem::create_directories(NRVMapCache::cacheFolder());
+    for (auto& tile : NRVMapCache::tilesInMapRectZoomScale(rect, zoomScale)) {
+        auto bytes = MapTileGenerator::tilePNG("sat", 0, *tile->quadKey(), MapTileGenerator::Mode::TestPattern);
+        tile->setLayerName(series->layerName());
+        tile->setSeriesDate(series->seriesDate());
+        tile->setTileImageData(*bytes);
+        auto name = NRVMapCache::tileFileName(*series->layerName(), *series->seriesDate(), *tile->quadKey());
+        platform::FileManager::defaultManager()->writeDataToPathAtomically(
+            *platform::KeyedArchiver::archivedDataWithRootObject(tile), NRVMapCache::cacheFolder() / *name);
+    }
+}
+
+bool sameColour(platform::PixelBuffer::RGBA a, platform::PixelBuffer::RGBA b)
+{
+    return std::abs(a.red - b.red) <= 1 && std::abs(a.green - b.green) <= 1 && std::abs(a.blue - b.blue) <= 1
+        && a.alpha == b.alpha;
+}
+
+platform::PixelBuffer::RGBA patternColour(int64_t x, int64_t y, int level)
+{
+    return MapTileGenerator::testPatternColor(0, { x, y, level });
+}
+
+TEST(NRVAnimationRenderer, StitchesRowByRowAndCropsFromTheOffset)
+{
+    platform::TestEnvironment env;
+    auto renderer = NRVAnimationRendererImageView::create(platform::Rect(0, 0, 768, 512));
+    EXPECT_TRUE(renderer->isHidden());
+    EXPECT_FALSE(renderer->isUserInteractionEnabled());
+    NRVAnimationRenderer::FrameData tiles;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column)
+            tiles.push_back(patternTile(10 + column, 20 + row, 20));
+    }
+    // At level 20 a tile pixel is a screen point: scale 1, the crop as large as the renderer.
+    EXPECT_EQ(NRVAnimationRenderer::imageScaleforZoomScale(1), 1);
+    auto image = renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(tiles, 2, 1, {});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelBuffer().width, 768);
+    EXPECT_EQ(image->pixelBuffer().height, 512);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_TRUE(sameColour(image->pixelBuffer().rgbaAt(column * 256 + 128, row * 256 + 128),
+                patternColour(10 + column, 20 + row, 20)))
+                << row << "," << column;
+        }
+    }
+
+    // An offset of (-100, -50) map points crops from pixel (100, 50) at level 20, (50, 25) at 19.
+    struct Case {
+        float zoomScale;
+        NRVAnimationRenderer::Offset pixelOffset;
+    };
+    for (Case c : { Case { 1, { -100, -50 } }, Case { 0.5f, { -50, -25 } } }) {
+        EXPECT_EQ(NRVAnimationRenderer::adjustOffsetForZoomsale({ -100, -50 }, c.zoomScale), c.pixelOffset);
+        auto cropped = renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(tiles, 2, c.zoomScale, { -100, -50 });
+        ASSERT_TRUE(cropped);
+        // What lies past the stitched picture is cut off.
+        EXPECT_EQ(cropped->pixelBuffer().width, 768 + static_cast<int>(c.pixelOffset.x));
+        EXPECT_TRUE(sameColour(
+            cropped->pixelBuffer().rgbaAt(255 + static_cast<int>(c.pixelOffset.x), 0), patternColour(10, 20, 20)));
+        EXPECT_TRUE(sameColour(
+            cropped->pixelBuffer().rgbaAt(256 + static_cast<int>(c.pixelOffset.x), 0), patternColour(11, 20, 20)));
+    }
+
+    // Empty squares: null entries and bytes that are no picture; no rows or no tiles give nothing.
+    NRVAnimationRenderer::FrameData empty { std::nullopt, platform::Value::Data { 'n', 'o', 't' } };
+    auto clear = renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(empty, 1, 1, {});
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->pixelBuffer().rgbaAt(100, 100).alpha, 0);
+    EXPECT_EQ(clear->pixelBuffer().rgbaAt(300, 100).alpha, 0);
+    EXPECT_FALSE(renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(tiles, 0, 1, {}));
+    EXPECT_FALSE(renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset({}, 2, 1, {}));
+    EXPECT_FALSE(renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(tiles, 7, 1, {}));
+
+    // Showing a frame unhides the renderer; the opacity reaches the image view.
+    renderer->setOverlayAlpha(0.75f);
+    renderer->displayNativeFrame(
+        renderer->nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(tiles, 2, 1, {}, 0));
+    EXPECT_FALSE(renderer->isHidden());
+    EXPECT_EQ(renderer->imageView()->alpha(), 0.75);
+    EXPECT_TRUE(renderer->imageView()->image());
+}
+
+TEST(NRVAnimationRenderer, TheOtherKinds)
+{
+    platform::TestEnvironment env;
+    auto counter = NRVAnimationRendererCounter::create(platform::Rect(0, 0, 320, 320));
+    counter->displayNativeFrame(
+        counter->nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber({}, 0, 1, {}, 7));
+    EXPECT_EQ(counter->label()->text(), "7");
+    EXPECT_FALSE(counter->isHidden());
+
+    auto abstract = std::make_shared<NRVAnimationRendererOpenGL>();
+    try {
+        abstract->displayNativeFrame(std::monostate {});
+        FAIL() << "the abstract operation must raise";
+    } catch (const platform::Exception& exception) {
+        EXPECT_EQ(exception.name(), NSExceptionKZ::kAbstractClassException);
+    }
+}
+
+size_t tileRequestCount(const platform::TestEnvironment& env)
+{
+    size_t count = 0;
+    for (auto& request : env.transport()->requests())
+        count += request.request.url().path().find("/TileServer/imgs/") == 0;
+    return count;
+}
+
+// Answers every tile request with a picture, including those sent while answering.
+void answerAllTiles(platform::TestEnvironment& env)
+{
+    env.runUntilIdle();
+    for (int round = 0; round < 20 && !env.transport()->pendingRequests().empty(); ++round) {
+        for (auto& request : env.transport()->pendingRequests()) {
+            if (request.request.url().path().find("/TileServer/imgs/") == 0)
+                env.transport()->respond(request.identifier, 200, patternTileText());
+        }
+        env.runUntilIdle();
+    }
+}
+
+struct OverlayFixture {
+    platform::TestEnvironment env;
+    std::shared_ptr<NRVMapSeries> series = frame("sat", "D1");
+    float scale = std::ldexp(1.0f, -14);
+    double side = std::ldexp(1.0, 22);
+
+    NRVMapRect area(int x, int y) const { return NRVMapRectMake(x * side, y * side, side, side); }
+    size_t tileRequests() const { return tileRequestCount(env); }
+};
+
+TEST(NRVTileOverlay, KeysAndTheDecodedPictureCache)
+{
+    EXPECT_EQ(NRVTileOverlay::cacheKeyForMapRectZoomScale(NRVMapRectMake(512, 1024, 256, 256), 0.5f),
+        "{{512.0, 1024.0}, {256.0, 256.0}}:0.500000");
+    EXPECT_EQ(NRVTileOverlay::cacheKeyForMapRectZoomScale(NRVMapRectMake(512, 1024, 256, 256), 0.25f),
+        "{{512.0, 1024.0}, {256.0, 256.0}}:0.250000");
+
+    OverlayFixture f;
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 0.75f);
+    EXPECT_EQ(overlay->boundingMapRect(), platform::mapRectWorld());
+    EXPECT_EQ(overlay->view()->tileAlpha(), 0.75f);
+    EXPECT_EQ(overlay->view()->overlay().get(), overlay.get());
+    for (int x = 0; x < 14; ++x)
+        storeTiles(f.series, f.area(x, 0), f.scale);
+    auto first = overlay->tileImageForMapRectZoomScale(f.area(0, 0), f.scale);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size().width, f.side) << "a picture's size in points is its area in map points";
+    EXPECT_EQ(overlay->tileImageForMapRectZoomScale(f.area(0, 0), f.scale), first) << "decoded once";
+    for (int x = 1; x < 14; ++x)
+        overlay->tileImageForMapRectZoomScale(f.area(x, 0), f.scale);
+    EXPECT_EQ(overlay->imageCacheCount(), NRVTileOverlay::kImageCacheLimit);
+    EXPECT_FALSE(overlay->cachedImageForKey(NRVTileOverlay::cacheKeyForMapRectZoomScale(f.area(0, 0), f.scale)));
+    EXPECT_TRUE(overlay->cachedImageForKey(NRVTileOverlay::cacheKeyForMapRectZoomScale(f.area(1, 0), f.scale)));
+
+    // A new scale empties the cache before anything else (this area's tile is not on disk).
+    EXPECT_FALSE(
+        overlay->tileImageForMapRectZoomScale(NRVMapRectMake(0, f.side * 8, f.side * 2, f.side * 2), f.scale / 2));
+    EXPECT_EQ(overlay->imageCacheCount(), 0u);
+    EXPECT_EQ(overlay->zoomScale(), f.scale / 2);
+
+    // The oldest phone keeps nothing: each draw decodes again.
+    platform::Device::setHardwareModelForTesting("iPhone2,1");
+    auto uncached = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    EXPECT_FALSE(uncached->useCache());
+    auto once = uncached->tileImageForMapRectZoomScale(f.area(0, 0), f.scale);
+    ASSERT_TRUE(once);
+    EXPECT_NE(uncached->tileImageForMapRectZoomScale(f.area(0, 0), f.scale), once);
+    EXPECT_EQ(uncached->imageCacheCount(), 0u);
+
+    // Without a frame there is nothing to draw.
+    auto empty = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, nullptr, 1);
+    EXPECT_FALSE(empty->tileImageForMapRectZoomScale(f.area(0, 0), f.scale));
+    EXPECT_EQ(f.env.log().lines().back(), "No Seried Data, Ignore request for Tile Image");
+}
+
+TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailure)
+{
+    OverlayFixture f;
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.tileRequests(), 1u) << "the second draw during the fetch asks for nothing";
+
+    // The fetch fails (twice, with the client's retry): the area is marked for a redraw, and the
+    // tile is not asked for again until 30 s have passed.
+    f.env.transport()->respond(f.env.transport()->lastRequest()->identifier, 500);
+    f.env.runUntilIdle();
+    f.env.transport()->respond(f.env.transport()->lastRequest()->identifier, 500);
+    f.env.runUntilIdle();
+    ASSERT_EQ(f.tileRequests(), 2u);
+    // Both draws hear the answer.
+    auto marks = overlay->view()->needsDisplayRequests();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[1].mapRect, f.area(3, 5));
+    EXPECT_EQ(marks[1].zoomScale, f.scale);
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.tileRequests(), 2u);
+    f.env.advanceClock(NRVTileOverlay::kFailedTileRetryInterval);
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.tileRequests(), 3u);
+}
+
+TEST(NRVTileOverlay, DrawsInTheMapViewsPassesFromSeveralThreads)
+{
+    OverlayFixture f;
+    auto map = std::make_shared<platform::MapView>(platform::Rect(0, 0, 1024, 1024));
+    platform::MapViewZoomLevel::setCenterCoordinateZoomLevelAnimated(*map, { 0, 0 }, 6, false);
+    storeTiles(f.series, map->visibleMapRect(), f.scale);
+    class Delegate : public platform::MapViewDelegate {
+    public:
+        std::shared_ptr<platform::MapOverlayView> mapViewViewForOverlay(
+            platform::MapView&, const std::shared_ptr<platform::MapOverlay>& overlay) override
+        {
+            return std::dynamic_pointer_cast<NRVTileOverlay>(overlay)->view();
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    map->setDelegate(delegate);
+    map->setDrawingThreadCount(4);
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    map->addOverlay(overlay);
+    map->drawPendingSquares();
+    ASSERT_EQ(map->lastDrawingPass().size(), 1u);
+    auto& pass = map->lastDrawingPass()[0];
+    ASSERT_EQ(pass.squares.size(), 16u);
+    // Each square shows its own tile: column and row of level 6 in green and blue.
+    for (size_t i = 0; i < pass.squares.size(); ++i) {
+        int64_t x = static_cast<int64_t>(pass.squares[i].origin.x / f.side);
+        int64_t y = static_cast<int64_t>(pass.squares[i].origin.y / f.side);
+        EXPECT_TRUE(sameColour(pass.images[i]->pixelBuffer().rgbaAt(128, 128), patternColour(x, y, 6))) << i;
+    }
+    EXPECT_EQ(f.tileRequests(), 0u);
+}
+
+class RecordingLoopDelegate : public NRVAnimationManagerDelegate {
+public:
+    void animationOverlayDisplayedFrameWithTimeStamp(
+        NRVAnimationManager&, unsigned position, const std::string&) override
+    {
+        positions.push_back(position);
+        events.push_back("shown " + std::to_string(position));
+    }
+    void animationStopped(NRVAnimationManager&) override { events.push_back("stopped"); }
+    void animationStarted(NRVAnimationManager&) override { events.push_back("started"); }
+    void loadingStarted() override { events.push_back("loading"); }
+    void loadedFrame(unsigned count) override { events.push_back("loaded " + std::to_string(count)); }
+    void allFramesLoaded() override { events.push_back("all loaded"); }
+
+    std::vector<unsigned> positions;
+    std::vector<std::string> events;
+};
+
+struct LoopFixture {
+    platform::TestEnvironment env;
+    std::shared_ptr<platform::MapView> map = std::make_shared<platform::MapView>(platform::Rect(0, 0, 512, 512));
+    std::shared_ptr<NRVAnimationRendererImageView> renderer
+        = NRVAnimationRendererImageView::create(platform::Rect(0, 0, 512, 512));
+    std::shared_ptr<RecordingLoopDelegate> delegate = std::make_shared<RecordingLoopDelegate>();
+    std::shared_ptr<NRVAnimationManager> loop = NRVAnimationManager::create();
+
+    // A layer of `count` frames for the loop ("sat" shows all its frames but the oldest).
+    std::shared_ptr<NRVMapLayer> satellite(size_t count, bool onDisk)
+    {
+        auto made = layer("sat", frames("sat", count + 1));
+        if (onDisk) {
+            auto list = made->animationSeries();
+            for (auto& series : *list)
+                storeTiles(series, map->visibleMapRect(), MKMapScale());
+        }
+        return made;
+    }
+    float MKMapScale() const { return static_cast<float>(map->bounds().width() / map->visibleMapRect().size.width); }
+
+    LoopFixture()
+    {
+        platform::MapViewZoomLevel::setCenterCoordinateZoomLevelAnimated(*map, { 10, 10 }, 5, false);
+        loop->setMapView(map);
+        loop->setRenderer(renderer);
+        loop->setDelegate(delegate);
+        env.runUntilIdle();
+    }
+};
+
+TEST(NRVAnimationManager, FetchOrderIntervalsAndSpeed)
+{
+    using Order = std::vector<unsigned>;
+    EXPECT_EQ(NRVAnimationManager::fetchOrder(12), (Order { 0, 11, 1, 4, 7, 10, 2, 5, 8, 3, 6, 9 }));
+    EXPECT_EQ(NRVAnimationManager::fetchOrder(8), (Order { 0, 7, 1, 4, 2, 5, 3, 6 }));
+    EXPECT_EQ(NRVAnimationManager::fetchOrder(3), (Order { 0, 2, 1 }));
+    EXPECT_EQ(NRVAnimationManager::fetchOrder(2), (Order { 0, 1 }));
+    EXPECT_EQ(NRVAnimationManager::fetchOrder(1), (Order { 0, 0 }));
+    EXPECT_TRUE(NRVAnimationManager::fetchOrder(0).empty());
+
+    EXPECT_NEAR(NRVAnimationManager::timerInterval(12, 0.5f), 0.35, 1e-9);
+    EXPECT_NEAR(NRVAnimationManager::timerInterval(10, 0.5f), 0.5, 1e-9);
+    EXPECT_NEAR(NRVAnimationManager::timerInterval(12, 0.2f), 0.7, 1e-9);
+    EXPECT_NEAR(NRVAnimationManager::timerInterval(12, 1), 0.175, 1e-9);
+
+    platform::TestEnvironment env;
+    auto loop = NRVAnimationManager::create();
+    loop->setAnimationSpeed(3);
+    EXPECT_EQ(loop->animationSpeed(), 1);
+    loop->setAnimationSpeed(-1);
+    EXPECT_EQ(loop->animationSpeed(), 0);
+}
+
+TEST(NRVAnimationManager, PlaysTwelveFramesFromDisk)
+{
+    LoopFixture f;
+    f.loop->setMapLayer(f.satellite(12, true));
+    f.loop->setAnimating(true);
+    f.loop->setAnimating(true);
+    EXPECT_EQ(f.delegate->events, std::vector<std::string> { "loading" }) << "a second start does nothing";
+    f.env.runUntilIdle();
+    EXPECT_FALSE(f.renderer->isHidden()) << "frame 0 is shown once its tiles are read";
+    EXPECT_EQ(f.delegate->positions.front(), 11u);
+    EXPECT_EQ(f.renderer->frame(), f.map->frame());
+    ASSERT_TRUE(f.loop->timer()) << "playback starts after the third frame";
+    EXPECT_NEAR(f.loop->timer()->timeInterval(), 0.35, 1e-9);
+    EXPECT_EQ(f.delegate->events.back(), "all loaded");
+    EXPECT_EQ(f.delegate->events[1], "loaded 1");
+    EXPECT_EQ(tileRequestCount(f.env), 0u);
+    for (unsigned frame = 0; frame < 12; ++frame)
+        EXPECT_TRUE(f.loop->isFrameRendered(frame)) << frame;
+    // The offset is where the tile holding the top-left corner begins, relative to that corner.
+    EXPECT_LE(f.loop->offset().x, 0);
+    EXPECT_GT(f.loop->offset().x, -256 / f.MKMapScale());
+}
+
+TEST(NRVAnimationManager, PlaybackPausesOnTheFirstFrameAndRepeats)
+{
+    LoopFixture f;
+    f.loop->setMapLayer(f.satellite(3, true));
+    f.loop->setAnimating(true);
+    f.env.runUntilIdle();
+    ASSERT_TRUE(f.loop->timer());
+    f.delegate->positions.clear();
+    for (int tick = 0; tick < 9; ++tick)
+        f.env.fastForwardBy(0.5);
+    // Pause, frames 2, 1, 0, pause, 2, 1, 0, pause.
+    EXPECT_EQ(f.delegate->positions, (std::vector<unsigned> { 0, 1, 2, 0, 1, 2 }));
+
+    f.loop->setAnimating(false);
+    EXPECT_EQ(f.delegate->events.back(), "stopped");
+    EXPECT_FALSE(f.loop->timer());
+}
+
+TEST(NRVAnimationManager, AStopLeavesNothingRunningAndLateAnswersAreIgnored)
+{
+    LoopFixture f;
+    f.loop->setMapLayer(f.satellite(2, false));
+    std::filesystem::create_directories(NRVMapCache::cacheFolder());
+    f.loop->setAnimating(true);
+    f.env.runUntilIdle();
+    auto pending = f.env.transport()->pendingRequests();
+    ASSERT_FALSE(pending.empty());
+    // Answers already on their way when the loop stops reach it after the stop.
+    for (auto& request : pending)
+        f.env.transport()->respond(request.identifier, 200, patternTileText());
+    f.loop->setAnimating(false);
+    f.env.runUntilIdle();
+    EXPECT_TRUE(f.renderer->isHidden()) << "nothing is shown after the stop";
+    EXPECT_FALSE(f.loop->isFrameRendered(0));
+
+    // A new run loads its frames afresh (the tiles answered late are on disk now).
+    f.delegate->events.clear();
+    f.loop->setAnimating(true);
+    answerAllTiles(f.env);
+    EXPECT_TRUE(f.loop->isFrameRendered(0));
+    EXPECT_TRUE(f.loop->isFrameRendered(1));
+    EXPECT_FALSE(f.loop->timer()) << "two frames never start the timer";
+    EXPECT_EQ(f.delegate->events.back(), "all loaded");
+}
+
+TEST(NRVAnimationManager, ALoopWithoutFramesLoadsNothing)
+{
+    LoopFixture f;
+    f.loop->setMapLayer(nullptr);
+    f.loop->setAnimating(true);
+    EXPECT_EQ(f.delegate->events, std::vector<std::string> { "loading" });
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.delegate->events, (std::vector<std::string> { "loading", "all loaded" }));
+    EXPECT_FALSE(f.loop->timer());
+    f.env.fastForwardBy(5);
+    EXPECT_TRUE(f.renderer->isHidden());
+}
+
+TEST(NRVAnimationManager, OneFrameLoadsTwiceAndNeverPlays)
+{
+    LoopFixture f;
+    f.loop->setMapLayer(f.satellite(1, true));
+    f.loop->setAnimating(true);
+    f.env.runUntilIdle();
+    EXPECT_EQ(
+        f.delegate->events, (std::vector<std::string> { "loading", "loaded 1", "shown 0", "loaded 2", "all loaded" }));
+    EXPECT_FALSE(f.loop->timer());
+}
+
+} // namespace

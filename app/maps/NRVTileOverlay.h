@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/maps/NRVMapCacheDelegate.h"
+#include "app/maps/NRVMapRect.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Object.h"
+#include "platform/map/MapOverlay.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class NRVImageCacheEntry;
+class NRVMapSeries;
+class NRVTileOverlayView;
+
+namespace platform {
+class Image;
+}
+
+// One frame of a weather layer over the whole world, drawn tile by tile by its view. It reads each
+// tile from the map cache, asks the cache for tiles that are not on disk and redraws their area
+// when they come, and keeps a few decoded pictures. The map view draws it from its drawing threads:
+// the picture cache, the zoom scale and the failed tiles are guarded by the overlay's lock.
+class NRVTileOverlay : public platform::Object, public platform::MapOverlay, public NRVMapCacheDelegate {
+    PLATFORM_OBJECT(NRVTileOverlay, platform::Object)
+public:
+    // Pictures kept at most.
+    static constexpr size_t kImageCacheLimit = 13;
+    // A tile whose fetch failed is asked for again at a redraw this long after the failure.
+    static constexpr platform::TimeInterval kFailedTileRetryInterval = 30;
+
+    // The rectangle is not used: the overlay covers the world.
+    static std::shared_ptr<NRVTileOverlay> createWithMapRectAndSeriesAlpha(
+        const NRVMapRect&, std::shared_ptr<NRVMapSeries>, float alpha); // initWithMapRect:andSeries:alpha:
+    NRVTileOverlay() = default;
+
+    platform::MapRect boundingMapRect() const override;
+    platform::LocationCoordinate2D coordinate() const override;
+    bool intersectsMapRect(const platform::MapRect&) const override { return true; }
+
+    const std::shared_ptr<NRVMapSeries>& series() const { return m_series; }
+    const std::shared_ptr<NRVTileOverlayView>& view() const { return m_view; }
+    float zoomScale() const;
+    bool useCache() const { return m_useCache; }
+
+    // The picture of a map area at a scale, or nothing while its tile is not on disk.
+    std::shared_ptr<platform::Image> tileImageForMapRectZoomScale(
+        const NRVMapRect&, float zoomScale); // tileImageForMapRect:zoomScale:
+    void mapTileReceived(const std::shared_ptr<NRVMapTileData>&) override; // mapTileReceived:
+
+    void cacheImageForKey(std::shared_ptr<platform::Image>, const std::string& key); // cacheImage:forKey:
+    std::shared_ptr<platform::Image> cachedImageForKey(const std::string& key) const; // cachedImageForKey:
+    void clearImageCache();
+    size_t imageCacheCount() const;
+    // "{{x, y}, {width, height}}:scale", one decimal for the area, six for the scale.
+    static std::string cacheKeyForMapRectZoomScale(const NRVMapRect&, float zoomScale); // cacheKeyForMapRect:zoomScale:
+
+private:
+    mutable std::recursive_mutex m_lock;
+    std::shared_ptr<NRVMapSeries> m_series;
+    std::map<std::string, std::shared_ptr<NRVImageCacheEntry>> m_imageCache;
+    std::shared_ptr<NRVTileOverlayView> m_view;
+    float m_zoomScale { 0 };
+    bool m_useCache { true };
+    // Quadkeys of tiles whose fetch failed, with the time of the failure.
+    std::map<std::string, platform::TimeInterval> m_failedTiles;
+};
