@@ -49,8 +49,8 @@ NRVAnimationRenderer::Offset NRVAnimationRenderer::adjustOffsetForZoomsale(Offse
     return { static_cast<float>(offset.x / mapPointsPerPixel), static_cast<float>(offset.y / mapPointsPerPixel) };
 }
 
-// The stitched picture is never made whole: only the part the crop keeps is put together, pixel
-// rows copied straight from each decoded tile (tiles are squares of 256 pixels at scale 1; a larger
+// The stitched picture is never made whole: only the part the crop keeps is put together, each PNG
+// tile's visible rows decoded straight into the frame (tiles are squares of 256 pixels at scale 1; a larger
 // picture is cut at its square's edge).
 std::shared_ptr<platform::Image> NRVAnimationRenderer::imageFromFrameDataRowsPerFrameZoomScaleOffset(
     const FrameData& tiles, unsigned rowsPerFrame, float zoomScale, Offset offset) const
@@ -80,12 +80,19 @@ std::shared_ptr<platform::Image> NRVAnimationRenderer::imageFromFrameDataRowsPer
             platform::Rect visible = square.intersection(crop);
             if (!bytes || visible.isEmpty())
                 continue;
-            // Only PNG and JPEG bytes decode; anything else leaves its square transparent.
+            int tileLeft = static_cast<int>(visible.x() - square.x());
+            int tileTop = static_cast<int>(visible.y() - square.y());
+            // A PNG tile is decoded straight into the frame; a JPEG through a picture of its own;
+            // anything else leaves its square transparent.
+            if (platform::sniffImageFormat(*bytes) == platform::ImageFormat::PNG) {
+                platform::decodePNGRegionInto(*bytes, tileLeft, tileTop, static_cast<int>(visible.width()),
+                    static_cast<int>(visible.height()), pixels, static_cast<int>(visible.x()) - left,
+                    static_cast<int>(visible.y()) - top);
+                continue;
+            }
             auto tile = platform::decodeImage(*bytes);
             if (!tile)
                 continue;
-            int tileLeft = static_cast<int>(visible.x() - square.x());
-            int tileTop = static_cast<int>(visible.y() - square.y());
             int width = std::min(static_cast<int>(visible.width()), tile->width - tileLeft);
             int height = std::min(static_cast<int>(visible.height()), tile->height - tileTop);
             for (int y = 0; y < height; ++y) {

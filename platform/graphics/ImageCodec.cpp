@@ -26,7 +26,8 @@ static bool isAcceptableSize(uint64_t width, uint64_t height)
     return width > 0 && height > 0 && width <= kMaximumImageDimension && height <= kMaximumImageDimension;
 }
 
-std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
+// Straight RGBA rows of a whole PNG into `rgba`; its size on success.
+static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba)
 {
     if (sniffImageFormat(bytes) != ImageFormat::PNG)
         return std::nullopt;
@@ -40,17 +41,72 @@ std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    rgba.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         png_image_free(&image);
         return std::nullopt;
     }
-    PixelBuffer buffer(static_cast<int>(image.width), static_cast<int>(image.height));
+    return std::pair { static_cast<int>(image.width), static_cast<int>(image.height) };
+}
+
+std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
+{
+    std::vector<uint8_t> rgba;
+    auto size = readPNGRows(bytes, rgba);
+    if (!size)
+        return std::nullopt;
+    PixelBuffer buffer(size->first, size->second);
     for (size_t i = 0; i < buffer.pixels.size(); ++i) {
         const uint8_t* p = &rgba[i * 4];
         buffer.pixels[i] = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
     }
     return buffer;
+}
+
+bool decodePNGRegionInto(std::span<const uint8_t> bytes, int sourceX, int sourceY, int width, int height,
+    PixelBuffer& target, int targetX, int targetY)
+{
+    // One row buffer a thread, kept between calls while it stays small: a map's tiles come in runs.
+    constexpr size_t kKeptScratchBytes = 4u << 20;
+    thread_local std::vector<uint8_t> scratch;
+    auto size = readPNGRows(bytes, scratch);
+    if (!size) {
+        if (scratch.capacity() > kKeptScratchBytes)
+            std::vector<uint8_t>().swap(scratch);
+        return false;
+    }
+    // Clip the region to the picture and to the target.
+    if (sourceX < 0) {
+        width += sourceX;
+        targetX -= sourceX;
+        sourceX = 0;
+    }
+    if (sourceY < 0) {
+        height += sourceY;
+        targetY -= sourceY;
+        sourceY = 0;
+    }
+    if (targetX < 0) {
+        width += targetX;
+        sourceX -= targetX;
+        targetX = 0;
+    }
+    if (targetY < 0) {
+        height += targetY;
+        sourceY -= targetY;
+        targetY = 0;
+    }
+    width = std::min({ width, size->first - sourceX, target.width - targetX });
+    height = std::min({ height, size->second - sourceY, target.height - targetY });
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = &scratch[(static_cast<size_t>(sourceY + y) * size->first + sourceX) * 4];
+        uint32_t* out = &target.pixels[static_cast<size_t>(targetY + y) * target.width + targetX];
+        for (int x = 0; x < width; ++x, row += 4)
+            out[x] = PixelBuffer::premultiplied({ row[0], row[1], row[2], row[3] });
+    }
+    if (scratch.capacity() > kKeptScratchBytes)
+        std::vector<uint8_t>().swap(scratch);
+    return true;
 }
 
 namespace {

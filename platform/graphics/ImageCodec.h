@@ -29,6 +29,11 @@ std::optional<ImageHeader> readImageHeader(std::span<const uint8_t>);
 
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t>);
 std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>);
+// Decodes a PNG and writes the part of it that starts at (sourceX, sourceY) and is width x height
+// pixels into `target` at (targetX, targetY), premultiplied, without a picture of its own: the parts
+// outside either picture are left out. False, with `target` untouched, when the bytes do not decode.
+bool decodePNGRegionInto(std::span<const uint8_t>, int sourceX, int sourceY, int width, int height,
+    PixelBuffer& target, int targetX, int targetY);
 // PNG or JPEG, by their signatures.
 std::optional<PixelBuffer> decodeImage(std::span<const uint8_t>);
 

@@ -57,6 +57,37 @@ TEST(ImageCodec, PNGRoundTripKeepsEveryPixel)
             EXPECT_EQ(decoded->rgbaAt(x, y), pixels.rgbaAt(x, y)) << x << "," << y;
 }
 
+TEST(ImageCodec, APNGRegionIsDecodedIntoATargetClippedToBothPictures)
+{
+    auto encoded = encodePNG(samplePixels());
+    auto whole = *decodePNG(encoded);
+    const uint32_t untouched = 0x12345678;
+    struct Case {
+        int sourceX, sourceY, width, height, targetX, targetY;
+    };
+    // Inside; past the picture's right and bottom; a negative source corner; past the target.
+    for (auto c : std::vector<Case> { { 1, 0, 2, 2, 0, 0 }, { 2, 1, 9, 9, 1, 1 }, { -1, -1, 3, 3, 0, 0 },
+             { 0, 0, 4, 2, 2, 2 } }) {
+        PixelBuffer target(3, 3);
+        std::fill(target.pixels.begin(), target.pixels.end(), untouched);
+        ASSERT_TRUE(decodePNGRegionInto(encoded, c.sourceX, c.sourceY, c.width, c.height, target, c.targetX, c.targetY));
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                int sx = c.sourceX + x - c.targetX;
+                int sy = c.sourceY + y - c.targetY;
+                bool inRegion = x >= c.targetX && y >= c.targetY && x < c.targetX + c.width && y < c.targetY + c.height;
+                bool inPicture = sx >= 0 && sy >= 0 && sx < 4 && sy < 2;
+                EXPECT_EQ(target.at(x, y), inRegion && inPicture ? whole.at(sx, sy) : untouched)
+                    << c.sourceX << "," << c.sourceY << " at " << x << "," << y;
+            }
+        }
+    }
+    PixelBuffer target(2, 2);
+    std::vector<uint8_t> damaged(encoded.begin(), encoded.begin() + 20);
+    EXPECT_FALSE(decodePNGRegionInto(damaged, 0, 0, 2, 2, target, 0, 0));
+    EXPECT_EQ(target.pixels, std::vector<uint32_t>(4, 0));
+}
+
 TEST(ImageCodec, JPEGRoundTripIsClose)
 {
     PixelBuffer pixels(16, 16);
