@@ -86,6 +86,10 @@ public:
         DownloadCallback); // requestImageWithName:imageType:imageURLString:inSet:destinationURL:delegate:withTarget:selector:
     void cancelAllRequests();
 
+    // "<server><path>" for a server of the Info.plist's dictionary; nothing (logged) when the
+    // setting is missing or not an http or https address.
+    static std::optional<platform::URL> serverURL(const char* serverKey, const std::string& path);
+
     const std::shared_ptr<platform::OperationQueue>& queue() const { return m_queue; }
     void setQueue(std::shared_ptr<platform::OperationQueue>);
 
@@ -94,8 +98,6 @@ private:
     using Failed
         = std::function<void(ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::Error&)>;
 
-    // "<server><path>" for a server of the Info.plist's dictionary.
-    static std::optional<platform::URL> serverURL(const char* serverKey, const std::string& path);
     void send(platform::URL, platform::Value userInfo, Finished, Failed);
 
     void imageWithURLCompleted(platform::HTTPRequestOperation&, const ResultCallback&); // imageWithURLCompleted:

@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
 #include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
@@ -124,7 +125,9 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
         answer = SampleTileRoutes::answerFor(request);
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
-        answer = SampleImageRoutes::answerFor(request, m_dataFolder);
+        answer = SampleSeasonalRoutes::answerFor(request);
+        if (!answer)
+            answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)
             answer = SampleVideoRoutes::answerFor(request, m_dataFolder, m_configurationFolders);
         if (!answer)

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/data/ApplicationCacheLocationChangedDelegate.h"
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class AnimateBarView;
+
+namespace platform {
+class ActivityIndicatorView;
+class Image;
+class Label;
+class View;
+}
+
+// What the pollen and flu pages share: their level bars, their map requests, the error label's
+// fades and their listening for the current place.
+namespace SeasonalPageSupport {
+
+// The bars stand 17.5 points apart, starting at y 31.
+inline constexpr double kFirstBarY = 31;
+inline constexpr double kBarStep = 17.5;
+inline constexpr double kBarHeight = 9.5;
+inline constexpr double kBarLengthPercent = 0.842;
+inline constexpr double kBarFontSize = 10;
+inline constexpr double kErrorFadeDuration = 0.1;
+inline constexpr double kMapTimeout = 10;
+
+// x 13, the given y, the group's width less 26, 9.5 high.
+platform::Rect barFrameAtY(const platform::View& group, double y); // barFrameAtY:
+std::shared_ptr<AnimateBarView> barViewAtY(const platform::View& group, double y); // barViewAtY:
+
+// The main bundle's default table, with an empty default.
+std::string localizedText(const std::string& key);
+
+// GET of the map at `path` on the image server (a plain request with a time-out, started at
+// once). `done` runs on the main thread with the picture, or with nothing for a missing setting, a
+// failed request, or an answer that is no PNG or JPEG picture.
+void loadMapImage(const std::string& path, std::function<void(std::shared_ptr<platform::Image>)> done);
+
+// Stops and hides the indicator.
+void stopActivity(const std::shared_ptr<platform::ActivityIndicatorView>&);
+// Animates the label's alpha in 0.1 s.
+void fadeLabel(const std::shared_ptr<platform::Label>&, double alpha);
+
+// Hands the cache's deliveries to a page it does not keep alive.
+class LocationForwarder : public ApplicationCacheLocationChangedDelegate {
+public:
+    explicit LocationForwarder(std::weak_ptr<ApplicationCacheLocationChangedDelegate> page)
+        : m_page(std::move(page))
+    {
+    }
+    void locationDataChanged(const std::shared_ptr<NRVLocation>& location) override
+    {
+        if (auto page = m_page.lock())
+            page->locationDataChanged(location);
+    }
+
+private:
+    std::weak_ptr<ApplicationCacheLocationChangedDelegate> m_page;
+};
+
+// Listening for the current place through the shared cache; nothing without one.
+void startListening(const std::shared_ptr<LocationForwarder>&);
+void stopListening(const std::shared_ptr<LocationForwarder>&);
+
+} // namespace SeasonalPageSupport
