@@ -167,15 +167,7 @@ void FluActivityViewController::scrollViewDidEndDecelerating(platform::ScrollVie
 
 void FluActivityViewController::registerForLocationUpdates()
 {
-    if (m_forwarder)
-        return;
-    m_forwarder = std::make_shared<SeasonalPageSupport::LocationForwarder>(
-        std::weak_ptr<ApplicationCacheLocationChangedDelegate>(weakAs<FluActivityViewController>()));
-    SeasonalPageSupport::startListening(m_forwarder);
+    SeasonalPageSupport::startListening(m_forwarder, weakAs<FluActivityViewController>());
 }
 
-void FluActivityViewController::deregisterForLocationUpdates()
-{
-    if (auto forwarder = std::exchange(m_forwarder, nullptr))
-        SeasonalPageSupport::stopListening(forwarder);
-}
+void FluActivityViewController::deregisterForLocationUpdates() { SeasonalPageSupport::stopListening(m_forwarder); }

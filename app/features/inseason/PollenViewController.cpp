@@ -292,15 +292,7 @@ void PollenViewController::scrollViewDidEndDecelerating(platform::ScrollView& sc
 
 void PollenViewController::registerForLocationUpdates()
 {
-    if (m_forwarder)
-        return;
-    m_forwarder = std::make_shared<SeasonalPageSupport::LocationForwarder>(
-        std::weak_ptr<ApplicationCacheLocationChangedDelegate>(weakAs<PollenViewController>()));
-    SeasonalPageSupport::startListening(m_forwarder);
+    SeasonalPageSupport::startListening(m_forwarder, weakAs<PollenViewController>());
 }
 
-void PollenViewController::deregisterForLocationUpdates()
-{
-    if (auto forwarder = std::exchange(m_forwarder, nullptr))
-        SeasonalPageSupport::stopListening(forwarder);
-}
+void PollenViewController::deregisterForLocationUpdates() { SeasonalPageSupport::stopListening(m_forwarder); }

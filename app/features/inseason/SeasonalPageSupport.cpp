@@ -13,6 +13,8 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 
+#include <utility>
+
 namespace SeasonalPageSupport {
 
 platform::Rect barFrameAtY(const platform::View& group, double y)
@@ -78,14 +80,21 @@ void fadeLabel(const std::shared_ptr<platform::Label>& label, double alpha)
     platform::View::animateWithDurationAnimations(kErrorFadeDuration, [label, alpha] { label->setAlpha(alpha); });
 }
 
-void startListening(const std::shared_ptr<LocationForwarder>& forwarder)
+void startListening(
+    std::shared_ptr<LocationForwarder>& slot, std::weak_ptr<ApplicationCacheLocationChangedDelegate> page)
 {
+    if (slot)
+        return;
+    slot = std::make_shared<LocationForwarder>(std::move(page));
     if (auto cache = ApplicationCacheFactory::sharedInstance()->cache())
-        cache->startListeningForCurrentLocationWithDelegate(forwarder);
+        cache->startListeningForCurrentLocationWithDelegate(slot);
 }
 
-void stopListening(const std::shared_ptr<LocationForwarder>& forwarder)
+void stopListening(std::shared_ptr<LocationForwarder>& slot)
 {
+    auto forwarder = std::exchange(slot, nullptr);
+    if (!forwarder)
+        return;
     if (auto cache = ApplicationCacheFactory::sharedInstance()->cache())
         cache->stopListeningForDelegate(forwarder);
 }

@@ -63,8 +63,10 @@ private:
     std::weak_ptr<ApplicationCacheLocationChangedDelegate> m_page;
 };
 
-// Listening for the current place through the shared cache; nothing without one.
-void startListening(const std::shared_ptr<LocationForwarder>&);
-void stopListening(const std::shared_ptr<LocationForwarder>&);
+// Listening for the current place through the shared cache (nothing without one). The forwarder
+// lives in `slot` while the page listens; starting twice keeps the first.
+void startListening(
+    std::shared_ptr<LocationForwarder>& slot, std::weak_ptr<ApplicationCacheLocationChangedDelegate> page);
+void stopListening(std::shared_ptr<LocationForwarder>& slot);
 
 } // namespace SeasonalPageSupport
