@@ -70,12 +70,14 @@ TEST(ImageCodec, APNGRegionIsDecodedIntoATargetClippedToBothPictures)
              { 0, 0, 4, 2, 2, 2 } }) {
         PixelBuffer target(3, 3);
         std::fill(target.pixels.begin(), target.pixels.end(), untouched);
-        ASSERT_TRUE(decodePNGRegionInto(encoded, c.sourceX, c.sourceY, c.width, c.height, target, c.targetX, c.targetY));
+        ASSERT_TRUE(
+            decodePNGRegionInto(encoded, c.sourceX, c.sourceY, c.width, c.height, target, c.targetX, c.targetY));
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 3; ++x) {
                 int sx = c.sourceX + x - c.targetX;
                 int sy = c.sourceY + y - c.targetY;
-                bool inRegion = x >= c.targetX && y >= c.targetY && x < c.targetX + c.width && y < c.targetY + c.height;
+                bool inRegion
+                    = x >= c.targetX && y >= c.targetY && x < c.targetX + c.width && y < c.targetY + c.height;
                 bool inPicture = sx >= 0 && sy >= 0 && sx < 4 && sy < 2;
                 EXPECT_EQ(target.at(x, y), inRegion && inPicture ? whole.at(sx, sy) : untouched)
                     << c.sourceX << "," << c.sourceY << " at " << x << "," << y;
