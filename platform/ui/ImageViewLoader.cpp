@@ -1,0 +1,131 @@
+#include "platform/ui/ImageViewLoader.h"
+
+#include "platform/base/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/net/TransportError.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/ui/ImageView.h"
+
+#include <span>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+    struct PendingLoad {
+        std::weak_ptr<ImageView> view;
+        uint64_t generation { 0 };
+        std::shared_ptr<HTTPTask> task;
+    };
+
+    // Touched on the main thread only. Keyed by the view's address; the weak pointer tells a view that
+    // died (and a new one that took its address) from the one that asked.
+    std::unordered_map<const ImageView*, PendingLoad>& pendingLoads()
+    {
+        static auto* loads = new std::unordered_map<const ImageView*, PendingLoad>;
+        return *loads;
+    }
+
+    uint64_t nextGeneration()
+    {
+        static uint64_t generation = 0;
+        return ++generation;
+    }
+
+    void dropPendingLoad(const ImageView& view, bool cancelFetch)
+    {
+        auto& loads = pendingLoads();
+        auto found = loads.find(&view);
+        if (found == loads.end())
+            return;
+        if (cancelFetch && found->second.task)
+            HTTPClient::shared()->cancel(found->second.task);
+        loads.erase(found);
+    }
+
+    // Runs on a global queue: nothing is decoded unless the header names a picture of a usable size.
+    std::shared_ptr<Image> decodeAnswer(const URL& url, const HTTPResult& result)
+    {
+        if (result.error) {
+            logFormat("image load failed for %@: %@", url, *result.error);
+            return nullptr;
+        }
+        if (!result.isSuccessful()) {
+            logFormat("image load failed for %@: status %d", url, result.response ? result.response->statusCode : 0);
+            return nullptr;
+        }
+        auto bytes = std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size());
+        if (bytes.size() > ImageViewLoader::kMaximumImageBytes || !readImageHeader(bytes)) {
+            logFormat("image load from %@ did not bring a usable picture", url);
+            return nullptr;
+        }
+        auto image = Image::imageWithData(bytes);
+        if (!image)
+            logFormat("image load from %@ did not decode", url);
+        return image;
+    }
+
+    void finishLoad(const ImageView* key, uint64_t generation, std::shared_ptr<Image> image)
+    {
+        auto& loads = pendingLoads();
+        auto found = loads.find(key);
+        if (found == loads.end() || found->second.generation != generation)
+            return;
+        auto view = found->second.view.lock();
+        loads.erase(found);
+        if (view && image)
+            view->setImage(std::move(image));
+    }
+
+} // namespace
+
+void ImageViewLoader::setImageWithURLPlaceholderImage(
+    const std::shared_ptr<ImageView>& view, const URL& url, std::shared_ptr<Image> placeholder)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (!view)
+        return;
+    dropPendingLoad(*view, true);
+    view->setImage(std::move(placeholder));
+    if (!url.isHTTP()) {
+        logFormat("image load refused for %@: not an http or https address", url);
+        return;
+    }
+
+    HTTPRequest request(url);
+    request.setMaximumBodySize(kMaximumImageBytes);
+    request.setValueForHTTPHeaderField("image/png, image/jpeg", "Accept");
+    const ImageView* key = view.get();
+    uint64_t generation = nextGeneration();
+    auto task = HTTPClient::shared()->send(
+        std::move(request),
+        [key, generation, url](const HTTPResult& result) {
+            if (result.error && result.error->code == URLError::Cancelled)
+                return;
+            auto image = decodeAnswer(url, result);
+            DispatchQueue::main()->async([key, generation, image = std::move(image)]() mutable {
+                finishLoad(key, generation, std::move(image));
+            });
+        },
+        DispatchQueue::global());
+    pendingLoads()[key] = PendingLoad { view, generation, std::move(task) };
+}
+
+void ImageViewLoader::cancelImageLoad(const ImageView& view)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    dropPendingLoad(view, true);
+}
+
+bool ImageViewLoader::isLoading(const ImageView& view)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    auto& loads = pendingLoads();
+    auto found = loads.find(&view);
+    return found != loads.end() && !found->second.view.expired();
+}
+
+} // namespace platform
