@@ -1,6 +1,7 @@
 #include "ArtworkGenerator.h"
 
 #include "ArtPainter.h"
+#include "SettingsScreensArtwork.h"
 #include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
 
@@ -418,6 +419,7 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
                        p.arrow({ s.width - 12, s.height / 2 }, 10, false, kGlyphWhite);
                    } });
     appendWeatherScreenArtwork(all);
+    appendSettingsScreensArtwork(all);
     return all;
 }
 
@@ -459,6 +461,10 @@ int ArtworkGenerator::writeAll(const std::filesystem::path& folder)
                 ++failures;
             }
         }
+    }
+    if (!writeCreditsSound(folder)) {
+        std::cerr << "artwork: could not write the credits sound\n";
+        ++failures;
     }
     return failures;
 }

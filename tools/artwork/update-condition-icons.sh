@@ -18,3 +18,12 @@ for name in "Pagination Dot On" "Pagination Dot Off" "GPS Arrow On" "GPS Arrow O
     weather-button-finegrid-open weather-button-finegrid-close weather-row-open-arrow; do
     cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
 done
+# The in-app browser's bar, the legal card and the about screen.
+for name in addressbar-background back back-disabled forward forward-disabled refresh close openbrowser \
+    legal-card-background legal-icon about-logo about-music about-link \
+    credit-01 credit-02 credit-03 credit-04 credit-05 credit-06 credit-07 credit-08 credit-09 credit-10 credit-11 credit-12 \
+    credit-13 credit-14 credit-15 credit-16 credit-17 credit-18 credit-19 credit-20 credit-21 credit-22 credit-23 credit-24 \
+    credit-25; do
+    cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
+done
+cp "$scratch/Credits.mp3" app/resources/
