@@ -2,6 +2,7 @@
 
 #include "platform/base/Object.h"
 #include "platform/location/Location.h"
+#include "platform/map/MapAnnotation.h"
 #include "platform/values/Coding.h"
 
 #include <cstdint>
@@ -12,8 +13,8 @@
 class NRVLocationIdentity;
 
 // One point shown on the map: a place with its temperature and whether a severe-weather alert is
-// in force there. Its title and coordinate are what the map shows for it.
-class NRVPointOfInterest : public platform::Object, public platform::Coding {
+// in force there. Its title and coordinate are what the map shows for it, as one of its annotations.
+class NRVPointOfInterest : public platform::Object, public platform::Coding, public platform::MapAnnotation {
     PLATFORM_OBJECT(NRVPointOfInterest, platform::Object)
 public:
     NRVPointOfInterest() = default;
@@ -23,9 +24,9 @@ public:
 
     std::string description() const override;
 
-    platform::LocationCoordinate2D coordinate() const { return { m_latitude, m_longitude }; }
+    platform::LocationCoordinate2D coordinate() const override { return { m_latitude, m_longitude }; }
     // The name followed by the temperature in the chosen units, in brackets: "Atlanta (72°)".
-    std::string title() const;
+    std::string title() const override;
     // The place the point stands for: its key and type, nothing else.
     std::shared_ptr<NRVLocationIdentity> locationIdentity() const;
 

@@ -4,6 +4,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
+#include "platform/values/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,16 @@ TEST_F(SampleDataServiceTest, EveryAddressOfTheWeatherDataService)
                 for (auto& point : *v.array())
                     EXPECT_NE("USIL0225", point["id"].stringValue());
             } },
+        // A tile without listed points of the type gets three made-up ones inside it.
         { "/kzdata/kzdata/bytile/get.js?what=9&where=03&key=sample",
-            [](const Value& v) { EXPECT_TRUE(v.array()->empty()); } },
+            [](const Value& v) {
+                ASSERT_EQ(3u, v.array()->size());
+                for (auto& point : *v.array()) {
+                    double lng = platform::doubleValueOfText(point["lng"].stringValue().value_or(""));
+                    EXPECT_TRUE(lng >= -90 && lng < 0) << lng;
+                    EXPECT_EQ(9, point["locType"].int64Value());
+                }
+            } },
         { "/kzdata/currtrop/get.js?key=sample", [](const Value& v) { EXPECT_EQ(3u, v.array()->size()); } },
         { "/kzdata/tweets_dma/524.js?numTweets=25&key=sample",
             [](const Value& v) { EXPECT_EQ(25u, v.array()->size()); } },

@@ -1,14 +1,15 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
-#include "tools/sampleservice/SampleImageRoutes.h"
-#include "tools/sampleservice/SampleSeasonalRoutes.h"
-#include "tools/sampleservice/SamplePhotoRoutes.h"
-#include "tools/sampleservice/SampleTileRoutes.h"
-#include "tools/sampleservice/SampleVideoRoutes.h"
 #include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SamplePhotoRoutes.h"
+#include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
+#include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
+#include "tools/sampleservice/SampleVideoRoutes.h"
 
+#include "platform/base/StableHash.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/values/JSON.h"
 #include "platform/values/NumberText.h"
@@ -80,6 +81,31 @@ std::optional<std::array<double, 4>> tileBounds(std::string_view quadKey)
         return std::atan(std::sinh(std::numbers::pi * (1 - 2 * tileY / tiles))) * 180 / std::numbers::pi;
     };
     return std::array<double, 4> { longitude(x), latitude(y + 1), longitude(x + 1), latitude(y) };
+}
+
+// A tile that holds none of the listed points of a type still shows a few: made-up places inside
+// the tile, the same ones for the same tile and type.
+Value::Array generatedPoints(const std::string& quadKey, int64_t type, const std::array<double, 4>& bounds)
+{
+    auto [west, south, east, north] = bounds;
+    uint64_t seed = platform::stableHash(quadKey + "/" + std::to_string(type));
+    Value::Array points;
+    for (int index = 0; index < 3; ++index) {
+        uint64_t bits = platform::stableHash(std::to_string(seed) + "#" + std::to_string(index));
+        double across = static_cast<double>(bits & 0xFFFF) / 0x10000;
+        double down = static_cast<double>((bits >> 16) & 0xFFFF) / 0x10000;
+        char latitude[32];
+        char longitude[32];
+        std::snprintf(latitude, sizeof latitude, "%.3f", south + (north - south) * (0.1 + 0.8 * down));
+        std::snprintf(longitude, sizeof longitude, "%.3f", west + (east - west) * (0.1 + 0.8 * across));
+        std::string id = "GEN" + quadKey.substr(0, 16) + "-" + std::to_string(type) + "-" + std::to_string(index);
+        points.push_back(Value::makeDictionary({ { "locType", Value(type) }, { "id", Value(id) },
+            { "dnam", Value("Sample Point " + std::to_string(index + 1)) }, { "lat", Value(std::string(latitude)) },
+            { "lng", Value(std::string(longitude)) }, { "last_updated", Value(std::string("2025-06-15 11:45")) },
+            { "severe", Value(std::string("false")) },
+            { "tmp", Value(std::to_string(40 + static_cast<int>((bits >> 32) % 55))) } }));
+    }
+    return points;
 }
 
 // A post id as an unsigned number, whether the document holds it as a number or as text.
@@ -360,6 +386,8 @@ SampleDocuments::Answer SampleDocuments::pointsAnswer(const std::string& query) 
                 inside.push_back(point);
         }
     }
+    if (inside.empty())
+        inside = generatedPoints(queryValue(query, "where").value_or(""), type, *bounds);
     return jsonAnswer(Value(std::move(inside)), 0);
 }
 
