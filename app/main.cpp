@@ -13,6 +13,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
+#include "platform/ui/MailComposer.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <cstdio>
@@ -38,12 +39,13 @@ struct Options {
     double timeLimit { kDefaultTimeLimit };
 };
 
-const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--time-limit SECONDS]\n"
+const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--time-limit SECONDS] [--no-mail]\n"
                      "  --home DIR            the application's home folder (default ~/.local/share/norvane)\n"
                      "  --config FILE         a property list of Info.plist keys naming real servers and keys\n"
                      "                        (for example PV3JSONDatasource and PV3APIKey); without it the\n"
                      "                        program serves itself sample data on loopback\n"
-                     "  --time-limit SECONDS  how long to wait for current data (default 30)\n";
+                     "  --time-limit SECONDS  how long to wait for current data (default 30)\n"
+                     "  --no-mail             the device has no mail account to send from\n";
 
 int fail(const std::string& message, int code = 1)
 {
@@ -84,6 +86,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error)
                 return std::nullopt;
             }
             options.timeLimit = limit;
+        } else if (argument == "--no-mail") {
+            platform::MailComposer::setCanSendMail(false);
         } else if (argument == "--help" || argument == "-h") {
             error.clear();
             return std::nullopt;
