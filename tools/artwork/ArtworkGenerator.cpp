@@ -2,6 +2,7 @@
 
 #include "ArtPainter.h"
 #include "SettingsScreensArtwork.h"
+#include "ShellArtwork.h"
 #include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
 
@@ -420,6 +421,7 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
                    } });
     appendWeatherScreenArtwork(all);
     appendSettingsScreensArtwork(all);
+    appendShellArtwork(all);
     return all;
 }
 
