@@ -3,6 +3,7 @@
 #include "ArtPainter.h"
 #include "SettingsScreensArtwork.h"
 #include "MapScreenArtwork.h"
+#include "ShellArtwork.h"
 #include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
 
@@ -422,6 +423,7 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     appendWeatherScreenArtwork(all);
     appendSettingsScreensArtwork(all);
     appendMapScreenArtwork(all);
+    appendShellArtwork(all);
     return all;
 }
 
