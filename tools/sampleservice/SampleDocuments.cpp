@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
 #include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SampleSafetyRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
@@ -126,6 +127,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleSeasonalRoutes::answerFor(request);
+        if (!answer)
+            answer = SampleSafetyRoutes::answerFor(request);
         if (!answer)
             answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)
