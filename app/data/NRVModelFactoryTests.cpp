@@ -144,7 +144,7 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     EXPECT_EQ("", day.snowAccumulationPhrase());
     EXPECT_EQ("", day.extendedQualifier());
 
-    ASSERT_EQ(2u, location->severeWeatherAlerts().size());
+    ASSERT_EQ(3u, location->severeWeatherAlerts().size());
     auto& alert = *location->severeWeatherAlerts()[0];
     EXPECT_EQ("GAZ033", alert.areaId());
     EXPECT_EQ("Fulton", alert.areaName());

@@ -2,6 +2,7 @@
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVSevereWeather.h"
+#include "app/features/severe/SevereAlertTableView.h"
 #include "app/features/severe/SevereAlertViewController.h"
 #include "app/services/NRVAsOfLabel.h"
 #include "app/services/NRVMainBundle.h"
@@ -367,7 +368,9 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     EXPECT_TRUE(root.hasPopupOnScreen());
     EXPECT_EQ(f.beacons.names(), Strings { "header-action:severe-weather-selected" });
     f.env.fastForwardBy(1);
-    EXPECT_EQ(severe->headlinesLabel->text(), "Hurricane Warning\nFlood Watch");
+    // Two alerts: the popup opens on their list.
+    ASSERT_TRUE(severe->severeAlertTableView());
+    EXPECT_EQ(severe->severeAlertTableView()->numberOfRowsInSection(0), 2);
 
     // The popup closes itself; the header buttons work again at once.
     EXPECT_TRUE(driver.tapIdentifier("closeButton"));

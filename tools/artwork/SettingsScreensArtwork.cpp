@@ -81,6 +81,22 @@ namespace {
 void appendSettingsScreensArtwork(std::vector<ArtworkGenerator::Artwork>& all)
 {
     using Format = ArtworkGenerator::Format;
+    // The rows of the severe-alert list: a frosted row with a hairline below, the last one rounded
+    // at the bottom.
+    for (bool last : { false, true }) {
+        all.push_back({ last ? "Settings Clear Cell Bottom Background.png" : "Settings Clear Cell Background.png",
+            { 300, 60 }, Format::PNG, [last](ArtPainter& p, Size s) {
+                auto& c = p.context();
+                c.setFillColor(Color::fromBytes(255, 255, 255, 46));
+                c.beginPath();
+                c.addRoundedRect({ 0, last ? -10.0 : 0.0, s.width, last ? s.height + 10 : s.height }, last ? 10.0 : 0.0);
+                c.fillPath();
+                if (!last) {
+                    c.setFillColor(Color::fromBytes(255, 255, 255, 110));
+                    c.fillRect({ 0, s.height - 1, s.width, 1 });
+                }
+            } });
+    }
     all.push_back({ "addressbar-background.png", { 320, 44 }, Format::PNG, [](ArtPainter& p, Size s) {
                        p.context().drawLinearGradient({ Color::fromBytes(236, 240, 246), Color::fromBytes(196, 206, 220) },
                            { 0, 1 }, { 0, 0 }, { 0, s.height });

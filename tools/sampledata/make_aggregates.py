@@ -166,19 +166,31 @@ def narratives(p, count):
 
 
 def alerts(p):
+    # Atlanta has three alerts of severities 2, 3 and 1 (the advisory without an end time), so the
+    # severe-alert popup opens on its list; Miami Beach has one, so it opens on its detail.
     if p.country_code != "US":
         return []
-    return [
-        {"areaId": "GAZ033", "areaName": "Fulton", "issueOffice": "Peachtree City GA", "endTime": REFERENCE + 6 * HOUR,
+    thunderstorm = {"areaId": "GAZ033", "areaName": "Fulton", "issueOffice": "Peachtree City GA", "endTime": REFERENCE + 6 * HOUR,
          "etn": "0042", "severity": 2, "significance": "W", "headline": "Severe Thunderstorm Warning",
          "description": "SEVERE THUNDERSTORM WARNING", "textId": 1, "text":
          "THE NATIONAL WEATHER SERVICE HAS ISSUED A SEVERE THUNDERSTORM WARNING FOR FULTON COUNTY.\n"
          "* UNTIL 6 PM EDT.\n* AT 1 PM EDT, A LINE OF STRONG STORMS WAS MOVING EAST AT 30 MPH.\n"
-         "HAZARD...60 MPH WIND GUSTS AND QUARTER SIZE HAIL."},
-        {"areaId": "GAZ033", "areaName": "Fulton", "issueOffice": "Peachtree City GA", "endTime": REFERENCE + 30 * HOUR,
-         "etn": "0017", "severity": 4, "significance": "Y", "headline": "Heat Advisory",
+         "HAZARD...60 MPH WIND GUSTS AND QUARTER SIZE HAIL."}
+    if p.key != "USGA0028":
+        return [dict(thunderstorm, areaId="FLZ174", areaName="Miami-Dade", issueOffice="Miami FL",
+                     text="THE NATIONAL WEATHER SERVICE HAS ISSUED A SEVERE THUNDERSTORM WARNING FOR MIAMI-DADE COUNTY.\n"
+                          "* UNTIL 6 PM EDT.\nHAZARD...60 MPH WIND GUSTS.")]
+    return [
+        thunderstorm,
+        {"areaId": "GAZ033", "areaName": "Fulton", "issueOffice": "Peachtree City GA",
+         "etn": "0017", "severity": 3, "significance": "Y", "headline": "Heat Advisory",
          "description": "HEAT ADVISORY", "textId": 2, "text":
-         "...HEAT ADVISORY REMAINS IN EFFECT UNTIL 8 PM EDT MONDAY...\n* HEAT INDEX VALUES UP TO 107."},
+         "...HEAT ADVISORY REMAINS IN EFFECT...\n* HEAT INDEX VALUES UP TO 107."},
+        {"areaId": "GAZ033", "areaName": "Fulton", "issueOffice": "Peachtree City GA", "endTime": REFERENCE + 2 * HOUR,
+         "etn": "0043", "severity": 1, "significance": "W", "headline": "Tornado Warning",
+         "description": "TORNADO WARNING", "textId": 3, "text":
+         "THE NATIONAL WEATHER SERVICE HAS ISSUED A TORNADO WARNING FOR FULTON COUNTY.\n"
+         "* UNTIL 2 PM EDT.\n* AT 12 PM EDT, A TORNADO WAS REPORTED NEAR EAST POINT.\nTAKE COVER NOW."},
     ]
 
 

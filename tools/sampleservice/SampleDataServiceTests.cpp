@@ -189,6 +189,13 @@ TEST_F(SampleDataServiceTest, EveryAddressOfTheWeatherDataService)
     EXPECT_EQ(200, status(tropical));
     EXPECT_NE(std::string::npos, tropical.body.find("<tropical"));
     EXPECT_EQ(404, status(fetch("/images/..%2F..%2FDATE_KEYS")));
+
+    // The safety pages the Storm Desk and the severe-alert popup link to.
+    for (const char* page : { "/safety/kzready-storm?locid=30303", "/emergency-management/mobile/", "/relief/" }) {
+        auto answer = fetch(page);
+        EXPECT_EQ(200, status(answer)) << page;
+        EXPECT_NE(std::string::npos, answer.body.find("<h1>")) << page;
+    }
 }
 
 TEST_F(SampleDataServiceTest, PushPathsConfigurationFilesAndUnknownAddresses)

@@ -3,6 +3,7 @@
 #include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
+#include "tools/sampleservice/SampleSafetyRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
@@ -152,6 +153,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleSeasonalRoutes::answerFor(request);
+        if (!answer)
+            answer = SampleSafetyRoutes::answerFor(request);
         if (!answer)
             answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)
