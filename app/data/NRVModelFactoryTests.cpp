@@ -7,6 +7,7 @@
 #include "app/data/NRVFineGridHourlyForecast.h"
 #include "app/data/NRVHourlyForecast.h"
 #include "app/data/NRVNarrativeForecast.h"
+#include "app/data/NRVPollenEntry.h"
 #include "app/data/NRVPollenInformation.h"
 #include "app/data/NRVPrecipitationForecast.h"
 #include "app/data/NRVSampleDocument.h"
@@ -112,6 +113,9 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     EXPECT_EQ(Decimal(), fine.precipitationRate());
     EXPECT_EQ("Moderate", fine.uvText());
     EXPECT_EQ("S", fine.windDirectionDescription());
+    // Quarter-hours from the first hourly forecast's hour on.
+    EXPECT_EQ(Date(kReference + 3600 + 900), location->fineGridHourlyForecasts()[1]->date());
+    EXPECT_EQ(Date(kReference + 3600 + 23 * 900), location->fineGridHourlyForecasts()[23]->date());
 
     ASSERT_EQ(20u, location->narrativeForecasts().size());
     auto& narrative = *location->narrativeForecasts()[1];
@@ -174,17 +178,23 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     EXPECT_EQ(Date(1749969120), location->sunriseSunsets()[0]->sunrise());
     EXPECT_EQ(Date(1750021560), location->sunriseSunsets()[0]->sunset());
 
-    // Three days of day values and a fourth from a night-only element.
+    // Three dates, each with a level of every kind the pollen pages and the in-season tile look up.
     ASSERT_TRUE(location->pollenData());
-    EXPECT_EQ(4u, location->pollenData()->dates().size());
-    EXPECT_EQ(3u, location->pollenData()->basicPollenValue());
-    // The index types are the ones the pollen pages and the in-season tile look up.
-    std::set<std::string> types;
-    for (auto& [date, entries] : location->pollenData()->forecasts()) {
-        for (auto& [type, entry] : entries)
+    const auto& pollen = *location->pollenData();
+    ASSERT_EQ(3u, pollen.dates().size());
+    EXPECT_EQ(Date(kReference), pollen.dates()[0]);
+    EXPECT_EQ(Date(kReference + 2 * 86400), pollen.dates()[2]);
+    EXPECT_EQ(4u, pollen.basicPollenValue());
+    for (auto& date : pollen.dates()) {
+        auto& entries = pollen.forecasts().at(date);
+        std::set<std::string> types;
+        for (auto& [type, entry] : entries) {
             types.insert(type);
+            EXPECT_LE(entry->value(), 4u);
+        }
+        EXPECT_EQ(types, (std::set<std::string> { "GRASSPOLLEN", "TREEPOLLEN", "WEEDPOLLEN" }));
     }
-    EXPECT_EQ(types, (std::set<std::string> { "GRASSPOLLEN", "TREEPOLLEN", "WEEDPOLLEN" }));
+    EXPECT_EQ(2u, pollen.forecasts().at(Date(kReference + 86400)).at("TREEPOLLEN")->value());
     EXPECT_FALSE(NRVError::errorForCategory(NRVError::kCategoryData));
 }
 
@@ -300,6 +310,21 @@ TEST(NRVModelFactory, NullListElementsGiveNoRecord)
     EXPECT_TRUE(location->pollenData()->dates().empty());
     EXPECT_TRUE(env.log().contains("A null element under \"WeatherAlerts\" was refused."));
     EXPECT_TRUE(env.log().contains("A null element under \"HourlyForecasts\" was refused."));
+}
+
+TEST(NRVModelFactory, APollenElementReadsItsDayPartElseItsNight)
+{
+    platform::TestEnvironment env;
+    auto location = read(R"([{"Location": {"key": "A"}, "Pollen": [
+        {"night": {"value": 1, "indexType": "TREEPOLLEN", "dateTime": 100},
+         "day": {"value": 3, "description": "High", "indexType": "TREEPOLLEN", "dateTime": 50}},
+        {"night": {"value": 2, "indexType": "GRASSPOLLEN", "dateTime": 200}}, {}]}])");
+    ASSERT_TRUE(location);
+    const auto& pollen = *location->pollenData();
+    ASSERT_EQ((std::vector<Date> { Date(50), Date(200) }), pollen.dates());
+    EXPECT_EQ(3u, pollen.forecasts().at(Date(50)).at("TREEPOLLEN")->value());
+    EXPECT_EQ("High", pollen.forecasts().at(Date(50)).at("TREEPOLLEN")->description());
+    EXPECT_EQ(2u, pollen.forecasts().at(Date(200)).at("GRASSPOLLEN")->value());
 }
 
 TEST(NRVModelFactory, ObservationPrecedenceAndValueForms)

@@ -14,6 +14,7 @@ import sys
 REFERENCE = 1749988800
 HOUR = 3600
 DAY = 86400
+QUARTER = 900
 DATE_KEYS = ["date", "dateTime", "validDate", "rise", "set", "endTime", "startTime", "tTime", "reportTime"]
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "sample-data")
@@ -112,9 +113,11 @@ def hourly(p, count):
 
 
 def finegrid(p, count):
+    # A record every quarter-hour from the hour the hourly forecast starts, so every full hour of
+    # the place's zone opens into its :15, :30 and :45.
     out = []
     for i in range(count):
-        t = REFERENCE + (i + 1) * HOUR
+        t = REFERENCE + HOUR + i * QUARTER
         icon, text = sky(i + 3)
         direction = (180 + 11 * i) % 360
         out.append({
@@ -194,13 +197,23 @@ def alerts(p):
     ]
 
 
+POLLEN_LEVELS = [("None", 0), ("Low", 1), ("Moderate", 2), ("High", 3), ("Very High", 4)]
+
+
 def pollen():
+    # Three forecast dates, each with one element per pollen kind; the day part is the one read.
+    levels = {"TREEPOLLEN": [3, 2, 4], "WEEDPOLLEN": [1, 0, 2], "GRASSPOLLEN": [4, 3, 1]}
     out = []
-    for i, (kind, value, desc) in enumerate([("TREEPOLLEN", 3, "Moderate"), ("GRASSPOLLEN", 4, "High"), ("WEEDPOLLEN", 1, "Low")]):
-        element = {"night": {"value": value - 1, "description": "Low", "indexType": kind, "dateTime": REFERENCE + i * DAY + 12 * HOUR}}
-        element["day"] = {"value": value, "description": desc, "indexType": kind, "dateTime": REFERENCE + i * DAY}
-        out.append(element)
-    out.append({"night": {"value": 2, "description": "Moderate", "indexType": "TREEPOLLEN", "dateTime": REFERENCE + 3 * DAY + 12 * HOUR}})
+    for d in range(3):
+        for kind, values in levels.items():
+            value = values[d]
+            night = max(0, value - 1)
+            out.append({
+                "day": {"value": value, "description": POLLEN_LEVELS[value][0], "indexType": kind,
+                        "dateTime": REFERENCE + d * DAY},
+                "night": {"value": night, "description": POLLEN_LEVELS[night][0], "indexType": kind,
+                          "dateTime": REFERENCE + d * DAY + 12 * HOUR},
+            })
     return out
 
 

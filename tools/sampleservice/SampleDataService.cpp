@@ -92,7 +92,10 @@ public:
     {
         if (!m_configuration.shiftsDates || !m_documents.referenceDate())
             return 0;
-        return std::floor(platform::Clock::current().now() - m_documents.referenceDate());
+        // Whole hours, so forecasts written on full hours stay on full hours (the quarter-hours of
+        // the fine-grid forecast open under them).
+        constexpr double kHour = 3600;
+        return std::floor((platform::Clock::current().now() - m_documents.referenceDate()) / kHour) * kHour;
     }
 
     std::optional<PathSwitches> switchesFor(const std::string& path) const

@@ -103,7 +103,7 @@ public:
     // The reference time of the sample documents, seconds since 1970, as "DATE_KEYS" names it.
     platform::TimeInterval referenceDate() const;
     // Seconds that an answer made now adds to every date: the platform clock's now minus the
-    // reference time, in whole seconds; 0 when dates are not shifted.
+    // reference time, in whole hours (rounded down); 0 when dates are not shifted.
     platform::TimeInterval dateShift() const;
 
     class Implementation;

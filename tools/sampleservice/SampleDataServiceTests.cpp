@@ -1,16 +1,20 @@
 #include "tools/sampleservice/SampleDataService.h"
 
+#include "platform/graphics/Image.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 #include "platform/values/NumberText.h"
+#include "tools/sampleservice/SampleSeasonalRoutes.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <span>
 
 using platform::Value;
 
@@ -62,7 +66,8 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
 {
     EXPECT_EQ(kReference, m_service.referenceDate());
     EXPECT_EQ(0, m_service.dateShift());
-    m_env.advanceClock(2 * 86400 + 0.75);
+    // Whole hours only, so forecasts written on full hours are served on full hours.
+    m_env.advanceClock(2 * 86400 + 1800.75);
     EXPECT_EQ(2 * 86400, m_service.dateShift());
 
     auto aggregate = fetchJSON("/kzdata/mobile/mobagg/USGA0028%3A1.js?locale=en_US&key=sample&isoCountry=US");
@@ -71,6 +76,10 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
     EXPECT_EQ(kReference - 600 + 2 * 86400, root["FinegridObservation"]["date"].doubleValue());
     EXPECT_EQ(kReference + 3600 + 2 * 86400, root["HourlyForecasts"][0]["dateTime"].doubleValue());
     EXPECT_EQ(kReference - 43200 + 2 * 86400, root["DailyForecasts"][0]["validDate"].doubleValue());
+    // Quarter-hours from the first forecast hour on.
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(kReference + 3600 + 900 * double(i) + 2 * 86400,
+            root["HourlyFinegridForecasts"][i]["validDate"].doubleValue()) << i;
     // Only date keys move.
     EXPECT_EQ(-84.388, root["Location"]["lng"].doubleValue());
     EXPECT_EQ(1050.0, root["Location"]["elv"].doubleValue());
@@ -262,6 +271,44 @@ TEST_F(SampleDataServiceTest, FailDelayAndDamageSwitches)
     auto late = fetch(aggregate, [](platform::HTTPRequest& request) { request.setTimeoutInterval(0.5); });
     EXPECT_TRUE(late.error);
     EXPECT_FALSE(late.response);
+}
+
+TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach)
+{
+    struct Case {
+        const char* path;
+        platform::Size size;
+    };
+    const Case cases[] = {
+        { "/images/maps/pt_BR/health/tree_pol_440x297.jpg", { 440, 297 } },
+        { "/images/maps/pt_BR/health/rag_pol_440x297.jpg", { 440, 297 } },
+        { "/images/maps/pt_BR/health/grass_pol_440x297.jpg", { 440, 297 } },
+        { "/images/maps/health/map_flu_ltst_4namus_enus_600x405.jpg", { 600, 405 } },
+    };
+    std::set<std::string> bodies;
+    for (auto& c : cases) {
+        auto answer = fetch(c.path);
+        ASSERT_EQ(200, status(answer)) << c.path;
+        EXPECT_TRUE(answer.body.starts_with("\xFF\xD8\xFF")) << c.path << " is a JPEG";
+        auto bytes = std::span(reinterpret_cast<const uint8_t*>(answer.body.data()), answer.body.size());
+        auto picture = platform::Image::imageWithData(bytes);
+        ASSERT_TRUE(picture) << c.path;
+        EXPECT_EQ(c.size, picture->size()) << c.path;
+        bodies.insert(answer.body);
+    }
+    EXPECT_EQ(4u, bodies.size()) << "every map is drawn its own";
+
+    // One failing map leaves the others alone, until it is switched back.
+    const std::string grass = cases[2].path;
+    SampleSeasonalRoutes::setMapFailing(grass, true);
+    EXPECT_EQ(503, status(fetch(grass)));
+    EXPECT_EQ(200, status(fetch(cases[0].path)));
+    SampleSeasonalRoutes::setMapFailing(grass, false);
+    EXPECT_EQ(200, status(fetch(grass)));
+    SampleSeasonalRoutes::setMapFailing(cases[3].path, true);
+    SampleSeasonalRoutes::resetMapFailures();
+    EXPECT_EQ(200, status(fetch(cases[3].path)));
+    EXPECT_EQ(404, status(fetch("/images/maps/pt_BR/health/mold_pol_440x297.jpg")));
 }
 
 TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)

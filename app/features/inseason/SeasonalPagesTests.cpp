@@ -3,7 +3,9 @@
 #include "app/data/NRVFluActivityEntry.h"
 #include "app/data/NRVFluActivityForecast.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
 #include "app/data/NRVPollenInformation.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/features/inseason/AnimateBarView.h"
 #include "app/features/inseason/FluActivityViewController.h"
 #include "app/features/inseason/PollenViewController.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "tools/sampleservice/SampleSeasonalRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,12 @@ template <typename Page> struct PageFixture {
                 return FakeTransport::Answer::failure(-1004);
             if (notPictures.contains(path))
                 return FakeTransport::Answer { 200, "<html>maintenance</html>", {}, 0, std::nullopt };
+            if (sampleMaps) {
+                auto sample = SampleSeasonalRoutes::answerFor({ "GET", path, "", {}, "" });
+                if (!sample)
+                    return FakeTransport::Answer { 404, "", {}, 0, std::nullopt };
+                return FakeTransport::Answer { sample->statusCode, sample->body, {}, 0, std::nullopt };
+            }
             return FakeTransport::Answer { 200, picture, {}, 0, std::nullopt };
         });
     }
@@ -138,6 +147,8 @@ template <typename Page> struct PageFixture {
     std::set<std::string> notPictures;
     Strings requested;
     std::string picture { mapPicture() };
+    // Answers with the sample data service's drawn maps instead of `picture`.
+    bool sampleMaps { false };
     std::shared_ptr<NRVFakeRootScreen> root;
     std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
     platform::ScreenDriver driver { window };
@@ -341,11 +352,22 @@ TEST(SeasonalPages, Screenshots)
 {
     const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
     {
+        // The sample service's Atlanta document and maps.
         PollenFixture f;
+        f.sampleMaps = true;
         f.show();
         std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-        f.page->locationDataChanged(place("US", "America/New_York"));
+        auto atlanta = NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json"));
+        ASSERT_TRUE(atlanta);
+        f.page->locationDataChanged(atlanta);
         f.env.fastForwardBy(1);
+        EXPECT_TRUE(f.page->noReportView->isHidden());
+        EXPECT_EQ(f.page->treeImageView->image()->size(), (platform::Size { 440, 297 }));
+        // Tree levels 3, 2 and 4 of the document.
+        double track = f.bar(0)->barLength();
+        EXPECT_DOUBLE_EQ(shownLength(*f.bar(0)), track * 3 / 4);
+        EXPECT_DOUBLE_EQ(shownLength(*f.bar(1)), track / 2);
+        EXPECT_DOUBLE_EQ(shownLength(*f.bar(2)), track);
         EXPECT_TRUE(f.driver.screenshot(out / "PollenPage.png", 2));
     }
     {

@@ -3,6 +3,8 @@
 #include "app/data/NRVFineGridHourlyForecast.h"
 #include "app/data/NRVHourlyForecast.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/screens/weather/BaseWeatherView.h"
 #include "app/screens/weather/HourlyCell.h"
 #include "app/screens/weather/HourlyDataSource.h"
@@ -282,12 +284,21 @@ TEST(HourlyView, PullToRefreshEndsASecondAfterTheNextRecordOrAfterFiveSeconds)
     }
 }
 
+// The sample service's Atlanta document, with its second hour opened into its quarter-hours.
 TEST(HourlyView, Screenshot)
 {
     Fixture f;
-    f.show(place(20));
+    auto atlanta = NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json"));
+    ASSERT_TRUE(atlanta);
+    f.show(atlanta);
+    // Six full hours, each opening into three quarter-hours, then the hourly forecast.
+    EXPECT_EQ(48, f.rows());
     f.tap(1);
     f.env.fastForwardBy(1);
+    ASSERT_EQ(51, f.rows());
+    EXPECT_EQ((std::vector<std::string> { "10:00", "10:15", "10:30", "10:45" }),
+        clocks({ f.view->fineGridHourlyData()[1], f.view->hourlyDetailData()[0], f.view->hourlyDetailData()[1],
+            f.view->hourlyDetailData()[2] }));
     const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
     std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
     EXPECT_TRUE(f.driver.screenshot(out / "HourlyRowOpen.png", 2));
