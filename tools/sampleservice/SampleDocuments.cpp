@@ -2,6 +2,7 @@
 
 #include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
@@ -152,6 +153,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleSeasonalRoutes::answerFor(request);
+        if (!answer)
+            answer = SamplePageRoutes::answerFor(request);
         if (!answer)
             answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)
