@@ -234,6 +234,21 @@ TEST_F(SampleDataServiceTest, PushPathsConfigurationFilesAndUnknownAddresses)
     EXPECT_TRUE(m_service.requests().empty());
 }
 
+TEST_F(SampleDataServiceTest, LegalAndAboutPagesAreSmallPagesOfTheirOwn)
+{
+    auto privacy = fetch("/legal/fr/Privacy.html");
+    EXPECT_EQ(200, status(privacy));
+    EXPECT_NE(std::string::npos, privacy.body.find("<html lang=\"fr\">"));
+    EXPECT_NE(std::string::npos, privacy.body.find("<title>Privacy Policy</title>"));
+    EXPECT_EQ(200, status(fetch("/legal/en/EULA-iOS.html")));
+    EXPECT_EQ(200, status(fetch("/legal/zh/Terms.html")));
+    EXPECT_EQ(200, status(fetch("/about/music.html")));
+    EXPECT_EQ(200, status(fetch("/about/bonus.html")));
+    EXPECT_EQ(404, status(fetch("/legal/ja/Terms.html")));
+    EXPECT_EQ(404, status(fetch("/legal/en/Other.html")));
+    EXPECT_EQ(404, status(fetch("/legal/en")));
+}
+
 TEST_F(SampleDataServiceTest, FailDelayAndDamageSwitches)
 {
     const std::string aggregate = "/kzdata/mobile/mobagg/USGA0028%3A1.js?key=sample";

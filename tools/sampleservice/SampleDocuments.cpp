@@ -2,6 +2,7 @@
 
 #include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
+#include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleSafetyRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
@@ -155,6 +156,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
         answer = SampleSeasonalRoutes::answerFor(request);
         if (!answer)
             answer = SampleSafetyRoutes::answerFor(request);
+        if (!answer)
+            answer = SamplePageRoutes::answerFor(request);
         if (!answer)
             answer = SampleImageRoutes::answerFor(request, m_dataFolder);
         if (!answer)

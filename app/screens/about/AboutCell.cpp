@@ -1,0 +1,10 @@
+#include "app/screens/about/AboutCell.h"
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+AboutCell::AboutCell()
+{
+    registerOutlet("aboutLabel", aboutLabel);
+    registerOutlet("aboutImage", aboutImage);
+}

@@ -1,0 +1,9 @@
+#include "app/screens/legal/TermsItemCell.h"
+
+#include "platform/ui/Label.h"
+
+TermsItemCell::TermsItemCell()
+{
+    registerOutlet("titleText", titleText);
+    registerOutlet("status", status);
+}

@@ -1,0 +1,7 @@
+#include "app/screens/legal/TermsWebViewController.h"
+
+void TermsWebViewController::viewDidLoad()
+{
+    loadPage();
+    NRVWebViewController::viewDidLoad();
+}

@@ -1,0 +1,7 @@
+#include "app/screens/legal/WebViewController.h"
+
+void WebViewController::viewDidLoad()
+{
+    loadPage();
+    NRVWebViewController::viewDidLoad();
+}
