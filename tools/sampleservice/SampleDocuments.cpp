@@ -4,7 +4,6 @@
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
-#include "tools/sampleservice/SampleSafetyRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
@@ -154,8 +153,6 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleSeasonalRoutes::answerFor(request);
-        if (!answer)
-            answer = SampleSafetyRoutes::answerFor(request);
         if (!answer)
             answer = SamplePageRoutes::answerFor(request);
         if (!answer)

@@ -28,6 +28,13 @@ constexpr std::array<Page, 2> kAboutPages { {
     { "bonus.html", "Behind the forecast", "A short sample page about how a forecast is made." },
 } };
 
+// The safety pages the severe-alert popup and the Storm Desk open, by their whole path.
+constexpr std::array<Page, 3> kSafetyPages { {
+    { "/safety/kzready-storm", "Get ready for storms", "A sample checklist for the days before a storm." },
+    { "/emergency-management/mobile/", "Emergency management", "Sample contacts of the local emergency services." },
+    { "/relief/", "Disaster relief", "A sample page about help after a disaster." },
+} };
+
 platform::LoopbackServer::Answer htmlPage(const Page& page, std::string_view language)
 {
     std::string body = "<!DOCTYPE html>\n<html lang=\"" + std::string(language) + "\"><head><meta charset=\"utf-8\"><title>"
@@ -40,6 +47,10 @@ platform::LoopbackServer::Answer htmlPage(const Page& page, std::string_view lan
 std::optional<platform::LoopbackServer::Answer> answerFor(const platform::LoopbackServer::Request& request)
 {
     std::string_view path = request.path;
+    for (const auto& page : kSafetyPages) {
+        if (path == page.name)
+            return htmlPage(page, "en");
+    }
     if (path.starts_with("/legal/")) {
         auto rest = path.substr(7);
         auto slash = rest.find('/');

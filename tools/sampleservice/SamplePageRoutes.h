@@ -11,6 +11,8 @@
 //       the licence, the terms of use and the privacy policy, for the languages en, fr, de, pt, zh, es
 //   /about/music.html       the page of the credits' music
 //   /about/bonus.html       the about screen's second link
+//   /safety/kzready-storm, /emergency-management/mobile/, /relief/
+//       the storm-readiness, emergency-management and disaster-relief pages
 //
 // Nothing for any other path.
 namespace SamplePageRoutes {
