@@ -3,8 +3,8 @@
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVSevereWeather.h"
 #include "app/features/severe/SevereAlertTableView.h"
-#include "platform/ui/TableView.h"
 #include "app/features/severe/SevereAlertViewController.h"
+#include "platform/ui/TableView.h"
 #include "app/services/NRVAsOfLabel.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVAppDelegate.h"
@@ -367,10 +367,12 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     ASSERT_TRUE(severe);
     EXPECT_EQ(severe->currentLocation(), root.currentLocation());
     EXPECT_TRUE(root.hasPopupOnScreen());
+    // Two alerts: the popup says its list is shown.
     EXPECT_EQ(f.beacons.names(), (Strings { "header-action:severe-weather-selected", "severe:displayed" }));
     f.env.fastForwardBy(1);
     // Two alerts: the popup opens on their list.
-    ASSERT_TRUE(severe->severeAlertTableView() && severe->severeAlertTableView()->severeTable);
+    ASSERT_TRUE(severe->severeAlertTableView());
+    ASSERT_TRUE(severe->severeAlertTableView()->severeTable);
     EXPECT_EQ(severe->severeAlertTableView()->severeTable->numberOfRowsInSection(0), 2);
 
     // The popup closes itself; the header buttons work again at once.
