@@ -177,9 +177,8 @@ namespace {
             ASSERT_TRUE(found) << key;
             EXPECT_EQ(list->value(*found), sampleValue()[key]) << key;
         }
-        // A key's prefix, a longer text, a key in other letters and a key whose UTF-8 has as many
-        // bytes as another key has UTF-16 units are not found; nor is anything in a value that is
-        // not a dictionary.
+        // A key's prefix, a longer text, a key in other letters or one letter away from a UTF-16
+        // key are not found; nor is anything in a value that is not a dictionary.
         for (std::string_view key : { "asc", "asciii", "ASCII", "Zürich", "Zürich 𝄞 ", "Zurich 𝄞", "", "many" }) {
             if (key == "many")
                 EXPECT_FALSE(list->find(*list->find(top, key), "item 0")) << key;
