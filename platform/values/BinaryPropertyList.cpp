@@ -12,11 +12,39 @@ namespace {
     constexpr size_t kHeaderSize = 8;
     constexpr size_t kTrailerSize = 32;
 
+    // Big-endian, as the format stores numbers.
+    template <typename Unsigned> Unsigned fromBigEndian(const char* from)
+    {
+        Unsigned value;
+        std::memcpy(&value, from, sizeof(value));
+        if constexpr (std::endian::native == std::endian::big)
+            return value;
+        else if constexpr (sizeof(value) == 2)
+            return __builtin_bswap16(value);
+        else if constexpr (sizeof(value) == 4)
+            return __builtin_bswap32(value);
+        else
+            return __builtin_bswap64(value);
+    }
+
     uint64_t readUnsigned(std::string_view bytes, uint64_t at, size_t size)
     {
+        auto* from = bytes.data() + at;
+        switch (size) {
+        case 1:
+            return static_cast<uint8_t>(*from);
+        case 2:
+            return fromBigEndian<uint16_t>(from);
+        case 4:
+            return fromBigEndian<uint32_t>(from);
+        case 8:
+            return fromBigEndian<uint64_t>(from);
+        default:
+            break;
+        }
         uint64_t value = 0;
         for (size_t i = 0; i < size; ++i)
-            value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+            value = (value << 8) | static_cast<uint8_t>(from[i]);
         return value;
     }
 
@@ -366,23 +394,34 @@ std::optional<uint64_t> BinaryPropertyListReader::find(uint64_t dictionary, std:
 std::optional<uint64_t> BinaryPropertyListReader::find(
     uint64_t dictionary, std::string_view key, uint64_t& position) const
 {
-    if (m_objects[dictionary].kind != Kind::Dictionary)
+    auto& container = m_objects[dictionary];
+    if (container.kind != Kind::Dictionary || !container.count)
         return std::nullopt;
-    uint64_t count = m_objects[dictionary].count;
+    uint64_t count = container.count;
+    uint64_t i = position < count ? position : 0;
     for (uint64_t step = 0; step < count; ++step) {
-        uint64_t i = (position + step) % count;
-        uint64_t keyIndex = keyAt(dictionary, i);
-        bool isMatch = false;
-        if (auto ascii = asciiString(keyIndex))
-            isMatch = *ascii == key;
-        else if (auto text = string(keyIndex))
-            isMatch = *text == key;
-        if (isMatch) {
+        if (isKey(readReference(container.payload + i * m_referenceSize), key)) {
             position = i + 1;
             return valueAt(dictionary, i);
         }
+        if (++i == count)
+            i = 0;
     }
     return std::nullopt;
+}
+
+bool BinaryPropertyListReader::isKey(uint64_t index, std::string_view key) const
+{
+    auto& object = m_objects[index];
+    if (object.kind != Kind::String)
+        return false;
+    if ((object.marker >> 4) == kASCIIType)
+        return object.count == key.size() && !std::memcmp(m_bytes.data() + object.payload, key.data(), key.size());
+    // A UTF-16 unit takes one to three bytes in UTF-8 (a pair of them four).
+    if (key.size() < object.count || key.size() > 3 * object.count)
+        return false;
+    auto text = string(index);
+    return text && *text == key;
 }
 
 std::optional<Value> BinaryPropertyListReader::value(uint64_t index, std::string* errorDescription) const

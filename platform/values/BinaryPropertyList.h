@@ -74,6 +74,8 @@ private:
     BinaryPropertyListReader() = default;
     bool checkObject(uint64_t index, std::string& error);
     uint64_t readReference(uint64_t at) const;
+    // Whether the object is text equal to `key`.
+    bool isKey(uint64_t index, std::string_view key) const;
     std::optional<Value> makeValue(uint64_t index, size_t depth, std::vector<bool>& open, std::string& error) const;
 
     std::string_view m_bytes;

@@ -92,6 +92,14 @@ namespace {
                 ASSERT_TRUE(key);
                 plist_t child = plist_dict_get_item(node, key->c_str());
                 ASSERT_TRUE(child) << *key;
+                // Looked up by its text from just past it, the key is found again after wrapping
+                // round (or a repeated one with the same text), and the position moves past it.
+                uint64_t position = i + 1;
+                auto found = list.find(index, *key, position);
+                ASSERT_TRUE(found) << *key;
+                ASSERT_GT(position, 0u);
+                EXPECT_EQ(list.string(list.keyAt(index, position - 1)), *key);
+                EXPECT_EQ(*found, list.valueAt(index, position - 1));
                 expectSameAsLibplist(child, list, list.valueAt(index, i), where + "." + *key);
             }
             break;
@@ -133,6 +141,7 @@ namespace {
             { "data", Value::Data { 0, 1, 2, 255 } },
             { "many", Value(std::move(many)) },
             { "nested", Value::makeDictionary({ { "deeper", Value::makeArray({ Value::makeDictionary({ { "k", "v" } }) }) } }) },
+            { "Zürich 𝄞", "a key past ASCII" },
         });
     }
 
@@ -154,6 +163,28 @@ namespace {
         auto theirList = BinaryPropertyListReader::open(theirBytes);
         ASSERT_TRUE(theirList);
         EXPECT_EQ(theirList->value(theirList->topObject()), value);
+    }
+
+    TEST(BinaryPropertyListTests, KeysAreFoundByTheirWholeText)
+    {
+        auto written = BinaryPropertyListWriter::write(sampleValue());
+        ASSERT_TRUE(written);
+        auto list = BinaryPropertyListReader::open(*written);
+        ASSERT_TRUE(list);
+        uint64_t top = list->topObject();
+        for (std::string_view key : { "ascii", "Zürich 𝄞", "empty" }) {
+            auto found = list->find(top, key);
+            ASSERT_TRUE(found) << key;
+            EXPECT_EQ(list->value(*found), sampleValue()[key]) << key;
+        }
+        // A key's prefix, a longer text, a key in other letters or one letter away from a UTF-16
+        // key are not found; nor is anything in a value that is not a dictionary.
+        for (std::string_view key : { "asc", "asciii", "ASCII", "Zürich", "Zürich 𝄞 ", "Zurich 𝄞", "", "many" }) {
+            if (key == "many")
+                EXPECT_FALSE(list->find(*list->find(top, key), "item 0")) << key;
+            else
+                EXPECT_FALSE(list->find(top, key)) << key;
+        }
     }
 
     TEST(BinaryPropertyListTests, SampleFilesAndCorporaReadAsLibplistReadsThem)

@@ -401,8 +401,19 @@ std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey
 
 std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view key)
 {
-    auto value = decodeValueForKey(key);
-    return value ? value->stringValue() : std::nullopt;
+    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<std::string> {
+        // Plain text is taken from the list as it stands; other objects go through their value.
+        auto node = object(reference);
+        if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
+            --m_remainingSteps;
+            auto text = m_list.string(*node);
+            if (text && *text == kNullObject)
+                return std::nullopt;
+            return text;
+        }
+        auto value = decodeValue(reference, m_depth);
+        return value ? value->stringValue() : std::nullopt;
+    });
 }
 
 std::optional<Date> KeyedUnarchiver::decodeDateForKey(std::string_view key)
