@@ -104,7 +104,8 @@ public:
         TableViewRowAnimation animation;
     };
     const std::vector<RecordedUpdate>& recordedUpdates() const { return m_recordedUpdates; }
-    // Every scroll to a row that code asked of the table (not a finger's), for tests; `duringUpdates` when it came inside a batch.
+    // Every scroll to a row that code asked of the table (not a finger's), for tests; `duringUpdates` when it came
+    // inside a batch.
     struct RecordedScroll {
         IndexPath indexPath;
         TableViewScrollPosition position;

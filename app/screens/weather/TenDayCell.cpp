@@ -53,11 +53,13 @@ TenDayCell::TenDayCell()
 std::shared_ptr<TenDayCell> TenDayCell::cellFromTableView(platform::TableView* table)
 {
     if (table) {
-        if (auto reused = std::dynamic_pointer_cast<TenDayCell>(table->dequeueReusableCellWithIdentifier(staticClassName())))
+        if (auto reused
+            = std::dynamic_pointer_cast<TenDayCell>(table->dequeueReusableCellWithIdentifier(staticClassName())))
             return reused;
     }
     bool fineGrid = NRVSettingsService::sharedInstance()->isFineGridEnabled();
-    return std::dynamic_pointer_cast<TenDayCell>(NRVView::viewFromNIBNamed(fineGrid ? "TenDayCell-FineGrid" : "TenDayCell"));
+    return std::dynamic_pointer_cast<TenDayCell>(
+        NRVView::viewFromNIBNamed(fineGrid ? "TenDayCell-FineGrid" : "TenDayCell"));
 }
 
 bool TenDayCell::showsTonight(const NRVDailyForecast& record, const NRVLocation& location)

@@ -20,8 +20,8 @@ public:
     TenDayDetailCell();
 
     // `row` is the table row; row 1 is the detail of the first day.
-    void setDataTimeZoneForRowWithLocation(const std::shared_ptr<NRVDailyForecast>&, const platform::TimeZone&,
-        int row, const std::shared_ptr<NRVLocation>&); // setData:timeZone:forRow:withLocation:
+    void setDataTimeZoneForRowWithLocation(const std::shared_ptr<NRVDailyForecast>&, const platform::TimeZone&, int row,
+        const std::shared_ptr<NRVLocation>&); // setData:timeZone:forRow:withLocation:
 
     std::shared_ptr<platform::Label> weatherConditionLabel;
     std::shared_ptr<platform::Label> windLabel;

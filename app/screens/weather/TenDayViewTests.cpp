@@ -112,7 +112,8 @@ struct Fixture {
     template <typename Cell> std::shared_ptr<Cell> cell(int row)
     {
         table().scrollRowToVisible(IndexPath::indexPathForRowInSection(row, 0));
-        return std::dynamic_pointer_cast<Cell>(table().cellForRowAtIndexPath(IndexPath::indexPathForRowInSection(row, 0)));
+        return std::dynamic_pointer_cast<Cell>(
+            table().cellForRowAtIndexPath(IndexPath::indexPathForRowInSection(row, 0)));
     }
 
     TestEnvironment env;

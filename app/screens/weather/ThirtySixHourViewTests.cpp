@@ -140,8 +140,8 @@ TEST(ThirtySixHourView, TheFadeFollowsTheBottomAndScrollsAreReported)
     f.env.fastForwardBy(1);
     EXPECT_TRUE(table.layer()->mask());
     f.env.runUntilIdle();
-    EXPECT_EQ(beacons.names(),
-        (std::vector<std::string> { "weather:hourly:scrolled-down", "weather:hourly:scrolled-up" }));
+    EXPECT_EQ(
+        beacons.names(), (std::vector<std::string> { "weather:hourly:scrolled-down", "weather:hourly:scrolled-up" }));
 }
 
 TEST(ThirtySixHourView, PullToRefreshEndsASecondAfterTheNextRecordOrAfterFiveSeconds)

@@ -30,11 +30,11 @@ namespace {
 
 // The section views' classes, in section order; each page's view is loaded from the layout of
 // that name.
-constexpr const char* kSectionViewClasses[] = { "CurrentConditionsMainView", "HourlyView", "ThirtySixHourView",
-    "TenDayView" };
+constexpr const char* kSectionViewClasses[]
+    = { "CurrentConditionsMainView", "HourlyView", "ThirtySixHourView", "TenDayView" };
 constexpr const char* kSectionNames[] = { "now", "hourly", "36-hour", "10-day" };
-constexpr const char* kSectionTitleKeys[] = { "weather.section.now", "weather.section.hourly",
-    "weather.section.36hour", "weather.section.10day" };
+constexpr const char* kSectionTitleKeys[]
+    = { "weather.section.now", "weather.section.hourly", "weather.section.36hour", "weather.section.10day" };
 
 bool sameLocation(const std::shared_ptr<NRVLocationIdentity>& a, const std::shared_ptr<NRVLocationIdentity>& b)
 {
@@ -99,7 +99,8 @@ void WeatherViewController::viewDidLoad()
     }
     if (scrollView) {
         scrollView->setPagingEnabled(true);
-        scrollView->setDelegate(std::static_pointer_cast<platform::ScrollViewDelegate>(sharedAs<WeatherViewController>()));
+        scrollView->setDelegate(
+            std::static_pointer_cast<platform::ScrollViewDelegate>(sharedAs<WeatherViewController>()));
     }
     for (auto& views : m_viewSets)
         views.clear();
@@ -554,8 +555,8 @@ void WeatherViewController::scrollViewDidEndDecelerating(platform::ScrollView& p
         if (m_pageControl)
             m_pageControl->setCurrentPage(page);
         if (auto root = delegate()) {
-            auto record = static_cast<size_t>(page) < m_locations.size() ? m_locations[static_cast<size_t>(page)]
-                                                                           : nullptr;
+            auto record
+                = static_cast<size_t>(page) < m_locations.size() ? m_locations[static_cast<size_t>(page)] : nullptr;
             root->weatherViewControllerWillChangeToLocationAnimation(record, true);
         }
     }

@@ -11,5 +11,6 @@ public:
     // The pager shows (or is about to show) this page's record; null for a page whose record has
     // not arrived yet.
     virtual void weatherViewControllerWillChangeToLocationAnimation(const std::shared_ptr<NRVLocation>&,
-        bool animated) = 0; // weatherViewControllerWillChangeToLocation:animation:
+        bool animated)
+        = 0; // weatherViewControllerWillChangeToLocation:animation:
 };

@@ -260,8 +260,8 @@ TEST_F(WeatherViewControllerTest, SwipesChangeTheCurrentPlaceOnceTheyRest)
     EXPECT_EQ(manager()->currentLocation()->key(), "FAV3");
     m_env.runUntilIdle();
     EXPECT_EQ(beacons.names(),
-        (std::vector<std::string> { "weather:now:swipe-to-location", "weather:now:displayed",
-            "weather:show-normal-location" }));
+        (std::vector<std::string> {
+            "weather:now:swipe-to-location", "weather:now:displayed", "weather:show-normal-location" }));
 
     // The list shrinks below the index while the dots are ahead of it.
     swipeTo(*tab, 1);
@@ -297,8 +297,8 @@ TEST_F(WeatherViewControllerTest, ASwipeBackToTheSamePageReportsByTheSection)
         m_env.fastForwardBy(1);
         if (section == WeatherViewController::Now)
             EXPECT_EQ(beacons.names(),
-                (std::vector<std::string> { "weather:now:swipe-to-location", "weather:now:displayed",
-                    "weather:show-normal-location" }));
+                (std::vector<std::string> {
+                    "weather:now:swipe-to-location", "weather:now:displayed", "weather:show-normal-location" }));
         else
             EXPECT_EQ(beacons.names(), (std::vector<std::string> { "weather:show-normal-location" }));
     }
