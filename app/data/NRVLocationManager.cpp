@@ -594,6 +594,19 @@ std::shared_ptr<NRVLocation> NRVLocationManager::currentGPSLocation() const
 
 void NRVLocationManager::setCurrentGPSLocation(std::shared_ptr<NRVLocation> record)
 {
-    std::lock_guard lock(m_gpsLock);
-    m_currentGPSLocation = std::move(record);
+    {
+        std::lock_guard lock(m_gpsLock);
+        m_currentGPSLocation = std::move(record);
+    }
+    m_currentGPSLocationObservers.notify();
+}
+
+void NRVLocationManager::addCurrentGPSLocationObserver(const void* observer, std::function<void()> callback)
+{
+    m_currentGPSLocationObservers.add(observer, std::move(callback));
+}
+
+void NRVLocationManager::removeCurrentGPSLocationObserver(const void* observer)
+{
+    m_currentGPSLocationObservers.remove(observer);
 }

@@ -141,6 +141,9 @@ public:
     void locationDataChanged(const std::shared_ptr<NRVLocation>&) override;
     std::shared_ptr<NRVLocation> currentGPSLocation() const;
     void setCurrentGPSLocation(std::shared_ptr<NRVLocation>);
+    // Called on the setting thread after every change of `currentGPSLocation`.
+    void addCurrentGPSLocationObserver(const void* observer, std::function<void()>);
+    void removeCurrentGPSLocationObserver(const void* observer);
     bool gpsSearching() const { return m_gpsSearching.load(); }
     void setGpsSearching(bool searching) { m_gpsSearching.store(searching); }
     bool locationHasUpdated() const { return m_locationHasUpdated.load(); }
@@ -180,4 +183,5 @@ private:
     std::atomic<bool> m_locationHasUpdated { false };
     std::atomic<bool> m_gpsSearching { false };
     platform::ObserverList<> m_favoriteLocationsObservers;
+    platform::ObserverList<> m_currentGPSLocationObservers;
 };

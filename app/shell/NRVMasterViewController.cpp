@@ -9,6 +9,7 @@
 #include "app/features/inseason/InSeasonViewController.h"
 #include "app/features/severe/SevereAlertViewController.h"
 #include "app/maps/MapSectionViewController.h"
+#include "app/screens/weather/WeatherViewController.h"
 #include "app/services/NRVAsOfLabel.h"
 #include "app/shell/BackgroundView.h"
 #include "app/shell/NRVContentViewController.h"
@@ -212,6 +213,9 @@ void NRVMasterViewController::buildAndLoadViewControllers()
         weather = std::dynamic_pointer_cast<NRVContentViewController>(
             NRVBaseViewController::viewControllerFromNibForClassName(kWeatherTabStandInClassName));
     }
+    if (auto weatherTab = std::dynamic_pointer_cast<WeatherViewController>(weather))
+        weatherTab->setDelegate(
+            std::static_pointer_cast<WeatherViewControllerDelegate>(sharedAs<NRVMasterViewController>()));
     if (weather)
         tabs.push_back(weather);
     if (auto maps = NRVBaseViewController::viewControllerFromNib<MapSectionViewController>())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/weather/WeatherViewControllerDelegate.h"
 #include "app/shell/NRVBaseMasterViewController.h"
 #include "app/shell/NRVRootScreen.h"
 #include "platform/graphics/Geometry.h"
@@ -29,7 +30,9 @@ class View;
 // ever slides between it and one other tab. Every popup of the application slides in over the
 // whole root and is kept on a stack; the header shows the current place, the age of its data
 // (kept fresh by a heartbeat) and a marquee of its severe alerts.
-class NRVMasterViewController : public NRVBaseMasterViewController, public NRVRootScreen {
+class NRVMasterViewController : public NRVBaseMasterViewController,
+                                public NRVRootScreen,
+                                public WeatherViewControllerDelegate {
     PLATFORM_OBJECT(NRVMasterViewController, NRVBaseMasterViewController)
 public:
     static constexpr double kTabSlideDuration = 0.33;
@@ -84,8 +87,8 @@ public:
     void deregisterForLocationUpdates();
     void locationDataChanged(const std::shared_ptr<NRVLocation>&) override;
     // The weather tab's pager moved to another place (or the tab appeared): the header follows.
-    void weatherViewControllerWillChangeToLocationAnimation(
-        const std::shared_ptr<NRVLocation>&, bool animated); // weatherViewControllerWillChangeToLocation:animation:
+    void weatherViewControllerWillChangeToLocationAnimation(const std::shared_ptr<NRVLocation>&,
+        bool animated) override; // weatherViewControllerWillChangeToLocation:animation:
 
     // Popups, full screen, marquee, banner area and tutorial.
     void displayPopupWithAds(const std::shared_ptr<NRVViewController>&, bool withAds) override;

@@ -178,11 +178,13 @@ TEST(NRVMasterViewController, LoadsItsTabsAndHeaderWithTheBannerAreaHidden)
     for (auto& tab : root.viewControllers())
         tabs.push_back(std::dynamic_pointer_cast<NRVContentViewController>(tab)->tabName());
     EXPECT_EQ(tabs, (Strings { "weather", "maps", "video", "inseason" }));
+    EXPECT_EQ(root.viewControllers()[0]->className(), "WeatherViewController");
     EXPECT_EQ(root.viewControllers()[1]->className(), "MapSectionViewController");
     EXPECT_EQ(root.viewControllers()[3]->className(), "InSeasonViewController");
     ASSERT_TRUE(root.viewController());
     EXPECT_EQ(root.viewController()->tabName(), "weather");
-    EXPECT_EQ(f.beacons.names(), Strings { "tab-selected:weather" });
+    // The weather tab reports its own appearance after the root's beacon.
+    EXPECT_EQ(f.beacons.names(), (Strings { "tab-selected:weather", "weather:displayed", "weather:now:displayed" }));
     EXPECT_TRUE(root.currentControllerShowsSevere());
 
     // With ads off the banner area is hidden and its room goes to the content.

@@ -600,6 +600,12 @@ void TableView::deselectRowAtIndexPathAnimated(const IndexPath& indexPath, bool 
 void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(
     const IndexPath& indexPath, TableViewScrollPosition position, bool animated)
 {
+    m_recordedScrolls.push_back({ indexPath, position, animated, m_pending.depth > 0 });
+    scrollToRow(indexPath, position, animated);
+}
+
+void TableView::scrollToRow(const IndexPath& indexPath, TableViewScrollPosition position, bool animated)
+{
     auto row = rectForRowAtIndexPath(indexPath);
     auto visible = bounds();
     double y = visible.y();
@@ -626,7 +632,7 @@ void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(
 
 void TableView::scrollRowToVisible(const IndexPath& indexPath)
 {
-    scrollToRowAtIndexPathAtScrollPositionAnimated(indexPath, TableViewScrollPosition::None, false);
+    scrollToRow(indexPath, TableViewScrollPosition::None, false);
     layoutIfNeeded();
     layoutVisibleRows();
 }

@@ -104,6 +104,16 @@ public:
         TableViewRowAnimation animation;
     };
     const std::vector<RecordedUpdate>& recordedUpdates() const { return m_recordedUpdates; }
+    // Every scroll to a row that code asked of the table (not a finger's), for tests; `duringUpdates` when it came
+    // inside a batch.
+    struct RecordedScroll {
+        IndexPath indexPath;
+        TableViewScrollPosition position;
+        bool animated;
+        bool duringUpdates;
+        bool operator==(const RecordedScroll&) const = default;
+    };
+    const std::vector<RecordedScroll>& recordedScrolls() const { return m_recordedScrolls; }
 
     // Selection.
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selectedRow; }
@@ -172,6 +182,7 @@ private:
     void recycleCell(const std::shared_ptr<TableViewCell>&);
     void recycleAllCells();
     void checkIndexPath(const IndexPath&);
+    void scrollToRow(const IndexPath&, TableViewScrollPosition, bool animated);
     void openImplicitBatch();
     void closeImplicitBatch();
     void applyUpdates();
@@ -200,6 +211,7 @@ private:
     std::optional<IndexPath> m_selectedRow;
     PendingUpdates m_pending;
     std::vector<RecordedUpdate> m_recordedUpdates;
+    std::vector<RecordedScroll> m_recordedScrolls;
 };
 
 } // namespace platform

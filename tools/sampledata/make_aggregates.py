@@ -151,6 +151,12 @@ def daily(p, count):
                 "day": day_part(i, False), "night": day_part(i, True)}
         if i % 2 == 0:
             item["precip_type"] = "rain"
+        # Snow lines of the ten-day list: a night phrase that takes two lines, and a day with both.
+        if i == 3:
+            item["night"]["snwAccumPhrase"] = "Snow accumulations of 3 to 5 inches, locally more."
+        if i == 5:
+            item["day"]["snwAccumPhrase"] = "Around an inch of snow."
+            item["night"]["snwAccumPhrase"] = "1 to 3 inches of snow."
         out.append(item)
     # The first day's part has passed by the afternoon: the service sends the night only.
     del out[0]["day"]
@@ -163,7 +169,10 @@ def narratives(p, count):
         icon, text = sky(i)
         out.append({"key": p.key, "validDate": REFERENCE + i * 12 * HOUR,
                     "dayPart": ("Tonight" if i % 2 else "Today") if i < 2 else ("Night %d" % (i // 2) if i % 2 else "Day %d" % (i // 2)),
-                    "phrase": "%s. High %d F. Winds SW at 5 to 10 mph." % (text, p.base_temp + 5),
+                    "phrase": ("%s. High %d F. Winds SW at 5 to 10 mph." % (text, p.base_temp + 5)) + (
+                        # One narrative longer than the 36-hour list's plain row holds.
+                        " Clouds thicken through the afternoon with a few gusty showers; rain totals near a quarter inch."
+                        if i == 2 else ""),
                     "icon": icon, "uv": 0 if i % 2 else 8})
     return out
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/ApplicationCacheLocationChangedDelegate.h"
+#include "app/data/ApplicationCacheLocationForwarder.h"
 #include "platform/graphics/Geometry.h"
 
 #include <functional>
@@ -47,21 +47,7 @@ void stopActivity(const std::shared_ptr<platform::ActivityIndicatorView>&);
 void fadeLabel(const std::shared_ptr<platform::Label>&, double alpha);
 
 // Hands the cache's deliveries to a page it does not keep alive.
-class LocationForwarder : public ApplicationCacheLocationChangedDelegate {
-public:
-    explicit LocationForwarder(std::weak_ptr<ApplicationCacheLocationChangedDelegate> page)
-        : m_page(std::move(page))
-    {
-    }
-    void locationDataChanged(const std::shared_ptr<NRVLocation>& location) override
-    {
-        if (auto page = m_page.lock())
-            page->locationDataChanged(location);
-    }
-
-private:
-    std::weak_ptr<ApplicationCacheLocationChangedDelegate> m_page;
-};
+using LocationForwarder = ApplicationCacheLocationForwarder;
 
 // Listening for the current place through the shared cache (nothing without one). The forwarder
 // lives in `slot` while the page listens; starting twice keeps the first.

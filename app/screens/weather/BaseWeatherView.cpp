@@ -1,6 +1,7 @@
 #include "app/screens/weather/BaseWeatherView.h"
 
 #include "kzcore/foundation/NSExceptionKZ.h"
+#include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
 #include "platform/ui/RefreshControl.h"
@@ -56,4 +57,25 @@ void BaseWeatherView::stopRefreshTimer()
         m_refreshTimer->invalidate();
         m_refreshTimer = nullptr;
     }
+}
+
+void BaseWeatherView::addRefreshControlToList(const std::shared_ptr<platform::ScrollView>& list)
+{
+    if (!list)
+        return;
+    auto control = platform::RefreshControl::createInScrollView(list);
+    control->addTargetActionForControlEvents(
+        weakAs<platform::Object>(), "dropViewDidBeginRefreshing:", platform::ControlEventValueChanged);
+    m_refreshControl = control;
+}
+
+void BaseWeatherView::endRefreshingAfterReload()
+{
+    if (!m_refreshControl || !m_refreshControl->isRefreshing())
+        return;
+    std::weak_ptr<BaseWeatherView> weakSelf = sharedAs<BaseWeatherView>();
+    platform::dispatchAfter(kRefreshEndDelay, platform::DispatchQueue::main(), [weakSelf] {
+        if (auto self = weakSelf.lock(); self && self->m_refreshControl)
+            self->m_refreshControl->endRefreshing();
+    });
 }

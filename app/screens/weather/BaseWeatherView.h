@@ -10,6 +10,7 @@ class NRVLocation;
 namespace platform {
 class Date;
 class RefreshControl;
+class ScrollView;
 class Timer;
 }
 
@@ -21,6 +22,8 @@ class BaseWeatherView : public NRVView {
 public:
     static constexpr const char* kForceUpdateNotification = "kForceUpdateNotification";
     static constexpr double kRefreshDuration = 5;
+    // A reload that finds the spinner turning ends it this long after.
+    static constexpr double kRefreshEndDelay = 1;
 
     BaseWeatherView();
     ~BaseWeatherView() override;
@@ -48,6 +51,13 @@ public:
     const std::shared_ptr<platform::Timer>& refreshTimer() const { return m_refreshTimer; }
     // Ends the 5 s timer of a pull without ending the spinner.
     void stopRefreshTimer();
+
+protected:
+    // The list sections' pull-to-refresh: a control in the list whose pull is sent to
+    // dropViewDidBeginRefreshing:.
+    void addRefreshControlToList(const std::shared_ptr<platform::ScrollView>&);
+    // Called by a reload: a spinner still turning stops a second later.
+    void endRefreshingAfterReload();
 
 private:
     std::weak_ptr<platform::Object> m_delegate;

@@ -10,7 +10,6 @@
 #include "app/screens/weather/HourlyDetailCell.h"
 #include "app/services/NRVSettingsService.h"
 #include "platform/intl/DateFormatter.h"
-#include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
@@ -45,10 +44,7 @@ void HourlyView::awakeFromNib()
     if (!hourlyTable)
         return;
     hourlyTable->setAllowsSelection(NRVSettingsService::sharedInstance()->isFineGridEnabled());
-    auto control = platform::RefreshControl::createInScrollView(hourlyTable);
-    control->addTargetActionForControlEvents(
-        weakAs<platform::Object>(), "dropViewDidBeginRefreshing:", platform::ControlEventValueChanged);
-    setRefreshControl(control);
+    addRefreshControlToList(hourlyTable);
 }
 
 void HourlyView::dropViewDidBeginRefreshing(const std::shared_ptr<platform::RefreshControl>& control)
@@ -61,13 +57,7 @@ void HourlyView::reloadForLocationForFavoritateLocation(const std::shared_ptr<NR
 {
     stopRefreshTimer();
     reloadDataForLocation(location);
-    if (refreshControl() && refreshControl()->isRefreshing()) {
-        std::weak_ptr<HourlyView> weakSelf = sharedAs<HourlyView>();
-        platform::dispatchAfter(kRefreshEndDelay, platform::DispatchQueue::main(), [weakSelf] {
-            if (auto self = weakSelf.lock(); self && self->refreshControl())
-                self->refreshControl()->endRefreshing();
-        });
-    }
+    endRefreshingAfterReload();
     updateTableForFavoriteLocation(isFavorite);
 }
 
@@ -163,12 +153,9 @@ std::optional<double> HourlyView::tableViewHeightForRowAtIndexPath(
 }
 
 void HourlyView::tableViewWillDisplayCellForRowAtIndexPath(
-    platform::TableView&, platform::TableViewCell&, const platform::IndexPath&)
+    platform::TableView& table, platform::TableViewCell&, const platform::IndexPath&)
 {
-    if (m_fadeAdded)
-        return;
-    m_fadeAdded = true;
-    tableFade();
+    m_scrolling.fadeOnFirstDisplay(table);
 }
 
 void HourlyView::tableFade()

@@ -26,7 +26,6 @@ public:
     using Records = std::vector<std::shared_ptr<NRVHourlyForecast>>;
     static constexpr double kHourRowHeight = 50;
     static constexpr double kDetailRowHeight = 45;
-    static constexpr double kRefreshEndDelay = 1;
 
     HourlyView();
 
@@ -77,6 +76,5 @@ private:
     Records m_hourlyDetailData;
     int m_indexOfExpandedRow { -1 };
     int m_numberOfExpandedRow { 0 };
-    bool m_fadeAdded { false };
     WeatherListScrolling m_scrolling { "weather:hourly" };
 };

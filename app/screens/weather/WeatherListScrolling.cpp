@@ -28,6 +28,14 @@ void WeatherListScrolling::scrollViewDidScroll(platform::TableView& table)
         tableFade(table);
 }
 
+void WeatherListScrolling::fadeOnFirstDisplay(platform::TableView& table)
+{
+    if (m_fadeAdded)
+        return;
+    m_fadeAdded = true;
+    tableFade(table);
+}
+
 void WeatherListScrolling::scrollViewDidEndDecelerating(platform::ScrollView& scrollView)
 {
     int offset = static_cast<int>(scrollView.contentOffset().y);

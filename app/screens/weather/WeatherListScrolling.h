@@ -25,6 +25,9 @@ public:
     static void tableFade(platform::TableView&);
     // At the bottom the mask goes; anywhere else the fade is laid again.
     static void scrollViewDidScroll(platform::TableView&);
+    // The fade is first laid when the list shows its first row.
+    void fadeOnFirstDisplay(platform::TableView&);
+    bool fadeAdded() const { return m_fadeAdded; }
     // Emits the scroll beacon against the offset of the last finished scroll, then keeps this one.
     void scrollViewDidEndDecelerating(platform::ScrollView&);
     void resetContentOffset() { m_contentOffsety = 0; }
@@ -33,6 +36,7 @@ public:
 private:
     std::string m_beaconPrefix;
     int m_contentOffsety { 0 };
+    bool m_fadeAdded { false };
 };
 
 // The open or closed mark of an expandable row: the open and close pictures, and the arrow shown

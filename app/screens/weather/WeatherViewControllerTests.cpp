@@ -1,0 +1,339 @@
+#include "app/beacons/NRVBeaconRecorder.h"
+#include "app/beacons/NRVBeaconService.h"
+#include "app/cache/ApplicationCacheTestSupport.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/screens/weather/BaseWeatherView.h"
+#include "app/screens/weather/CurrentConditionsMainView.h"
+#include "app/screens/weather/NRVPageControl.h"
+#include "app/screens/weather/WeatherViewController.h"
+#include "app/screens/weather/WeatherViewControllerDelegate.h"
+#include "app/services/NRVMainBundle.h"
+#include "app/services/NRVSettingsService.h"
+#include "platform/location/LocationServices.h"
+#include "platform/runloop/NotificationCenter.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class RecordingRoot : public WeatherViewControllerDelegate {
+public:
+    void weatherViewControllerWillChangeToLocationAnimation(
+        const std::shared_ptr<NRVLocation>& location, bool animated) override
+    {
+        calls.push_back({ location ? location->identifierAsString() : "null", animated });
+    }
+    std::vector<std::pair<std::string, bool>> calls;
+};
+
+std::shared_ptr<NRVLocation> sampleRecord(const std::string& key)
+{
+    std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/aggregate/" + key + ".json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return NRVModelFactory::sharedInstance()->modelUsingJSON(text.str());
+}
+
+std::vector<std::string> identifiers(const std::vector<std::shared_ptr<NRVLocationIdentity>>& places)
+{
+    std::vector<std::string> names;
+    for (const auto& place : places)
+        names.push_back(place ? place->key().value_or("?") : "null");
+    return names;
+}
+
+std::vector<std::string> identifiers(const WeatherViewController::Records& records)
+{
+    std::vector<std::string> names;
+    for (const auto& record : records)
+        names.push_back(record ? record->key().value_or("?") : "null");
+    return names;
+}
+
+class WeatherViewControllerTest : public ApplicationCacheTest {
+protected:
+    WeatherViewControllerTest()
+    {
+        NRVMainBundle::folder();
+        NRVBeaconService::sharedInstance();
+        platform::LocationServices::setLocationServicesEnabled(true);
+        platform::LocationServices::setAuthorizationStatus(platform::LocationAuthorizationStatus::Authorized);
+        setGPS(true);
+    }
+
+    void setGPS(bool enabled) { NRVSettingsService::sharedInstance()->setAppLocationServiceEnabled(enabled); }
+
+    // Stores records as the client would, so the cache holds them before the tab asks.
+    void store(std::initializer_list<const char*> keys)
+    {
+        for (auto* key : keys)
+            cache()->storeLocation(makeRecord(key));
+        m_env.runUntilIdle();
+    }
+
+    std::shared_ptr<WeatherViewController> makeTab()
+    {
+        auto tab = NRVBaseViewController::viewControllerFromNib<WeatherViewController>();
+        tab->setDelegate(root);
+        tab->view()->setFrame({ 0, 64, 320, 504 });
+        window->addSubview(tab->view());
+        window->makeKeyAndVisible();
+        return tab;
+    }
+
+    void appear(WeatherViewController& tab)
+    {
+        tab.viewWillAppear(false);
+        m_env.runUntilIdle();
+        tab.viewDidAppear(false);
+        m_env.runUntilIdle();
+        window->layoutIfNeeded();
+    }
+
+    void swipeTo(WeatherViewController& tab, int page)
+    {
+        driver.swipeScrollViewToPage(tab.scrollView, page);
+        m_env.runUntilIdle();
+    }
+
+    // The lists stay index for index with the pages.
+    static void expectConsistent(const WeatherViewController& tab)
+    {
+        auto pages = tab.locationIdList().size();
+        EXPECT_EQ(tab.locations().size(), pages);
+        for (const auto& views : tab.viewSets())
+            EXPECT_EQ(views.size(), pages);
+        EXPECT_EQ(tab.pageControl()->numberOfPages(), static_cast<int32_t>(pages));
+    }
+
+    std::shared_ptr<RecordingRoot> root { std::make_shared<RecordingRoot>() };
+    std::shared_ptr<platform::Window> window { std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 568 }) };
+    platform::ScreenDriver driver { window };
+};
+
+TEST_F(WeatherViewControllerTest, PagesAreTheGPSPlaceThenTheFavouritesWithTheirRecords)
+{
+    store({ "GPS1", "FAV1", "FAV2" });
+    manager()->addFavoriteLocation(makePlace("FAV1"));
+    manager()->addFavoriteLocation(makePlace("FAV2"));
+    manager()->setCurrentLocation(makePlace("FAV1"));
+    manager()->setCurrentGPSLocation(makeRecord("GPS1"));
+    auto tab = makeTab();
+
+    tab->viewWillAppear(false);
+    // The stored records of the listed places arrive inside the registration.
+    EXPECT_EQ(identifiers(tab->locationIdList()), (std::vector<std::string> { "GPS1", "FAV1", "FAV2" }));
+    EXPECT_EQ(identifiers(tab->locations()), (std::vector<std::string> { "GPS1", "FAV1", "FAV2" }));
+    EXPECT_FALSE(tab->isInitializing());
+    expectConsistent(*tab);
+    m_env.runUntilIdle();
+    tab->viewDidAppear(false);
+    m_env.runUntilIdle();
+
+    EXPECT_TRUE(tab->pageControl()->gpsArrowEnabled());
+    EXPECT_EQ(tab->currentLocationIndex(), 1);
+    EXPECT_EQ(tab->pageControl()->currentPage(), 1);
+    EXPECT_EQ(tab->scrollView->contentOffset().x, 320);
+    EXPECT_EQ(tab->currentLocation()->key(), "FAV1");
+    ASSERT_FALSE(root->calls.empty());
+    EXPECT_EQ(root->calls.back(), (std::pair<std::string, bool> { "FAV1:1", false }));
+    // The pager shows the now views side by side.
+    ASSERT_EQ(tab->scrollView->subviews().size(), 3u);
+    EXPECT_EQ(tab->scrollView->subviews()[2], tab->currentViews()[2]);
+    EXPECT_EQ(tab->scrollView->subviews()[2]->frame(), (platform::Rect { 640, 0, 320, 320 }));
+    EXPECT_EQ(tab->scrollView->contentSize().width, 960);
+
+    // A record that is both the GPS place and a favourite fills page 0 and the favourite's page.
+    manager()->setCurrentGPSLocation(makeRecord("FAV2"));
+    m_env.runUntilIdle();
+    EXPECT_EQ(identifiers(tab->locationIdList()), (std::vector<std::string> { "FAV2", "FAV1", "FAV2" }));
+    auto fresh = makeRecord("FAV2");
+    tab->locationDataChanged(fresh);
+    EXPECT_EQ(tab->locations()[0], fresh);
+    EXPECT_EQ(tab->locations()[2], fresh);
+    EXPECT_NE(tab->locations()[1], fresh);
+}
+
+TEST_F(WeatherViewControllerTest, APlaceWithoutAPageBecomesTheSearchedPage)
+{
+    for (bool gps : { false, true }) {
+        SCOPED_TRACE(gps ? "after the GPS page" : "first");
+        setGPS(gps);
+        store({ "GPS1", "FAV1", "SRCH" });
+        manager()->removeAllFavorites();
+        manager()->addFavoriteLocation(makePlace("FAV1"));
+        manager()->setCurrentGPSLocation(gps ? makeRecord("GPS1") : nullptr);
+        manager()->setCurrentLocation(makePlace("FAV1"));
+        auto tab = makeTab();
+        appear(*tab);
+        auto favouriteViews = tab->currentViews();
+
+        // The user searches a place and makes it current without saving it.
+        manager()->setCurrentLocation(makePlace("SRCH"));
+        m_env.runUntilIdle();
+        std::vector<std::string> pages { "FAV1" };
+        pages.insert(pages.begin(), "SRCH");
+        if (gps)
+            pages.insert(pages.begin(), "GPS1");
+        EXPECT_EQ(identifiers(tab->locationIdList()), pages);
+        expectConsistent(*tab);
+        // Views keep their index; the new page's views come at the end.
+        for (size_t i = 0; i < favouriteViews.size(); ++i)
+            EXPECT_EQ(tab->currentViews()[i], favouriteViews[i]);
+        EXPECT_EQ(tab->currentLocationIndex(), gps ? 1 : 0);
+        EXPECT_EQ(tab->scrollView->contentOffset().x, gps ? 320 : 0);
+        EXPECT_EQ(tab->searchedLocation()->key(), "SRCH");
+
+        // Saved, it leaves the searched page at the next appearance.
+        manager()->addFavoriteLocation(makePlace("SRCH"));
+        tab->viewWillDisappear(false);
+        appear(*tab);
+        EXPECT_FALSE(tab->searchedLocation());
+        pages = { "FAV1", "SRCH" };
+        if (gps)
+            pages.insert(pages.begin(), "GPS1");
+        EXPECT_EQ(identifiers(tab->locationIdList()), pages);
+        expectConsistent(*tab);
+        EXPECT_EQ(tab->currentLocationIndex(), gps ? 2 : 1);
+    }
+}
+
+TEST_F(WeatherViewControllerTest, TheGPSPageFollowsThePositionAndGoesWithGPS)
+{
+    store({ "GPS1", "GPS2", "FAV1" });
+    manager()->addFavoriteLocation(makePlace("FAV1"));
+    manager()->setCurrentGPSLocation(makeRecord("GPS1"));
+    manager()->setCurrentLocation(makePlace("GPS1"));
+    auto tab = makeTab();
+    appear(*tab);
+    ASSERT_EQ(tab->currentLocationIndex(), 0);
+
+    // The user looks at page 0 while the position moves to another place.
+    manager()->setCurrentGPSLocation(makeRecord("GPS2"));
+    m_env.runUntilIdle();
+    EXPECT_EQ(identifiers(tab->locationIdList()), (std::vector<std::string> { "GPS2", "FAV1" }));
+    EXPECT_EQ(manager()->currentLocation()->key(), "GPS2");
+    EXPECT_EQ(identifiers(tab->locations()), (std::vector<std::string> { "GPS2", "FAV1" }));
+
+    // GPS switched off: the next appearance drops the page and the arrow.
+    tab->viewWillDisappear(false);
+    setGPS(false);
+    manager()->setCurrentLocation(makePlace("FAV1"));
+    appear(*tab);
+    EXPECT_EQ(identifiers(tab->locationIdList()), (std::vector<std::string> { "FAV1" }));
+    EXPECT_FALSE(tab->pageControl()->gpsArrowEnabled());
+    EXPECT_EQ(tab->currentLocationIndex(), 0);
+    expectConsistent(*tab);
+    // Observed once, however often the tab appears.
+    EXPECT_TRUE(tab->gpsLocationObserverAdded());
+}
+
+TEST_F(WeatherViewControllerTest, SwipesChangeTheCurrentPlaceOnceTheyRest)
+{
+    store({ "FAV1", "FAV2", "FAV3" });
+    for (auto* key : { "FAV1", "FAV2", "FAV3" })
+        manager()->addFavoriteLocation(makePlace(key));
+    manager()->setCurrentLocation(makePlace("FAV1"));
+    setGPS(false);
+    auto tab = makeTab();
+    appear(*tab);
+    NRVBeaconRecorder beacons;
+    int changes = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserverForName(
+        NRVLocationManager::kCurrentLocationUpdatedNotification, nullptr,
+        [&](const platform::Notification&) { ++changes; });
+
+    // Two swipes within 0.6 s change the current place once, to the last page.
+    swipeTo(*tab, 1);
+    EXPECT_EQ(tab->pageControl()->currentPage(), 1);
+    EXPECT_EQ(root->calls.back(), (std::pair<std::string, bool> { "FAV2:1", true }));
+    swipeTo(*tab, 2);
+    m_env.fastForwardBy(0.3);
+    EXPECT_EQ(changes, 0);
+    m_env.fastForwardBy(0.5);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(tab->currentLocationIndex(), 2);
+    EXPECT_EQ(manager()->currentLocation()->key(), "FAV3");
+    m_env.runUntilIdle();
+    EXPECT_EQ(beacons.names(),
+        (std::vector<std::string> {
+            "weather:now:swipe-to-location", "weather:now:displayed", "weather:show-normal-location" }));
+
+    // The list shrinks below the index while the dots are ahead of it.
+    swipeTo(*tab, 1);
+    swipeTo(*tab, 0);
+    manager()->removeFavoriteLocation(makePlace("FAV2"));
+    manager()->removeFavoriteLocation(makePlace("FAV3"));
+    EXPECT_NO_THROW({
+        tab->viewWillDisappear(false);
+        tab->viewWillAppear(false);
+        window->layoutIfNeeded();
+        m_env.fastForwardBy(1);
+        window->layoutIfNeeded();
+    });
+    EXPECT_EQ(tab->currentLocationIndex(), 0);
+    expectConsistent(*tab);
+}
+
+TEST_F(WeatherViewControllerTest, ASwipeBackToTheSamePageReportsByTheSection)
+{
+    store({ "FAV1", "FAV2" });
+    manager()->addFavoriteLocation(makePlace("FAV1"));
+    manager()->addFavoriteLocation(makePlace("FAV2"));
+    manager()->setCurrentLocation(makePlace("FAV1"));
+    setGPS(false);
+    auto tab = makeTab();
+    appear(*tab);
+    for (int section : { WeatherViewController::Now, WeatherViewController::Hourly }) {
+        tab->bringViewsToFrontForViewType(section);
+        m_env.runUntilIdle();
+        NRVBeaconRecorder beacons;
+        m_env.fastForwardBy(3);
+        tab->scrollViewDidEndDecelerating(*tab->scrollView);
+        m_env.fastForwardBy(1);
+        if (section == WeatherViewController::Now)
+            EXPECT_EQ(beacons.names(),
+                (std::vector<std::string> {
+                    "weather:now:swipe-to-location", "weather:now:displayed", "weather:show-normal-location" }));
+        else
+            EXPECT_EQ(beacons.names(), (std::vector<std::string> { "weather:show-normal-location" }));
+    }
+}
+
+TEST_F(WeatherViewControllerTest, AHomePlaceBecomesCurrentWhenTheTabLoads)
+{
+    manager()->setCurrentLocation(makePlace("FAV1"));
+    manager()->setHomeLocation(makePlace("HOME"));
+    auto tab = makeTab();
+    EXPECT_EQ(manager()->currentLocation()->key(), "HOME");
+}
+
+TEST_F(WeatherViewControllerTest, ScreenshotsOfTheNowPages)
+{
+    setGPS(false);
+    std::vector<std::string> keys { "USGA0028", "UKXX0085", "USFL0481" };
+    for (const auto& key : keys) {
+        auto record = sampleRecord(key);
+        ASSERT_TRUE(record) << key;
+        cache()->storeLocation(record);
+        manager()->addFavoriteLocation(record);
+    }
+    manager()->setCurrentLocation(makePlace("USGA0028"));
+    window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
+    auto tab = makeTab();
+    appear(*tab);
+    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
+    std::filesystem::path out = folder ? std::filesystem::path(folder) : m_env.sandbox();
+    for (int page = 0; page < 3; ++page) {
+        swipeTo(*tab, page);
+        m_env.fastForwardBy(0.7);
+        EXPECT_EQ(manager()->currentLocation()->key(), keys[static_cast<size_t>(page)]);
+        EXPECT_TRUE(driver.screenshot(out / ("WeatherNowPage" + std::to_string(page) + ".png"), 2));
+    }
+}
+
+} // namespace
