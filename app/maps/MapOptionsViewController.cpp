@@ -4,6 +4,7 @@
 #include "app/maps/MapOptionsViewControllerDelegate.h"
 #include "app/maps/NRVMapCache.h"
 #include "app/maps/NRVMapTileConfig.h"
+#include "app/maps/NRVWeakListeners.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
 #include "platform/graphics/Font.h"
@@ -54,23 +55,6 @@ const platform::Color kRowTextColor = platform::Color::fromBytes(41, 65, 91);
 void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
 
 } // namespace
-
-// Hears the map cache for the popup without keeping it alive.
-class MapOptionsViewController::ConfigurationListener : public NRVMapConfigurationChangedDelegate {
-public:
-    explicit ConfigurationListener(std::weak_ptr<MapOptionsViewController> owner)
-        : m_owner(std::move(owner))
-    {
-    }
-    void mapConfigurationChanged(const std::shared_ptr<NRVMapTileConfig>& config) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->mapConfigurationChanged(config);
-    }
-
-private:
-    std::weak_ptr<MapOptionsViewController> m_owner;
-};
 
 const std::vector<std::string>& MapOptionsViewController::orderedLayerKeys()
 {
@@ -138,7 +122,8 @@ void MapOptionsViewController::viewDidLoad()
         optionsTable->setDelegate(sharedAs<MapOptionsViewController>());
     }
     if (!m_configurationListener) {
-        m_configurationListener = std::make_shared<ConfigurationListener>(weakAs<MapOptionsViewController>());
+        m_configurationListener = std::make_shared<NRVWeakMapConfigurationListener<MapOptionsViewController>>(
+            weakAs<MapOptionsViewController>());
         NRVMapCache::sharedInstance()->startListeningForMapConfigWithDelegate(m_configurationListener);
     }
     auto settings = NRVSettingsService::sharedInstance();

@@ -97,8 +97,6 @@ public:
     std::shared_ptr<platform::TableView> optionsTable;
 
 private:
-    class ConfigurationListener;
-
     void stopListening();
     void configureTextCell(platform::TableViewCell&, const std::string& text, bool checked);
     void configureSliderCell(platform::TableViewCell&, Section); // configureSliderCell:withSliderConfig:
@@ -115,5 +113,5 @@ private:
     std::atomic<float> m_currentMapTransparency { 0 };
     std::atomic<float> m_currentMapAnimationSpeed { 0 };
     std::atomic<bool> m_gpsDotOn { false };
-    std::shared_ptr<ConfigurationListener> m_configurationListener;
+    std::shared_ptr<NRVMapConfigurationChangedDelegate> m_configurationListener;
 };

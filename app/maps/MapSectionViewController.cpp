@@ -8,6 +8,7 @@
 #include "app/maps/MapOptionsViewController.h"
 #include "app/maps/NRVMapLayer.h"
 #include "app/maps/NRVMapViewController.h"
+#include "app/maps/NRVWeakListeners.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
 #include "platform/base/Format.h"
@@ -28,23 +29,6 @@ void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->e
 void setAdMapLayer(const std::string& code) { NRVAdManager::sharedNRVAdManager()->setAdParameterServiceMapLayer(code); }
 
 } // namespace
-
-// Hears the location-data cache for the tab without keeping it alive.
-class MapSectionViewController::LocationListener : public ApplicationCacheLocationChangedDelegate {
-public:
-    explicit LocationListener(std::weak_ptr<MapSectionViewController> owner)
-        : m_owner(std::move(owner))
-    {
-    }
-    void locationDataChanged(const std::shared_ptr<NRVLocation>& location) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->locationDataChanged(location);
-    }
-
-private:
-    std::weak_ptr<MapSectionViewController> m_owner;
-};
 
 MapSectionViewController::MapSectionViewController()
     : m_mapViewController(NRVMapViewController::create())
@@ -136,7 +120,8 @@ void MapSectionViewController::viewDidLoad()
         animationProgressView->setProgress(0);
     updateLegendLabels();
     if (!m_locationListener) {
-        m_locationListener = std::make_shared<LocationListener>(weakAs<MapSectionViewController>());
+        m_locationListener
+            = std::make_shared<NRVWeakLocationListener<MapSectionViewController>>(weakAs<MapSectionViewController>());
         ApplicationCacheFactory::sharedInstance()->cache()->startListeningForCurrentLocationWithDelegate(
             m_locationListener);
     }
@@ -351,6 +336,20 @@ void MapSectionViewController::actionSheetClickedButtonAtIndex(platform::ActionS
     emitBeacon("map:start-animating");
 }
 
+void MapSectionViewController::animateCommandBar(double labelY, double progressAlpha)
+{
+    std::weak_ptr<MapSectionViewController> weakThis = weakAs<MapSectionViewController>();
+    platform::View::animateWithDurationAnimations(kLabelAnimationDuration, [weakThis, labelY, progressAlpha] {
+        auto self = weakThis.lock();
+        if (!self)
+            return;
+        if (self->animationLabel)
+            self->animationLabel->setFrame({ 50, labelY, 155, 12 });
+        if (self->animationProgressView)
+            self->animationProgressView->setAlpha(progressAlpha);
+    });
+}
+
 void MapSectionViewController::startAnimations()
 {
     m_mapViewController->startAnimations();
@@ -359,32 +358,14 @@ void MapSectionViewController::startAnimations()
         animationProgressView->setFrame({ 48, 20, 155, 9 });
         animationProgressView->setAlpha(0);
     }
-    std::weak_ptr<MapSectionViewController> weakThis = weakAs<MapSectionViewController>();
-    platform::View::animateWithDurationAnimations(kLabelAnimationDuration, [weakThis] {
-        auto self = weakThis.lock();
-        if (!self)
-            return;
-        if (self->animationLabel)
-            self->animationLabel->setFrame({ 50, 6, 155, 12 });
-        if (self->animationProgressView)
-            self->animationProgressView->setAlpha(1);
-    });
+    animateCommandBar(6, 1);
 }
 
 void MapSectionViewController::stopAnimations()
 {
     m_mapViewController->stopAnimations();
     m_animationsOn = false;
-    std::weak_ptr<MapSectionViewController> weakThis = weakAs<MapSectionViewController>();
-    platform::View::animateWithDurationAnimations(kLabelAnimationDuration, [weakThis] {
-        auto self = weakThis.lock();
-        if (!self)
-            return;
-        if (self->animationLabel)
-            self->animationLabel->setFrame({ 50, 15, 155, 12 });
-        if (self->animationProgressView)
-            self->animationProgressView->setAlpha(0);
-    });
+    animateCommandBar(15, 0);
 }
 
 // Options popup and full screen.

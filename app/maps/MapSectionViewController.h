@@ -126,10 +126,10 @@ public:
     std::array<std::shared_ptr<platform::Label>, 5> legend24HourSnowValueLabels;
 
 private:
-    class LocationListener;
-
     void askUserForLayerTimeFrame();
     void deselectPlayButton();
+    // Moves the time label to its row and fades the progress bar, over the label animation time.
+    void animateCommandBar(double labelY, double progressAlpha);
     void togglePlayButton();
     void stopListeningForLocation();
     static std::string legendValueString(const std::string& quantity, int position, int quantityClass);
@@ -142,5 +142,5 @@ private:
     std::atomic<bool> m_animationsOn { false };
     std::atomic<int32_t> m_poiType { 0 };
     std::atomic<unsigned> m_totalAnimationFrames { 0 };
-    std::shared_ptr<LocationListener> m_locationListener;
+    std::shared_ptr<ApplicationCacheLocationChangedDelegate> m_locationListener;
 };
