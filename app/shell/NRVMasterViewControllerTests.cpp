@@ -17,6 +17,7 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -370,7 +371,7 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     f.env.fastForwardBy(1);
     // Two alerts: the popup opens on their list.
     ASSERT_TRUE(severe->severeAlertTableView());
-    EXPECT_EQ(severe->severeAlertTableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(severe->severeAlertTableView()->severeTable->numberOfRowsInSection(0), 2);
 
     // The popup closes itself; the header buttons work again at once.
     EXPECT_TRUE(driver.tapIdentifier("closeButton"));
