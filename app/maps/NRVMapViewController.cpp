@@ -17,6 +17,7 @@
 #include "app/maps/NRVMapViewControllerDelegate.h"
 #include "app/maps/NRVTileOverlay.h"
 #include "app/maps/NRVTileOverlayView.h"
+#include "app/maps/NRVWeakListeners.h"
 #include "app/screens/MKMapViewNRV.h"
 #include "app/services/NRVFormattingService.h"
 #include "platform/base/Format.h"
@@ -38,36 +39,14 @@ NRVMapRect worldMapRect() { return NRVMapRectMake(0, 0, kNRVMapWorldSize, kNRVMa
 
 } // namespace
 
-// Hears the caches for the controller without keeping it alive: the caches hold their listeners
-// until they stop listening, and the controller ends that from its destructor at the latest.
-class NRVMapViewController::Listener : public ApplicationCacheLocationChangedDelegate,
-                                       public NRVMapConfigurationChangedDelegate {
-public:
-    explicit Listener(std::weak_ptr<NRVMapViewController> owner)
-        : m_owner(std::move(owner))
-    {
-    }
-
-    void locationDataChanged(const std::shared_ptr<NRVLocation>& location) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->locationDataChanged(location);
-    }
-    void mapConfigurationChanged(const std::shared_ptr<NRVMapTileConfig>& config) override
-    {
-        if (auto owner = m_owner.lock())
-            owner->mapConfigurationChanged(config);
-    }
-
-private:
-    std::weak_ptr<NRVMapViewController> m_owner;
-};
-
 std::shared_ptr<NRVMapViewController> NRVMapViewController::create()
 {
     auto controller = std::make_shared<NRVMapViewController>();
     controller->m_animationManager->setDelegate(controller->weakAs<NRVMapViewController>());
-    controller->m_listener = std::make_shared<Listener>(controller->weakAs<NRVMapViewController>());
+    auto weakController = controller->weakAs<NRVMapViewController>();
+    controller->m_locationListener = std::make_shared<NRVWeakLocationListener<NRVMapViewController>>(weakController);
+    controller->m_configurationListener
+        = std::make_shared<NRVWeakMapConfigurationListener<NRVMapViewController>>(weakController);
     return controller;
 }
 
@@ -96,10 +75,11 @@ void NRVMapViewController::mapDidLoad()
 {
     setOverlayAlpha(kDefaultOverlayAlpha);
     m_poiType = 0;
-    if (m_listener) {
+    if (m_locationListener && m_configurationListener) {
         m_isListening = true;
-        NRVMapCache::sharedInstance()->startListeningForMapConfigWithDelegate(m_listener);
-        ApplicationCacheFactory::sharedInstance()->cache()->startListeningForCurrentLocationWithDelegate(m_listener);
+        NRVMapCache::sharedInstance()->startListeningForMapConfigWithDelegate(m_configurationListener);
+        ApplicationCacheFactory::sharedInstance()->cache()->startListeningForCurrentLocationWithDelegate(
+            m_locationListener);
     }
     if (m_mapView) {
         m_animationRenderer = NRVAnimationRendererImageView::create(m_mapView->frame());
@@ -140,8 +120,8 @@ void NRVMapViewController::stopListening()
     if (!m_isListening)
         return;
     m_isListening = false;
-    ApplicationCacheFactory::sharedInstance()->cache()->stopListeningForCurrentLocationWithDelegate(m_listener);
-    NRVMapCache::sharedInstance()->stopListeningForMapConfigWithDelegate(m_listener);
+    ApplicationCacheFactory::sharedInstance()->cache()->stopListeningForCurrentLocationWithDelegate(m_locationListener);
+    NRVMapCache::sharedInstance()->stopListeningForMapConfigWithDelegate(m_configurationListener);
 }
 
 // Layers and overlays.

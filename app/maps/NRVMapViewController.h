@@ -139,8 +139,6 @@ public:
     PropertyObservers& propertyObservers() { return m_propertyObservers; }
 
 private:
-    class Listener;
-
     std::shared_ptr<NRVMapViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     std::shared_ptr<NRVTileOverlay> overlayForMapRectAndMapSeries(
         const NRVMapRect&, const std::shared_ptr<NRVMapSeries>&); // overlayForMapRect:andMapSeries:
@@ -169,7 +167,9 @@ private:
     float m_overlayAlpha { kDefaultOverlayAlpha };
     float m_animationSpeed { 0 };
 
-    std::shared_ptr<Listener> m_listener;
+    // The caches hear from the controller through these; see NRVWeakListeners.h.
+    std::shared_ptr<ApplicationCacheLocationChangedDelegate> m_locationListener;
+    std::shared_ptr<NRVMapConfigurationChangedDelegate> m_configurationListener;
     bool m_isListening { false };
     std::unique_ptr<platform::NotificationObserverToken> m_resignActiveObservation;
     PropertyObservers m_propertyObservers;

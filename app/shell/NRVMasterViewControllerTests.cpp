@@ -18,6 +18,7 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

@@ -6,7 +6,8 @@
 
 namespace artwork {
 
-// The pictures of the map: the current-place pin.
+// The pictures of the map and the maps tab: the current-place pin, the command bar and its buttons,
+// and the legend bars.
 void appendMapScreenArtwork(std::vector<ArtworkGenerator::Artwork>&);
 
 } // namespace artwork

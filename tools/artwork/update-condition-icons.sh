@@ -15,7 +15,10 @@ done
 for name in "Pagination Dot On" "Pagination Dot Off" "GPS Arrow On" "GPS Arrow Off" PinMark weather-button-details \
     weather-button-details-selected badge-severity-1 badge-severity-2 badge-severity-3 rain-start-stop-raindrop \
     rain-start-stop-snowflake rain-start-stop-lightning rain-start-stop-arrow rain-start-stop-arrow-close \
-    weather-button-finegrid-open weather-button-finegrid-close weather-row-open-arrow maps-location-pin; do
+    weather-button-finegrid-open weather-button-finegrid-close weather-row-open-arrow maps-location-pin \
+    "Maps Command Bar" "Maps Play Button" "Maps Play Button Selected" "Maps Options Button" "Maps Expand Button" \
+    "Maps Collapse Button" "Maps Legend Radar" "Maps Legend Clouds" "Maps Legend Temperature" "Maps Legend Rain" \
+    "Maps Legend Snow" "Maps Legend UV"; do
     cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
 done
 # The in-app browser's bar, the legal card and the about screen.
