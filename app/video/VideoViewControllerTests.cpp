@@ -24,6 +24,7 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -59,7 +61,10 @@ std::string fileText(const std::filesystem::path& path)
 
 std::string thumbnailPicture()
 {
-    auto bytes = platform::Image::imageWithPixels(platform::PixelBuffer(86, 48))->pngData();
+    platform::PixelBuffer pixels(86, 48);
+    for (size_t i = 0; i < pixels.pixels.size(); ++i)
+        pixels.pixels[i] = (i % 86) < 43 ? 0xff3a7bd5u : 0xff6fb1e8u;
+    auto bytes = platform::Image::imageWithPixels(std::move(pixels))->pngData();
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -484,6 +489,19 @@ TEST(VideoViewController, TheAdTargetedAddressEscapesEachValueOnce)
 
     auto file = *platform::URL::create("file:///tmp/clip.m3u8");
     EXPECT_FALSE(VideoViewController::adTargetedVideoURL("a=1", substitutions, std::nullopt, file));
+}
+
+TEST(VideoViewController, DrawsThePlayerDuringThePreRollAboveTheSegmentsAndTheList)
+{
+    VideoTabFixture f;
+    // The root's weather background stands behind the tab.
+    f.window->setBackgroundColor(platform::Color::fromBytes(24, 44, 70));
+    f.show();
+    f.env.fastForwardBy(1);
+    auto picture = platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *picture, std::filesystem::path(NRV_SOURCE_DIR) / "app/video/testdata/VideoTabPreRoll.png"));
 }
 
 } // namespace
