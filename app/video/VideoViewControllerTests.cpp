@@ -18,6 +18,7 @@
 #include "app/video/VideoItem.h"
 #include "app/video/VideoViewCell.h"
 #include "kzcore/video/KZVideoPlayer.h"
+#include "kzcore/video/KZVideoTestBundle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/MainBundleImageProvider.h"
@@ -48,8 +49,6 @@ using platform::FakeTransport;
 using platform::TestEnvironment;
 using Strings = std::vector<std::string>;
 using Mapping = VideoViewController::SegmentMapping;
-
-constexpr const char* kStream = "#EXTM3U\n#EXTINF:15,Ad\nad-1.ts\n#EXTINF:60,Sample clip\nclip-1.ts\n#EXT-X-ENDLIST\n";
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -122,7 +121,7 @@ struct VideoTabFixture {
                 if (path.starts_with("/ads/vmap/"))
                     answer.body = vmap;
                 else if (path.starts_with("/stream/"))
-                    answer.body = kStream;
+                    answer.body = KZVideoSampleClip::kStream;
                 else if (path.starts_with("/video/thumbnails/"))
                     answer.body = thumbnail;
                 else if (path.find("VideoService") != std::string::npos) {
@@ -176,9 +175,13 @@ struct VideoTabFixture {
             ids.push_back(video->clipID().value_or("-"));
         return ids;
     }
+    // A finger on the segment's middle.
     void chooseSegment(int index)
     {
-        tab->segmentControl->tapSegmentAtIndex(index);
+        auto& control = *tab->segmentControl;
+        auto segment = control.convertRectToView(control.rectForSegmentAtIndex(index), nullptr);
+        EXPECT_TRUE(driver.tapAtPoint(
+            { segment.origin.x + segment.size.width / 2, segment.origin.y + segment.size.height / 2 }));
         env.runUntilIdle();
     }
 
@@ -283,9 +286,10 @@ TEST(VideoViewController, RowsAutoplayAndTheClipWithoutAnAddress)
 {
     VideoTabFixture f;
     f.show();
-    f.beacons.clear();
     auto last = f.tab->videos().size() - 1;
-    f.tab->videoTable->tapRowAtIndexPath({ 0, int(last) });
+    f.driver.scrollTableToRow(f.tab->videoTable, { 0, int(last) });
+    f.beacons.clear();
+    ASSERT_TRUE(f.driver.tapText(*f.tab->videos()[last]->title()));
     f.env.runUntilIdle();
     EXPECT_EQ(f.tab->currentVideoIndex(), last);
     EXPECT_EQ(f.beacons.names().front(), "video:must-see:video-selected");
@@ -307,6 +311,7 @@ TEST(VideoViewController, RowsAutoplayAndTheClipWithoutAnAddress)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "Video not available");
     EXPECT_EQ(alerts[0]->buttonTitles(), Strings { "OK" });
+    EXPECT_TRUE(f.driver.answerAlert(0));
     EXPECT_EQ(f.vmapRequests(), 3u);
 
     // Hidden, a clip's end plays nothing.
@@ -383,7 +388,7 @@ TEST(VideoViewController, PullToRefreshEndsAfterHalfASecondAndTheTimerAfterFive)
     VideoTabFixture f;
     f.show();
     f.feedRequests.clear();
-    f.tab->refreshControl()->pullToRefresh();
+    ASSERT_TRUE(f.driver.pullToRefresh(f.tab->videoTable));
     f.env.runUntilIdle();
     EXPECT_TRUE(f.tab->refreshControl()->isRefreshing());
     EXPECT_EQ(f.feedRequests, Strings { "/video/NRVMustSeeVideoService/feed.xml" });

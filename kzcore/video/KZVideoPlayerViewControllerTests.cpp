@@ -14,12 +14,8 @@
 namespace {
 
 using platform::FakeTransport;
+using namespace KZVideoSampleClip;
 using platform::InterfaceOrientation;
-
-constexpr const char* kClip = "http://127.0.0.1:8080/od/auto/norvane/sample-clip.m3u8";
-constexpr const char* kVMAPPath = "/ads/vmap/adaptive/m3u8/norvane/sample-clip.m3u8";
-constexpr const char* kStreamPath = "/stream/sample-clip/master.m3u8";
-constexpr const char* kStream = "#EXTM3U\n#EXTINF:15,Ad\nad-1.ts\n#EXTINF:60,Sample clip\nclip-1.ts\n#EXT-X-ENDLIST\n";
 
 FakeTransport::Answer answer(std::string body, int status = 200)
 {
