@@ -27,6 +27,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -32,13 +32,8 @@
 namespace {
 
 using platform::FakeTransport;
+using namespace KZVideoSampleClip;
 using platform::MoviePlaybackState;
-
-constexpr const char* kClip = "http://127.0.0.1:8080/od/auto/norvane/sample-clip.m3u8";
-constexpr const char* kVMAPPath = "/ads/vmap/adaptive/m3u8/norvane/sample-clip.m3u8";
-constexpr const char* kStreamPath = "/stream/sample-clip/master.m3u8";
-// The stitched stream of the served pre-roll: 15 s of ad, then 60 s of content.
-constexpr const char* kStream = "#EXTM3U\n#EXTINF:15,Ad\nad-1.ts\n#EXTINF:60,Sample clip\nclip-1.ts\n#EXT-X-ENDLIST\n";
 
 struct RecordingDelegate : KZVideoPlayerDelegate {
     std::vector<std::string> events;
@@ -96,10 +91,7 @@ struct PlayerFixture {
     std::vector<std::string> completed;
     std::vector<std::string> errorAddresses;
 
-    explicit PlayerFixture(std::string document = vmapSample("served-preroll.xml"))
-    {
-        setUp(std::move(document));
-    }
+    explicit PlayerFixture(std::string document = vmapSample("served-preroll.xml")) { setUp(std::move(document)); }
 
     // A clip playing, with the delegate's record emptied; ad events are left out when asked.
     void playClipIgnoringAdEvents()
@@ -116,8 +108,9 @@ struct PlayerFixture {
         parent->addSubview(player);
         player->setDelegate(delegate);
         player->setCompleteCallback([this](const platform::URL& url) { completed.push_back(url.absoluteString()); });
-        player->setErrorCalback(
-            [this](const platform::URL& url, const platform::Error&) { errorAddresses.push_back(url.absoluteString()); });
+        player->setErrorCalback([this](const platform::URL& url, const platform::Error&) {
+            errorAddresses.push_back(url.absoluteString());
+        });
         answerVMAP(std::move(document));
         env.transport()->setAnswerForPath(kStreamPath, answer(kStream));
         env.transport()->setAnswerForPath("/vmap/track", answer(""));
@@ -160,7 +153,8 @@ TEST(KZVideoPlayerTest, RewritesClipAddressesIntoVMAPRequests)
     platform::TestEnvironment env;
     KZVideoTestBundle bundle(env);
     platform::Bundle::setInfoDictionaryOverridesForPath(bundle.main,
-        { { KZVideoPlayer::kContentHostPrefixKey, "vod.127.0.0.1" }, { KZVideoPlayer::kVMAPHostPrefixKey, "ads.127.0.0.1" } });
+        { { KZVideoPlayer::kContentHostPrefixKey, "vod.127.0.0.1" },
+            { KZVideoPlayer::kVMAPHostPrefixKey, "ads.127.0.0.1" } });
     const std::pair<const char*, const char*> cases[] = {
         { "http://vod.127.0.0.1/od/auto/n/a.m3u8", "http://ads.127.0.0.1/ads/vmap/adaptive/m3u8/n/a.m3u8" },
         { "HTTP://VOD.127.0.0.1/OD/Auto/n/a.m3u8?x=1", "http://ads.127.0.0.1/ads/vmap/adaptive/m3u8/n/a.m3u8?x=1" },
@@ -169,7 +163,8 @@ TEST(KZVideoPlayerTest, RewritesClipAddressesIntoVMAPRequests)
         { "http://127.0.0.1:8080/clips/a.m3u8", "http://127.0.0.1:8080/clips/a.m3u8" },
     };
     for (auto [clip, vmap] : cases)
-        EXPECT_EQ(KZVideoPlayer::vmapAddressForClipAddress(*platform::URL::create(clip)).absoluteString(), vmap) << clip;
+        EXPECT_EQ(KZVideoPlayer::vmapAddressForClipAddress(*platform::URL::create(clip)).absoluteString(), vmap)
+            << clip;
     EXPECT_TRUE(KZVideoPlayer::isVMAPURL(platform::URL::create("http://127.0.0.1/ads/VMAP/x")));
     EXPECT_FALSE(KZVideoPlayer::isVMAPURL(platform::URL::create("http://127.0.0.1/od/auto/x")));
     EXPECT_THROW(KZVideoPlayer::isVMAPURL(std::nullopt), platform::AssertionFailure);
@@ -244,7 +239,8 @@ TEST(KZVideoPlayerTest, ProgressReportsDriveTheStripAndTheControlsCountdown)
     const std::pair<double, const char*> countdowns[] = { { 4.6, "5" }, { 0.3, "1" }, { 14.75, "15" } };
     for (auto [remaining, text] : countdowns) {
         player.updatePlaybackPoint(
-            KZVideoPlayerEventArgs::initAdPlayingWithTimeRemainingCanSkipSkipTimeRemainingHasClickThrough(remaining, false, -1, false));
+            KZVideoPlayerEventArgs::initAdPlayingWithTimeRemainingCanSkipSkipTimeRemainingHasClickThrough(
+                remaining, false, -1, false));
         EXPECT_EQ(overlay.countdownLabel()->text(), text);
         EXPECT_EQ(overlay.viewSponsorButton()->alpha(), 0.0);
         EXPECT_EQ(player.showControlCountdown(), 1);
@@ -303,7 +299,8 @@ TEST(KZVideoPlayerTest, LoadStatesAndFinishReasons)
     // A playback error and a user exit.
     fixture.playClip();
     fixture.takeEvents();
-    fixture.movie().failPlaybackForTesting(platform::Error::make("MPMoviePlayerErrorDomain", -11800, "The stream broke."));
+    fixture.movie().failPlaybackForTesting(
+        platform::Error::make("MPMoviePlayerErrorDomain", -11800, "The stream broke."));
     fixture.env.runUntilIdle();
     EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "videoEncounteredError" });
     EXPECT_EQ(fixture.errorAddresses, std::vector<std::string> { kClip });
@@ -347,7 +344,8 @@ TEST(KZVideoPlayerTest, VMAPErrorsAndDocumentsWithoutAStreamPlayNothing)
         EXPECT_EQ(fixture.takeEvents(), std::vector<std::string> { "videoEncounteredError" });
         EXPECT_EQ(fixture.delegate->errors.back().domain, "KZVMAPParseError");
         EXPECT_EQ(fixture.delegate->errors.back().code, entry.code);
-        EXPECT_EQ(fixture.errorAddresses, std::vector<std::string> { std::string("http://127.0.0.1:8080") + kVMAPPath });
+        EXPECT_EQ(
+            fixture.errorAddresses, std::vector<std::string> { std::string("http://127.0.0.1:8080") + kVMAPPath });
         EXPECT_FALSE(fixture.player->activityIndicator()->isAnimating());
         EXPECT_FALSE(fixture.player->playerObserver());
         EXPECT_FALSE(fixture.movie().contentURL());
@@ -465,7 +463,8 @@ TEST(KZVideoPlayerTest, ReturningFromTheBackgroundPlaysOnlyAClipTheUserDidNotPau
         center->postNotificationName(platform::UIApplicationWillEnterForegroundNotification);
         fixture.env.runUntilIdle();
         EXPECT_NE(fixture.player->overlayController(), firstOverlay);
-        EXPECT_EQ(fixture.movie().playbackState(), userPaused ? MoviePlaybackState::Paused : MoviePlaybackState::Playing);
+        EXPECT_EQ(
+            fixture.movie().playbackState(), userPaused ? MoviePlaybackState::Paused : MoviePlaybackState::Playing);
         // The foreground is heard once per trip to the background.
         fixture.movie().pause();
         center->postNotificationName(platform::UIApplicationWillEnterForegroundNotification);

@@ -10,6 +10,17 @@
 
 #include <filesystem>
 
+// The sample clip of the ad-insertion service: its address, the VMAP request the player makes for
+// it, and the stitched stream the served pre-roll document names.
+namespace KZVideoSampleClip {
+inline constexpr const char* kClip = "http://127.0.0.1:8080/od/auto/norvane/sample-clip.m3u8";
+inline constexpr const char* kVMAPPath = "/ads/vmap/adaptive/m3u8/norvane/sample-clip.m3u8";
+inline constexpr const char* kStreamPath = "/stream/sample-clip/master.m3u8";
+// 15 s of ad, then 60 s of content.
+inline constexpr const char* kStream
+    = "#EXTM3U\n#EXTINF:15,Ad\nad-1.ts\n#EXTINF:60,Sample clip\nclip-1.ts\n#EXT-X-ENDLIST\n";
+} // namespace KZVideoSampleClip
+
 struct KZVideoTestBundle {
     std::filesystem::path main;
     std::filesystem::path library;

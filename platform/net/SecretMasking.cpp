@@ -20,6 +20,7 @@ namespace {
         "access_token",
         "secret",
         "passwd",
+        "umsessionkey",
     };
 
     bool isNameCharacter(char c)
