@@ -4,6 +4,7 @@
 #include "app/data/NRVSevereWeather.h"
 #include "app/features/severe/SevereAlertTableView.h"
 #include "app/features/severe/SevereAlertViewController.h"
+#include "platform/ui/TableView.h"
 #include "app/services/NRVAsOfLabel.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVAppDelegate.h"
@@ -366,11 +367,13 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     ASSERT_TRUE(severe);
     EXPECT_EQ(severe->currentLocation(), root.currentLocation());
     EXPECT_TRUE(root.hasPopupOnScreen());
-    EXPECT_EQ(f.beacons.names(), Strings { "header-action:severe-weather-selected" });
+    // The severe popup announces itself once it shows.
+    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:severe-weather-selected", "severe:displayed" }));
     f.env.fastForwardBy(1);
     // Two alerts: the popup opens on their list.
     ASSERT_TRUE(severe->severeAlertTableView());
-    EXPECT_EQ(severe->severeAlertTableView()->numberOfRowsInSection(0), 2);
+    ASSERT_TRUE(severe->severeAlertTableView()->severeTable);
+    EXPECT_EQ(severe->severeAlertTableView()->severeTable->numberOfRowsInSection(0), 2);
 
     // The popup closes itself; the header buttons work again at once.
     EXPECT_TRUE(driver.tapIdentifier("closeButton"));
