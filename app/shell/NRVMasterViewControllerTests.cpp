@@ -25,6 +25,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -370,7 +371,8 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     f.env.fastForwardBy(1);
     // Two alerts: the popup opens on their list.
     ASSERT_TRUE(severe->severeAlertTableView());
-    EXPECT_EQ(severe->severeAlertTableView()->numberOfRowsInSection(0), 2);
+    ASSERT_TRUE(severe->severeAlertTableView()->severeTable);
+    EXPECT_EQ(severe->severeAlertTableView()->severeTable->numberOfRowsInSection(0), 2);
 
     // The popup closes itself; the header buttons work again at once.
     EXPECT_TRUE(driver.tapIdentifier("closeButton"));
