@@ -3,6 +3,8 @@
 #include "app/data/NRVBeachAndBoatForecast.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVMarineForecast.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVTide.h"
 #include "app/features/marine/MarineCell.h"
 #include "app/features/marine/MarineDataSource.h"
@@ -213,6 +215,21 @@ TEST(MarineView, ScrollingFadesTheLowestFifthAndSendsItsBeacons)
     }
     EXPECT_EQ(f.beacons.names(),
         (Strings { "inseason:marine:scrolled-down", "inseason:marine:scrolled-down", "inseason:marine:scrolled-up" }));
+}
+
+TEST(MarineView, TheSampleBeachHasTidesInItsFirstTwoDays)
+{
+    Fixture f;
+    auto place = beach();
+    place->setBeachAndBoatForecast(
+        NRVModelFactory::sharedInstance()->beachAndBoatForecastFromJSON(NRVSampleDocument("marine/USFL0481.json")));
+    ASSERT_TRUE(place->beachAndBoatForecast());
+    f.show(place);
+    ASSERT_EQ(6, f.rows());
+    std::vector<double> heights;
+    for (int row = 0; row < 6; ++row)
+        heights.push_back(f.height(row));
+    EXPECT_EQ(heights, (std::vector<double> { 97, 97, 97, 97, 76, 76 }));
 }
 
 // The page for looking at, written where NRV_SCREENSHOT_DIR points.
