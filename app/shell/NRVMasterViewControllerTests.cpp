@@ -367,7 +367,7 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     ASSERT_TRUE(severe);
     EXPECT_EQ(severe->currentLocation(), root.currentLocation());
     EXPECT_TRUE(root.hasPopupOnScreen());
-    EXPECT_EQ(f.beacons.names(), Strings { "header-action:severe-weather-selected" });
+    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:severe-weather-selected", "severe:displayed" }));
     f.env.fastForwardBy(1);
     // Two alerts: the popup opens on their list.
     ASSERT_TRUE(severe->severeAlertTableView());
