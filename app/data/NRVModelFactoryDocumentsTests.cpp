@@ -227,7 +227,7 @@ TEST(NRVModelFactoryDocuments, MarineDocumentKeepsTheFirstTideStation)
         ASSERT_EQ(6u, marine->marineForecastArray().size());
         auto& tonight = *marine->marineForecastArray()[1];
         EXPECT_EQ(Date(kReference + 43200), tonight.date());
-        EXPECT_EQ("Tonight", tonight.name());
+        EXPECT_EQ("Evening", tonight.name());
         EXPECT_EQ(83, tonight.seaTemp());
         EXPECT_EQ("Moderate chop", tonight.seaDescription());
         EXPECT_EQ("Seas 2 to 4 ft", tonight.waveDescription());

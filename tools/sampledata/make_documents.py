@@ -87,8 +87,9 @@ def flu(p):
 def marine(p):
     stations = []
     for i in range(6):
-        stations.append({"validDate": REFERENCE + i * 12 * HOUR, "dName": ("Today" if i == 0 else "Tonight" if i == 1 else
-                                                                          "Day %d" % (i // 2) if i % 2 == 0 else "Night %d" % (i // 2)),
+        # Parts of the day at 08:00 and 20:00 in the place's zone; the tides of the first two days fall
+        # in the same parts, the third day has none.
+        stations.append({"validDate": REFERENCE + i * 12 * HOUR, "dName": "Evening" if i % 2 else "Morning",
                          "sTemp": 84 - i % 2, "sState": "Moderate chop" if i % 3 else "Light chop",
                          "sDesc": "Seas 2 to 4 ft", "wnd": "E winds 10 to 15 kt", "wSpeed": 10 + i, "wDir": 90 + 10 * i})
     tides = []

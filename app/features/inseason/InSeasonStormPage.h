@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class View;
+}
+
+// What the seasonal tab needs of the tropical-storm page: its view and the request for the active
+// storms. The page is made through `factory()`; without one the tab has no tropical page to show.
+class InSeasonStormPage {
+public:
+    virtual ~InSeasonStormPage() = default;
+    virtual std::shared_ptr<platform::View> pageView() = 0;
+    virtual void cacheStormDataByRegions() = 0;
+
+    using Factory = std::function<std::shared_ptr<InSeasonStormPage>()>;
+    static Factory& factory()
+    {
+        static Factory s_factory;
+        return s_factory;
+    }
+};

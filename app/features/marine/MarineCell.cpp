@@ -1,0 +1,68 @@
+#include "app/features/marine/MarineCell.h"
+
+#include "app/data/NRVMarineForecast.h"
+#include "app/data/NRVTide.h"
+#include "app/services/NRVFormattingService.h"
+#include "app/services/NRVMainBundle.h"
+#include "platform/ui/Label.h"
+
+namespace {
+
+std::string dayMonth(const std::optional<platform::Date>& date)
+{
+    return date ? NRVFormattingService::formatTimeDayMonth(*date) : std::string();
+}
+
+// "%@, %@": an absent part is empty text.
+std::string pair(const std::string& first, const std::string& second) { return first + ", " + second; }
+
+void setText(const std::shared_ptr<platform::Label>& label, const std::string& text)
+{
+    if (label)
+        label->setText(text);
+}
+
+} // namespace
+
+MarineCell::MarineCell()
+{
+    registerOutlet("dateLabel", dateLabel);
+    registerOutlet("relativeTimeLabel", relativeTimeLabel);
+    registerOutlet("seaTempAndState", seaTempAndState);
+    registerOutlet("waves", waves);
+    registerOutlet("windDesc", windDesc);
+    registerOutlet("tideTypeLabel", tideTypeLabel);
+    registerOutlet("tideTime", tideTime);
+    registerOutlet("tideHeight", tideHeight);
+}
+
+bool MarineCell::tideMatchesForecast(const NRVTide& tide, const NRVMarineForecast& forecast)
+{
+    return tide.name() == forecast.name() && tide.date() && dayMonth(tide.date()) == dayMonth(forecast.date());
+}
+
+void MarineCell::updateUsingForecastAndTidesAndTimeZone(
+    const NRVMarineForecast& forecast, const std::vector<std::shared_ptr<NRVTide>>& tides, const platform::TimeZone& zone)
+{
+    setText(dateLabel, dayMonth(forecast.date()));
+    setText(relativeTimeLabel, forecast.name().value_or(""));
+    setText(seaTempAndState,
+        pair(NRVFormattingService::formatTemperature(forecast.seaTemp()), forecast.seaDescription().value_or("")));
+    setText(waves, forecast.waveDescription().value_or(""));
+    setText(windDesc,
+        pair(forecast.wind().value_or(""),
+            NRVFormattingService::formatWindSpeedDirection(forecast.windSpeed(), forecast.cardinalWindDirection())));
+
+    setText(tideTypeLabel, {});
+    setText(tideTime, {});
+    setText(tideHeight, {});
+    // The last matching tide of the list is the one shown.
+    for (const auto& tide : tides) {
+        if (!tide || !tideMatchesForecast(*tide, forecast))
+            continue;
+        setText(tideTypeLabel, NRVMainBundle::localizedStringForKey(tide->isLow() ? "inseason.tide.lo" : "inseason.tide.hi", ""));
+        setText(tideTime, NRVFormattingService::formatTimeWithTimeZone(*tide->date(), zone));
+        setText(tideHeight,
+            NRVFormattingService::formatShortDecimalDistance(tide->height() ? tide->height()->doubleValue() : 0));
+    }
+}
