@@ -31,9 +31,7 @@ class Value;
 class View;
 }
 
-namespace SeasonalPageSupport {
-class LocationForwarder;
-}
+class ApplicationCacheLocationForwarder;
 
 // The video tab: the library's player on top, a segmented control with the clip categories the
 // remote configuration lists for the tab, and the clips of the chosen category below. A chosen
@@ -185,6 +183,6 @@ private:
     int m_prerollInterval { 0 };
     bool m_playingPreRoll { false };
     std::optional<double> m_cellHeight;
-    std::shared_ptr<SeasonalPageSupport::LocationForwarder> m_locationForwarder;
+    std::shared_ptr<ApplicationCacheLocationForwarder> m_locationForwarder;
     std::vector<std::unique_ptr<platform::NotificationObserverToken>> m_observations;
 };

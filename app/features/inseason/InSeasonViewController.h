@@ -19,9 +19,7 @@ class SegmentedControl;
 class View;
 }
 
-namespace SeasonalPageSupport {
-class LocationForwarder;
-}
+class ApplicationCacheLocationForwarder;
 
 // The seasonal tab: a segmented control over up to four pages (flu, pollen, tropical storms,
 // marine), whose order comes from the configured "inseason" tab. The marine segment stands only
@@ -97,5 +95,5 @@ private:
     bool m_hurricaneLoaded { false };
     bool m_marineLoaded { false };
     std::optional<std::string> m_lastAdSlot;
-    std::shared_ptr<SeasonalPageSupport::LocationForwarder> m_forwarder;
+    std::shared_ptr<ApplicationCacheLocationForwarder> m_forwarder;
 };
