@@ -113,6 +113,8 @@ std::shared_ptr<NRVSevereWeather> alert(int severity, const std::string& headlin
     auto made = std::make_shared<NRVSevereWeather>();
     made->setSeverity(severity);
     made->setHeadline(headline);
+    made->setShortDescription(headline);
+    made->setAreaName(std::string("Tulsa County"));
     return made;
 }
 
