@@ -240,8 +240,8 @@ void InSeasonViewController::loadPollenPage()
 
 void InSeasonViewController::loadTropicalPage()
 {
-    if (!m_stormDesk && InSeasonStormPage::factory())
-        m_stormDesk = InSeasonStormPage::factory()();
+    if (!m_stormDesk)
+        m_stormDesk = InSeasonStormPage::make();
     auto view = m_stormDesk ? m_stormDesk->pageView() : nullptr;
     if (view && !m_hurricaneLoaded) {
         addPage(*view, 0);

@@ -10,11 +10,19 @@
 #include "app/data/NRVModelFactory.h"
 #include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVTide.h"
+#include "app/data/NRVTropicalStorm.h"
 #include "app/features/inseason/FluActivityViewController.h"
+#include "app/features/inseason/InSeasonStormDeskPage.h"
 #include "app/features/inseason/InSeasonStormPage.h"
 #include "app/features/inseason/InSeasonViewController.h"
 #include "app/features/inseason/PollenViewController.h"
 #include "app/features/marine/MarineView.h"
+#include "app/features/storms/NRVCachedImageIOS.h"
+#include "app/features/storms/NRVImageGallery.h"
+#include "app/features/storms/SDStormDeskCache.h"
+#include "app/features/storms/SDViewToolController.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
 #include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/net/FakeTransport.h"
@@ -24,11 +32,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,6 +53,25 @@ public:
     void cacheStormDataByRegions() override { ++requests; }
     std::shared_ptr<platform::View> view = std::make_shared<platform::View>(platform::Rect { 0, 0, 10, 10 });
     int requests { 0 };
+};
+
+// The storm cache the Storm Desk asks: it records the requests; the test delivers the answers.
+class RecordingStormCache : public SDStormDeskCache {
+public:
+    void setDelegate(std::weak_ptr<HurricaneImageCacheDelegate>) override { }
+    void setTestMode(bool) override { }
+    std::vector<std::string> availableImagesForType(int type) const override
+    {
+        return type == 0 ? Strings { "sat1", "sat2" } : Strings {};
+    }
+    void cachedImageWithName(const std::string& name) override { requests.push_back("image " + name); }
+    void requestActiveStormData() override { requests.push_back("storms"); }
+    void cachedActiveStormImageWithStormIdCachedImageType(const std::string& stormId, int32_t kind) override
+    {
+        requests.push_back("map " + stormId + " " + std::to_string(kind));
+    }
+    void requestTropicalNews() override { }
+    Strings requests;
 };
 
 void configure(const char* iconName, const Strings& sectionNames)
@@ -86,7 +115,7 @@ std::shared_ptr<NRVLocation> place(bool marine)
 }
 
 struct Fixture {
-    Fixture(const char* iconName, const Strings& sections)
+    Fixture(const char* iconName, const Strings& sections, InSeasonStormPage::Factory stormPage = {})
     {
         // The maps as the sample data service draws them.
         env.transport()->setResponder(
@@ -96,7 +125,7 @@ struct Fixture {
                     return platform::FakeTransport::Answer { 404, "", {}, 0, std::nullopt };
                 return platform::FakeTransport::Answer { sample->statusCode, sample->body, {}, 0, std::nullopt };
             });
-        InSeasonStormPage::factory() = [this] { return storms; };
+        InSeasonStormPage::factory() = stormPage ? std::move(stormPage) : [this] { return storms; };
         NRVBeaconService::sharedInstance();
         NRVAppRemoteConfigServiceIOS::sharedInstance();
         env.runUntilIdle();
@@ -315,6 +344,79 @@ TEST(InSeasonViewController, WithoutAConfiguredTabThereAreNoSegments)
     f.deliver(false);
     EXPECT_EQ(f.shown(), "pollen");
     EXPECT_EQ(f.slots(), Strings { "inseason.pollen" });
+}
+
+std::shared_ptr<NRVCachedImageIOS> stormMap(const std::string& stormId, int32_t kind)
+{
+    platform::BitmapContext context({ 60, 40 }, 1);
+    context.setFillColor(platform::Color::fromBytes(40, 120, 200));
+    context.fillRect({ 0, 0, 60, 40 });
+    auto image = std::make_shared<NRVCachedImageIOS>();
+    image->setImageData(context.makeImage()->pngData());
+    image->setStormId(stormId);
+    image->setActiveStormType(kind);
+    return image;
+}
+
+// The tropical segment holds the Storm Desk itself: its view fills the content area, every visit
+// asks the storm cache again, and the storms it is given show on the page. Written where
+// NRV_SCREENSHOT_DIR points.
+TEST(InSeasonViewController, TheTropicalSegmentShowsTheStormDesk)
+{
+    auto cache = std::make_shared<RecordingStormCache>();
+    std::shared_ptr<InSeasonStormDeskPage> made;
+    int pagesMade = 0;
+    Fixture f("InSeason Hurricane Tab Icon", { "tropical", "pollen", "flu" }, [&] {
+        ++pagesMade;
+        made = std::make_shared<InSeasonStormDeskPage>(cache);
+        return made;
+    });
+    ASSERT_TRUE(made);
+    auto desk = made->stormDesk();
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(f.tab->stormDesk(), made);
+    EXPECT_EQ(desk->view()->superview(), f.tab->contentView);
+    EXPECT_EQ(desk->view()->frame(), platform::Rect({ 0, 0 }, f.tab->contentView->bounds().size));
+    EXPECT_EQ(desk->view()->alpha(), 1);
+    EXPECT_EQ(desk->requestIndex(), 1);
+    // Asked by the page's own load, then by the tab's load and its appearing; the second pair of
+    // page beacons falls within their rate limit.
+    EXPECT_EQ(std::count(cache->requests.begin(), cache->requests.end(), "storms"), 3);
+    EXPECT_EQ(f.beacons.names(),
+        (Strings { "inseason:tropical:displayed", "inseason:tropical-category-pressed", "inseason:displayed" }));
+
+    // The storms arrive and their first map lands in the Atlantic list.
+    auto alpha = std::make_shared<NRVTropicalStorm>();
+    alpha->setStormId("AL012026");
+    alpha->setStormName("Alpha");
+    alpha->setLatitude(24);
+    alpha->setLongitude(-76);
+    alpha->setCategory("HU");
+    desk->activeStormDataUpdated(SDViewToolController::Storms { alpha });
+    f.env.runUntilIdle();
+    ASSERT_TRUE(desk->hasAtlanticStorm());
+    EXPECT_EQ(desk->selectedStormGroupIndex(), 0);
+    desk->imageRetrieved(stormMap("AL012026", 0));
+    f.env.runUntilIdle();
+    ASSERT_EQ(desk->activeAtlanticStormGalleryArray().size(), 1u);
+    desk->sdTableView->layoutIfNeeded();
+    EXPECT_EQ(desk->sdTableView->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(desk->sdTableView->rectForRowAtIndexPath({ 0, 0 }).size.height, SDViewToolController::kGalleryRowHeight);
+
+    // Away and back: the same page, asked again, shown alone.
+    f.tapSegment(1);
+    EXPECT_EQ(desk->view()->alpha(), 0);
+    f.env.fastForwardBy(2);
+    f.beacons.clear();
+    f.tapSegment(0);
+    EXPECT_EQ(pagesMade, 1);
+    EXPECT_EQ(desk->view()->alpha(), 1);
+    EXPECT_EQ(std::count(cache->requests.begin(), cache->requests.end(), "storms"), 4);
+    EXPECT_EQ(f.beacons.names(), (Strings { "inseason:tropical:displayed", "inseason:tropical-category-pressed" }));
+
+    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
+    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
+    EXPECT_TRUE(f.driver.screenshot(out / "InSeasonTropical.png", 2));
 }
 
 // The tab for looking at, written where NRV_SCREENSHOT_DIR points.
