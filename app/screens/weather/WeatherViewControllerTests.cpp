@@ -109,6 +109,19 @@ protected:
         m_env.runUntilIdle();
     }
 
+    // The tab on screen with the favourites (records stored), the first one current, no GPS.
+    std::shared_ptr<WeatherViewController> showFavourites(std::initializer_list<const char*> keys)
+    {
+        store(keys);
+        for (auto* key : keys)
+            manager()->addFavoriteLocation(makePlace(key));
+        manager()->setCurrentLocation(makePlace(*keys.begin()));
+        setGPS(false);
+        auto tab = makeTab();
+        appear(*tab);
+        return tab;
+    }
+
     // A tap on a section button.
     static void choose(WeatherViewController& tab, int section)
     {
@@ -297,13 +310,7 @@ TEST_F(WeatherViewControllerTest, SwipesChangeTheCurrentPlaceOnceTheyRest)
 
 TEST_F(WeatherViewControllerTest, ASwipeBackToTheSamePageReportsByTheSection)
 {
-    store({ "FAV1", "FAV2" });
-    manager()->addFavoriteLocation(makePlace("FAV1"));
-    manager()->addFavoriteLocation(makePlace("FAV2"));
-    manager()->setCurrentLocation(makePlace("FAV1"));
-    setGPS(false);
-    auto tab = makeTab();
-    appear(*tab);
+    auto tab = showFavourites({ "FAV1", "FAV2" });
     for (int section : { WeatherViewController::Now, WeatherViewController::Hourly }) {
         tab->bringViewsToFrontForViewType(section);
         m_env.runUntilIdle();
@@ -354,14 +361,9 @@ TEST_F(WeatherViewControllerTest, ScreenshotsOfTheNowPages)
 
 TEST_F(WeatherViewControllerTest, SectionButtonsSwitchTheSectionAfterTheFade)
 {
-    store({ "FAV1" });
-    manager()->addFavoriteLocation(makePlace("FAV1"));
-    manager()->setCurrentLocation(makePlace("FAV1"));
-    setGPS(false);
     platform::Device::setCameraAvailableForTesting(true);
     platform::Device::setHardwareModelForTesting("iPhone5,2"); // graphics power 10
-    auto tab = makeTab();
-    appear(*tab);
+    auto tab = showFavourites({ "FAV1" });
     tab->cameraButton->setHidden(false);
 
     NRVBeaconRecorder beacons;
@@ -400,12 +402,7 @@ TEST_F(WeatherViewControllerTest, SectionButtonsSwitchTheSectionAfterTheFade)
 
 TEST_F(WeatherViewControllerTest, ForcedUpdatesAreThrottledToOneInFiveSeconds)
 {
-    store({ "FAV1" });
-    manager()->addFavoriteLocation(makePlace("FAV1"));
-    manager()->setCurrentLocation(makePlace("FAV1"));
-    setGPS(false);
-    auto tab = makeTab();
-    appear(*tab);
+    auto tab = showFavourites({ "FAV1" });
     answerAll();
     auto refetches = [&] {
         auto paths = sentRequests();
@@ -477,13 +474,7 @@ TEST_F(WeatherViewControllerTest, SnapshotsAreWrittenAsPicturesOfThePagerSize)
 
 TEST_F(WeatherViewControllerTest, EveryPageFollowsTheDetailsPanelOfTheNowSection)
 {
-    store({ "FAV1", "FAV2" });
-    manager()->addFavoriteLocation(makePlace("FAV1"));
-    manager()->addFavoriteLocation(makePlace("FAV2"));
-    manager()->setCurrentLocation(makePlace("FAV1"));
-    setGPS(false);
-    auto tab = makeTab();
-    appear(*tab);
+    auto tab = showFavourites({ "FAV1", "FAV2" });
     ASSERT_EQ(tab->currentViews().size(), 2U);
     auto settings = NRVSettingsService::sharedInstance();
     auto page = [&](size_t index) {
