@@ -73,9 +73,15 @@ namespace {
         return *fact;
     }
 
+    SettableFact<bool>& cameraFact()
+    {
+        static auto* fact = new SettableFact<bool>([] { return false; });
+        return *fact;
+    }
+
     // Made at start-up so their reset hooks exist before the first test resets them.
     [[maybe_unused]] const bool s_areFactsRegistered = (hardwareModelFact(), idiomFact(), systemNameFact(),
-        systemVersionFact(), orientationFact(), totalDiskSizeFact(), carrierNameFact(), true);
+        systemVersionFact(), orientationFact(), totalDiskSizeFact(), carrierNameFact(), cameraFact(), true);
 
 } // namespace
 
@@ -140,5 +146,9 @@ void Device::setTotalDiskSizeForTesting(std::optional<uint64_t> bytes) { totalDi
 std::string Device::carrierName() { return carrierNameFact().get(); }
 
 void Device::setCarrierNameForTesting(std::string name) { carrierNameFact().set(std::move(name)); }
+
+bool Device::isCameraAvailable() { return cameraFact().get(); }
+
+void Device::setCameraAvailableForTesting(bool available) { cameraFact().set(available); }
 
 } // namespace platform

@@ -57,6 +57,10 @@ public:
     // The mobile carrier's name; empty when there is none (as on every Linux machine).
     static std::string carrierName();
     static void setCarrierNameForTesting(std::string);
+
+    // Whether a camera can take pictures (the image picker's camera source); no on Linux unless set.
+    static bool isCameraAvailable();
+    static void setCameraAvailableForTesting(bool);
 };
 
 } // namespace platform

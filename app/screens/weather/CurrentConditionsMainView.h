@@ -52,6 +52,7 @@ public:
     virtual void setiPhone5() { }
 
     bool detailsVisible() const { return m_detailsVisible; }
+    void setDetailsVisible(bool visible) { m_detailsVisible = visible; } // setDetailsVisible:
     int32_t blinkCount() const { return m_blinkCount; }
     const std::shared_ptr<platform::Timer>& pinMarkTimer() const { return m_pinMarkTimer; }
 

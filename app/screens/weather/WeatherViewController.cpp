@@ -16,13 +16,24 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVView.h"
+#include "app/features/severe/SevereAlertViewController.h"
+#include "kzcore/foundation/UIDeviceKZ.h"
+#include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/intl/Device.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Window.h"
 
 #include <cmath>
 
@@ -44,6 +55,19 @@ bool sameLocation(const std::shared_ptr<NRVLocationIdentity>& a, const std::shar
 std::shared_ptr<ApplicationCache> locationCache() { return ApplicationCacheFactory::sharedInstance()->cache(); }
 
 void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
+
+constexpr const char* kSectionAdSlots[] = { "weather.now", "weather.hourly", "weather.36hour", "weather.10day" };
+constexpr const char* kSectionPressedBeacons[] = { "weather:category-now-pressed", "weather:category-hourly-pressed",
+    "weather:category-36-hour-pressed", "weather:category-10-day-pressed" };
+// Devices strong enough to draw the tab's shadow cheaply.
+constexpr int kShadowGPUPower = 5;
+constexpr float kShadowOpacity = 0.6F;
+constexpr double kSectionFadeDuration = 0.2;
+// Force-update notices closer than this to the last accepted one are ignored.
+constexpr double kForcedUpdateInterval = 5;
+constexpr const char* kSchemeIdKey = "schemeId";
+constexpr const char* kCurrentConditionSnapshotFile = "ccSnapshot.png";
+constexpr const char* kScreenSnapshotFile = "screenSnapshot.png";
 
 std::string displayedBeacon(int section) { return std::string("weather:") + kSectionNames[section] + ":displayed"; }
 
@@ -137,7 +161,15 @@ void WeatherViewController::viewDidLoad()
 void WeatherViewController::viewWillAppear(bool animated)
 {
     NRVContentViewController::viewWillAppear(animated);
-    setDarkGlass(sectionButtons && sectionButtons->selectedSegmentIndex() > 0);
+    bool darkGlass = sectionButtons && sectionButtons->selectedSegmentIndex() > 0;
+    setDarkGlass(darkGlass);
+    if (UIDeviceKZ::relativeGPUPower() > kShadowGPUPower) {
+        auto& layer = view()->layer();
+        layer->setShadowColor(platform::Color::blackColor());
+        layer->setShadowOpacity(darkGlass ? 0 : kShadowOpacity);
+        layer->setShadowRadius(1.0);
+        layer->setShadowOffset({ 0.5, 0.5 });
+    }
     deregisterForCurrentLocationUpdates();
     updateFavoriteLocations();
     m_initializingLocationCount = static_cast<int8_t>(m_favLocationIds.size());
@@ -607,7 +639,65 @@ void WeatherViewController::scrollViewResized()
 
 // MARK: Sections, tiles, snapshots and the forced update
 
-void WeatherViewController::sectionButtonPressed(const std::shared_ptr<platform::Object>&) { }
+void WeatherViewController::sectionButtonPressed(const std::shared_ptr<platform::Object>&)
+{
+    if (!sectionButtons)
+        return;
+    int section = static_cast<int>(sectionButtons->selectedSegmentIndex());
+    if (section == Now) {
+        // Choosing now only ever hides the camera button, never shows it.
+        if (cameraButton && !platform::Device::isCameraAvailable())
+            cameraButton->setHidden(true);
+        if (UIDeviceKZ::relativeGPUPower() > kShadowGPUPower)
+            view()->layer()->setShadowOpacity(kShadowOpacity);
+        m_currentAdSlot = kSectionAdSlots[Now];
+        attemptToSetSlotNameRefreshAd(m_currentAdSlot, false);
+        setDarkGlass(false);
+        emitBeacon(kSectionPressedBeacons[Now]);
+    } else if (section > Now && section <= TenDay) {
+        if (cameraButton)
+            cameraButton->setHidden(true);
+        view()->layer()->setShadowOpacity(0);
+        m_currentAdSlot = kSectionAdSlots[section];
+        attemptToSetSlotNameRefreshAd(m_currentAdSlot, false);
+        emitBeacon(kSectionPressedBeacons[section]);
+        setDarkGlass(true);
+    }
+
+    // Fade the pager out, switch its section, fade it back in; the views and the tab may be gone
+    // by the time each step runs.
+    std::weak_ptr<WeatherViewController> weakSelf = sharedAs<WeatherViewController>();
+    auto pager = scrollView;
+    if (!pager)
+        return;
+    std::weak_ptr<platform::ScrollView> weakPager = pager;
+    platform::View::animateWithDurationAnimationsCompletion(
+        kSectionFadeDuration, [weakPager] {
+            if (auto pager = weakPager.lock())
+                pager->setAlpha(0);
+        },
+        [weakSelf, weakPager](bool) {
+            platform::View::animateWithDurationAnimationsCompletion(
+                0, [weakSelf] {
+                    auto self = weakSelf.lock();
+                    if (!self)
+                        return;
+                    if (NRVSettingsService::sharedInstance()->isFineGridEnabled()) {
+                        if (auto page = self->pagerSubviewAt(self->m_currentLocationIndex))
+                            page->collapseRows();
+                    }
+                    if (self->sectionButtons)
+                        self->bringViewsToFrontForViewType(
+                            static_cast<int>(self->sectionButtons->selectedSegmentIndex()));
+                },
+                [weakPager](bool) {
+                    platform::View::animateWithDurationAnimations(kSectionFadeDuration, [weakPager] {
+                        if (auto pager = weakPager.lock())
+                            pager->setAlpha(1);
+                    });
+                });
+        });
+}
 
 void WeatherViewController::bringViewsToFrontForViewType(int section)
 {
@@ -621,12 +711,96 @@ void WeatherViewController::setupTiles() { }
 
 void WeatherViewController::reloadTiles() { }
 
-void WeatherViewController::takeSnapshot(const platform::Notification*) { }
+std::shared_ptr<CurrentConditionsMainView> WeatherViewController::currentNowView() const
+{
+    if (m_currentLocationIndex < 0 || static_cast<size_t>(m_currentLocationIndex) >= currentViews().size())
+        return nullptr;
+    return std::dynamic_pointer_cast<CurrentConditionsMainView>(currentViews()[m_currentLocationIndex]);
+}
 
-void WeatherViewController::screenSnapshot() { }
+void WeatherViewController::takeSnapshot(const platform::Notification* notification)
+{
+    // Nothing to draw while no page exists at the current index.
+    auto nowView = currentNowView();
+    if (!nowView || !scrollView)
+        return;
+    if (notification && !notification->userInfo.isNull()) {
+        if (auto* scheme = notification->userInfo.find(kSchemeIdKey))
+            nowView->setTheme(scheme->int32Value().value_or(0));
+    }
+    auto size = scrollView->frame().size;
+    writeSnapshot(*nowView->layer(), size, kCurrentConditionSnapshotFile, kCurrentConditionSnapshotKey);
+    if (notification && static_cast<size_t>(m_currentLocationIndex) < m_locations.size())
+        nowView->restoreThemeForLocation(m_locations[m_currentLocationIndex]);
+}
 
-void WeatherViewController::forcedUpdate() { }
+void WeatherViewController::screenSnapshot()
+{
+    auto window = platform::Application::sharedApplication()->keyWindow();
+    if (!window)
+        return;
+    writeSnapshot(*window->layer(), window->bounds().size, kScreenSnapshotFile, kScreenSnapshotKey);
+}
 
-void WeatherViewController::detailButtonPressed() { }
+bool WeatherViewController::writeSnapshot(
+    platform::Layer& layer, platform::Size size, const char* fileName, const char* defaultsKey)
+{
+    platform::BitmapContext context(size, 1);
+    layer.renderInContext(context);
+    auto png = context.pngData();
+    auto path = platform::Sandbox::caches() / fileName;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (png.empty() || !platform::FileManager::defaultManager()->writeDataToPathAtomically(png, path, true)) {
+        // The stored path keeps naming the previous picture.
+        platform::logFormat("snapshot not written: %@", path.string());
+        return false;
+    }
+    platform::UserDefaults::standardUserDefaults()->setObjectForKey(platform::Value(path.string()), defaultsKey);
+    return true;
+}
 
-void WeatherViewController::severeBadgePressed() { }
+void WeatherViewController::imageDidFinishSavingWithError(const std::optional<std::string>& error)
+{
+    if (error)
+        platform::logFormat("error save photo taken by camera: %@", *error);
+    else
+        platform::log("image saved in camera roll");
+}
+
+void WeatherViewController::forcedUpdate()
+{
+    auto now = platform::Date::now();
+    if (now.timeIntervalSinceDate(m_lastRefresh) <= kForcedUpdateInterval)
+        return;
+    m_lastRefresh = now;
+    if (m_currentLocation)
+        locationCache()->forceUpdateForLocationIdentity(m_currentLocation);
+}
+
+void WeatherViewController::detailButtonPressed()
+{
+    if (m_currentWeatherType != Now)
+        return;
+    bool visible = NRVSettingsService::sharedInstance()->isWeatherDetailsViewVisible();
+    for (const auto& view : currentViews()) {
+        auto nowView = std::dynamic_pointer_cast<CurrentConditionsMainView>(view);
+        if (!nowView || nowView->detailsVisible() == visible)
+            continue;
+        if (visible)
+            nowView->detailScreenState();
+        else
+            nowView->defaultScreenState();
+        nowView->setDetailsVisible(visible);
+    }
+}
+
+void WeatherViewController::severeBadgePressed()
+{
+    setDarkGlass(true);
+    auto popup = NRVBaseViewController::viewControllerFromNib<SevereAlertViewController>();
+    if (!popup)
+        return;
+    popup->setCurrentLocation(m_currentLocation);
+    showPopupViewWithAds(popup, true);
+}

@@ -5,6 +5,7 @@
 #include "app/shell/NRVContentViewController.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/values/Date.h"
+#include "platform/graphics/Geometry.h"
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 class ApplicationCacheLocationForwarder;
 class BaseWeatherView;
+class CurrentConditionsMainView;
 class NRVLocation;
 class NRVLocationIdentity;
 class NRVLocationManager;
@@ -22,6 +24,7 @@ class WeatherViewControllerDelegate;
 
 namespace platform {
 class Button;
+class Layer;
 class Notification;
 class NotificationObserverToken;
 class ScrollView;
@@ -50,6 +53,8 @@ public:
     static constexpr double kPageControlOriginY = 266;
     static constexpr double kSwipeSettleDelay = 0.6;
     static constexpr const char* kTakeSnapshotNotification = "kTakeSnapshotNotification";
+    static constexpr const char* kCurrentConditionSnapshotKey = "CurrentConditionSnapshot";
+    static constexpr const char* kScreenSnapshotKey = "ScreenSnapshot";
     static constexpr const char* kCurrentGPSLocationKeyPath = "currentGPSLocation";
     enum Section { Now = 0, Hourly = 1, ThirtySixHour = 2, TenDay = 3 };
 
@@ -115,6 +120,9 @@ public:
     void forcedUpdate();
     void detailButtonPressed() override;
     void severeBadgePressed() override;
+    // The photo-album save's callback: logs the outcome; nothing in the tab starts such a save.
+    void imageDidFinishSavingWithError(
+        const std::optional<std::string>& error); // image:didFinishSavingWithError:contextInfo:
 
     // Outlets.
     std::shared_ptr<platform::ScrollView> scrollView;
@@ -150,6 +158,11 @@ public:
     platform::Date lastRefresh() const { return m_lastRefresh; }
 
 private:
+    // The now view of the current page, or null when there is none.
+    std::shared_ptr<CurrentConditionsMainView> currentNowView() const;
+    // Renders the layer at the size into "Library/Caches/<fileName>" and stores its path under the
+    // key; a failed render or write is logged and leaves the stored path as it was.
+    static bool writeSnapshot(platform::Layer&, platform::Size, const char* fileName, const char* defaultsKey);
     // The pager's page at the index in the shown section, or null when there is none.
     std::shared_ptr<BaseWeatherView> pagerSubviewAt(int32_t index) const;
     std::vector<std::shared_ptr<platform::Object>> locationIdListObjects() const;

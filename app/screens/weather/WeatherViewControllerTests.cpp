@@ -9,12 +9,21 @@
 #include "app/screens/weather/WeatherViewControllerDelegate.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/intl/Device.h"
 #include "platform/location/LocationServices.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -98,6 +107,26 @@ protected:
     {
         driver.swipeScrollViewToPage(tab.scrollView, page);
         m_env.runUntilIdle();
+    }
+
+    // The tab on screen with the favourites (records stored), the first one current, no GPS.
+    std::shared_ptr<WeatherViewController> showFavourites(std::initializer_list<const char*> keys)
+    {
+        store(keys);
+        for (auto* key : keys)
+            manager()->addFavoriteLocation(makePlace(key));
+        manager()->setCurrentLocation(makePlace(*keys.begin()));
+        setGPS(false);
+        auto tab = makeTab();
+        appear(*tab);
+        return tab;
+    }
+
+    // A tap on a section button.
+    static void choose(WeatherViewController& tab, int section)
+    {
+        tab.sectionButtons->setSelectedSegmentIndex(section);
+        tab.sectionButtonPressed(tab.sectionButtons);
     }
 
     // The lists stay index for index with the pages.
@@ -281,13 +310,7 @@ TEST_F(WeatherViewControllerTest, SwipesChangeTheCurrentPlaceOnceTheyRest)
 
 TEST_F(WeatherViewControllerTest, ASwipeBackToTheSamePageReportsByTheSection)
 {
-    store({ "FAV1", "FAV2" });
-    manager()->addFavoriteLocation(makePlace("FAV1"));
-    manager()->addFavoriteLocation(makePlace("FAV2"));
-    manager()->setCurrentLocation(makePlace("FAV1"));
-    setGPS(false);
-    auto tab = makeTab();
-    appear(*tab);
+    auto tab = showFavourites({ "FAV1", "FAV2" });
     for (int section : { WeatherViewController::Now, WeatherViewController::Hourly }) {
         tab->bringViewsToFrontForViewType(section);
         m_env.runUntilIdle();
@@ -333,6 +356,143 @@ TEST_F(WeatherViewControllerTest, ScreenshotsOfTheNowPages)
         m_env.fastForwardBy(0.7);
         EXPECT_EQ(manager()->currentLocation()->key(), keys[static_cast<size_t>(page)]);
         EXPECT_TRUE(driver.screenshot(out / ("WeatherNowPage" + std::to_string(page) + ".png"), 2));
+    }
+}
+
+TEST_F(WeatherViewControllerTest, SectionButtonsSwitchTheSectionAfterTheFade)
+{
+    platform::Device::setCameraAvailableForTesting(true);
+    platform::Device::setHardwareModelForTesting("iPhone5,2"); // graphics power 10
+    auto tab = showFavourites({ "FAV1" });
+    tab->cameraButton->setHidden(false);
+
+    NRVBeaconRecorder beacons;
+    choose(*tab, WeatherViewController::Hourly);
+    EXPECT_TRUE(tab->cameraButton->isHidden());
+    EXPECT_EQ(tab->view()->layer()->shadowOpacity(), 0);
+    EXPECT_EQ(tab->currentAdSlot(), "weather.hourly");
+    // The section changes behind the faded pager, and only then says so.
+    m_env.fastForwardBy(0.1);
+    EXPECT_EQ(beacons.names(), (std::vector<std::string> { "weather:category-hourly-pressed" }));
+    EXPECT_EQ(tab->currentWeatherType(), WeatherViewController::Now);
+    m_env.fastForwardBy(0.2);
+    EXPECT_EQ(tab->currentWeatherType(), WeatherViewController::Hourly);
+    EXPECT_EQ(beacons.names(),
+        (std::vector<std::string> { "weather:category-hourly-pressed", "weather:hourly:displayed" }));
+    EXPECT_EQ(tab->scrollView->subviews().front(), tab->hourlyViews().front());
+    m_env.fastForwardBy(0.3);
+    EXPECT_EQ(tab->scrollView->alpha(), 1);
+
+    // Back to now on a device with a camera: the button stays hidden, the shadow and the glass follow.
+    choose(*tab, WeatherViewController::Now);
+    m_env.fastForwardBy(0.6);
+    EXPECT_TRUE(tab->cameraButton->isHidden());
+    EXPECT_FLOAT_EQ(tab->view()->layer()->shadowOpacity(), 0.6F);
+    EXPECT_EQ(tab->currentAdSlot(), "weather.now");
+    EXPECT_EQ(tab->currentWeatherType(), WeatherViewController::Now);
+
+    // A weak device gets no shadow, on the now section or on appearing.
+    platform::Device::setHardwareModelForTesting("iPhone3,1"); // graphics power 5
+    tab->view()->layer()->setShadowOpacity(0);
+    choose(*tab, WeatherViewController::Now);
+    tab->viewWillAppear(false);
+    m_env.fastForwardBy(0.6);
+    EXPECT_EQ(tab->view()->layer()->shadowOpacity(), 0);
+}
+
+TEST_F(WeatherViewControllerTest, ForcedUpdatesAreThrottledToOneInFiveSeconds)
+{
+    auto tab = showFavourites({ "FAV1" });
+    answerAll();
+    auto refetches = [&] {
+        auto paths = sentRequests();
+        return std::count_if(
+            paths.begin(), paths.end(), [](const std::string& path) { return path.find("FAV1") != std::string::npos; });
+    };
+    auto before = refetches();
+    auto post = [] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(BaseWeatherView::kForceUpdateNotification);
+    };
+    post(); // within 5 s of the tab's creation
+    answerAll();
+    EXPECT_EQ(refetches(), before);
+    m_env.advanceClock(6);
+    post();
+    answerAll();
+    EXPECT_EQ(refetches(), before + 1);
+    m_env.advanceClock(3);
+    post();
+    answerAll();
+    EXPECT_EQ(refetches(), before + 1);
+    m_env.advanceClock(6);
+    post();
+    answerAll();
+    EXPECT_EQ(refetches(), before + 2);
+}
+
+TEST_F(WeatherViewControllerTest, SnapshotsAreWrittenAsPicturesOfThePagerSize)
+{
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    auto post = [](platform::Value userInfo) {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            WeatherViewController::kTakeSnapshotNotification, nullptr, std::move(userInfo));
+    };
+    setGPS(false);
+    auto tab = makeTab();
+    appear(*tab);
+    // No page: nothing is drawn and no path is stored.
+    post({});
+    EXPECT_FALSE(defaults->stringForKey(WeatherViewController::kCurrentConditionSnapshotKey));
+
+    auto record = sampleRecord("USGA0028");
+    ASSERT_TRUE(record);
+    cache()->storeLocation(record);
+    manager()->addFavoriteLocation(record);
+    manager()->setCurrentLocation(record);
+    appear(*tab);
+    auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
+    ASSERT_TRUE(now);
+    auto ownColour = now->currentTempLabel->textColor();
+    for (auto userInfo : { platform::Value(), platform::Value::makeDictionary({ { "schemeId", 3 } }) }) {
+        post(userInfo);
+        auto path = defaults->stringForKey(WeatherViewController::kCurrentConditionSnapshotKey);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(std::filesystem::path(*path), platform::Sandbox::caches() / "ccSnapshot.png");
+        auto picture = platform::Image::imageWithContentsOfFile(*path);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), tab->scrollView->frame().size);
+        EXPECT_EQ(now->currentTempLabel->textColor(), ownColour);
+    }
+
+    tab->screenSnapshot();
+    auto screen = defaults->stringForKey(WeatherViewController::kScreenSnapshotKey);
+    ASSERT_TRUE(screen);
+    auto picture = platform::Image::imageWithContentsOfFile(*screen);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), window->bounds().size);
+}
+
+TEST_F(WeatherViewControllerTest, EveryPageFollowsTheDetailsPanelOfTheNowSection)
+{
+    auto tab = showFavourites({ "FAV1", "FAV2" });
+    ASSERT_EQ(tab->currentViews().size(), 2U);
+    auto settings = NRVSettingsService::sharedInstance();
+    auto page = [&](size_t index) {
+        return std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews()[index]);
+    };
+    // Another section leaves the pages alone.
+    settings->setIsWeatherDetailsViewVisible(!page(1)->detailsVisible());
+    tab->bringViewsToFrontForViewType(WeatherViewController::Hourly);
+    tab->detailButtonPressed();
+    EXPECT_NE(page(1)->detailsVisible(), settings->isWeatherDetailsViewVisible());
+    tab->bringViewsToFrontForViewType(WeatherViewController::Now);
+    for (bool visible : { true, false }) {
+        settings->setIsWeatherDetailsViewVisible(visible);
+        tab->detailButtonPressed();
+        for (size_t index : { 0U, 1U }) {
+            EXPECT_EQ(page(index)->detailsVisible(), visible);
+            EXPECT_EQ(page(index)->detailButton->isSelected(), visible);
+        }
     }
 }
 
