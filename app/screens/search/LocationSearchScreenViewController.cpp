@@ -14,6 +14,8 @@
 #include "platform/graphics/Font.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"

@@ -15,6 +15,7 @@
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ std::shared_ptr<NRVTypeAheadLocation> place(const std::string& key, const std::s
     auto result = std::make_shared<NRVTypeAheadLocation>();
     result->setKey(key);
     result->setType(NRVLocationIdentity::kTypeLocationId);
-    result->setNickname(name);
+    result->setName(name);
     return result;
 }
 
@@ -55,6 +56,12 @@ struct SearchFixture {
         window->makeKeyAndVisible();
         env.runUntilIdle();
         root->calls.clear();
+    }
+
+    void show(const LocationSearchScreenViewController::Places& places)
+    {
+        search->typeAheadDidUpdateWithLocations(places);
+        env.runUntilIdle();
     }
 
     std::shared_ptr<platform::TableViewCell> row(int index) const
@@ -82,9 +89,9 @@ struct SearchFixture {
 TEST(LocationSearchScreenViewController, ListsResultsAndEmptiesOnNil)
 {
     SearchFixture f;
-    EXPECT_EQ(f.beacons.names(), Strings { "search:displayed" });
-    f.search->typeAheadDidUpdateWithLocations(
-        LocationSearchScreenViewController::Places { place("a", "Atlanta, GA"), place("b", "Athens, GA") });
+    ASSERT_TRUE(f.search->searchResultsTableView);
+    EXPECT_TRUE(f.search->searchTextField->isFirstResponder());
+    f.show(LocationSearchScreenViewController::Places { place("a", "Atlanta, GA"), place("b", "Athens, GA") });
     ASSERT_EQ(f.search->searchResultsTableView->numberOfRowsInSection(0), 2);
     EXPECT_EQ(f.row(1)->textLabel()->text(), "Athens, GA");
     EXPECT_DOUBLE_EQ(f.row(0)->frame().size.height, 44);
@@ -108,7 +115,7 @@ TEST(LocationSearchScreenViewController, AChosenResultIsOfferedForSavingOnlyBelo
     for (auto c : { Case { 0, false, true }, Case { 9, false, true }, Case { 10, false, false }, Case { 3, true, false } }) {
         SearchFixture f(c.saved);
         auto chosen = c.alreadySaved ? place("saved0", "Saved") : place("new", "New Place");
-        f.search->typeAheadDidUpdateWithLocations(LocationSearchScreenViewController::Places { chosen });
+        f.show(LocationSearchScreenViewController::Places { chosen });
         ASSERT_TRUE(f.driver.tapView(f.row(0))) << c.saved;
         EXPECT_EQ(f.currentKey(), *chosen->key()) << c.saved;
         EXPECT_EQ(bool(f.alert()), c.asks) << c.saved;
@@ -123,7 +130,7 @@ TEST(LocationSearchScreenViewController, SavingWithoutAHomePlaceAsksForItAndNoSt
 {
     for (bool makeHome : { true, false }) {
         SearchFixture f;
-        f.search->typeAheadDidUpdateWithLocations(LocationSearchScreenViewController::Places { place("p", "Place") });
+        f.show(LocationSearchScreenViewController::Places { place("p", "Place") });
         ASSERT_TRUE(f.driver.tapView(f.row(0)));
         ASSERT_TRUE(f.alert());
         EXPECT_EQ(f.alert()->tag(), 2);
@@ -185,7 +192,8 @@ TEST(LocationSearchScreenViewController, TheGPSWaitEndsAfterTheTimeOut)
     std::weak_ptr<LocationSearchScreenViewController> weakSearch = f.search;
     f.window->setRootViewController(nullptr);
     f.search.reset();
-    f.env.advanceBy(LocationSearchScreenViewController::kGPSWaitTimeout + 1);
+    f.env.advanceClock(LocationSearchScreenViewController::kGPSWaitTimeout + 1);
+    f.env.runUntilIdle();
     EXPECT_TRUE(weakSearch.expired());
     EXPECT_FALSE(f.alert());
 }
