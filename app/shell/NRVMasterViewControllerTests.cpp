@@ -9,6 +9,7 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
+#include "app/screens/search/LocationSearchScreenViewController.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -387,14 +388,18 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     f.env.fastForwardBy(1);
     EXPECT_TRUE(root.popupViewControllers().empty());
 
-    // Screens that are not part of the program yet: the beacon, a log line and nothing else.
+    // The search button opens the place search; the settings button waits until it is closed.
     f.beacons.clear();
     EXPECT_TRUE(driver.tapView(root.searchButton));
     EXPECT_TRUE(driver.tapView(root.settingsButton));
-    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:search-selected", "header-action:settings-selected" }));
-    EXPECT_TRUE(root.popupViewControllers().empty());
+    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:search-selected" }));
+    ASSERT_EQ(root.popupViewControllers().size(), 1u);
+    auto search = std::dynamic_pointer_cast<LocationSearchScreenViewController>(root.popupViewControllers().front());
+    ASSERT_TRUE(search);
+    search->cancelButtonPressed();
     EXPECT_FALSE(root.hasPopupOnScreen());
-    EXPECT_TRUE(f.env.log().contains("LocationSearchScreenViewController"));
+    f.env.fastForwardBy(1);
+    EXPECT_TRUE(root.popupViewControllers().empty());
 
     // Refresh asks the weather tab to update.
     int forced = 0;
