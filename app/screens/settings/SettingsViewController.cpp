@@ -80,7 +80,7 @@ void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->e
 
 platform::Color rowColor() { return platform::Color::fromBytes(41, 65, 91); }
 
-std::shared_ptr<platform::Font> boldRowFont() { return platform::Font::fontWithNameSize("HelveticaNeue-Bold", 17); }
+platform::Font boldRowFont() { return platform::Font::fontWithNameSize("HelveticaNeue-Bold", 17); }
 
 std::string infoValue(const char* key) { return NRVMainBundle::stringForInfoDictionaryKey(key).value_or(""); }
 
