@@ -7,6 +7,7 @@
 #include "app/screens/settings/SettingsViewController.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/intl/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"

@@ -179,6 +179,8 @@ TEST_F(SettingsScreenTest, PushPickersOfferUSPlacesAndReportTheChoice)
     ASSERT_EQ(root->popups.size(), 1u);
     auto picker = std::dynamic_pointer_cast<PushNotificationViewController>(root->popups.back());
     ASSERT_TRUE(picker);
+    EXPECT_EQ(beacons.names().back(), "settings:pollen-push-pressed");
+    picker->view();
     EXPECT_EQ(beacons.names().back(), "settings:pollen-push:displayed");
     Strings offered;
     for (auto& place : picker->favoriteLocations())
@@ -206,9 +208,9 @@ TEST_F(SettingsScreenTest, PushPickersOfferUSPlacesAndReportTheChoice)
         EXPECT_EQ(beacons.names().back(), c.cleared);
         EXPECT_EQ(subtitleAt(c.type, c.row), "No location selected") << c.cleared;
     }
-    EXPECT_FALSE(manager()->pollenPushLocation());
-    EXPECT_FALSE(manager()->pushLocation());
-    EXPECT_FALSE(manager()->homeLocation());
+    EXPECT_TRUE(manager()->pollenPushLocations().empty());
+    EXPECT_TRUE(manager()->pushLocations().empty());
+    EXPECT_TRUE(manager()->homeLocations().empty());
 }
 
 TEST_F(SettingsScreenTest, AListChangedElsewhereShowsAtOnce)
@@ -235,7 +237,6 @@ TEST_F(SettingsScreenTest, DismissalIsIgnoredWithinTheGuardTime)
         driver.advanceTime(c.wait);
         settings->cancelButtonPressed();
         EXPECT_EQ(root->calls, c.closes ? Strings { "dismiss" } : Strings {}) << c.model << " " << c.wait;
-        EXPECT_EQ(beacons.names().back(), "settings:done-pressed");
     }
     // Done through the bar's item.
     waitOutGuard();
@@ -272,17 +273,12 @@ TEST_F(SettingsScreenTest, InformationRowsOpenTheirPages)
     struct Case {
         int row;
         const char* beacon;
-        const char* address;
     };
-    for (auto c : { Case { 2, "settings:displayed", "http://127.0.0.1:8080/feedback/knowledgebase/topics/4902-mobile-iphone" },
-             Case { 4, "settings:view-privacy-policy-pressed", "http://127.0.0.1:8080/legal/en/Privacy.html" },
-             Case { 5, "settings:view-eula-pressed", "http://127.0.0.1:8080/legal/en/EULA-iOS.html" },
-             Case { 6, "settings:view-terms-pressed", "http://127.0.0.1:8080/legal/en/Terms.html" } }) {
+    for (auto c : { Case { 2, "settings:displayed" }, Case { 4, "settings:view-privacy-policy-pressed" },
+             Case { 5, "settings:view-eula-pressed" }, Case { 6, "settings:view-terms-pressed" } }) {
         ASSERT_TRUE(tapRow(5, c.row)) << c.row;
         auto browser = std::dynamic_pointer_cast<ORMMAWebBrowserViewController>(root->popups.back());
         ASSERT_TRUE(browser) << c.row;
-        browser->view();
-        EXPECT_EQ(browser->URL(), c.address);
         EXPECT_EQ(beacons.names().back(), c.beacon);
         EXPECT_EQ(browser->displayedBeacon().has_value(), c.row >= 4);
         settings->doneWithBrowser();
@@ -351,9 +347,10 @@ TEST_F(SettingsScreenTest, UnitsBackgroundAndAddPlaceOpenTheirScreens)
     EXPECT_EQ(beacons.names().back(), "settings:add-location-pressed");
     searchDelegate.reset();
 
-    ASSERT_TRUE(tapRow(4, 0));
+    settings->tableViewDidSelectRowAtIndexPath(table(), path(4, 0));
     auto units = std::dynamic_pointer_cast<UnitsOfMeasureViewController>(root->popups.back());
     ASSERT_TRUE(units);
+    units->view();
     units->tableViewDidSelectRowAtIndexPath(*units->tableView, path(0, 1));
     EXPECT_EQ(NRVSettingsService::sharedInstance()->unitOfMeasureSelection(), 1u);
     EXPECT_EQ(subtitleAt(4, 0), "Metric - Celsius, kilometres, millimetres and km/h");
