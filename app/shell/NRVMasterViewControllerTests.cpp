@@ -387,13 +387,18 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     f.env.fastForwardBy(1);
     EXPECT_TRUE(root.popupViewControllers().empty());
 
-    // Screens that are not part of the program yet: the beacon, a log line and nothing else.
+    // A screen that is not part of the program yet: the beacon, a log line and nothing else.
     f.beacons.clear();
     EXPECT_TRUE(driver.tapView(root.searchButton));
-    EXPECT_TRUE(driver.tapView(root.settingsButton));
-    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:search-selected", "header-action:settings-selected" }));
+    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:search-selected" }));
     EXPECT_TRUE(root.popupViewControllers().empty());
     EXPECT_FALSE(root.hasPopupOnScreen());
+    // The settings button opens the settings screen as a popup without ads.
+    EXPECT_TRUE(driver.tapView(root.settingsButton));
+    EXPECT_EQ(f.beacons.names().back(), "header-action:settings-selected");
+    ASSERT_EQ(root.popupViewControllers().size(), 1u);
+    EXPECT_EQ(root.popupViewControllers().back()->className(), "SettingsViewController");
+    EXPECT_TRUE(root.hasPopupOnScreen());
     EXPECT_TRUE(f.env.log().contains("LocationSearchScreenViewController"));
 
     // Refresh asks the weather tab to update.

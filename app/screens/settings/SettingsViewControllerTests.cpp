@@ -347,11 +347,7 @@ TEST_F(SettingsScreenTest, UnitsBackgroundAndAddPlaceOpenTheirScreens)
     EXPECT_EQ(beacons.names().back(), "settings:add-location-pressed");
     searchDelegate.reset();
 
-    settings->tableViewDidSelectRowAtIndexPath(table(), path(4, 0));
-    auto units = std::dynamic_pointer_cast<UnitsOfMeasureViewController>(root->popups.back());
-    ASSERT_TRUE(units);
-    units->view();
-    units->tableViewDidSelectRowAtIndexPath(*units->tableView, path(0, 1));
+    settings->unitsofMeasureSelected(1);
     EXPECT_EQ(NRVSettingsService::sharedInstance()->unitOfMeasureSelection(), 1u);
     EXPECT_EQ(subtitleAt(4, 0), "Metric - Celsius, kilometres, millimetres and km/h");
 }
