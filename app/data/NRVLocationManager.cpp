@@ -174,7 +174,7 @@ void NRVLocationManager::addFavoriteLocation(const std::shared_ptr<NRVLocationId
     std::lock_guard lock(m_lock);
     if (place && !matching(m_favoriteLocations, place)) {
         m_favoriteLocations.push_back(place->identity());
-        m_favoriteLocationsObservers.notify();
+        announceFavorites();
         platform::NotificationCenter::defaultCenter()->postNotificationName(kLocationFavoriteUpdatedNotification,
             sharedAs<NRVLocationManager>(),
             platform::Value::makeDictionary({ { kFavoriteNotificationLocationIdKey, place->identifierAsString() },
@@ -189,7 +189,7 @@ void NRVLocationManager::removeFavoriteLocation(const std::shared_ptr<NRVLocatio
     if (place) {
         if (auto entry = matching(m_favoriteLocations, place))
             std::erase(m_favoriteLocations, entry);
-        m_favoriteLocationsObservers.notify();
+        announceFavorites();
         platform::NotificationCenter::defaultCenter()->postNotificationName(kLocationFavoriteUpdatedNotification,
             sharedAs<NRVLocationManager>(),
             platform::Value::makeDictionary({ { kFavoriteNotificationLocationIdKey, place->identifierAsString() },
@@ -209,7 +209,7 @@ void NRVLocationManager::removeAllFavorites()
 {
     std::lock_guard lock(m_lock);
     m_favoriteLocations.clear();
-    m_favoriteLocationsObservers.notify();
+    announceFavorites();
     archiveFavorites();
 }
 
@@ -417,7 +417,35 @@ void NRVLocationManager::archive(SinglePlaceList list)
 {
     std::lock_guard lock(m_lock);
     storePlaces(listLocked(list), defaultsKey(list));
+    m_listsObservers.notify(listName(list));
 }
+
+const char* NRVLocationManager::listName(SinglePlaceList list)
+{
+    switch (list) {
+    case PushList:
+        return "pushLocations";
+    case PollenList:
+        return "pollenPushLocations";
+    case HomeList:
+    case SinglePlaceListCount:
+        break;
+    }
+    return "homeLocations";
+}
+
+void NRVLocationManager::announceFavorites() const
+{
+    m_favoriteLocationsObservers.notify();
+    m_listsObservers.notify(kFavoriteLocationsKey);
+}
+
+void NRVLocationManager::addListsObserver(const void* observer, std::function<void(std::string)> callback)
+{
+    m_listsObservers.add(observer, std::move(callback));
+}
+
+void NRVLocationManager::removeListsObserver(const void* observer) { m_listsObservers.remove(observer); }
 
 void NRVLocationManager::load(SinglePlaceList list)
 {

@@ -85,6 +85,10 @@ public:
     void loadFavoritesFromArchive();
     void addFavoriteLocationsObserver(const void* observer, std::function<void()>);
     void removeFavoriteLocationsObserver(const void* observer);
+    // Told the name of a list after each change of it: "favoriteLocations", "pushLocations",
+    // "homeLocations" or "pollenPushLocations". Called on the changing thread.
+    void addListsObserver(const void* observer, std::function<void(std::string key)>);
+    void removeListsObserver(const void* observer);
 
     // Severe-weather push place (push type 0).
     Places pushLocations() const;
@@ -156,6 +160,8 @@ private:
     Places& listLocked(SinglePlaceList);
     const Places& listLocked(SinglePlaceList) const;
     static const char* defaultsKey(SinglePlaceList);
+    static const char* listName(SinglePlaceList);
+    void announceFavorites() const;
     // The push type the list registers with, or nothing for the home list.
     static std::optional<int> pushType(SinglePlaceList);
     Places copyOf(SinglePlaceList) const;
@@ -183,5 +189,6 @@ private:
     std::atomic<bool> m_locationHasUpdated { false };
     std::atomic<bool> m_gpsSearching { false };
     platform::ObserverList<> m_favoriteLocationsObservers;
+    platform::ObserverList<std::string> m_listsObservers;
     platform::ObserverList<> m_currentGPSLocationObservers;
 };

@@ -72,7 +72,7 @@ public:
     void loadViewControllerIntoContentView(
         const std::shared_ptr<NRVContentViewController>&); // loadViewControllerIntoContentView:
     bool displayViewControllerByName(const std::string& tabName); // displayViewControllerByName:
-    void displayDefaultViewController();
+    void displayDefaultViewController() override;
     void rebuildNavBar();
 
     // Header.
@@ -117,8 +117,8 @@ public:
     unsigned numberOfDismissedPopupViews() const { return m_numberOfDismissedPopupViews; }
     bool hasPopupOnScreen() const { return m_hasPopupOnScreen; }
     void setHasPopupOnScreen(bool has) { m_hasPopupOnScreen = has; }
-    bool showTutorial() const { return m_showTutorial; }
-    void setShowTutorial(bool show) { m_showTutorial = show; }
+    bool showTutorial() const override { return m_showTutorial; }
+    void setShowTutorial(bool show) override { m_showTutorial = show; }
     bool showBrandedBackground() const { return m_showBrandedBackground; }
     bool returningFromBackground() const { return m_returningFromBackground; }
     bool currentControllerShowsSevere() const { return m_currentControllerShowsSevere; }

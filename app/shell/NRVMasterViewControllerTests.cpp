@@ -400,6 +400,16 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     EXPECT_FALSE(root.hasPopupOnScreen());
     f.env.fastForwardBy(1);
     EXPECT_TRUE(root.popupViewControllers().empty());
+    // The settings button opens the settings screen as a popup without ads.
+    f.beacons.clear();
+    EXPECT_TRUE(driver.tapView(root.settingsButton));
+    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:settings-selected" }));
+    ASSERT_EQ(root.popupViewControllers().size(), 1u);
+    EXPECT_EQ(root.popupViewControllers().back()->className(), "SettingsViewController");
+    EXPECT_TRUE(root.hasPopupOnScreen());
+    root.dismissPopup();
+    f.env.fastForwardBy(1);
+    EXPECT_TRUE(root.popupViewControllers().empty());
 
     // Refresh asks the weather tab to update.
     int forced = 0;

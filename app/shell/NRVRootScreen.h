@@ -32,4 +32,9 @@ public:
     virtual std::shared_ptr<BackgroundView> backgroundView() const = 0;
     virtual void setShowBrandedBackground(bool) = 0; // setShowBrandedBackground:
     virtual void hideBannerAds(bool) = 0; // hideBannerAds:
+    // Whether the root shows its tutorial overlay when it next appears.
+    virtual bool showTutorial() const = 0;
+    virtual void setShowTutorial(bool) = 0; // setShowTutorial:
+    // Shows the default tab (the weather tab).
+    virtual void displayDefaultViewController() = 0;
 };

@@ -37,10 +37,14 @@ public:
     std::shared_ptr<BackgroundView> backgroundView() const override { return background; }
     void setShowBrandedBackground(bool show) override { calls.push_back(show ? "branded on" : "branded off"); }
     void hideBannerAds(bool hide) override { calls.push_back(hide ? "banner hidden" : "banner shown"); }
+    bool showTutorial() const override { return tutorial; }
+    void setShowTutorial(bool show) override { tutorial = show; }
+    void displayDefaultViewController() override { calls.push_back("default tab"); }
 
     std::vector<std::string> calls;
     std::vector<std::shared_ptr<NRVViewController>> popups;
     bool isFullScreen { false };
+    bool tutorial { false };
     std::shared_ptr<platform::View> view = std::make_shared<platform::View>(platform::Rect { 0, 0, 320, 480 });
     std::shared_ptr<BackgroundView> background;
 };

@@ -27,7 +27,7 @@ public:
 
     void showPopupViewWithAds(const std::shared_ptr<NRVViewController>& popup, bool withAds); // showPopupView:withAds:
     void showActionSheet(const std::shared_ptr<platform::ActionSheet>&); // showActionSheet:
-    void dismissPopupView();
+    virtual void dismissPopupView();
     void dismissPopup() override;
     void attemptToSetSlotNameRefreshAd(
         const std::optional<std::string>& slotName, bool refresh); // attemptToSetSlotName:RefreshAd:
