@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/shell/NRVAppDelegate.h"
+#include "platform/location/Location.h"
+#include "platform/location/LocationManagerDelegate.h"
+#include "platform/location/LocationServices.h"
+
+#include <memory>
+
+class NRVMasterViewController;
+
+namespace platform {
+class LocationManager;
+class Timer;
+}
+
+// The application's delegate on a phone: it owns the root screen and the device's GPS tracking.
+//
+// GPS tracking looks for a fix whenever location services are started. Fixes go to the saved-place
+// manager for reverse geocoding until the first one of 3 km or better (that one included); every
+// fix of 3 km or better goes to the location-attributes service; the search stops after a precise
+// and fresh fix or after 45 s without one, and keeps the manager until location services stop.
+class NRVIPhoneStandardAppDelegate : public NRVAppDelegate, public platform::LocationManagerDelegate {
+    PLATFORM_OBJECT(NRVIPhoneStandardAppDelegate, NRVAppDelegate)
+public:
+    static constexpr double kGPSSearchTimeout = 45;
+    static constexpr double kPreciseFixMeters = 10;
+    static constexpr double kFreshFixSeconds = 300;
+
+    ~NRVIPhoneStandardAppDelegate() override;
+
+    std::shared_ptr<NRVRootScreen> masterViewController() const override;
+    const std::shared_ptr<NRVMasterViewController>& rootViewController() const { return m_masterViewController; }
+    void setMasterViewController(std::shared_ptr<NRVMasterViewController> root)
+    {
+        m_masterViewController = std::move(root);
+    }
+
+    // GPS tracking.
+    void startLocationServices();
+    void stopLocationServices();
+    void startUpdatingLocation();
+    void stopUpdatingLocation();
+    void gpsTimedOut();
+    void locationManagerDidChangeAuthorizationStatus(platform::LocationManager&,
+        platform::LocationAuthorizationStatus) override; // locationManager:didChangeAuthorizationStatus:
+    void locationManagerDidFailWithError(
+        platform::LocationManager&, const platform::LocationError&) override; // locationManager:didFailWithError:
+    void locationManagerDidUpdateToLocationFromLocation(platform::LocationManager&,
+        const platform::Location& newLocation,
+        const std::optional<platform::Location>& oldLocation)
+        override; // locationManager:didUpdateToLocation:fromLocation:
+
+    platform::LocationCoordinate2D gpsLocation() const { return m_gpsLocation; }
+    const std::shared_ptr<platform::LocationManager>& gpsManager() const { return m_gpsManager; }
+    bool locationFound() const { return m_locationFound; }
+    bool locationUpdating() const { return m_locationUpdating; }
+    bool hasGPSTimer() const;
+
+private:
+    void invalidateGPSTimer();
+
+    std::shared_ptr<NRVMasterViewController> m_masterViewController;
+    std::shared_ptr<platform::LocationManager> m_gpsManager;
+    std::shared_ptr<platform::Timer> m_gpsTimer;
+    platform::LocationCoordinate2D m_gpsLocation;
+    bool m_locationFound { false };
+    bool m_locationUpdating { false };
+};

@@ -1,0 +1,137 @@
+#include "app/data/NRVLocationManager.h"
+#include "app/services/NRVHyperLocalService.h"
+#include "app/services/NRVSettingsService.h"
+#include "app/shell/NRVIPhoneStandardAppDelegate.h"
+#include "platform/location/LocationError.h"
+#include "platform/location/LocationManager.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Location;
+using platform::LocationAuthorizationStatus;
+using platform::LocationServices;
+using platform::TestEnvironment;
+
+struct GPSFixture {
+    GPSFixture()
+    {
+        LocationServices::setLocationServicesEnabled(true);
+        LocationServices::setAuthorizationStatus(LocationAuthorizationStatus::Authorized);
+        NRVSettingsService::sharedInstance()->setAppLocationServiceEnabled(true);
+    }
+    ~GPSFixture() { delegate->stopLocationServices(); }
+
+    // A fix at Atlanta with the given accuracy, taken `age` seconds ago.
+    void report(double accuracy, double age)
+    {
+        LocationServices::reportLocation(Location({ 33.749, -84.388 }, accuracy, platform::Date(env.now() - age)));
+        env.runUntilIdle();
+    }
+    std::shared_ptr<const Location> attributesFix()
+    {
+        return NRVHyperLocalService::sharedInstance()->lastKnownLocation();
+    }
+    bool searching() { return NRVLocationManager::sharedInstance()->gpsSearching(); }
+
+    TestEnvironment env;
+    std::shared_ptr<NRVIPhoneStandardAppDelegate> delegate = std::make_shared<NRVIPhoneStandardAppDelegate>();
+};
+
+TEST(NRVIPhoneStandardAppDelegateGPS, FixesDecideWhoHearsOfThemAndWhenTheSearchStops)
+{
+    struct Case {
+        const char* what;
+        double accuracy;
+        double age;
+        bool stored;
+        bool toAttributes;
+        bool found;
+        bool keepsUpdating;
+    };
+    for (const auto& c : {
+             Case { "negative accuracy", -1, 0, false, false, false, true },
+             Case { "5 km", 5000, 0, true, false, false, true },
+             Case { "50 m, 10 s old", 50, 10, true, true, true, true },
+             Case { "8 m, 10 min old", 8, 600, true, true, true, true },
+             Case { "8 m, 2 s old", 8, 2, true, true, true, false },
+         }) {
+        SCOPED_TRACE(c.what);
+        GPSFixture f;
+        f.delegate->startLocationServices();
+        ASSERT_TRUE(f.delegate->gpsManager());
+        EXPECT_EQ(f.delegate->gpsManager()->desiredAccuracy(), platform::kLocationAccuracyNearestTenMeters);
+        EXPECT_TRUE(f.searching());
+        f.report(c.accuracy, c.age);
+        EXPECT_EQ(f.delegate->gpsLocation().latitude != 0, c.stored);
+        EXPECT_EQ(f.attributesFix() != nullptr, c.toAttributes);
+        EXPECT_EQ(f.delegate->locationFound(), c.found);
+        EXPECT_EQ(f.delegate->locationUpdating(), c.keepsUpdating);
+        EXPECT_EQ(f.delegate->hasGPSTimer(), c.keepsUpdating);
+        EXPECT_EQ(f.searching(), !c.found);
+        EXPECT_EQ(f.env.log().contains("Location is not valid"), c.accuracy < 0);
+    }
+}
+
+TEST(NRVIPhoneStandardAppDelegateGPS, TimesOutKeepsTheManagerAndRestartsOnACoarseFix)
+{
+    GPSFixture f;
+    f.delegate->startLocationServices();
+    auto manager = f.delegate->gpsManager();
+    f.env.fastForwardBy(44);
+    EXPECT_TRUE(f.delegate->locationUpdating());
+    f.env.fastForwardBy(2);
+    EXPECT_TRUE(f.env.log().contains("Timeout finding a GPS location"));
+    EXPECT_FALSE(f.delegate->locationUpdating());
+    EXPECT_FALSE(manager->isUpdatingLocation());
+    EXPECT_FALSE(f.searching());
+
+    // The manager stays, so starting again does nothing until the services stop.
+    f.delegate->startLocationServices();
+    EXPECT_EQ(f.delegate->gpsManager(), manager);
+    EXPECT_FALSE(f.delegate->locationUpdating());
+
+    // A coarse fix that still arrives starts the search again, with a new time-out.
+    f.delegate->locationManagerDidUpdateToLocationFromLocation(
+        *manager, Location({ 1, 2 }, 5000, platform::Date(f.env.now())), std::nullopt);
+    EXPECT_TRUE(f.delegate->locationUpdating());
+    EXPECT_TRUE(f.delegate->hasGPSTimer());
+}
+
+TEST(NRVIPhoneStandardAppDelegateGPS, FollowsTheSwitchAuthorizationAndErrors)
+{
+    GPSFixture f;
+    NRVSettingsService::sharedInstance()->setAppLocationServiceEnabled(false);
+    f.delegate->startLocationServices();
+    EXPECT_FALSE(f.delegate->gpsManager());
+    EXPECT_EQ(f.delegate->gpsLocation().latitude, 0);
+    NRVSettingsService::sharedInstance()->setAppLocationServiceEnabled(true);
+
+    auto& self = *f.delegate;
+    auto otherManager = platform::LocationManager::create();
+    auto& any = *otherManager;
+    self.locationManagerDidChangeAuthorizationStatus(any, LocationAuthorizationStatus::NotDetermined);
+    EXPECT_FALSE(self.gpsManager());
+    self.locationManagerDidChangeAuthorizationStatus(any, LocationAuthorizationStatus::Authorized);
+    ASSERT_TRUE(self.gpsManager());
+    for (auto status : { LocationAuthorizationStatus::Denied, LocationAuthorizationStatus::Restricted }) {
+        self.startLocationServices();
+        self.locationManagerDidChangeAuthorizationStatus(any, status);
+        EXPECT_FALSE(self.gpsManager());
+        EXPECT_FALSE(self.hasGPSTimer());
+    }
+
+    self.startLocationServices();
+    self.locationManagerDidFailWithError(any, { platform::LocationError::LocationUnknown, "unknown" });
+    EXPECT_TRUE(f.env.log().contains("Waiting for a GPS Fix..."));
+    EXPECT_TRUE(self.gpsManager());
+    self.locationManagerDidFailWithError(any, { platform::LocationError::Denied, "denied" });
+    EXPECT_TRUE(f.env.log().contains("GPS Error: "));
+    EXPECT_FALSE(self.gpsManager());
+    EXPECT_FALSE(self.locationUpdating());
+}
+
+} // namespace
