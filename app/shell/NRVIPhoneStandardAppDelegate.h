@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/NRVAppDelegate.h"
+#include "app/shell/SplashScreenDelegate.h"
 #include "platform/location/Location.h"
 #include "platform/location/LocationManagerDelegate.h"
 #include "platform/location/LocationServices.h"
@@ -12,15 +13,19 @@ class NRVMasterViewController;
 namespace platform {
 class LocationManager;
 class Timer;
+class Window;
 }
 
-// The application's delegate on a phone: it owns the root screen and the device's GPS tracking.
+// The application's delegate on a phone: it owns the window, which shows the splash screen until the
+// application services are ready and then the root screen for good, and the device's GPS tracking.
 //
 // GPS tracking looks for a fix whenever location services are started. Fixes go to the saved-place
 // manager for reverse geocoding until the first one of 3 km or better (that one included); every
 // fix of 3 km or better goes to the location-attributes service; the search stops after a precise
 // and fresh fix or after 45 s without one, and keeps the manager until location services stop.
-class NRVIPhoneStandardAppDelegate : public NRVAppDelegate, public platform::LocationManagerDelegate {
+class NRVIPhoneStandardAppDelegate : public NRVAppDelegate,
+                                     public platform::LocationManagerDelegate,
+                                     public SplashScreenDelegate {
     PLATFORM_OBJECT(NRVIPhoneStandardAppDelegate, NRVAppDelegate)
 public:
     static constexpr double kGPSSearchTimeout = 45;
@@ -35,6 +40,20 @@ public:
     {
         m_masterViewController = std::move(root);
     }
+
+    // Starts the application services and location services and shows the splash screen.
+    void legalConsentComplete();
+    // The services are ready: the root screen takes the splash screen's place.
+    void splashScreenComplete() override;
+    void applicationDidEnterBackground(platform::Application&) override;
+    void applicationWillEnterForeground(platform::Application&) override;
+    void applicationWillTerminate(platform::Application&) override;
+    std::shared_ptr<platform::Window> window() const override { return m_window; }
+    void setWindow(std::shared_ptr<platform::Window> window) { m_window = std::move(window); }
+    bool showTutorial() const { return m_showTutorial; }
+    void setShowTutorial(bool show) { m_showTutorial = show; }
+    bool applicationUpgraded() const { return m_applicationUpgraded; }
+    void setApplicationUpgraded(bool upgraded) { m_applicationUpgraded = upgraded; }
 
     // GPS tracking.
     void startLocationServices();
@@ -60,10 +79,14 @@ public:
 private:
     void invalidateGPSTimer();
 
+    std::shared_ptr<platform::Window> m_window;
     std::shared_ptr<NRVMasterViewController> m_masterViewController;
     std::shared_ptr<platform::LocationManager> m_gpsManager;
     std::shared_ptr<platform::Timer> m_gpsTimer;
     platform::LocationCoordinate2D m_gpsLocation;
     bool m_locationFound { false };
     bool m_locationUpdating { false };
+    bool m_consentComplete { false };
+    bool m_showTutorial { false };
+    bool m_applicationUpgraded { false };
 };

@@ -2,10 +2,15 @@
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
+#include "app/shell/NRVMasterViewController.h"
+#include "app/shell/SplashScreenViewController.h"
+#include "platform/intl/Screen.h"
 #include "platform/location/LocationError.h"
 #include "platform/location/LocationManager.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +137,45 @@ TEST(NRVIPhoneStandardAppDelegateGPS, FollowsTheSwitchAuthorizationAndErrors)
     EXPECT_TRUE(f.env.log().contains("GPS Error: "));
     EXPECT_FALSE(self.gpsManager());
     EXPECT_FALSE(self.locationUpdating());
+}
+
+} // namespace
+
+namespace {
+
+TEST(NRVIPhoneStandardAppDelegate, SplashUntilTheServicesAreReadyThenTheRootAndGPSAcrossTheBackground)
+{
+    GPSFixture f;
+    platform::Screen::setBoundsForTesting({ 320, 568 });
+    auto& app = *platform::Application::sharedApplication();
+    app.setDelegate(f.delegate);
+    f.delegate->setWindow(platform::Window::createWithScreenBounds());
+    f.delegate->setShowTutorial(true);
+    f.delegate->setApplicationUpgraded(true);
+    f.delegate->legalConsentComplete();
+    f.delegate->window()->makeKeyAndVisible();
+    auto splash = std::dynamic_pointer_cast<SplashScreenViewController>(f.delegate->window()->rootViewController());
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->privacyPolicyUpdated());
+    EXPECT_TRUE(f.delegate->gpsManager());
+
+    f.env.fastForwardBy(11);
+    auto root = f.delegate->rootViewController();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(f.delegate->window()->rootViewController(), root);
+    EXPECT_EQ(f.delegate->masterViewController(), root);
+    EXPECT_FALSE(root->showTutorial()) << "shown at the root's first appearance";
+    EXPECT_FALSE(root->ftlView->isHidden());
+
+    f.delegate->applicationDidEnterBackground(app);
+    EXPECT_FALSE(f.delegate->gpsManager());
+    f.delegate->applicationWillEnterForeground(app);
+    EXPECT_TRUE(f.delegate->gpsManager());
+    f.delegate->applicationWillTerminate(app);
+    EXPECT_FALSE(f.delegate->gpsManager());
+
+    root->deregisterForLocationUpdates();
+    app.setDelegate(nullptr);
 }
 
 } // namespace
