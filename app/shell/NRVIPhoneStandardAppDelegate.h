@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/legal/LegalConsentCapturedProtocol.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/SplashScreenDelegate.h"
 #include "platform/location/Location.h"
@@ -25,7 +26,8 @@ class Window;
 // and fresh fix or after 45 s without one, and keeps the manager until location services stop.
 class NRVIPhoneStandardAppDelegate : public NRVAppDelegate,
                                      public platform::LocationManagerDelegate,
-                                     public SplashScreenDelegate {
+                                     public SplashScreenDelegate,
+                                     public LegalConsentCapturedProtocol {
     PLATFORM_OBJECT(NRVIPhoneStandardAppDelegate, NRVAppDelegate)
 public:
     static constexpr double kGPSSearchTimeout = 45;
@@ -42,7 +44,7 @@ public:
     }
 
     // Starts the application services and location services and shows the splash screen.
-    void legalConsentComplete();
+    void legalConsentComplete() override;
     // The services are ready: the root screen takes the splash screen's place.
     void splashScreenComplete() override;
     void applicationDidEnterBackground(platform::Application&) override;
