@@ -1,10 +1,18 @@
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 
+#include "app/ads/NRVAdManager.h"
+#include "app/beacons/NRVBeaconService.h"
+#include "app/data/NRVLocationIdentity.h"
+#include "app/data/NRVLocationManager.h"
+#include "app/services/NRVMainBundle.h"
 #include "app/services/NRVMasterService.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/location/LocationManager.h"
 #include "platform/runloop/Timer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 NRVIPhoneStandardAppDelegate::~NRVIPhoneStandardAppDelegate()
@@ -16,6 +24,69 @@ NRVIPhoneStandardAppDelegate::~NRVIPhoneStandardAppDelegate()
 std::shared_ptr<NRVRootScreen> NRVIPhoneStandardAppDelegate::masterViewController() const
 {
     return m_masterViewController;
+}
+
+bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
+    platform::Application& application, const platform::Value& launchOptions)
+{
+    NRVAppDelegate::applicationDidFinishLaunchingWithOptions(application, launchOptions);
+    m_gpsManager = nullptr;
+    m_lastVersion = platform::UserDefaults::standardUserDefaults()->stringForKey(kLastVersionRanKey);
+    auto info = NRVMainBundle::infoDictionary();
+    const auto* version = info.find("CFBundleShortVersionString");
+    m_currentVersion = version ? version->stringValue().value_or(std::string()) : std::string();
+    m_applicationUpgraded = m_lastVersion && *m_lastVersion != m_currentVersion;
+    m_showTutorial = !m_lastVersion || m_applicationUpgraded;
+
+    auto beacons = NRVBeaconService::sharedInstance();
+    const auto* push = launchOptions.find(platform::UIApplicationLaunchOptionsRemoteNotificationKey);
+    if (push)
+        beacons->emitBeacon("launch-from-push-notification");
+    m_locationUpdating = false;
+
+    auto ads = NRVAdManager::sharedNRVAdManager();
+    if (!m_lastVersion) {
+        ads->setLaunchType(1);
+        beacons->emitBeacon("launch:first-time");
+    } else if (m_applicationUpgraded) {
+        ads->setLaunchType(2);
+        beacons->emitBeacon("launch:after-upgrade");
+    } else {
+        ads->setLaunchType(0);
+        beacons->emitBeacon(push ? "launch:push-notification" : "launch:clean");
+    }
+    setUpDefaultLocation();
+
+    auto screen = platform::Window::createWithScreenBounds();
+    screen->setBackgroundColor(platform::Color::whiteColor());
+    m_window = screen;
+    legalConsentComplete();
+    m_window->makeKeyAndVisible();
+    return true;
+}
+
+void NRVIPhoneStandardAppDelegate::setUpDefaultLocation()
+{
+    auto manager = NRVLocationManager::sharedInstance();
+    if (manager->hasValidCurrentLocation())
+        return;
+    auto place = std::make_shared<NRVLocationIdentity>();
+    place->setType(NRVLocationIdentity::kTypeLocationId);
+    place->setKey(std::string(kDefaultLocationKey));
+    place->setCountryCode(std::string("US"));
+    manager->setCurrentLocation(place);
+    manager->addFavoriteLocation(place);
+}
+
+void NRVIPhoneStandardAppDelegate::applicationWillResignActive(platform::Application&)
+{
+    platform::log("applicationWillResignActive");
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    if (!m_lastVersion || m_applicationUpgraded) {
+        defaults->setObjectForKey(platform::Value(m_currentVersion), kLastVersionRanKey);
+        platform::logFormat("applicationWillResignActive updating last version ran to %@", m_currentVersion);
+    }
+    defaults->synchronize();
 }
 
 void NRVIPhoneStandardAppDelegate::legalConsentComplete()

@@ -8,6 +8,8 @@
 #include "platform/location/LocationServices.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class NRVMasterViewController;
 
@@ -43,6 +45,15 @@ public:
         m_masterViewController = std::move(root);
     }
 
+    static constexpr const char* kLastVersionRanKey = "lastVersionRan";
+    static constexpr const char* kDefaultLocationKey = "USGA0028";
+
+    // The launch: version state, launch type and beacon, the default place, then the window with
+    // the splash screen.
+    bool applicationDidFinishLaunchingWithOptions(
+        platform::Application&, const platform::Value& launchOptions) override;
+    void applicationWillResignActive(platform::Application&) override;
+    void setUpDefaultLocation();
     // Starts the application services and location services and shows the splash screen.
     void legalConsentComplete() override;
     // The services are ready: the root screen takes the splash screen's place.
@@ -54,8 +65,11 @@ public:
     void setWindow(std::shared_ptr<platform::Window> window) { m_window = std::move(window); }
     bool showTutorial() const { return m_showTutorial; }
     void setShowTutorial(bool show) { m_showTutorial = show; }
+    // Set when this run's version differs from the one that ran last.
     bool applicationUpgraded() const { return m_applicationUpgraded; }
     void setApplicationUpgraded(bool upgraded) { m_applicationUpgraded = upgraded; }
+    const std::optional<std::string>& lastVersion() const { return m_lastVersion; }
+    const std::string& currentVersion() const { return m_currentVersion; }
 
     // GPS tracking.
     void startLocationServices();
@@ -88,6 +102,8 @@ private:
     platform::LocationCoordinate2D m_gpsLocation;
     bool m_locationFound { false };
     bool m_locationUpdating { false };
+    std::optional<std::string> m_lastVersion;
+    std::string m_currentVersion;
     bool m_consentComplete { false };
     bool m_showTutorial { false };
     bool m_applicationUpgraded { false };

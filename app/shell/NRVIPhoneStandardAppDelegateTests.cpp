@@ -1,9 +1,13 @@
+#include "app/ads/NRVAdManager.h"
+#include "app/beacons/NRVBeaconRecorder.h"
+#include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocationManager.h"
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/intl/Screen.h"
 #include "platform/location/LocationError.h"
 #include "platform/location/LocationManager.h"
@@ -20,6 +24,7 @@ using platform::Location;
 using platform::LocationAuthorizationStatus;
 using platform::LocationServices;
 using platform::TestEnvironment;
+using Strings = std::vector<std::string>;
 
 struct GPSFixture {
     GPSFixture()
@@ -176,6 +181,61 @@ TEST(NRVIPhoneStandardAppDelegate, SplashUntilTheServicesAreReadyThenTheRootAndG
 
     root->deregisterForLocationUpdates();
     app.setDelegate(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NRVIPhoneStandardAppDelegate, LaunchCountsTheRunAndWritesTheVersionAtResign)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> lastVersion;
+        bool fromPush;
+        int32_t launchType;
+        Strings beacons;
+        bool tutorial;
+    };
+    for (const auto& c : {
+             Case { "first run", std::nullopt, false, 1, { "launch:first-time" }, true },
+             Case { "upgrade from 5.2", "5.2", false, 2, { "launch:after-upgrade" }, true },
+             Case { "ordinary from a push", "4.2.1", true, 0,
+                 { "launch-from-push-notification", "launch:push-notification" }, false },
+             Case { "ordinary", "4.2.1", false, 0, { "launch:clean" }, false },
+         }) {
+        SCOPED_TRACE(c.what);
+        GPSFixture f;
+        NRVBeaconService::sharedInstance();
+        f.env.runUntilIdle();
+        NRVBeaconRecorder beacons;
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        if (c.lastVersion)
+            defaults->setObjectForKey(
+                platform::Value(*c.lastVersion), NRVIPhoneStandardAppDelegate::kLastVersionRanKey);
+        platform::Value options = platform::Value::Dictionary {};
+        if (c.fromPush)
+            options.set(platform::Value(platform::UIApplicationLaunchOptionsRemoteNotificationKey),
+                platform::Value::Dictionary {});
+        auto& app = *platform::Application::sharedApplication();
+        app.setDelegate(f.delegate);
+        EXPECT_TRUE(f.delegate->applicationDidFinishLaunchingWithOptions(app, options));
+        EXPECT_EQ(beacons.names(), c.beacons);
+        EXPECT_EQ(NRVAdManager::sharedNRVAdManager()->launchType(), c.launchType);
+        EXPECT_EQ(f.delegate->showTutorial(), c.tutorial);
+        EXPECT_TRUE(std::dynamic_pointer_cast<SplashScreenViewController>(f.delegate->window()->rootViewController()));
+        // With no valid current place the default one is current and a favourite.
+        EXPECT_TRUE(NRVLocationManager::sharedInstance()->hasValidCurrentLocation());
+
+        f.delegate->applicationWillResignActive(app);
+        EXPECT_EQ(defaults->stringForKey(NRVIPhoneStandardAppDelegate::kLastVersionRanKey),
+            c.lastVersion && !c.tutorial ? c.lastVersion : std::optional<std::string>("4.2.1"));
+        EXPECT_EQ(f.env.log().contains("updating last version ran to 4.2.1"), c.tutorial);
+        f.env.fastForwardBy(11);
+        if (auto root = f.delegate->rootViewController())
+            root->deregisterForLocationUpdates();
+        app.setDelegate(nullptr);
+    }
 }
 
 } // namespace
