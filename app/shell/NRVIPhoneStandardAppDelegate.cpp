@@ -9,6 +9,8 @@
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
 #include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/location/LocationManager.h"
 #include "platform/runloop/Timer.h"
@@ -56,6 +58,7 @@ bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
         beacons->emitBeacon(push ? "launch:push-notification" : "launch:clean");
     }
     setUpDefaultLocation();
+    LumoStore::setContextSource(sharedAs<NRVIPhoneStandardAppDelegate>());
 
     auto screen = platform::Window::createWithScreenBounds();
     screen->setBackgroundColor(platform::Color::whiteColor());
@@ -63,6 +66,24 @@ bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
     legalConsentComplete();
     m_window->makeKeyAndVisible();
     return true;
+}
+
+std::filesystem::path NRVIPhoneStandardAppDelegate::storePath()
+{
+    return platform::Sandbox::documents() / LumoStore::kStoreFileName;
+}
+
+std::shared_ptr<platform::ManagedObjectContext> NRVIPhoneStandardAppDelegate::managedObjectContext()
+{
+    std::call_once(m_contextOnce, [this] {
+        // A first run has no documents folder yet.
+        std::error_code ignored;
+        std::filesystem::create_directories(storePath().parent_path(), ignored);
+        auto bundle = platform::Bundle::bundleWithPath(NRVMainBundle::folder());
+        if (bundle)
+            m_managedObjectContext = LumoStore::makeContext(*bundle, storePath());
+    });
+    return m_managedObjectContext;
 }
 
 void NRVIPhoneStandardAppDelegate::setUpDefaultLocation()

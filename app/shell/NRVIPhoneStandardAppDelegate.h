@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/lumo/LumoStore.h"
 #include "app/screens/legal/LegalConsentCapturedProtocol.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/SplashScreenDelegate.h"
@@ -7,7 +8,9 @@
 #include "platform/location/LocationManagerDelegate.h"
 #include "platform/location/LocationServices.h"
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,7 +32,8 @@ class Window;
 class NRVIPhoneStandardAppDelegate : public NRVAppDelegate,
                                      public platform::LocationManagerDelegate,
                                      public SplashScreenDelegate,
-                                     public LegalConsentCapturedProtocol {
+                                     public LegalConsentCapturedProtocol,
+                                     public LumoManagedObjectContextSource {
     PLATFORM_OBJECT(NRVIPhoneStandardAppDelegate, NRVAppDelegate)
 public:
     static constexpr double kGPSSearchTimeout = 45;
@@ -92,6 +96,12 @@ public:
     bool locationUpdating() const { return m_locationUpdating; }
     bool hasGPSTimer() const;
 
+    // The photo feature's object-graph store: made on the first request, once even when two
+    // threads ask at the same time. A store file that cannot be opened leaves a context without
+    // a store.
+    std::shared_ptr<platform::ManagedObjectContext> managedObjectContext() override;
+    static std::filesystem::path storePath();
+
 private:
     void invalidateGPSTimer();
 
@@ -107,4 +117,6 @@ private:
     bool m_consentComplete { false };
     bool m_showTutorial { false };
     bool m_applicationUpgraded { false };
+    std::once_flag m_contextOnce;
+    std::shared_ptr<platform::ManagedObjectContext> m_managedObjectContext;
 };

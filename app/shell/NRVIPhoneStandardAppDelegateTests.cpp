@@ -7,7 +7,10 @@
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/intl/Screen.h"
 #include "platform/location/LocationError.h"
 #include "platform/location/LocationManager.h"
@@ -17,6 +20,9 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -224,6 +230,8 @@ TEST(NRVIPhoneStandardAppDelegate, LaunchCountsTheRunAndWritesTheVersionAtResign
         EXPECT_EQ(NRVAdManager::sharedNRVAdManager()->launchType(), c.launchType);
         EXPECT_EQ(f.delegate->showTutorial(), c.tutorial);
         EXPECT_TRUE(std::dynamic_pointer_cast<SplashScreenViewController>(f.delegate->window()->rootViewController()));
+        // The photo feature reaches the delegate's store from now on.
+        EXPECT_EQ(LumoStore::applicationContext(), f.delegate->managedObjectContext());
         // With no valid current place the default one is current and a favourite.
         EXPECT_TRUE(NRVLocationManager::sharedInstance()->hasValidCurrentLocation());
 
@@ -235,6 +243,28 @@ TEST(NRVIPhoneStandardAppDelegate, LaunchCountsTheRunAndWritesTheVersionAtResign
         if (auto root = f.delegate->rootViewController())
             root->deregisterForLocationUpdates();
         app.setDelegate(nullptr);
+    }
+}
+
+TEST(NRVIPhoneStandardAppDelegate, ObjectGraphStoreIsMadeOnceAndADamagedFileStillGivesAContext)
+{
+    for (bool damaged : { false, true }) {
+        SCOPED_TRACE(damaged ? "damaged store file" : "no store file yet");
+        TestEnvironment env;
+        auto path = NRVIPhoneStandardAppDelegate::storePath();
+        std::filesystem::create_directories(path.parent_path());
+        if (damaged)
+            std::ofstream(path) << "this is not a database, only some text that fills the header";
+        auto delegate = std::make_shared<NRVIPhoneStandardAppDelegate>();
+        // Two threads asking at once get the one context.
+        std::shared_ptr<platform::ManagedObjectContext> first, second;
+        std::thread other([&] { first = delegate->managedObjectContext(); });
+        second = delegate->managedObjectContext();
+        other.join();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first->persistentStoreCoordinator()->hasStore(), !damaged);
+        EXPECT_EQ(env.log().contains("could not add persistent store"), damaged);
     }
 }
 
