@@ -2,12 +2,12 @@
 
 #include "app/ads/NRVAdManager.h"
 #include "app/beacons/NRVBeaconService.h"
-#include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVLocationManager.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVMasterService.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
+#include "app/startup/NRVApplicationStartup.h"
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
@@ -86,18 +86,7 @@ std::shared_ptr<platform::ManagedObjectContext> NRVIPhoneStandardAppDelegate::ma
     return m_managedObjectContext;
 }
 
-void NRVIPhoneStandardAppDelegate::setUpDefaultLocation()
-{
-    auto manager = NRVLocationManager::sharedInstance();
-    if (manager->hasValidCurrentLocation())
-        return;
-    auto place = std::make_shared<NRVLocationIdentity>();
-    place->setType(NRVLocationIdentity::kTypeLocationId);
-    place->setKey(std::string(kDefaultLocationKey));
-    place->setCountryCode(std::string("US"));
-    manager->setCurrentLocation(place);
-    manager->addFavoriteLocation(place);
-}
+void NRVIPhoneStandardAppDelegate::setUpDefaultLocation() { NRVApplicationStartup::ensureDefaultLocation(); }
 
 void NRVIPhoneStandardAppDelegate::applicationWillResignActive(platform::Application&)
 {
