@@ -1,4 +1,7 @@
+#include "app/beacons/NRVBeaconRecorder.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/shell/NRVIPhoneStandardAppDelegate.h"
+#include "app/shell/NRVMasterViewController.h"
 #include "app/startup/NRVApplicationStartup.h"
 #include "app/startup/NRVRunHousekeeping.h"
 #include "app/startup/NRVStartupBundle.h"
@@ -13,10 +16,15 @@
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MailComposer.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/Window.h"
 #include "tools/sampleservice/SampleDataService.h"
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,10 +32,13 @@
 #include <string>
 #include <string_view>
 
-// norvane: until the screens exist, the program's job is the data road of the weather tab. It
-// starts the application's services, listens for the current place and the favourites, and prints
-// each place's weather as it arrives, from the cache file at once and from the servers when the
-// cached data is stale. On its embedded default it serves itself sample data on loopback.
+// norvane: the application launched headless through its phone delegate. It starts the
+// application's services, shows the splash screen until they are ready and then the root screen,
+// listens for the current place and the favourites and prints each place's weather as it arrives,
+// from the cache file at once and from the servers when the cached data is stale. Once the weather
+// tab has its data it writes a screenshot of the window and a log of the run's steps into the
+// output folder, then resigns, goes to the background and terminates. On its embedded default it
+// serves itself sample data on loopback.
 
 namespace {
 
@@ -36,14 +47,17 @@ constexpr double kDefaultTimeLimit = 30;
 struct Options {
     std::filesystem::path home;
     std::optional<std::filesystem::path> configuration;
+    std::filesystem::path output { "norvane-screenshots" };
     double timeLimit { kDefaultTimeLimit };
 };
 
-const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--time-limit SECONDS] [--no-mail]\n"
+const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--output DIR] [--time-limit SECONDS] [--no-mail]\n"
                      "  --home DIR            the application's home folder (default ~/.local/share/norvane)\n"
                      "  --config FILE         a property list of Info.plist keys naming real servers and keys\n"
                      "                        (for example PV3JSONDatasource and PV3APIKey); without it the\n"
                      "                        program serves itself sample data on loopback\n"
+                     "  --output DIR          where the screenshots and the run's log go\n"
+                     "                        (default norvane-screenshots in the working folder)\n"
                      "  --time-limit SECONDS  how long to wait for current data (default 30)\n"
                      "  --no-mail             the device has no mail account to send from\n";
 
@@ -77,6 +91,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error)
                 return std::nullopt;
             }
             options.configuration = *file;
+        } else if (argument == "--output") {
+            auto folder = value();
+            if (!folder || folder->empty()) {
+                error = "--output needs a folder";
+                return std::nullopt;
+            }
+            options.output = *folder;
         } else if (argument == "--time-limit") {
             auto seconds = value();
             char* end = nullptr;
@@ -128,6 +149,25 @@ void stopServing(std::unique_ptr<SampleDataService>& sampleService)
     if (sampleService)
         sampleService->stop();
 }
+
+// The run's steps with the seconds since it began, then the beacons it emitted.
+class RunLog {
+public:
+    explicit RunLog(const std::filesystem::path& file)
+        : m_stream(file)
+    {
+    }
+    void step(const std::string& what)
+    {
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
+        line(platform::format("%.1f s %@", elapsed.count(), what));
+    }
+    void line(const std::string& text) { m_stream << text << '\n' << std::flush; }
+
+private:
+    std::ofstream m_stream;
+    std::chrono::steady_clock::time_point m_start { std::chrono::steady_clock::now() };
+};
 
 void print(const std::string& text)
 {
@@ -194,24 +234,75 @@ int main(int argc, char** argv)
         print(platform::format("Sample data served at http://%@\n", *sampleAuthority));
     print("\n");
 
+    auto output = std::filesystem::absolute(options->output);
+    std::error_code folderError;
+    std::filesystem::create_directories(output, folderError);
+    if (folderError)
+        return fail(platform::format("the output folder %@ could not be made: %@", output.string(), folderError.message()));
+    RunLog runLog(output / "run.log");
+    NRVBeaconRecorder beacons;
+
     auto watch = NRVWeatherWatch::create([](const std::string& report) { print(report + "\n"); });
-    platform::DispatchQueue::main()->async([watch] {
+    auto application = platform::Application::sharedApplication();
+    runLog.step("launch");
+    platform::DispatchQueue::main()->async([watch, application] {
         NRVApplicationStartup::launch();
+        application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
         watch->start();
     });
-    bool isComplete = scheduler.runMainLoopUntil([&watch] { return watch->isComplete(); }, options->timeLimit);
+    auto delegate = [&application] {
+        return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(application->delegate());
+    };
+    // The weather tab shows once the splash screen is done and the current place has its data.
+    bool isComplete = scheduler.runMainLoopUntil(
+        [&] {
+            auto phone = delegate();
+            return watch->isComplete() && phone && phone->rootViewController();
+        },
+        options->timeLimit);
 
     int status = 0;
     if (!isComplete) {
         auto why = watch->describeMissingData();
         if (!why.empty() && why.back() == '\n')
             why.pop_back();
+        runLog.step("waited for the weather tab and the current weather; gave up");
         status
             = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));
+    } else {
+        runLog.step("weather tab shown");
+        auto phone = delegate();
+        platform::ScreenDriver driver(phone->window());
+        auto settle = [&scheduler] { scheduler.runMainLoopUntil([] { return false; }, 0.5); };
+        int number = 0;
+        auto screenshot = [&](const std::string& what) {
+            settle();
+            auto shot = output / platform::format("%02d-%@.png", ++number, what);
+            if (driver.screenshot(shot))
+                runLog.step("screenshot " + shot.filename().string());
+            else
+                status = fail("the screenshot " + shot.string() + " could not be written");
+        };
+        // A first run or an upgrade lays the tutorial over the weather tab; a tap takes it away.
+        if (phone->showTutorial()) {
+            screenshot("tutorial");
+            driver.tapAtPoint({ 160, 400 });
+            runLog.step("tutorial tapped away");
+        }
+        screenshot("weather-now");
     }
+    application->resignActive();
+    application->enterBackground();
+    application->terminate();
+    runLog.step("resigned, in the background, terminated");
+    for (const auto& name : beacons.names())
+        runLog.line("beacon " + name);
     watch->stop();
     stopServices(scheduler);
     platform::UserDefaults::standardUserDefaults()->synchronize();
     stopServing(sampleService);
+    // The lines the run logged go beside its steps.
+    std::error_code copyError;
+    std::filesystem::copy_file(logFile, output / "norvane.log", std::filesystem::copy_options::overwrite_existing, copyError);
     return status;
 }

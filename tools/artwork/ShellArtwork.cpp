@@ -140,6 +140,16 @@ namespace {
         note(c, "Tap anywhere to start", { 60, s.height - 40, 200, 24 });
     }
 
+    // The launch image: a morning sky with our sun mark and the name.
+    void launchImage(ArtPainter& p, Size s)
+    {
+        p.sky({ 0, 0, s.width, s.height }, Color::fromBytes(28, 74, 140), Color::fromBytes(120, 170, 220));
+        p.sun({ s.width / 2, s.height * 0.36 }, 34);
+        TextStyle style { Font::boldSystemFontOfSize(34), Color::whiteColor(), TextAlignment::Center,
+            LineBreakMode::WordWrap, 1 };
+        p.context().drawText("Norvane", { 0, s.height * 0.36 + 56, s.width, 44 }, style);
+    }
+
 } // namespace
 
 void appendShellArtwork(std::vector<ArtworkGenerator::Artwork>& all)
@@ -155,6 +165,8 @@ void appendShellArtwork(std::vector<ArtworkGenerator::Artwork>& all)
     all.push_back({ "severe-button-detail.png", { 24, 24 }, Format::PNG, severeDetail });
     all.push_back({ "tutorial-16x9.png", { 320, 568 }, Format::PNG, tutorial });
     all.push_back({ "tutorial-default.png", { 320, 480 }, Format::PNG, tutorial });
+    all.push_back({ "Default.png", { 320, 480 }, Format::PNG, launchImage });
+    all.push_back({ "Default-568h.png", { 320, 568 }, Format::PNG, launchImage });
 }
 
 } // namespace artwork
