@@ -10,6 +10,7 @@
 #include "app/screens/weather/TenDayDetailCell.h"
 #include "app/screens/weather/TenDayView.h"
 #include "app/services/NRVFormattingService.h"
+#include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/intl/Screen.h"
 #include "platform/intl/TimeZone.h"
@@ -79,47 +80,11 @@ std::shared_ptr<NRVLocation> place(int days = 10)
     return location;
 }
 
-struct Fixture {
+struct Fixture : WeatherSectionFixture<TenDayView, &TenDayView::tenDayTable> {
     explicit Fixture(double now = TestEnvironment::kStartDate)
-        : env(now)
+        : WeatherSectionFixture(460, now)
     {
-        NRVMainBundle::folder();
-        view = NRVView::viewFromNIB<TenDayView>();
-        view->setFrame({ 0, 20, 320, 460 });
-        window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
-        window->addSubview(view);
-        window->makeKeyAndVisible();
-        NRVBeaconService::sharedInstance();
-        env.runUntilIdle();
     }
-    void show(const std::shared_ptr<NRVLocation>& location)
-    {
-        view->reloadForLocationForFavoritateLocation(location, true);
-        env.runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    TableView& table() { return *view->tenDayTable; }
-    int rows() { return table().numberOfRowsInSection(0); }
-    void tap(int row)
-    {
-        table().tapRowAtIndexPath(IndexPath::indexPathForRowInSection(row, 0));
-        env.fastForwardBy(0.5);
-    }
-    double height(int row)
-    {
-        return *view->tableViewHeightForRowAtIndexPath(table(), IndexPath::indexPathForRowInSection(row, 0));
-    }
-    template <typename Cell> std::shared_ptr<Cell> cell(int row)
-    {
-        table().scrollRowToVisible(IndexPath::indexPathForRowInSection(row, 0));
-        return std::dynamic_pointer_cast<Cell>(
-            table().cellForRowAtIndexPath(IndexPath::indexPathForRowInSection(row, 0)));
-    }
-
-    TestEnvironment env;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
-    platform::ScreenDriver driver { window };
-    std::shared_ptr<TenDayView> view;
 };
 
 TEST(TenDayView, RowHeightsFollowTheSnowPhrases)

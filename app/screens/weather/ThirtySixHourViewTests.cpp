@@ -5,6 +5,7 @@
 #include "app/screens/weather/BaseWeatherView.h"
 #include "app/screens/weather/ThirtySixHourCell.h"
 #include "app/screens/weather/ThirtySixHourView.h"
+#include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
@@ -49,35 +50,11 @@ std::shared_ptr<NRVLocation> place(std::vector<std::string> texts)
     return location;
 }
 
-struct Fixture {
+struct Fixture : WeatherSectionFixture<ThirtySixHourView, &ThirtySixHourView::thirtySixHourTable> {
     explicit Fixture(double height = 400)
+        : WeatherSectionFixture(height)
     {
-        NRVMainBundle::folder();
-        view = NRVView::viewFromNIB<ThirtySixHourView>();
-        view->setFrame({ 0, 20, 320, height });
-        window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
-        window->addSubview(view);
-        window->makeKeyAndVisible();
-        NRVBeaconService::sharedInstance();
-        env.runUntilIdle();
     }
-    void show(const std::shared_ptr<NRVLocation>& location)
-    {
-        view->reloadForLocationForFavoritateLocation(location, true);
-        env.runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    platform::TableView& table() { return *view->thirtySixHourTable; }
-    int rows() { return table().numberOfRowsInSection(0); }
-    double height(int row)
-    {
-        return *view->tableViewHeightForRowAtIndexPath(table(), IndexPath::indexPathForRowInSection(row, 0));
-    }
-
-    TestEnvironment env;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
-    platform::ScreenDriver driver { window };
-    std::shared_ptr<ThirtySixHourView> view;
 };
 
 TEST(ThirtySixHourView, ShowsAtMostThreeNarratives)
