@@ -3,6 +3,8 @@
 #include "app/data/NRVDailyForecast.h"
 #include "app/data/NRVDayPartForecast.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVSunriseSunset.h"
 #include "app/screens/themes/NRVWeatherThemeServiceIOS.h"
 #include "app/screens/weather/BaseWeatherView.h"
@@ -344,14 +346,10 @@ TEST(TenDayView, PullToRefreshAsksForTheRecordAgain)
 
 TEST(TenDayView, Screenshot)
 {
+    // The default sample place, with the day whose night snow phrase takes two lines open.
     Fixture f;
-    auto location = place();
-    location->dailyForecasts()[1]->nightForecast()->setSnowAccumulationPhrase(
-        std::string("Snow accumulations of 3 to 5 inches overnight."));
-    location->dailyForecasts()[2]->dayForecast()->setSnowAccumulationPhrase(std::string("Less than one inch."));
-    location->dailyForecasts()[2]->nightForecast()->setSnowAccumulationPhrase(std::string("1 to 2 inches."));
-    f.show(location);
-    f.tap(1);
+    f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
+    f.tap(3);
     f.driver.scrollBy(f.view->tenDayTable, { 0, 400 });
     f.driver.scrollBy(f.view->tenDayTable, { 0, -400 });
     f.env.fastForwardBy(1);

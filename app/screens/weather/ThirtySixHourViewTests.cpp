@@ -1,6 +1,8 @@
 #include "app/beacons/NRVBeaconRecorder.h"
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVNarrativeForecast.h"
 #include "app/screens/weather/BaseWeatherView.h"
 #include "app/screens/weather/ThirtySixHourCell.h"
@@ -152,7 +154,7 @@ TEST(ThirtySixHourView, PullToRefreshEndsASecondAfterTheNextRecordOrAfterFiveSec
 TEST(ThirtySixHourView, Screenshot)
 {
     Fixture f;
-    f.show(place({ "Partly cloudy. High 89F. Winds SW at 5 to 10 mph.", narrativeText(160), "Clear skies." }));
+    f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
     f.driver.scrollBy(f.view->thirtySixHourTable, { 0, 100 });
     f.driver.scrollBy(f.view->thirtySixHourTable, { 0, -100 });
     f.env.fastForwardBy(1);
