@@ -1,8 +1,10 @@
 #include "ArtworkGenerator.h"
 
 #include "ArtPainter.h"
-#include "SettingsScreensArtwork.h"
+#include "BackgroundScreenArtwork.h"
 #include "MapScreenArtwork.h"
+#include "SettingsArtwork.h"
+#include "SettingsScreensArtwork.h"
 #include "ShellArtwork.h"
 #include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
@@ -424,6 +426,8 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     appendSettingsScreensArtwork(all);
     appendMapScreenArtwork(all);
     appendShellArtwork(all);
+    appendBackgroundScreenArtwork(all);
+    appendSettingsArtwork(all);
     return all;
 }
 

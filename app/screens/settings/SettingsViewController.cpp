@@ -400,6 +400,8 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
         if (cell->backgroundImage)
             cell->backgroundImage->setImage(platform::Image::imageNamed("Set Weather Background.png"));
+        if (cell->accessoryImage)
+            cell->accessoryImage->setImage(nullptr);
         return cell;
     }
     case SavedPlaces: {
@@ -415,7 +417,9 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
             }
             cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
             if (cell->backgroundImage)
-                cell->backgroundImage->setImage(nullptr);
+                cell->backgroundImage->setImage(platform::Image::imageNamed("Settings Cell Background.png"));
+            if (cell->accessoryImage)
+                cell->accessoryImage->setImage(platform::Image::imageNamed("Settings Add Place.png"));
             return cell;
         }
         auto cell = NRVTableViewCell::cellFromTableView<LocationCellView>(&table);
