@@ -26,21 +26,25 @@ void appendSettingsArtwork(std::vector<ArtworkGenerator::Artwork>& all)
                        c.restoreGState();
                    } });
 
-    // The add-place row: its ground and the plus at its end (the cell's accessory picture).
-    all.push_back({ "Settings Cell Background.png", { 300, 50 }, Format::PNG, [](ArtPainter& p, Size s) {
+    // The add-place row's ground: light, with a map pin towards its end (the row is indented
+    // while the table edits).
+    all.push_back({ "Settings Add Place.png", { 300, 50 }, Format::PNG, [](ArtPainter& p, Size s) {
                        auto& c = p.context();
-                       c.drawLinearGradient({ Color::whiteColor(), Color::fromBytes(236, 241, 247) }, { 0, 1 }, { 0, 0 },
+                       c.drawLinearGradient({ Color::whiteColor(), Color::fromBytes(234, 240, 247) }, { 0, 1 }, { 0, 0 },
                            { 0, s.height });
                        c.setFillColor(Color::fromBytes(206, 214, 224));
                        c.fillRect({ 0, s.height - 1, s.width, 1 });
-                   } });
-    all.push_back({ "Settings Add Place.png", { 32, 32 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       auto& c = p.context();
+                       Point pin { 214, 19 };
                        c.setFillColor(Color::fromBytes(52, 160, 82));
-                       c.fillEllipseInRect({ 2, 2, s.width - 4, s.height - 4 });
+                       c.beginPath();
+                       c.moveToPoint({ pin.x - 9, pin.y + 2 });
+                       c.addLineToPoint({ pin.x, pin.y + 20 });
+                       c.addLineToPoint({ pin.x + 9, pin.y + 2 });
+                       c.closePath();
+                       c.fillPath();
+                       c.fillEllipseInRect({ pin.x - 10, pin.y - 10, 20, 20 });
                        c.setFillColor(Color::whiteColor());
-                       c.fillRect({ s.width / 2 - 2, 8, 4, s.height - 16 });
-                       c.fillRect({ 8, s.height / 2 - 2, s.width - 16, 4 });
+                       c.fillEllipseInRect({ pin.x - 4, pin.y - 4, 8, 8 });
                    } });
 
     // The round ground behind a saved place's weather icon.
