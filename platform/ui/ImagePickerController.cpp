@@ -15,47 +15,47 @@ namespace platform {
 
 namespace {
 
-struct PickerFacts {
-    std::array<bool, 3> available { true, true, true };
-    std::vector<std::string> photoNames { "Sample Photo 1.jpg", "Sample Photo 2.jpg" };
-    std::vector<std::shared_ptr<Image>> album;
-    bool failNextWrite { false };
-};
+    struct PickerFacts {
+        std::array<bool, 3> available { true, true, true };
+        std::vector<std::string> photoNames { "Sample Photo 1.jpg", "Sample Photo 2.jpg" };
+        std::vector<std::shared_ptr<Image>> album;
+        bool failNextWrite { false };
+    };
 
-std::mutex& factsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-PickerFacts& facts()
-{
-    static PickerFacts shared;
-    static bool hooked = [] {
-        SingletonRegistry::shared().addResetHook([] {
-            std::lock_guard guard(factsLock());
-            shared = PickerFacts {};
-        });
-        return true;
-    }();
-    (void)hooked;
-    return shared;
-}
-
-size_t indexOf(ImagePickerControllerSourceType type) { return size_t(type); }
-
-const char* titleOf(ImagePickerControllerSourceType type)
-{
-    switch (type) {
-    case ImagePickerControllerSourceType::Camera:
-        return "Camera";
-    case ImagePickerControllerSourceType::SavedPhotosAlbum:
-        return "Camera Roll";
-    case ImagePickerControllerSourceType::PhotoLibrary:
-        break;
+    std::mutex& factsLock()
+    {
+        static std::mutex lock;
+        return lock;
     }
-    return "Photos";
-}
+
+    PickerFacts& facts()
+    {
+        static PickerFacts shared;
+        static bool hooked = [] {
+            SingletonRegistry::shared().addResetHook([] {
+                std::lock_guard guard(factsLock());
+                shared = PickerFacts {};
+            });
+            return true;
+        }();
+        (void)hooked;
+        return shared;
+    }
+
+    size_t indexOf(ImagePickerControllerSourceType type) { return size_t(type); }
+
+    const char* titleOf(ImagePickerControllerSourceType type)
+    {
+        switch (type) {
+        case ImagePickerControllerSourceType::Camera:
+            return "Camera";
+        case ImagePickerControllerSourceType::SavedPhotosAlbum:
+            return "Camera Roll";
+        case ImagePickerControllerSourceType::PhotoLibrary:
+            break;
+        }
+        return "Photos";
+    }
 
 } // namespace
 
@@ -158,40 +158,40 @@ void ImagePickerController::cancel()
 
 namespace SavedPhotosAlbum {
 
-void writeImage(const std::shared_ptr<Image>& image, std::weak_ptr<void> completionTarget, Completion completion)
-{
-    std::optional<Error> error;
+    void writeImage(const std::shared_ptr<Image>& image, std::weak_ptr<void> completionTarget, Completion completion)
+    {
+        std::optional<Error> error;
+        {
+            auto& shared = facts();
+            std::lock_guard guard(factsLock());
+            if (shared.failNextWrite || !image) {
+                shared.failNextWrite = false;
+                error = Error::make("SavedPhotosAlbum", 1, "Write failed");
+            } else {
+                shared.album.push_back(image);
+            }
+        }
+        if (!completion)
+            return;
+        DispatchQueue::main()->async([image, completionTarget, completion, error] {
+            if (completionTarget.lock())
+                completion(image, error);
+        });
+    }
+
+    std::vector<std::shared_ptr<Image>> savedImages()
     {
         auto& shared = facts();
         std::lock_guard guard(factsLock());
-        if (shared.failNextWrite || !image) {
-            shared.failNextWrite = false;
-            error = Error::make("SavedPhotosAlbum", 1, "Write failed");
-        } else {
-            shared.album.push_back(image);
-        }
+        return shared.album;
     }
-    if (!completion)
-        return;
-    DispatchQueue::main()->async([image, completionTarget, completion, error] {
-        if (completionTarget.lock())
-            completion(image, error);
-    });
-}
 
-std::vector<std::shared_ptr<Image>> savedImages()
-{
-    auto& shared = facts();
-    std::lock_guard guard(factsLock());
-    return shared.album;
-}
-
-void failNextWrite()
-{
-    auto& shared = facts();
-    std::lock_guard guard(factsLock());
-    shared.failNextWrite = true;
-}
+    void failNextWrite()
+    {
+        auto& shared = facts();
+        std::lock_guard guard(factsLock());
+        shared.failNextWrite = true;
+    }
 
 } // namespace SavedPhotosAlbum
 

@@ -26,7 +26,8 @@ class ImagePickerControllerDelegate {
 public:
     virtual ~ImagePickerControllerDelegate() = default;
     // imagePickerController:didFinishPickingMediaWithInfo:
-    virtual void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo&) = 0;
+    virtual void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo&)
+        = 0;
     // imagePickerControllerDidCancel:
     virtual void imagePickerControllerDidCancel(ImagePickerController&) = 0;
 };
@@ -67,12 +68,12 @@ private:
 // queue at the next turn, while its target lives, with the error of a failed write.
 // UIImageWriteToSavedPhotosAlbum
 namespace SavedPhotosAlbum {
-using Completion = std::function<void(const std::shared_ptr<Image>&, const std::optional<Error>&)>;
-void writeImage(const std::shared_ptr<Image>&, std::weak_ptr<void> completionTarget, Completion);
-// The images written so far, oldest first.
-std::vector<std::shared_ptr<Image>> savedImages();
-// Makes the next write fail (the album full or refused).
-void failNextWrite();
+    using Completion = std::function<void(const std::shared_ptr<Image>&, const std::optional<Error>&)>;
+    void writeImage(const std::shared_ptr<Image>&, std::weak_ptr<void> completionTarget, Completion);
+    // The images written so far, oldest first.
+    std::vector<std::shared_ptr<Image>> savedImages();
+    // Makes the next write fail (the album full or refused).
+    void failNextWrite();
 }
 
 } // namespace platform

@@ -78,7 +78,8 @@ namespace {
     void samplePhoto(ArtPainter& p, Size s, bool evening)
     {
         auto& c = p.context();
-        p.sky({ 0, 0, s.width, s.height * 0.62 }, evening ? Color::fromBytes(250, 140, 70) : Color::fromBytes(60, 130, 210),
+        p.sky({ 0, 0, s.width, s.height * 0.62 },
+            evening ? Color::fromBytes(250, 140, 70) : Color::fromBytes(60, 130, 210),
             evening ? Color::fromBytes(250, 210, 150) : Color::fromBytes(175, 215, 245));
         if (evening)
             p.sun({ s.width * 0.3, s.height * 0.5 }, s.width * 0.08);
@@ -87,7 +88,8 @@ namespace {
         for (int layer = 0; layer < 3; ++layer) {
             double base = s.height * (0.5 + 0.07 * layer);
             int shade = 60 + 30 * layer;
-            c.setFillColor(evening ? Color::fromBytes(90 + layer * 20, 60 + layer * 10, 70) : Color::fromBytes(40, shade + 50, 60));
+            c.setFillColor(evening ? Color::fromBytes(90 + layer * 20, 60 + layer * 10, 70)
+                                   : Color::fromBytes(40, shade + 50, 60));
             c.beginPath();
             c.moveToPoint({ 0, s.height });
             for (int i = 0; i <= 16; ++i) {
@@ -113,18 +115,21 @@ void appendBackgroundScreenArtwork(std::vector<ArtworkGenerator::Artwork>& all)
     using Format = ArtworkGenerator::Format;
 
     // The photo sources' icons.
-    all.push_back({ "Initial Take Photo.png", { 44, 44 }, Format::PNG,
-        [](ArtPainter& p, Size s) { cameraGlyph(p.context(), { 6, 9, s.width - 12, s.height - 18 }, kIconBlue); } });
-    all.push_back({ "Initial Camera Roll.png", { 44, 44 }, Format::PNG,
-        [](ArtPainter& p, Size s) { photoGlyph(p, { 6, 8, s.width - 12, s.height - 16 }, false); } });
-    all.push_back({ "Initial Photo Album.png", { 44, 44 }, Format::PNG,
-        [](ArtPainter& p, Size s) { photoGlyph(p, { 5, 6, s.width - 10, s.height - 12 }, true); } });
+    all.push_back({ "Initial Take Photo.png", { 44, 44 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       cameraGlyph(p.context(), { 6, 9, s.width - 12, s.height - 18 }, kIconBlue);
+                   } });
+    all.push_back({ "Initial Camera Roll.png", { 44, 44 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       photoGlyph(p, { 6, 8, s.width - 12, s.height - 16 }, false);
+                   } });
+    all.push_back({ "Initial Photo Album.png", { 44, 44 }, Format::PNG, [](ArtPainter& p, Size s) {
+                       photoGlyph(p, { 5, 6, s.width - 10, s.height - 12 }, true);
+                   } });
 
     // The application's tab bar as it shows at the bottom of the weather pages.
     all.push_back({ "Background Tab Bar.png", { 320, 49 }, Format::PNG, [](ArtPainter& p, Size s) {
                        auto& c = p.context();
-                       c.drawLinearGradient({ Color::fromBytes(52, 56, 62), Color::fromBytes(12, 14, 18) }, { 0, 1 }, { 0, 0 },
-                           { 0, s.height });
+                       c.drawLinearGradient({ Color::fromBytes(52, 56, 62), Color::fromBytes(12, 14, 18) }, { 0, 1 },
+                           { 0, 0 }, { 0, s.height });
                        for (int i = 0; i < 4; ++i) {
                            double x = s.width * (i + 0.5) / 4;
                            c.setFillColor(i == 0 ? Color::fromBytes(90, 170, 250) : Color::fromBytes(150, 156, 166));
@@ -199,10 +204,10 @@ void appendBackgroundScreenArtwork(std::vector<ArtworkGenerator::Artwork>& all)
     }
 
     // What the photo picker offers: a portrait daytime landscape and a wide evening one.
-    all.push_back({ "Sample Photo 1.jpg", { 320, 480 }, Format::JPEG,
-        [](ArtPainter& p, Size s) { samplePhoto(p, s, false); } });
-    all.push_back({ "Sample Photo 2.jpg", { 480, 320 }, Format::JPEG,
-        [](ArtPainter& p, Size s) { samplePhoto(p, s, true); } });
+    all.push_back(
+        { "Sample Photo 1.jpg", { 320, 480 }, Format::JPEG, [](ArtPainter& p, Size s) { samplePhoto(p, s, false); } });
+    all.push_back(
+        { "Sample Photo 2.jpg", { 480, 320 }, Format::JPEG, [](ArtPainter& p, Size s) { samplePhoto(p, s, true); } });
 }
 
 } // namespace artwork

@@ -185,8 +185,9 @@ void BackgroundSettingsController::loadOverlayImage()
     auto cache = ApplicationCacheFactory::sharedInstance()->cache();
     if (auto record = cache ? cache->cachedLocation(NRVLocationManager::sharedInstance()->currentLocation()) : nullptr)
         iconCode = BackgroundView::iconCodeForLocation(record);
-    auto background = KZSponsoredBackgroundService::sharedInstance()->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(
-        iconCode, KZSponsoredBackgroundDefaultImageTimeOfDayDay, true);
+    auto background
+        = KZSponsoredBackgroundService::sharedInstance()->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(
+            iconCode, KZSponsoredBackgroundDefaultImageTimeOfDayDay, true);
     if (!weatherOverlayView)
         return;
     std::shared_ptr<platform::Image> mask;
@@ -199,7 +200,8 @@ void BackgroundSettingsController::loadOverlayImage()
 void BackgroundSettingsController::viewDidAppear(bool animated)
 {
     NRVViewController::viewDidAppear(animated);
-    emitBeacon(tableView && tableView->isHidden() ? "change-background:displayed" : "change-background-initial:displayed");
+    emitBeacon(
+        tableView && tableView->isHidden() ? "change-background:displayed" : "change-background-initial:displayed");
     if (!backgroundGroupView)
         return;
     auto group = backgroundGroupView->frame();
@@ -282,7 +284,8 @@ void BackgroundSettingsController::darkTextButtonPressed()
 
 void BackgroundSettingsController::getSnapshotImage()
 {
-    auto path = platform::UserDefaults::standardUserDefaults()->stringForKey(WeatherViewController::kCurrentConditionSnapshotKey);
+    auto path = platform::UserDefaults::standardUserDefaults()->stringForKey(
+        WeatherViewController::kCurrentConditionSnapshotKey);
     m_snapshot = path && !path->empty() ? platform::Image::imageWithContentsOfFile(*path) : nullptr;
     if (snapshotImageView)
         snapshotImageView->setImage(m_snapshot);
@@ -291,8 +294,9 @@ void BackgroundSettingsController::getSnapshotImage()
 void BackgroundSettingsController::updateSnapshot(int scheme)
 {
     // The weather tab redraws and writes its snapshot before the post returns.
-    platform::NotificationCenter::defaultCenter()->postNotificationName(WeatherViewController::kTakeSnapshotNotification,
-        sharedAs<BackgroundSettingsController>(), platform::Value::makeDictionary({ { "schemeId", int64_t(scheme) } }));
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        WeatherViewController::kTakeSnapshotNotification, sharedAs<BackgroundSettingsController>(),
+        platform::Value::makeDictionary({ { "schemeId", int64_t(scheme) } }));
     getSnapshotImage();
 }
 
@@ -320,7 +324,8 @@ void BackgroundSettingsController::updateImageInScrollView()
     scrollView->setZoomScale(fill);
 }
 
-void BackgroundSettingsController::rescaleImageInScrollViewFromFrameToFrame(const platform::Rect& from, const platform::Rect& to)
+void BackgroundSettingsController::rescaleImageInScrollViewFromFrameToFrame(
+    const platform::Rect& from, const platform::Rect& to)
 {
     if (!scrollView || from.width() <= 0)
         return;
@@ -409,8 +414,8 @@ void BackgroundSettingsController::showPicker(SourceType type)
 {
     m_picker = std::make_shared<platform::ImagePickerController>();
     m_picker->setSourceType(type);
-    m_picker->setDelegate(std::static_pointer_cast<platform::ImagePickerControllerDelegate>(
-        sharedAs<BackgroundSettingsController>()));
+    m_picker->setDelegate(
+        std::static_pointer_cast<platform::ImagePickerControllerDelegate>(sharedAs<BackgroundSettingsController>()));
     presentViewControllerAnimatedCompletion(m_picker, true);
 }
 
@@ -466,7 +471,7 @@ bool BackgroundSettingsController::saveCroppedPhoto()
     auto drawn = m_image->imageByScalingToSize({ photo.width * scale, photo.height * scale }, 1);
     auto offset = scrollView->contentOffset();
     auto cut = drawn ? drawn->imageByCroppingToRect(
-                           { ratio * offset.x, ratio * offset.y, application.width(), application.height() })
+                   { ratio * offset.x, ratio * offset.y, application.width(), application.height() })
                      : nullptr;
     if (!cut)
         return false;

@@ -263,7 +263,8 @@ TEST_F(BackgroundScreenTest, DoneStoresThePartOfThePhotoThePreviewShows)
     // Twice that zoom, panned by (49, 98) in the preview, starts 80 x 160 points into the photo drawn
     // at its own size.
     const Case cases[] = {
-        { "minimum zoom, not moved", 1, { 0, 0 }, { { { 40, 60 }, 0, 0 }, { { 300, 440 }, 3, 3 }, { { 100, 130 }, 1, 1 } } },
+        { "minimum zoom, not moved", 1, { 0, 0 },
+            { { { 40, 60 }, 0, 0 }, { { 300, 440 }, 3, 3 }, { { 100, 130 }, 1, 1 } } },
         { "zoomed and panned", 2, { 49, 98 }, { { { 2, 2 }, 0, 0 }, { { 90, 2 }, 1, 0 }, { { 90, 90 }, 1, 1 } } },
     };
     for (const auto& c : cases) {
@@ -287,7 +288,8 @@ TEST_F(BackgroundScreenTest, DoneStoresThePartOfThePhotoThePreviewShows)
         EXPECT_NEAR(saved->size().width, applicationFrame().width(), 1);
         EXPECT_NEAR(saved->size().height, applicationFrame().height(), 1);
         for (const auto& sample : c.samples)
-            EXPECT_EQ(saved->pixelBuffer().rgbaAt(int(sample.at.x), int(sample.at.y)), blockColour(sample.column, sample.row))
+            EXPECT_EQ(
+                saved->pixelBuffer().rgbaAt(int(sample.at.x), int(sample.at.y)), blockColour(sample.column, sample.row))
                 << sample.at.x << "," << sample.at.y;
         auto defaults = platform::UserDefaults::standardUserDefaults();
         EXPECT_EQ(defaults->stringForKey(BackgroundView::kCustomBackgroundImageNameKey), "custombg.png");
@@ -312,7 +314,8 @@ TEST_F(BackgroundScreenTest, RemovingThePhotoClearsTheSettingAndKeepsTheTextColo
     EXPECT_FALSE(screen->image());
     EXPECT_FALSE(screen->imageView()->image());
     screen->titleItem->rightBarButtonItem()->tap();
-    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->stringForKey(BackgroundView::kCustomBackgroundImageNameKey));
+    EXPECT_FALSE(
+        platform::UserDefaults::standardUserDefaults()->stringForKey(BackgroundView::kCustomBackgroundImageNameKey));
     EXPECT_EQ(NRVSettingsService::sharedInstance()->customTextColorScheme(), 1u);
     EXPECT_EQ(beacons.names().back(), "change-background:done-pressed");
     EXPECT_EQ(root->calls, Strings { "dismiss" });
@@ -329,7 +332,8 @@ TEST_F(BackgroundScreenTest, AFailedWriteKeepsTheScreenOpenAndStoresNothing)
     screen->titleItem->rightBarButtonItem()->tap();
     EXPECT_TRUE(m_env.log().contains("Unable to write background image to file."));
     EXPECT_FALSE(savedBackground());
-    EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey(BackgroundView::kCustomBackgroundImageNameKey),
+    EXPECT_EQ(
+        platform::UserDefaults::standardUserDefaults()->stringForKey(BackgroundView::kCustomBackgroundImageNameKey),
         "old.png");
     EXPECT_EQ(NRVSettingsService::sharedInstance()->customTextColorScheme(), 0u);
     EXPECT_EQ(beacons.names().back(), "change-background:done-pressed");
@@ -424,8 +428,7 @@ TEST_F(BackgroundScreenTest, TheOverlayIsTheMaskOfTheCurrentPlacesCondition)
     };
     const Case cases[] = {
         { std::nullopt, "8_mask.png" }, // no record yet: code 0
-        { 32, "1_mask.png" },
-        { 99, "4_mask.png" }, // outside the table: code 44
+        { 32, "1_mask.png" }, { 99, "4_mask.png" }, // outside the table: code 44
     };
     for (const auto& c : cases) {
         auto place = makePlace("USGA0028");
