@@ -3,6 +3,7 @@
 #include "app/ads/NRVAdManager.h"
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocationManager.h"
+#include "app/screens/settings/SettingsPopups.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVMasterService.h"
 #include "app/shell/NRVMasterViewController.h"
@@ -59,6 +60,17 @@ bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
     }
     setUpDefaultLocation();
     LumoStore::setContextSource(sharedAs<NRVIPhoneStandardAppDelegate>());
+    // The settings screen's location switch and the place search start and stop GPS tracking here.
+    std::weak_ptr<NRVIPhoneStandardAppDelegate> weakSelf = sharedAs<NRVIPhoneStandardAppDelegate>();
+    SettingsPopups::installLocationServices(
+        [weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->startLocationServices();
+        },
+        [weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->stopLocationServices();
+        });
 
     auto screen = platform::Window::createWithScreenBounds();
     screen->setBackgroundColor(platform::Color::whiteColor());

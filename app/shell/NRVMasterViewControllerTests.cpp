@@ -392,7 +392,7 @@ TEST(NRVMasterViewController, HeaderButtonsOpenOnePopupAtATime)
     f.beacons.clear();
     EXPECT_TRUE(driver.tapView(root.searchButton));
     EXPECT_TRUE(driver.tapView(root.settingsButton));
-    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:search-selected" }));
+    EXPECT_EQ(f.beacons.names(), (Strings { "header-action:search-selected", "search:displayed" }));
     ASSERT_EQ(root.popupViewControllers().size(), 1u);
     auto search = std::dynamic_pointer_cast<LocationSearchScreenViewController>(root.popupViewControllers().front());
     ASSERT_TRUE(search);

@@ -209,7 +209,11 @@ void ScrollView::setZoomScaleAnimated(double scale, bool)
     if (!zoomingView)
         return;
     scale = std::clamp(scale, m_minimumZoomScale, std::max(m_minimumZoomScale, m_maximumZoomScale));
-    if (m_zoomScale == 1 || m_zoomBaseSize == Size {})
+    // A view that has just become the zooming one shows at its own size, whatever the last scale.
+    if (m_zoomedView.lock() != zoomingView) {
+        m_zoomedView = zoomingView;
+        m_zoomBaseSize = zoomingView->frame().size;
+    } else if (m_zoomScale == 1 || m_zoomBaseSize == Size {})
         m_zoomBaseSize = { zoomingView->frame().width() / m_zoomScale, zoomingView->frame().height() / m_zoomScale };
     m_zoomScale = scale;
     auto frame = zoomingView->frame();

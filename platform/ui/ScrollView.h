@@ -109,6 +109,7 @@ private:
     double m_maximumZoomScale { 1 };
     double m_zoomScale { 1 };
     Size m_zoomBaseSize;
+    std::weak_ptr<View> m_zoomedView;
     uint64_t m_animationGeneration { 0 };
 };
 

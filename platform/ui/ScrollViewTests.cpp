@@ -115,6 +115,21 @@ TEST(ScrollView, ZoomsTheDelegatesViewWithinTheLimits)
     EXPECT_EQ(p.log->calls, std::vector<std::string> { "didEndZooming 20" });
 }
 
+// A view that replaces the zooming one is scaled from its own size, not from the old view's.
+TEST(ScrollView, ANewZoomingViewScalesFromItsOwnSize)
+{
+    Pager p;
+    p.log->zoomingView = std::make_shared<View>(Rect { 0, 0, 320, 200 });
+    p.scroll->setMinimumZoomScale(0.1);
+    p.scroll->setMaximumZoomScale(3);
+    p.scroll->setZoomScale(2);
+    p.log->zoomingView = std::make_shared<View>(Rect { 0, 0, 100, 50 });
+    p.scroll->setZoomScale(0.5);
+    EXPECT_EQ(p.log->zoomingView->frame().size, (Size { 50, 25 }));
+    p.scroll->setZoomScale(1.5);
+    EXPECT_EQ(p.log->zoomingView->frame().size, (Size { 150, 75 }));
+}
+
 TEST(RefreshControl, AUserPullStartsRefreshingAndSendsValueChangedOnce)
 {
     Pager p;

@@ -1,8 +1,10 @@
 #include "ArtworkGenerator.h"
 
 #include "ArtPainter.h"
-#include "SettingsScreensArtwork.h"
+#include "BackgroundScreenArtwork.h"
 #include "MapScreenArtwork.h"
+#include "SettingsArtwork.h"
+#include "SettingsScreensArtwork.h"
 #include "ShellArtwork.h"
 #include "TileArtwork.h"
 #include "WeatherScreenArtwork.h"
@@ -426,6 +428,8 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     appendMapScreenArtwork(all);
     appendShellArtwork(all);
     appendTileArtwork(all);
+    appendBackgroundScreenArtwork(all);
+    appendSettingsArtwork(all);
     return all;
 }
 

@@ -329,8 +329,8 @@ SampleDocuments::Answer SampleDocuments::searchAnswer(std::string_view text, con
             if (static_cast<int64_t>(results.size()) >= maximum)
                 break;
             auto field = [&](const char* key) { return lowercased(place[key].stringValue().value_or("")); };
-            if (field("name").starts_with(wanted) || field("city").starts_with(wanted)
-                || field("zip").starts_with(wanted))
+            // Names only: a postal code is found by the place look-up the client tries next.
+            if (field("name").starts_with(wanted) || field("city").starts_with(wanted))
                 results.push_back(place);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocation.h"
+#include "app/screens/settings/SettingsBackBar.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
@@ -55,15 +56,8 @@ void PushNotificationViewController::viewDidLoad()
     if (auto prefix = beaconPrefix(); !prefix.empty())
         emitBeacon(prefix + ":displayed");
     auto self = sharedAs<PushNotificationViewController>();
-    if (navBar) {
-        auto settingsItem = std::make_shared<platform::NavigationItem>();
-        settingsItem->setTitle(localized("settings.header.settings"));
-        std::vector<std::shared_ptr<platform::NavigationItem>> items { settingsItem };
-        if (navItem)
-            items.push_back(navItem);
-        navBar->setItems(std::move(items));
-        navBar->setDelegate(std::static_pointer_cast<platform::NavigationBarDelegate>(self));
-    }
+    if (navBar)
+        SettingsBackBar::install(*navBar, navItem, self);
     if (pollenTableView) {
         pollenTableView->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
         pollenTableView->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));

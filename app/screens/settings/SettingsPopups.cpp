@@ -1,5 +1,9 @@
 #include "app/screens/settings/SettingsPopups.h"
 
+#include "app/screens/background/BackgroundSettingsController.h"
+#include "app/screens/search/LocationSearchScreenViewController.h"
+#include "app/screens/search/LocationServicesStarter.h"
+#include "app/screens/settings/SettingsViewController.h"
 #include "app/shell/NRVViewController.h"
 
 #include <string>
@@ -20,12 +24,6 @@ Wiring& wiring()
     return shared;
 }
 
-std::shared_ptr<NRVViewController> screenOfClass(const std::string& className)
-{
-    return std::dynamic_pointer_cast<NRVViewController>(
-        NRVBaseViewController::viewControllerFromNibForClassName(className));
-}
-
 } // namespace
 
 void setPlaceSearchFactory(PlaceSearchFactory factory) { wiring().placeSearch = std::move(factory); }
@@ -34,7 +32,10 @@ std::shared_ptr<NRVViewController> makePlaceSearch(const std::shared_ptr<Setting
 {
     if (wiring().placeSearch)
         return wiring().placeSearch(settings);
-    return screenOfClass("LocationSearchScreenViewController");
+    auto search = NRVBaseViewController::viewControllerFromNib<LocationSearchScreenViewController>();
+    if (search)
+        search->setDelegate(std::static_pointer_cast<SettingsViewControllerDelegate>(settings));
+    return search;
 }
 
 void setCustomBackgroundFactory(CustomBackgroundFactory factory) { wiring().customBackground = std::move(factory); }
@@ -43,10 +44,24 @@ std::shared_ptr<NRVViewController> makeCustomBackground(const std::shared_ptr<pl
 {
     if (wiring().customBackground)
         return wiring().customBackground(image);
-    return screenOfClass("BackgroundSettingsController");
+    auto background = NRVBaseViewController::viewControllerFromNib<BackgroundSettingsController>();
+    if (background)
+        background->setImage(image);
+    return background;
 }
 
 void setLocationServicesSwitch(LocationServicesSwitch change) { wiring().locationServices = std::move(change); }
+
+void installLocationServices(std::function<void()> start, std::function<void()> stop)
+{
+    LocationServicesStarter::setStarter(start);
+    setLocationServicesSwitch([start = std::move(start), stop = std::move(stop)](bool on) {
+        if (on && start)
+            start();
+        else if (!on && stop)
+            stop();
+    });
+}
 
 void switchLocationServices(bool on)
 {

@@ -396,10 +396,15 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
         if (cell->label) {
             cell->label->setText(localized("settings.cell.weatherbackground"));
             cell->label->setTextColor(rowColor());
+            // The cell may come back from the add-place row, which reframes its label.
+            cell->label->setBackgroundColor(platform::Color::clearColor());
+            cell->label->setFrame({ 10, 14, 240, 21 });
         }
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
         if (cell->backgroundImage)
             cell->backgroundImage->setImage(platform::Image::imageNamed("Set Weather Background.png"));
+        if (cell->accessoryImage)
+            cell->accessoryImage->setImage(nullptr);
         return cell;
     }
     case SavedPlaces: {
@@ -415,7 +420,9 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
             }
             cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
             if (cell->backgroundImage)
-                cell->backgroundImage->setImage(nullptr);
+                cell->backgroundImage->setImage(platform::Image::imageNamed("Settings Add Place.png"));
+            if (cell->accessoryImage)
+                cell->accessoryImage->setImage(nullptr);
             return cell;
         }
         auto cell = NRVTableViewCell::cellFromTableView<LocationCellView>(&table);

@@ -2,6 +2,7 @@
 
 #include "app/data/ApplicationCacheLocationChangedDelegate.h"
 #include "app/screens/browser/ORMMAWebBrowserViewControllerDelegate.h"
+#include "app/screens/search/SettingsViewControllerDelegate.h"
 #include "app/screens/settings/EditLocationNickNameDelegate.h"
 #include "app/screens/settings/PushNotificationDelegate.h"
 #include "app/screens/units/UnitsOfMeasureDelegate.h"
@@ -38,7 +39,8 @@ class SettingsViewController : public NRVViewController,
                                public ORMMAWebBrowserViewControllerDelegate,
                                public PushNotificationDelegate,
                                public UnitsOfMeasureDelegate,
-                               public EditLocationNickNameDelegate {
+                               public EditLocationNickNameDelegate,
+                               public SettingsViewControllerDelegate {
     PLATFORM_OBJECT(SettingsViewController, NRVViewController)
 public:
     using Places = std::vector<std::shared_ptr<NRVLocationIdentity>>;
@@ -76,7 +78,7 @@ public:
     void pushLocationSelectedPushTypeSelectedRow(
         const std::shared_ptr<NRVLocationIdentity>&, int64_t pushType, int64_t selectedRow) override;
     void unitsofMeasureSelected(int64_t selection) override;
-    void returnToSettings();
+    void returnToSettings() override;
     void doneWithBrowser() override;
     void setNickNameForLocation(const std::string& nickname, const std::shared_ptr<NRVLocation>&) override;
     void nickNameFieldSelected(int64_t row) override;

@@ -1,11 +1,16 @@
 #include "app/screens/settings/DefaultSettingCell.h"
 #include "app/screens/settings/LocationCellView.h"
 #include "app/screens/settings/PushNotificationViewController.h"
+#include "app/screens/background/BackgroundSettingsController.h"
+#include "app/screens/search/LocationSearchScreenViewController.h"
 #include "app/screens/settings/SettingsTestSupport.h"
 #include "app/screens/units/UnitsOfMeasureViewController.h"
 #include "app/screens/browser/ORMMAWebBrowserViewController.h"
 #include "app/services/NRVSettingsService.h"
 #include "app/services/NRVMainBundle.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/FeedbackForum.h"
@@ -350,6 +355,31 @@ TEST_F(SettingsScreenTest, UnitsBackgroundAndAddPlaceOpenTheirScreens)
     settings->unitsofMeasureSelected(1);
     EXPECT_EQ(NRVSettingsService::sharedInstance()->unitOfMeasureSelection(), 1u);
     EXPECT_EQ(subtitleAt(4, 0), "Metric - Celsius, kilometres, millimetres and km/h");
+}
+
+// Without replacements the real screens open: the place search answering to this screen, and
+// the background screen with the stored photo.
+TEST_F(SettingsScreenTest, TheRealPlaceSearchAndBackgroundScreensOpenWired)
+{
+    auto photo = platform::Image::imageWithPixels(platform::PixelBuffer(64, 96));
+    platform::FileManager::defaultManager()->writeDataToPathAtomically(
+        photo->pngData(), platform::Sandbox::documents() / "custombg.png");
+    BackgroundView::setCustomBackgroundWithNameUsingOverlay(std::string("custombg.png"), false);
+    open();
+    ASSERT_TRUE(tapRow(0, 0));
+    ASSERT_EQ(root->popups.size(), 1u);
+    auto background = std::dynamic_pointer_cast<BackgroundSettingsController>(root->popups.back());
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(background->image());
+    EXPECT_EQ(background->image()->size(), photo->size());
+    background->dismissPopupView();
+    ASSERT_TRUE(root->popups.empty());
+
+    driver.commitEditingOfRow(settings->settingsTable, path(1, 0));
+    ASSERT_EQ(root->popups.size(), 1u);
+    auto search = std::dynamic_pointer_cast<LocationSearchScreenViewController>(root->popups.back());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->delegate(), std::static_pointer_cast<SettingsViewControllerDelegate>(settings));
 }
 
 // MARK: Picker and place detail

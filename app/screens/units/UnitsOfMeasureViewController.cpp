@@ -1,6 +1,7 @@
 #include "app/screens/units/UnitsOfMeasureViewController.h"
 
 #include "app/beacons/NRVBeaconService.h"
+#include "app/screens/settings/SettingsBackBar.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/base/Format.h"
 #include "platform/graphics/Color.h"
@@ -58,15 +59,8 @@ void UnitsOfMeasureViewController::viewDidLoad()
     NRVViewController::viewDidLoad();
     emitBeacon("settings:units:displayed");
     auto self = sharedAs<UnitsOfMeasureViewController>();
-    if (navBar) {
-        auto settingsItem = std::make_shared<platform::NavigationItem>();
-        settingsItem->setTitle(localized("settings.header.settings"));
-        std::vector<std::shared_ptr<platform::NavigationItem>> items { settingsItem };
-        if (navItem)
-            items.push_back(navItem);
-        navBar->setItems(std::move(items));
-        navBar->setDelegate(std::static_pointer_cast<platform::NavigationBarDelegate>(self));
-    }
+    if (navBar)
+        SettingsBackBar::install(*navBar, navItem, self);
     if (tableView) {
         tableView->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
         tableView->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
