@@ -1,6 +1,5 @@
 #include "app/config/NRVConfigurableApplicationSection.h"
 
-#include "platform/intl/UnicodeText.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
 
@@ -9,25 +8,19 @@ namespace {
 constexpr const char* kSectionNameKey = "configSection_sectionName";
 constexpr const char* kSectionURLKey = "configSection_sectionURL";
 
-bool isWebAddress(const platform::URL& url)
-{
-    auto scheme = platform::lowercaseString(url.scheme().value_or(""));
-    return scheme == "http" || scheme == "https";
-}
-
 } // namespace
 
 std::optional<platform::URL> NRVConfigurableApplicationSection::webAddress(const std::string& text)
 {
     auto url = platform::URL::create(text);
-    if (!url || !isWebAddress(*url))
+    if (!url || !url->isHTTP())
         return std::nullopt;
     return url;
 }
 
 void NRVConfigurableApplicationSection::setSectionURL(const std::optional<platform::URL>& url)
 {
-    m_sectionURL = url && isWebAddress(*url) ? url : std::nullopt;
+    m_sectionURL = url && url->isHTTP() ? url : std::nullopt;
 }
 
 void NRVConfigurableApplicationSection::encodeWithCoder(platform::KeyedArchiver& coder) const

@@ -3,7 +3,6 @@
 #include "app/data/NRVDataObject.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class NRVFluActivityEntry;
@@ -25,10 +24,7 @@ public:
     void addFluForecastEntry(std::shared_ptr<NRVFluActivityEntry>); // addFluForecastEntry:
 
     const std::vector<std::shared_ptr<NRVFluActivityEntry>>& fluForecasts() const { return m_fluForecasts; }
-    const std::optional<platform::Date>& oldestDate() const { return m_oldestDate; }
-    void setOldestDate(std::optional<platform::Date> date) { m_oldestDate = std::move(date); }
 
 private:
     std::vector<std::shared_ptr<NRVFluActivityEntry>> m_fluForecasts;
-    std::optional<platform::Date> m_oldestDate;
 };

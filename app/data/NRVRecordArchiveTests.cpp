@@ -386,13 +386,11 @@ TEST(RecordArchive, FluForecastKeepsSixNewestFirstWhateverTheFileHolds)
     auto forecast = std::make_shared<NRVFluActivityForecast>();
     forecast->addFluForecastEntry(entry(7, "Regional"));
     forecast->addFluForecastEntry(entry(0, "Sporadic"));
-    forecast->setOldestDate(platform::Date(kNoon));
     auto restored = roundTrip(forecast);
     ASSERT_TRUE(restored);
     ASSERT_EQ(restored->fluForecasts().size(), 2u);
     EXPECT_EQ(restored->fluForecasts()[0]->description(), "Regional");
     EXPECT_EQ(restored->fluForecasts()[1]->date(), platform::Date(kNoon));
-    EXPECT_FALSE(restored->oldestDate());
 
     auto forged = decodeForged<NRVFluActivityForecast>("NRVFluActivityForecast", [&](platform::KeyedArchiver& coder) {
         platform::KeyedArchiver::Records entries;

@@ -111,6 +111,10 @@ void NRVMapViewController::mapDidUnload()
         m_mapView->setDelegate({});
     if (isAnimating())
         stopAnimations();
+    // The frames leave the host's map area with the controller, so a host that goes on living (the
+    // weather page's map tile) shows only its current controller's drawing.
+    if (m_animationRenderer)
+        m_animationRenderer->removeFromSuperview();
     m_animationRenderer = nullptr;
     m_animationManager->setRenderer({});
 }

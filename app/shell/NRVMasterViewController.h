@@ -71,7 +71,7 @@ public:
     void buildAndLoadViewControllers();
     void loadViewControllerIntoContentView(
         const std::shared_ptr<NRVContentViewController>&); // loadViewControllerIntoContentView:
-    bool displayViewControllerByName(const std::string& tabName); // displayViewControllerByName:
+    bool displayViewControllerByName(const std::string& tabName) override; // displayViewControllerByName:
     void displayDefaultViewController() override;
     void rebuildNavBar();
 

@@ -37,4 +37,6 @@ public:
     virtual void setShowTutorial(bool) = 0; // setShowTutorial:
     // Shows the default tab (the weather tab).
     virtual void displayDefaultViewController() = 0;
+    // Shows the tab of that name; answers false when there is none.
+    virtual bool displayViewControllerByName(const std::string& tabName) = 0; // displayViewControllerByName:
 };

@@ -40,6 +40,11 @@ public:
     bool showTutorial() const override { return tutorial; }
     void setShowTutorial(bool show) override { tutorial = show; }
     void displayDefaultViewController() override { calls.push_back("default tab"); }
+    bool displayViewControllerByName(const std::string& tabName) override
+    {
+        calls.push_back("tab " + tabName);
+        return true;
+    }
 
     std::vector<std::string> calls;
     std::vector<std::shared_ptr<NRVViewController>> popups;

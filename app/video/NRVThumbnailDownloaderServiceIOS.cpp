@@ -20,13 +20,6 @@ namespace {
 
 constexpr size_t kMaximumExtensionLength = 8;
 
-bool isWebAddress(const platform::URL& url)
-{
-    auto scheme = url.scheme().value_or("");
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme == "http" || scheme == "https";
-}
-
 // The body of a successful answer, fetched while this global-queue worker waits.
 std::optional<platform::Value::Data> fetchSynchronously(const platform::URL& url)
 {
@@ -88,7 +81,7 @@ bool NRVThumbnailDownloaderServiceIOS::prepareFolder(const std::filesystem::path
 void NRVThumbnailDownloaderServiceIOS::downloadThumbnailWithURLCompletion(const platform::URL& url, Completion completion)
 {
     platform::DispatchQueue::global()->async([url, completion = std::move(completion)] {
-        auto bytes = isWebAddress(url) ? fetchSynchronously(url) : std::nullopt;
+        auto bytes = url.isHTTP() ? fetchSynchronously(url) : std::nullopt;
         if (!bytes) {
             platform::logFormat("Thumbnail could not be fetched: %@", platform::maskSecretsInAddress(url.absoluteString()));
             if (completion)

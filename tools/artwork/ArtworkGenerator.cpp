@@ -4,6 +4,7 @@
 #include "SettingsScreensArtwork.h"
 #include "MapScreenArtwork.h"
 #include "ShellArtwork.h"
+#include "TileArtwork.h"
 #include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
 
@@ -439,6 +440,7 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     appendSettingsScreensArtwork(all);
     appendMapScreenArtwork(all);
     appendShellArtwork(all);
+    appendTileArtwork(all);
     return all;
 }
 

@@ -29,4 +29,9 @@ for name in addressbar-background back back-disabled forward forward-disabled re
     credit-25; do
     cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
 done
+# The weather page's tiles.
+for name in tile-frame tile-icon-map tile-icon-video tile-icon-inseason tile-icon-rainss tile-play nothumb \
+    noactivity low moderate high veryhigh raindrop snowflake; do
+    cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
+done
 cp "$scratch/Credits.mp3" app/resources/

@@ -206,7 +206,8 @@ def alerts(p):
     ]
 
 
-POLLEN_LEVELS = [("None", 0), ("Low", 1), ("Moderate", 2), ("High", 3), ("Very High", 4)]
+# The five level texts of the pollen service.
+POLLEN_LEVELS = [("No Activity", 0), ("Low", 1), ("Moderate", 2), ("High", 3), ("Very High", 4)]
 
 
 def pollen():
@@ -246,7 +247,8 @@ def aggregate(p):
         "FinegridObservation": observation(p, True),
         "StandardObservation": observation(p, False),
         "WhenWillItRain": {"standardPhrase": "Rain starting in 2 hours", "bluntPhrase": "Rain soon", "overallType": 2},
-        "Pollen": pollen(),
+        # The pollen service covers the US only.
+        "Pollen": pollen() if p.country_code == "US" else [],
         "SunRiseSet": sun_times(p, 10),
         "HourlyForecasts": hourly(p, 48),
         "HourlyFinegridForecasts": finegrid(p, 24),

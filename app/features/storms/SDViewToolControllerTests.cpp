@@ -11,7 +11,9 @@
 #include "app/features/storms/SDViewToolController.h"
 #include "app/features/storms/StormsTestSupport.h"
 #include "app/screens/browser/ORMMAWebBrowserViewController.h"
+#include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVShellTestSupport.h"
+#include "app/startup/NRVStartupBundle.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
@@ -345,6 +347,24 @@ TEST(SDViewToolController, OpensThePopupsAndLinksAndSendsItsBeacons)
     f.table().dragBy({ 0, 60 }, { 0, 200 });
     f.env.fastForwardBy(1);
     EXPECT_EQ(f.beacons.names(), (Strings { "inseason:tropical:scrolled-down", "inseason:tropical:scrolled-up" }));
+}
+
+TEST(SDViewToolController, OpensNoLinkThatIsNotAWebAddress)
+{
+    PageFixture f;
+    // Addresses from the Info.plist that are not http or https are refused; the press is counted.
+    auto overrides = platform::Value::makeDictionary();
+    overrides.set(SDViewToolController::kEmergencyManagementKey, "file:///etc/passwd");
+    overrides.set(SDViewToolController::kReliefOrganizationKey, "javascript:alert(1)");
+    auto bundle = f.env.sandbox() / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(
+        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), std::nullopt, overrides));
+    NRVMainBundle::setFolder(bundle);
+    f.beacons.clear();
+    f.page->femaButtonPressed();
+    f.page->redCrossButtonPressed();
+    EXPECT_TRUE(f.root->popups.empty());
+    EXPECT_EQ(f.beacons.names(), (Strings { "inseason:tropical:fema-pressed", "inseason:tropical:red-cross-pressed" }));
 }
 
 TEST(SDViewToolController, DrawsThePageWithTheSampleStorms)

@@ -10,6 +10,7 @@
 #include "app/screens/weather/HourlyDataSource.h"
 #include "app/screens/weather/HourlyDetailCell.h"
 #include "app/screens/weather/HourlyView.h"
+#include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/intl/TimeZone.h"
@@ -82,40 +83,11 @@ std::vector<std::string> clocks(const HourlyView::Records& records)
     return list;
 }
 
-struct Fixture {
+struct Fixture : WeatherSectionFixture<HourlyView, &HourlyView::hourlyTable> {
     Fixture()
+        : WeatherSectionFixture(400)
     {
-        NRVMainBundle::folder();
-        view = NRVView::viewFromNIB<HourlyView>();
-        view->setFrame({ 0, 20, 320, 400 });
-        window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
-        window->addSubview(view);
-        window->makeKeyAndVisible();
-        NRVBeaconService::sharedInstance();
-        env.runUntilIdle();
     }
-    void show(const std::shared_ptr<NRVLocation>& location)
-    {
-        view->reloadForLocationForFavoritateLocation(location, true);
-        env.runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    int rows() const { return view->hourlyTable->numberOfRowsInSection(0); }
-    void tap(int row)
-    {
-        view->hourlyTable->tapRowAtIndexPath(platform::IndexPath::indexPathForRowInSection(row, 0));
-        env.fastForwardBy(0.5);
-    }
-    double height(int row)
-    {
-        return *view->tableViewHeightForRowAtIndexPath(
-            *view->hourlyTable, platform::IndexPath::indexPathForRowInSection(row, 0));
-    }
-
-    TestEnvironment env;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
-    platform::ScreenDriver driver { window };
-    std::shared_ptr<HourlyView> view;
 };
 
 TEST(HourlyView, FullHoursOfTheFineGridComeFirstWithTheirQuarterHours)

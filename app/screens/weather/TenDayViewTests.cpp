@@ -3,6 +3,8 @@
 #include "app/data/NRVDailyForecast.h"
 #include "app/data/NRVDayPartForecast.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVSunriseSunset.h"
 #include "app/screens/themes/NRVWeatherThemeServiceIOS.h"
 #include "app/screens/weather/BaseWeatherView.h"
@@ -10,6 +12,7 @@
 #include "app/screens/weather/TenDayDetailCell.h"
 #include "app/screens/weather/TenDayView.h"
 #include "app/services/NRVFormattingService.h"
+#include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/intl/Screen.h"
 #include "platform/intl/TimeZone.h"
@@ -79,47 +82,11 @@ std::shared_ptr<NRVLocation> place(int days = 10)
     return location;
 }
 
-struct Fixture {
+struct Fixture : WeatherSectionFixture<TenDayView, &TenDayView::tenDayTable> {
     explicit Fixture(double now = TestEnvironment::kStartDate)
-        : env(now)
+        : WeatherSectionFixture(460, now)
     {
-        NRVMainBundle::folder();
-        view = NRVView::viewFromNIB<TenDayView>();
-        view->setFrame({ 0, 20, 320, 460 });
-        window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
-        window->addSubview(view);
-        window->makeKeyAndVisible();
-        NRVBeaconService::sharedInstance();
-        env.runUntilIdle();
     }
-    void show(const std::shared_ptr<NRVLocation>& location)
-    {
-        view->reloadForLocationForFavoritateLocation(location, true);
-        env.runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    TableView& table() { return *view->tenDayTable; }
-    int rows() { return table().numberOfRowsInSection(0); }
-    void tap(int row)
-    {
-        table().tapRowAtIndexPath(IndexPath::indexPathForRowInSection(row, 0));
-        env.fastForwardBy(0.5);
-    }
-    double height(int row)
-    {
-        return *view->tableViewHeightForRowAtIndexPath(table(), IndexPath::indexPathForRowInSection(row, 0));
-    }
-    template <typename Cell> std::shared_ptr<Cell> cell(int row)
-    {
-        table().scrollRowToVisible(IndexPath::indexPathForRowInSection(row, 0));
-        return std::dynamic_pointer_cast<Cell>(
-            table().cellForRowAtIndexPath(IndexPath::indexPathForRowInSection(row, 0)));
-    }
-
-    TestEnvironment env;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
-    platform::ScreenDriver driver { window };
-    std::shared_ptr<TenDayView> view;
 };
 
 TEST(TenDayView, RowHeightsFollowTheSnowPhrases)
@@ -379,14 +346,10 @@ TEST(TenDayView, PullToRefreshAsksForTheRecordAgain)
 
 TEST(TenDayView, Screenshot)
 {
+    // The default sample place, with the day whose night snow phrase takes two lines open.
     Fixture f;
-    auto location = place();
-    location->dailyForecasts()[1]->nightForecast()->setSnowAccumulationPhrase(
-        std::string("Snow accumulations of 3 to 5 inches overnight."));
-    location->dailyForecasts()[2]->dayForecast()->setSnowAccumulationPhrase(std::string("Less than one inch."));
-    location->dailyForecasts()[2]->nightForecast()->setSnowAccumulationPhrase(std::string("1 to 2 inches."));
-    f.show(location);
-    f.tap(1);
+    f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
+    f.tap(3);
     f.driver.scrollBy(f.view->tenDayTable, { 0, 400 });
     f.driver.scrollBy(f.view->tenDayTable, { 0, -400 });
     f.env.fastForwardBy(1);

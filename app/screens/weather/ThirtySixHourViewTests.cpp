@@ -1,10 +1,13 @@
 #include "app/beacons/NRVBeaconRecorder.h"
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocation.h"
+#include "app/data/NRVModelFactory.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVNarrativeForecast.h"
 #include "app/screens/weather/BaseWeatherView.h"
 #include "app/screens/weather/ThirtySixHourCell.h"
 #include "app/screens/weather/ThirtySixHourView.h"
+#include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
@@ -49,35 +52,11 @@ std::shared_ptr<NRVLocation> place(std::vector<std::string> texts)
     return location;
 }
 
-struct Fixture {
+struct Fixture : WeatherSectionFixture<ThirtySixHourView, &ThirtySixHourView::thirtySixHourTable> {
     explicit Fixture(double height = 400)
+        : WeatherSectionFixture(height)
     {
-        NRVMainBundle::folder();
-        view = NRVView::viewFromNIB<ThirtySixHourView>();
-        view->setFrame({ 0, 20, 320, height });
-        window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
-        window->addSubview(view);
-        window->makeKeyAndVisible();
-        NRVBeaconService::sharedInstance();
-        env.runUntilIdle();
     }
-    void show(const std::shared_ptr<NRVLocation>& location)
-    {
-        view->reloadForLocationForFavoritateLocation(location, true);
-        env.runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    platform::TableView& table() { return *view->thirtySixHourTable; }
-    int rows() { return table().numberOfRowsInSection(0); }
-    double height(int row)
-    {
-        return *view->tableViewHeightForRowAtIndexPath(table(), IndexPath::indexPathForRowInSection(row, 0));
-    }
-
-    TestEnvironment env;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
-    platform::ScreenDriver driver { window };
-    std::shared_ptr<ThirtySixHourView> view;
 };
 
 TEST(ThirtySixHourView, ShowsAtMostThreeNarratives)
@@ -175,7 +154,7 @@ TEST(ThirtySixHourView, PullToRefreshEndsASecondAfterTheNextRecordOrAfterFiveSec
 TEST(ThirtySixHourView, Screenshot)
 {
     Fixture f;
-    f.show(place({ "Partly cloudy. High 89F. Winds SW at 5 to 10 mph.", narrativeText(160), "Clear skies." }));
+    f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
     f.driver.scrollBy(f.view->thirtySixHourTable, { 0, 100 });
     f.driver.scrollBy(f.view->thirtySixHourTable, { 0, -100 });
     f.env.fastForwardBy(1);

@@ -13,8 +13,13 @@
 #include "app/screens/weather/TenDayView.h"
 #include "app/screens/weather/ThirtySixHourView.h"
 #include "app/screens/weather/WeatherViewControllerDelegate.h"
+#include "app/screens/weather/tiles/InSeasonTile.h"
+#include "app/screens/weather/tiles/MapTile.h"
+#include "app/screens/weather/tiles/VideoTile.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
+#include "app/shell/NRVAppDelegate.h"
+#include "app/shell/NRVRootScreen.h"
 #include "app/shell/NRVView.h"
 #include "app/features/severe/SevereAlertViewController.h"
 #include "kzcore/foundation/UIDeviceKZ.h"
@@ -68,6 +73,9 @@ constexpr double kForcedUpdateInterval = 5;
 constexpr const char* kSchemeIdKey = "schemeId";
 constexpr const char* kCurrentConditionSnapshotFile = "ccSnapshot.png";
 constexpr const char* kScreenSnapshotFile = "screenSnapshot.png";
+// The tiles overlap the row's top edge a little, so their shadows show.
+constexpr double kTileOriginY = -4;
+constexpr double kTileExtraHeight = 4;
 
 std::string displayedBeacon(int section) { return std::string("weather:") + kSectionNames[section] + ":displayed"; }
 
@@ -216,6 +224,9 @@ void WeatherViewController::viewDidUnload()
     sectionButtons = nullptr;
     cameraButton = nullptr;
     tileContainerView = nullptr;
+    m_videoTile = nullptr;
+    m_mapTile = nullptr;
+    m_inSeasonTile = nullptr;
     m_pageControl = nullptr;
     for (auto& views : m_viewSets)
         views.clear();
@@ -707,9 +718,63 @@ void WeatherViewController::bringViewsToFrontForViewType(int section)
         emitBeacon(displayedBeacon(section));
 }
 
-void WeatherViewController::setupTiles() { }
+void WeatherViewController::setupTiles()
+{
+    m_videoTile = NRVView::viewFromNIB<VideoTile>();
+    m_inSeasonTile = NRVView::viewFromNIB<InSeasonTile>();
+    m_mapTile = NRVView::viewFromNIB<MapTile>();
+    struct Placement {
+        std::shared_ptr<BaseTile> tile;
+        double x;
+        const char* tabName;
+    };
+    const Placement placements[] = { { m_inSeasonTile, 5, "inseason" }, { m_videoTile, 110, "video" },
+        { m_mapTile, 215, "maps" } };
+    std::weak_ptr<WeatherViewController> weakSelf = sharedAs<WeatherViewController>();
+    for (const auto& [tile, x, tabName] : placements) {
+        if (!tile)
+            continue;
+        auto size = tile->frame().size;
+        tile->setFrame({ x, kTileOriginY, size.width, size.height + kTileExtraHeight });
+        tile->setupForLocation(m_currentLocation);
+        tile->setCustomBlock([weakSelf, tab = std::string(tabName)] {
+            auto self = weakSelf.lock();
+            if (auto root = self ? self->rootScreen() : nullptr)
+                root->displayViewControllerByName(tab);
+        });
+    }
+    if (!tileContainerView)
+        return;
+    for (const auto& tile : tiles())
+        tileContainerView->addSubview(tile);
+}
 
-void WeatherViewController::reloadTiles() { }
+void WeatherViewController::reloadTiles()
+{
+    for (const auto& tile : tiles())
+        tile->setupForLocation(m_currentLocation);
+}
+
+std::vector<std::shared_ptr<BaseTile>> WeatherViewController::tiles() const
+{
+    std::vector<std::shared_ptr<BaseTile>> row;
+    for (std::shared_ptr<BaseTile> tile : { std::shared_ptr<BaseTile>(m_videoTile),
+             std::shared_ptr<BaseTile>(m_mapTile), std::shared_ptr<BaseTile>(m_inSeasonTile) }) {
+        if (tile)
+            row.push_back(std::move(tile));
+    }
+    return row;
+}
+
+std::shared_ptr<NRVRootScreen> WeatherViewController::rootScreen()
+{
+    if (auto root = m_rootScreen.lock())
+        return root;
+    auto application = NRVAppDelegate::currentAppDelegate();
+    auto root = application ? application->masterViewController() : nullptr;
+    m_rootScreen = root;
+    return root;
+}
 
 std::shared_ptr<CurrentConditionsMainView> WeatherViewController::currentNowView() const
 {

@@ -15,11 +15,16 @@
 
 class ApplicationCacheLocationForwarder;
 class BaseWeatherView;
+class BaseTile;
 class CurrentConditionsMainView;
+class InSeasonTile;
+class MapTile;
 class NRVLocation;
 class NRVLocationIdentity;
 class NRVLocationManager;
 class NRVPageControl;
+class NRVRootScreen;
+class VideoTile;
 class WeatherViewControllerDelegate;
 
 namespace platform {
@@ -156,6 +161,10 @@ public:
     bool needToChangeCurrentLocation() const { return m_needToChangeCurrentLocation; }
     const std::shared_ptr<platform::Timer>& timer() const { return m_timer; }
     platform::Date lastRefresh() const { return m_lastRefresh; }
+    // The tile row; null until the view has loaded.
+    const std::shared_ptr<VideoTile>& videoTile() const { return m_videoTile; }
+    const std::shared_ptr<MapTile>& mapTile() const { return m_mapTile; }
+    const std::shared_ptr<InSeasonTile>& inSeasonTile() const { return m_inSeasonTile; }
 
 private:
     // The now view of the current page, or null when there is none.
@@ -169,6 +178,10 @@ private:
     // The one listener the cache knows the tab by.
     const std::shared_ptr<ApplicationCacheLocationForwarder>& listener();
     void stopObservingNotifications();
+    // The loaded tiles: video, map, in-season.
+    std::vector<std::shared_ptr<BaseTile>> tiles() const;
+    // The root that opens the tiles' tabs, asked of the application delegate once.
+    std::shared_ptr<NRVRootScreen> rootScreen();
 
     std::weak_ptr<WeatherViewControllerDelegate> m_delegate;
     std::shared_ptr<ApplicationCacheLocationForwarder> m_listener;
@@ -193,4 +206,8 @@ private:
     std::shared_ptr<platform::Timer> m_timer;
     platform::Date m_lastRefresh;
     std::vector<std::unique_ptr<platform::NotificationObserverToken>> m_notificationTokens;
+    std::shared_ptr<VideoTile> m_videoTile;
+    std::shared_ptr<MapTile> m_mapTile;
+    std::shared_ptr<InSeasonTile> m_inSeasonTile;
+    std::weak_ptr<NRVRootScreen> m_rootScreen;
 };

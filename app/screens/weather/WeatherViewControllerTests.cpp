@@ -8,7 +8,11 @@
 #include "app/screens/weather/WeatherViewController.h"
 #include "app/screens/weather/WeatherViewControllerDelegate.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/screens/weather/tiles/InSeasonTile.h"
+#include "app/screens/weather/tiles/MapTile.h"
+#include "app/screens/weather/tiles/VideoTile.h"
 #include "app/services/NRVSettingsService.h"
+#include "app/shell/NRVShellTestSupport.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
@@ -494,6 +498,40 @@ TEST_F(WeatherViewControllerTest, EveryPageFollowsTheDetailsPanelOfTheNowSection
             EXPECT_EQ(page(index)->detailButton->isSelected(), visible);
         }
     }
+}
+
+TEST_F(WeatherViewControllerTest, TheTileRowStartsWithoutAPlaceAndFollowsTheDeliveries)
+{
+    auto fakeRoot = NRVFakeAppDelegate::install();
+    store({ "FAV1" });
+    manager()->addFavoriteLocation(makePlace("FAV1"));
+    manager()->setCurrentLocation(makePlace("FAV1"));
+    setGPS(false);
+    auto tab = makeTab();
+    ASSERT_TRUE(tab->videoTile() && tab->mapTile() && tab->inSeasonTile());
+
+    // Video, map and in-season tiles in that order, placed in-season, video, map from the left.
+    std::vector<std::shared_ptr<platform::View>> row { tab->videoTile(), tab->mapTile(), tab->inSeasonTile() };
+    EXPECT_EQ(tab->tileContainerView->subviews(), row);
+    EXPECT_EQ(tab->inSeasonTile()->frame(), (platform::Rect { 5, -4, 100, 104 }));
+    EXPECT_EQ(tab->videoTile()->frame(), (platform::Rect { 110, -4, 100, 104 }));
+    EXPECT_EQ(tab->mapTile()->frame(), (platform::Rect { 215, -4, 100, 104 }));
+    // Set up before any delivery, without a place.
+    EXPECT_FALSE(tab->mapTile()->location());
+    EXPECT_TRUE(tab->mapTile()->mapViewController());
+    EXPECT_EQ(tab->inSeasonTile()->nodataLabel->text(), "No data available");
+
+    appear(*tab);
+    ASSERT_TRUE(tab->currentLocation());
+    ASSERT_TRUE(tab->mapTile()->location());
+    EXPECT_EQ(tab->mapTile()->location()->key(), "FAV1");
+
+    // Each tile asks the root for its tab.
+    fakeRoot->calls.clear();
+    for (const char* identifier : { "inSeasonTileButton", "videoTileButton", "mapTileButton" })
+        EXPECT_TRUE(driver.tapIdentifier(identifier)) << identifier;
+    EXPECT_EQ(fakeRoot->calls, (std::vector<std::string> { "tab inseason", "tab video", "tab maps" }));
+    platform::Application::sharedApplication()->setDelegate(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+class ScreenDriver;
+}
+class NRVMasterViewController;
+
+// What a tour of the application's screens needs of the run that drives it: the driver over the
+// window, the root screen, a bounded wait, numbered screenshots and the run's log of steps.
+struct NRVScreenshotTourContext {
+    platform::ScreenDriver& driver;
+    std::shared_ptr<NRVMasterViewController> root;
+    // Runs the main loop until the condition holds or the run's wait limit passes; false (with the
+    // step named in the log) when the limit passed first.
+    std::function<bool(const std::string& waitingFor, const std::function<bool()>& condition)> waitFor;
+    // Runs the main loop for a while, so that animations and deliveries settle.
+    std::function<void(double seconds)> settle;
+    // Writes the next numbered screenshot of the window, named for what it shows ("maps-radar").
+    std::function<void(const std::string& what)> screenshot;
+    // A line in the run's log of steps.
+    std::function<void(const std::string& what)> step;
+};
+
+// Tours of the tabs and popups. Each starts from the weather tab, leaves the application on the
+// weather tab again, and answers false when one of its waits ran out.
+namespace NRVScreenshotTour {
+bool maps(NRVScreenshotTourContext&);
+bool video(NRVScreenshotTourContext&);
+bool severeAlerts(NRVScreenshotTourContext&);
+bool seasonal(NRVScreenshotTourContext&);
+}
