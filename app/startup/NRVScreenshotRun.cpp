@@ -2,6 +2,7 @@
 
 #include "app/screens/settings/SettingsViewController.h"
 #include "app/shell/NRVAppDelegate.h"
+#include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "platform/base/Format.h"
 #include "platform/ui/AlertView.h"
@@ -40,6 +41,10 @@ constexpr double kDismissalGuardWait = 1.1;
 // The weather sections in the order of their buttons.
 constexpr const char* kSectionNames[] = { "weather-now", "weather-hourly", "weather-36-hour", "weather-10-day" };
 
+constexpr const char* kWeatherTabName = "weather";
+// The in-season tab's sections: tropical, pollen, flu.
+constexpr int kPollenSection = 1;
+
 // How many letters of the current place's name the search types.
 constexpr size_t kSearchLetters = 3;
 
@@ -53,7 +58,10 @@ NRVScreenshotRun::NRVScreenshotRun(platform::ScreenDriver& driver, std::filesyst
 {
 }
 
-bool NRVScreenshotRun::run() { return firstRunOverlays() && weatherSections() && placeSearch() && settings(); }
+bool NRVScreenshotRun::run()
+{
+    return firstRunOverlays() && weatherSections() && otherTabs() && placeSearch() && settings();
+}
 
 bool NRVScreenshotRun::firstRunOverlays()
 {
@@ -81,17 +89,14 @@ bool NRVScreenshotRun::firstRunOverlays()
 
 bool NRVScreenshotRun::weatherSections()
 {
-    if (!waitForIdentifier("sectionButtons"))
+    if (!waitForIdentifier("weatherTab"))
         return false;
-    auto sections
-        = std::dynamic_pointer_cast<platform::SegmentedControl>(m_driver.findViewByIdentifier("sectionButtons"));
+    auto sections = sectionButtonsOf("weatherTab");
     if (!sections)
         return fail("the weather tab has no section buttons");
     int count = std::min(sections->numberOfSegments(), static_cast<int>(std::size(kSectionNames)));
     for (int index = 0; index < count; ++index) {
-        auto window = m_driver.window();
-        auto point = sections->convertPointToView(sections->rectForSegmentAtIndex(index).center(), window.get());
-        if (!m_driver.tapAtPoint(point))
+        if (!tapSegment(sections, index))
             return fail(platform::format("the section button %i could not be tapped", index));
         if (!waitFor(platform::format("section %i to be chosen", index),
                 [sections, index] { return sections->selectedSegmentIndex() == index; }))
@@ -100,9 +105,70 @@ bool NRVScreenshotRun::weatherSections()
             return false;
     }
     // Back to the first section, where the weather tab opens.
-    auto window = m_driver.window();
-    m_driver.tapAtPoint(sections->convertPointToView(sections->rectForSegmentAtIndex(0).center(), window.get()));
+    tapSegment(sections, 0);
     return true;
+}
+
+std::shared_ptr<platform::SegmentedControl> NRVScreenshotRun::sectionButtonsOf(
+    const std::string& screenIdentifier) const
+{
+    // Every tab has section buttons of its own under the same identifier.
+    auto screen = m_driver.findViewByIdentifier(screenIdentifier);
+    for (auto& view : m_driver.findViewsByClass(platform::SegmentedControl::staticClassName())) {
+        if (screen && view->accessibilityIdentifier() == "sectionButtons" && view->isDescendantOfView(screen.get()))
+            return std::static_pointer_cast<platform::SegmentedControl>(view);
+    }
+    return nullptr;
+}
+
+bool NRVScreenshotRun::tapSegment(const std::shared_ptr<platform::SegmentedControl>& control, int index)
+{
+    auto window = m_driver.window();
+    return m_driver.tapAtPoint(
+        control->convertPointToView(control->rectForSegmentAtIndex(index).center(), window.get()));
+}
+
+bool NRVScreenshotRun::otherTabs()
+{
+    struct Tab {
+        const char* tile;
+        const char* tabName;
+        const char* screenshot;
+        // The tab's own section shown, when not its first: its root identifier and section.
+        const char* screen;
+        int section;
+    };
+    for (const auto& tab : { Tab { "mapTileButton", "maps", "maps-radar", nullptr, 0 },
+             Tab { "videoTileButton", "video", "video", nullptr, 0 },
+             Tab { "inSeasonTileButton", "inseason", "seasonal-pollen", "inseasonTab", kPollenSection } }) {
+        if (!m_driver.tapIdentifier(tab.tile))
+            return fail(std::string("the tile ") + tab.tile + " could not be tapped");
+        if (!waitForTab(tab.tabName))
+            return false;
+        if (tab.screen) {
+            auto sections = sectionButtonsOf(tab.screen);
+            if (!sections || !tapSegment(sections, tab.section))
+                return fail(std::string("the section buttons of the ") + tab.tabName + " tab could not be tapped");
+            if (!waitFor("the section of the " + std::string(tab.tabName) + " tab",
+                    [sections, &tab] { return sections->selectedSegmentIndex() == tab.section; }))
+                return false;
+        }
+        if (!screenshot(tab.screenshot))
+            return false;
+        if (!m_driver.tapIdentifier("backButton"))
+            return fail(std::string("the back button could not be tapped on the ") + tab.tabName + " tab");
+        if (!waitForTab(kWeatherTabName))
+            return false;
+    }
+    return true;
+}
+
+bool NRVScreenshotRun::waitForTab(const std::string& tabName)
+{
+    return waitFor("the " + tabName + " tab", [tabName] {
+        auto root = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+        return root && root->viewController() && root->viewController()->tabName() == tabName;
+    });
 }
 
 bool NRVScreenshotRun::placeSearch()

@@ -8,13 +8,14 @@
 
 namespace platform {
 class ScreenDriver;
+class SegmentedControl;
 class View;
 }
 
 // The screens a run goes through once the weather tab shows, as a user would with the screen
 // driver: what a first run lays over the weather tab (the push tutorial's alert, the tutorial
-// overlay), each weather section, the place search from the header, and the settings with the
-// screens they open. Each screen is photographed into a numbered PNG named for what it shows and
+// overlay), each weather section, the other tabs through their tiles, the place search from the header, and the
+// settings with the screens they open. Each screen is photographed into a numbered PNG named for what it shows and
 // closed the way a user closes it. Every wait is bounded; the run stops at the first one that
 // runs out, after naming what it waited for.
 class NRVScreenshotRun {
@@ -35,6 +36,12 @@ public:
 private:
     bool firstRunOverlays();
     bool weatherSections();
+    // Maps, video and in-season, each through its tile on the weather page and left with the
+    // header's back button.
+    bool otherTabs();
+    bool waitForTab(const std::string& tabName);
+    std::shared_ptr<platform::SegmentedControl> sectionButtonsOf(const std::string& screenIdentifier) const;
+    bool tapSegment(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool placeSearch();
     bool settings();
     bool settingsScreen(int section, int row, const std::string& identifier, const std::string& name,
