@@ -4,6 +4,7 @@
 #include "app/shell/NRVMasterViewController.h"
 #include "app/startup/NRVApplicationStartup.h"
 #include "app/startup/NRVRunHousekeeping.h"
+#include "app/startup/NRVScreenshotRun.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/startup/NRVWeatherWatch.h"
 #include "platform/base/Format.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +38,10 @@
 // application's services, shows the splash screen until they are ready and then the root screen,
 // listens for the current place and the favourites and prints each place's weather as it arrives,
 // from the cache file at once and from the servers when the cached data is stale. Once the weather
-// tab has its data it writes a screenshot of the window and a log of the run's steps into the
-// output folder, then resigns, goes to the background and terminates. On its embedded default it
-// serves itself sample data on loopback.
+// tab has its data it goes through the screens with the screen driver (NRVScreenshotRun), writing a
+// numbered screenshot of each and a log of the run's steps into the output folder, then resigns,
+// goes to the background and terminates. On its embedded default it serves itself sample data on
+// loopback.
 
 namespace {
 
@@ -242,7 +245,11 @@ int main(int argc, char** argv)
     RunLog runLog(output / "run.log");
     NRVBeaconRecorder beacons;
 
-    auto watch = NRVWeatherWatch::create([](const std::string& report) { print(report + "\n"); });
+    // Scripts read what the screens showed from the reports, on the terminal and in the run's log.
+    auto watch = NRVWeatherWatch::create([&runLog](const std::string& report) {
+        print(report + "\n");
+        runLog.line(report);
+    });
     auto application = platform::Application::sharedApplication();
     runLog.step("launch");
     platform::DispatchQueue::main()->async([watch, application] {
@@ -271,25 +278,15 @@ int main(int argc, char** argv)
             = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));
     } else {
         runLog.step("weather tab shown");
-        auto phone = delegate();
-        platform::ScreenDriver driver(phone->window());
-        auto settle = [&scheduler] { scheduler.runMainLoopUntil([] { return false; }, 0.5); };
-        int number = 0;
-        auto screenshot = [&](const std::string& what) {
-            settle();
-            auto shot = output / platform::format("%02d-%@.png", ++number, what);
-            if (driver.screenshot(shot))
-                runLog.step("screenshot " + shot.filename().string());
-            else
-                status = fail("the screenshot " + shot.string() + " could not be written");
-        };
-        // A first run or an upgrade lays the tutorial over the weather tab; a tap takes it away.
-        if (phone->showTutorial()) {
-            screenshot("tutorial");
-            driver.tapAtPoint({ 160, 400 });
-            runLog.step("tutorial tapped away");
-        }
-        screenshot("weather-now");
+        platform::ScreenDriver driver(delegate()->window());
+        NRVScreenshotRun screens(
+            driver, output,
+            [&scheduler](const std::function<bool()>& done, double limit) {
+                return scheduler.runMainLoopUntil(done, limit);
+            },
+            [&runLog](const std::string& step) { runLog.step(step); });
+        if (!screens.run())
+            status = fail("the screenshot run stopped; run.log names the step it waited for");
     }
     application->resignActive();
     application->enterBackground();

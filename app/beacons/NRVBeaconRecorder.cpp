@@ -1,5 +1,7 @@
 #include "app/beacons/NRVBeaconRecorder.h"
 
+#include "platform/base/CallRecorder.h"
+
 namespace {
 
 std::mutex& currentLock()
@@ -32,6 +34,7 @@ NRVBeaconRecorder::~NRVBeaconRecorder()
 
 void NRVBeaconRecorder::recordFiring(const std::string& name, const std::vector<std::string>& addresses)
 {
+    platform::CallRecorder::record("beacon " + name);
     std::lock_guard lock(currentLock());
     auto* recorder = currentRecorder();
     if (!recorder)

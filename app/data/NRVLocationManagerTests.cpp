@@ -237,8 +237,8 @@ TEST(NRVLocationManager, RemovingAFavouriteDropsItsAlertAndHomePlaces)
     auto requests = transport->requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_NE(requests[2].url().find("locations=USGA0028:1:US&"), std::string::npos);
-    EXPECT_TRUE(requests[2].url().ends_with("&platform=IPHONE"));
-    EXPECT_TRUE(requests[3].url().ends_with("&platform=IPHONE-POLLEN"));
+    EXPECT_TRUE(requests[2].url().ends_with("&platform=IPHONEENT"));
+    EXPECT_TRUE(requests[3].url().ends_with("&platform=IPHONEENT-POLLEN"));
     EXPECT_TRUE(manager->pushLocations().empty());
     EXPECT_TRUE(manager->pollenPushLocations().empty());
     EXPECT_TRUE(manager->homeLocations().empty());
@@ -274,7 +274,7 @@ TEST(NRVLocationManager, AlertPlacesRegisterAndUnregisterAsTheirListsChange)
     manager->removePollenPushLocation(identity("USNY0996"));
     requests = transport->requests();
     ASSERT_EQ(requests.size(), 5u);
-    EXPECT_TRUE(requests[4].url().ends_with("&platform=IPHONE-POLLEN"));
+    EXPECT_TRUE(requests[4].url().ends_with("&platform=IPHONEENT-POLLEN"));
     EXPECT_NE(requests[4].url().find("locations=USNY0996:1:US&"), std::string::npos);
 
     // The home place never reaches the server.

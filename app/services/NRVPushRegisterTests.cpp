@@ -23,12 +23,16 @@ std::shared_ptr<NRVLocationIdentity> place(const char* key, int32_t type = NRVLo
     return testPlace(key, std::nullopt, type);
 }
 
-// A bundle like the application's, without "NRVProductionApp": an enterprise build.
-void useEnterpriseBundle(const platform::TestEnvironment& env)
+// A bundle like the application's, marked as the production application, or without
+// "NRVProductionApp": an enterprise build (the sample bundle is one).
+void useBundle(const platform::TestEnvironment& env, bool production)
 {
     auto info = NRVMainBundle::infoDictionary();
-    info.remove(platform::Value("NRVProductionApp"));
-    auto folder = env.sandbox() / "EnterpriseBundle";
+    if (production)
+        info.set(platform::Value("NRVProductionApp"), platform::Value(true));
+    else
+        info.remove(platform::Value("NRVProductionApp"));
+    auto folder = env.sandbox() / "Bundle";
     std::filesystem::create_directories(folder);
     auto bytes = platform::PropertyList::write(info, platform::PropertyList::Format::XML);
     std::ofstream(folder / "Info.plist", std::ios::binary)
@@ -49,6 +53,7 @@ TEST(NRVPushRegister, RegistrationSendsTheParametersInOrderAndMasksTheTokenInThe
 {
     platform::TestEnvironment env;
     auto transport = platform::FakeTransport::install();
+    useBundle(env, true);
     auto push = NRVPushRegister::sharedInstance();
     push->registerDeviceForLocationType(kToken, place("USGA0028"), 0);
 
@@ -56,7 +61,7 @@ TEST(NRVPushRegister, RegistrationSendsTheParametersInOrderAndMasksTheTokenInThe
     EXPECT_EQ(transport->lastRequest()->method(), "GET");
     EXPECT_EQ(transport->lastRequest()->url(),
         "http://127.0.0.1:8080/tolk/xml/push/write?id=01ab&locations=!USGA0028:1:US&alerts=*&locale=en_US"
-        "&version=4.2.1&platform=IPHONE");
+        "&version=FREE&platform=IPHONE");
     EXPECT_EQ(push->deviceID(), kToken);
     EXPECT_EQ(NRVSettingsService::sharedInstance()->apnDeviceToken(), kToken);
     EXPECT_TRUE(env.log().contains("---[ Push Notification ]--- http://127.0.0.1:8080/tolk/xml/push/write?id=***&"));
@@ -92,8 +97,7 @@ TEST(NRVPushRegister, PlatformNamesForPhoneTabletEnterpriseAndPollen)
         platform::TestEnvironment env;
         auto transport = platform::FakeTransport::install();
         platform::Device::setUserInterfaceIdiomForTesting(c.idiom);
-        if (c.enterprise)
-            useEnterpriseBundle(env);
+        useBundle(env, !c.enterprise);
         auto push = NRVPushRegister::sharedInstance();
         EXPECT_EQ(push->enterpriseBuild(), c.enterprise) << c.name;
         if (c.removal)
@@ -114,10 +118,11 @@ TEST(NRVPushRegister, DeviceRemovalAndEscapedValues)
 {
     platform::TestEnvironment env;
     auto transport = platform::FakeTransport::install();
+    useBundle(env, true);
     auto push = NRVPushRegister::sharedInstance();
     push->removeDevice(kToken);
     EXPECT_EQ(transport->lastRequest()->url(),
-        "http://127.0.0.1:8080/tolk/xml/push/delete?id=01ab&version=4.2.1&platform=IPHONE");
+        "http://127.0.0.1:8080/tolk/xml/push/delete?id=01ab&version=FREE&platform=IPHONE");
 
     platform::Device::setUserInterfaceIdiomForTesting(platform::UserInterfaceIdiom::Pad);
     push->removeDevice(kToken);
@@ -153,6 +158,7 @@ TEST(NRVPushRegister, AnswersAreLoggedEachWithItsOwnBodyAndShownOnlyInDiagnostic
 {
     platform::TestEnvironment env;
     auto transport = platform::FakeTransport::install();
+    useBundle(env, true);
     auto push = NRVPushRegister::sharedInstance();
     push->registerDeviceForLocationType(kToken, place("USGA0028"), 0);
     push->registerDeviceForLocationType(kToken, place("USNY0996"), 1);

@@ -233,7 +233,8 @@ TEST(NRVSettingsService, InstallIdentifierAndInfoPlistValues)
     EXPECT_EQ(settings->currentBuildNumber(), "4210");
     EXPECT_EQ(settings->twitterCallbackURLString(), "norvane://twitter-callback");
     EXPECT_EQ(settings->pellixHost(), "twitter-callback");
-    EXPECT_TRUE(settings->productionApplication());
+    // The sample bundle is a pre-release build.
+    EXPECT_FALSE(settings->productionApplication());
     ASSERT_TRUE(settings->appStoreURL());
     EXPECT_EQ(settings->appStoreURL()->host(), "127.0.0.1");
     EXPECT_EQ(settings->pathURLWithFileName("x.plist").path(), (platform::Sandbox::caches() / "x.plist").string());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/beacons/NRVBeaconServiceDelegate.h"
 #include "app/features/lumo/LumoStore.h"
 #include "app/screens/legal/LegalConsentCapturedProtocol.h"
 #include "app/shell/NRVAppDelegate.h"
@@ -7,12 +8,15 @@
 #include "platform/location/Location.h"
 #include "platform/location/LocationManagerDelegate.h"
 #include "platform/location/LocationServices.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/CrashReportKit.h"
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class NRVMasterViewController;
 
@@ -33,7 +37,10 @@ class NRVIPhoneStandardAppDelegate : public NRVAppDelegate,
                                      public platform::LocationManagerDelegate,
                                      public SplashScreenDelegate,
                                      public LegalConsentCapturedProtocol,
-                                     public LumoManagedObjectContextSource {
+                                     public LumoManagedObjectContextSource,
+                                     public NRVBeaconServiceDelegate,
+                                     public platform::AlertViewDelegate,
+                                     public platform::CrashReportKitDelegate {
     PLATFORM_OBJECT(NRVIPhoneStandardAppDelegate, NRVAppDelegate)
 public:
     static constexpr double kGPSSearchTimeout = 45;
@@ -50,14 +57,52 @@ public:
     }
 
     static constexpr const char* kLastVersionRanKey = "lastVersionRan";
-    static constexpr const char* kDefaultLocationKey = "USGA0028";
+    static constexpr const char* kPushTutorialScreen = "kPushTutorialScreen";
+    static constexpr const char* kTermsViewShouldHide = "kTermsViewShouldHide";
+    // The address that opens the pollen page, and the word of a push about pollen.
+    static constexpr const char* kPollenURL = "nrv://inseason/pollen";
+    static constexpr const char* kPollenWord = "pollen";
+    // Info.plist keys of the kits.
+    static constexpr const char* kCrashReportIdentifierKey = "HockeyAppId";
+    static constexpr const char* kAudienceClientIdKey = "NRVComScoreClientID";
+    static constexpr const char* kAudiencePublisherSecretKey = "NRVComScorePublisherSecret";
+    static constexpr const char* kPushTutorialVariant = "FREE";
+    // The throttle that lets the rating prompt show.
+    static constexpr const char* kRateMeThrottle = "rateMe";
 
-    // The launch: version state, launch type and beacon, the default place, then the window with
-    // the splash screen.
+    // The launch: the core services and the kits, version state, launch type and beacon, the
+    // default place, the map cache's start on a global queue, then the window with the splash
+    // screen, the rating prompt and the audience measurement.
     bool applicationDidFinishLaunchingWithOptions(
         platform::Application&, const platform::Value& launchOptions) override;
     void applicationWillResignActive(platform::Application&) override;
+    void applicationDidBecomeActive(platform::Application&) override;
+    bool applicationOpenURLSourceApplicationAnnotation(platform::Application&, const std::string& url,
+        const std::string& sourceApplication,
+        const platform::Value& annotation) override; // application:openURL:sourceApplication:annotation:
+    // The token goes to the push server twice: for the severe-alert place and the pollen place.
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(platform::Application&,
+        const std::vector<uint8_t>& token) override; // application:didRegisterForRemoteNotificationsWithDeviceToken:
+    // A push about pollen clears the badge and the local notifications; others do nothing.
+    void applicationDidReceiveRemoteNotification(
+        platform::Application&, const platform::Value& userInfo) override; // application:didReceiveRemoteNotification:
     void setUpDefaultLocation();
+    // Offers severe-weather alerts once, on a first run or after some upgrades, in the free variant.
+    void showPushTutorialAlert();
+    // Styles every segmented control, navigation bar, toolbar and bar button item.
+    void configureSegmentedControls();
+    // The yes button of the push tutorial makes the home place the severe-alert place.
+    void alertViewDidDismissWithButtonIndex(
+        platform::AlertView&, int buttonIndex) override; // alertView:didDismissWithButtonIndex:
+    // What the beacons of the downloaded configuration ask to log or to show.
+    void logMessage(const std::string&) override; // logMessage:
+    void showAlertWithMessage(const std::string&) override; // showAlertWithMessage:
+    // Crash reports name the install by the settings' per-install identifier.
+    std::optional<std::string> customDeviceIdentifier() override;
+    const platform::Value& launchNotificaitionInfo() const { return m_launchNotificationInfo; }
+    const std::optional<std::string>& launchURL() const { return m_launchURL; }
+    // The text form of a push's alert, "(null)" when it has none.
+    static std::string alertTextOfPush(const platform::Value& userInfo);
     // Starts the application services and location services and shows the splash screen.
     void legalConsentComplete() override;
     // The services are ready: the root screen takes the splash screen's place.
@@ -115,6 +160,8 @@ private:
     std::optional<std::string> m_lastVersion;
     std::string m_currentVersion;
     bool m_consentComplete { false };
+    platform::Value m_launchNotificationInfo;
+    std::optional<std::string> m_launchURL;
     bool m_showTutorial { false };
     bool m_applicationUpgraded { false };
     std::once_flag m_contextOnce;

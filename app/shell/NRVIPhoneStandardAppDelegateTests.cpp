@@ -7,6 +7,8 @@
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
+#include "kzcore/services/KZServiceDefaults.h"
+#include "kzcore/services/version/KZApplicationVersionService.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -216,9 +218,13 @@ TEST(NRVIPhoneStandardAppDelegate, LaunchCountsTheRunAndWritesTheVersionAtResign
         f.env.runUntilIdle();
         NRVBeaconRecorder beacons;
         auto defaults = platform::UserDefaults::standardUserDefaults();
-        if (c.lastVersion)
+        // A run of that version leaves the core library's record of it too.
+        if (c.lastVersion) {
             defaults->setObjectForKey(
                 platform::Value(*c.lastVersion), NRVIPhoneStandardAppDelegate::kLastVersionRanKey);
+            KZServiceDefaults::setObjectForKey(
+                platform::Value(*c.lastVersion), KZApplicationVersionService::kKZApplicationVersionServiceLastVersionRan);
+        }
         platform::Value options = platform::Value::Dictionary {};
         if (c.fromPush)
             options.set(platform::Value(platform::UIApplicationLaunchOptionsRemoteNotificationKey),

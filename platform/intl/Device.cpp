@@ -1,5 +1,6 @@
 #include "platform/intl/Device.h"
 
+#include "platform/base/CallRecorder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/intl/SettableFact.h"
 #include "platform/runloop/NotificationCenter.h"
@@ -128,7 +129,11 @@ void Device::setOrientation(DeviceOrientation orientation)
         NotificationCenter::defaultCenter()->postNotificationName(UIDeviceOrientationDidChangeNotification);
 }
 
-void Device::beginGeneratingDeviceOrientationNotifications() { ++orientationNotificationClients(); }
+void Device::beginGeneratingDeviceOrientationNotifications()
+{
+    CallRecorder::record("device: orientation notifications on");
+    ++orientationNotificationClients();
+}
 
 void Device::endGeneratingDeviceOrientationNotifications()
 {

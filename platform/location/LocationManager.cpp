@@ -1,5 +1,6 @@
 #include "platform/location/LocationManager.h"
 
+#include "platform/base/CallRecorder.h"
 #include "platform/location/LocationServices.h"
 
 namespace platform {
@@ -51,6 +52,7 @@ void LocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegat
 
 void LocationManager::startUpdatingLocation()
 {
+    CallRecorder::record("location: start updating");
     std::lock_guard lock(m_lock);
     m_isUpdatingLocation = true;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/base/CallRecorder.h"
 #include "platform/base/Exception.h"
 #include "platform/ui/ShownUntilAnswered.h"
 
@@ -46,6 +47,7 @@ void AlertView::show()
     if (m_isVisible)
         return;
     m_isVisible = true;
+    CallRecorder::record("alert: " + m_title);
     ShownAlerts::hold(sharedAs<AlertView>(), m_delegate.lock());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/base/CallRecorder.h"
 #include "platform/base/Exception.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/intl/Screen.h"
@@ -49,6 +50,7 @@ void Application::post(const char* name, Value userInfo)
 
 void Application::registerForRemoteNotificationTypes(uint32_t types)
 {
+    CallRecorder::record("push: register " + std::to_string(types));
     m_registeredTypes = types;
     std::weak_ptr<Application> weakThis = sharedAs<Application>();
     DispatchQueue::main()->async([weakThis] {

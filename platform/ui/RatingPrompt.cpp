@@ -1,5 +1,6 @@
 #include "platform/ui/RatingPrompt.h"
 
+#include "platform/base/CallRecorder.h"
 #include "platform/base/SingletonRegistry.h"
 
 #include <mutex>
@@ -74,6 +75,7 @@ void RatingPrompt::appLaunched(bool canPromptForRating)
 
 void RatingPrompt::appEnteredForeground(bool canPromptForRating)
 {
+    CallRecorder::record(std::string("rating prompt: foreground") + (canPromptForRating ? ", may prompt" : ""));
     countUse();
     promptIfAllowed(canPromptForRating);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/base/CallRecorder.h"
 #include "platform/intl/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -130,6 +131,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     m_rootViewController = std::move(controller);
     if (!m_rootViewController)
         return;
+    CallRecorder::record("window: root " + m_rootViewController->className());
     if (m_isVisible) {
         m_rootViewController->view();
         m_rootViewController->windowWillShow(false);
@@ -158,6 +160,7 @@ void Window::setHidden(bool hidden)
 
 void Window::makeKeyAndVisible()
 {
+    CallRecorder::record("window: key and visible");
     makeKeyWindow();
     setHidden(false);
 }

@@ -307,6 +307,21 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     all.push_back({ "subnav-unselected.png", { 80, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
                        p.roundedButton({ { 0, 0 }, s }, Color::colorWithWhiteAlpha(0, 0.3), 4);
                    } });
+    // Dividers between segments: brighter on the side of a selected segment.
+    struct Divider {
+        const char* name;
+        double left;
+        double right;
+    };
+    for (const auto& divider : { Divider { "divider-left-selected.png", 0.8, 0.3 },
+             Divider { "divider-both-unselected.png", 0.3, 0.3 }, Divider { "divider-right-selected.png", 0.3, 0.8 } }) {
+        all.push_back({ divider.name, { 2, 30 }, Format::PNG, [divider](ArtPainter& p, Size s) {
+                           p.context().setFillColor(Color::colorWithWhiteAlpha(1, divider.left));
+                           p.context().fillRect({ 0, 0, s.width / 2, s.height });
+                           p.context().setFillColor(Color::colorWithWhiteAlpha(1, divider.right));
+                           p.context().fillRect({ s.width / 2, 0, s.width / 2, s.height });
+                       } });
+    }
 
     // Severity badges: yellow to red by level.
     const Color severity[] = { Color::fromBytes(250, 210, 40), Color::fromBytes(250, 150, 30),

@@ -1,0 +1,154 @@
+// Run: build `app_benchmark` and start it with --benchmark_filter=launchToFirstWeatherPage.
+//
+// What a launch costs against what the user sees of it: from the application's launch on a warm
+// cache (a home that one earlier run filled, as the second run of `norvane` has it) until the
+// weather tab shows the current place and is drawn once, against drawing that same page alone.
+// Both are counted on the main thread's processor clock under the virtual clock, where every
+// queue's work runs on that one thread; the counters give each side and their ratio.
+#include "app/services/NRVMainBundle.h"
+#include "app/shell/NRVIPhoneStandardAppDelegate.h"
+#include "app/shell/NRVMasterViewController.h"
+#include "app/startup/NRVApplicationStartup.h"
+#include "app/startup/NRVStartupBundle.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/intl/Screen.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
+#include "tools/sampleservice/SampleDataService.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kPageLimit = 30;
+constexpr int kDrawsPerLaunch = 5;
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+std::shared_ptr<NRVIPhoneStandardAppDelegate> phone()
+{
+    return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(
+        platform::Application::sharedApplication()->delegate());
+}
+
+// The root screen shows, with the current place named in its header.
+bool weatherPageShown()
+{
+    auto delegate = phone();
+    if (!delegate || !delegate->rootViewController())
+        return false;
+    auto label = platform::ScreenDriver(delegate->window()).findViewByIdentifier("locationLabel");
+    return label && !platform::ScreenDriver::textOfView(*label).empty();
+}
+
+void launchApplication()
+{
+    platform::Screen::setBoundsForTesting({ 320, 568 });
+    NRVApplicationStartup::launch();
+    platform::Application::sharedApplication()->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
+}
+
+void drawPage()
+{
+    platform::BitmapContext context({ 320, 568 }, 2);
+    platform::ScreenRenderer::renderWindow(*phone()->window(), context);
+    benchmark::DoNotOptimize(context.pixelAt(0, 0));
+}
+
+std::filesystem::path warmHomePath()
+{
+    return std::filesystem::temp_directory_path() / ("nrv-launch-benchmark-" + std::to_string(getpid()));
+}
+
+// The sample data service for the whole program, and a home whose cache one cold launch filled.
+struct WarmHome {
+    SampleDataService service;
+    std::filesystem::path home = warmHomePath();
+    bool isReady { false };
+
+    WarmHome()
+    {
+        if (!service.start())
+            return;
+        platform::TestEnvironment env;
+        platform::Transport::setShared(platform::CurlTransport::create());
+        auto bundle = env.sandbox() / "Norvane.app";
+        if (NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+                service.host(), platform::Value::makeDictionary()))
+            return;
+        NRVMainBundle::setFolder(bundle);
+        launchApplication();
+        if (!env.runUntil(weatherPageShown, kPageLimit))
+            return;
+        // The next launches are ordinary ones.
+        platform::Application::sharedApplication()->resignActive();
+        env.runUntilIdle();
+        std::filesystem::remove_all(home);
+        std::filesystem::copy(env.sandbox(), home, std::filesystem::copy_options::recursive);
+        std::atexit([] { std::filesystem::remove_all(warmHomePath()); });
+        isReady = true;
+    }
+};
+
+WarmHome& warmHome()
+{
+    static auto* home = new WarmHome;
+    return *home;
+}
+
+void launchToFirstWeatherPage(benchmark::State& state)
+{
+    auto& warm = warmHome();
+    if (!warm.isReady) {
+        state.SkipWithError("the cold launch that fills the cache did not show the weather page");
+        return;
+    }
+    double launchTotal = 0;
+    double drawTotal = 0;
+    for (auto _ : state) {
+        platform::TestEnvironment env;
+        std::filesystem::copy(warm.home, env.sandbox(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        platform::Transport::setShared(platform::CurlTransport::create());
+        NRVMainBundle::setFolder(env.sandbox() / "Norvane.app");
+
+        double start = threadSeconds();
+        launchApplication();
+        while (!weatherPageShown() && env.now() - platform::TestEnvironment::kStartDate < kPageLimit)
+            env.fastForwardBy(0.1);
+        if (!weatherPageShown()) {
+            state.SkipWithError("the weather page did not show from the warm cache");
+            return;
+        }
+        drawPage();
+        double launched = threadSeconds() - start;
+
+        start = threadSeconds();
+        for (int draw = 0; draw < kDrawsPerLaunch; ++draw)
+            drawPage();
+        double drawn = (threadSeconds() - start) / kDrawsPerLaunch;
+
+        state.SetIterationTime(launched);
+        launchTotal += launched;
+        drawTotal += drawn;
+    }
+    state.counters["launch_ms"] = benchmark::Counter(1000 * launchTotal / double(state.iterations()));
+    state.counters["draw_ms"] = benchmark::Counter(1000 * drawTotal / double(state.iterations()));
+    state.counters["launch_per_draw"] = benchmark::Counter(drawTotal > 0 ? launchTotal / drawTotal : 0);
+}
+BENCHMARK(launchToFirstWeatherPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+class ScreenDriver;
+class SegmentedControl;
+class View;
+}
+
+// The screens a run goes through once the weather tab shows, as a user would with the screen
+// driver: what a first run lays over the weather tab (the push tutorial's alert, the tutorial
+// overlay), each weather section, the other tabs through their tiles, the place search from the header, and the
+// settings with the screens they open. Each screen is photographed into a numbered PNG named for what it shows and
+// closed the way a user closes it. Every wait is bounded; the run stops at the first one that
+// runs out, after naming what it waited for.
+class NRVScreenshotRun {
+public:
+    // Runs the main loop until `done` answers true or `limit` seconds have passed; answers `done`.
+    using Pump = std::function<bool(const std::function<bool()>& done, double limit)>;
+    // One line of the run's log.
+    using StepLog = std::function<void(const std::string&)>;
+
+    static constexpr double kWaitLimit = 30;
+
+    NRVScreenshotRun(platform::ScreenDriver&, std::filesystem::path output, Pump, StepLog);
+
+    // Every step in turn; false at the first one that fails.
+    bool run();
+    int screenshotCount() const { return m_number; }
+
+private:
+    bool firstRunOverlays();
+    bool weatherSections();
+    // Maps, video and in-season, each through its tile on the weather page and left with the
+    // header's back button.
+    bool otherTabs();
+    bool waitForTab(const std::string& tabName);
+    std::shared_ptr<platform::SegmentedControl> sectionButtonsOf(const std::string& screenIdentifier) const;
+    bool tapSegment(const std::shared_ptr<platform::SegmentedControl>&, int index);
+    bool placeSearch();
+    bool settings();
+    bool settingsScreen(int section, int row, const std::string& identifier, const std::string& name,
+        const std::function<bool()>& close);
+
+    // Lets the screen settle (animations, pending turns), then writes the next numbered PNG.
+    bool screenshot(const std::string& name);
+    bool waitFor(const std::string& what, const std::function<bool()>& done);
+    bool waitForIdentifier(const std::string& identifier);
+    bool waitUntilGone(const std::string& identifier);
+    void settle(double seconds = 0.5);
+    bool fail(const std::string& why);
+    // Taps a button with the title on the screen with the identifier, the rightmost one that takes
+    // the touch.
+    bool tapButtonInScreen(const std::string& identifier, const std::string& title);
+    // The settings screen's done item, tapped as its bar would when the bar shows no button for it.
+    bool tapSettingsDoneItem();
+
+    platform::ScreenDriver& m_driver;
+    std::filesystem::path m_output;
+    Pump m_pump;
+    StepLog m_log;
+    int m_number { 0 };
+};
