@@ -26,13 +26,31 @@ check_run() {
     done
 }
 
+# The tours of the other tabs and popups: their pictures, whatever number the run gave them.
+tour_shots="maps-radar maps-loop maps-options video-preroll video-content video-fullscreen video-local
+severe-list severe-detail severe-single seasonal-storm-desk seasonal-storm-image seasonal-tropical-update
+seasonal-pollen seasonal-flu seasonal-marine"
+check_tours() {
+    out="$1"
+    for name in $tour_shots; do
+        set -- "$out"/[0-9][0-9]-"$name".png
+        [ $# -eq 1 ] && [ -f "$1" ] || fail "$out has no single picture named $name"
+        [ "$(png_size "$1")" = "640x1136" ] || fail "$1 is not a 640x1136 PNG"
+    done
+    for tour in "the maps tab" "the video tab" "the severe alerts" "the in-season tab"; do
+        grep -q "s tour of $tour done" "$out/run.log" || fail "the log of $out lacks the end of the tour of $tour"
+    done
+}
+
 "$norvane" --home "$work/home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed"
 check_run "$work/first" 01-tutorial.png 02-weather-now.png
+check_tours "$work/first"
 grep -q "beacon launch:first-time" "$work/first/run.log" || fail "the first run was not counted as one"
 grep -q "Atlanta" "$work/first.txt" || fail "the first run printed no weather report"
 
 "$norvane" --home "$work/home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed"
 check_run "$work/second" 01-weather-now.png
+check_tours "$work/second"
 grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did not start from the cache"
 [ ! -f "$work/second/01-tutorial.png" ] || fail "the second run showed the tutorial"
 echo "norvane run: both runs wrote their screenshots and logs"

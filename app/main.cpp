@@ -6,6 +6,7 @@
 #include "app/startup/NRVRunHousekeeping.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/startup/NRVWeatherWatch.h"
+#include "app/tour/NRVScreenshotTour.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
@@ -290,6 +291,21 @@ int main(int argc, char** argv)
             runLog.step("tutorial tapped away");
         }
         screenshot("weather-now");
+        // The other tabs and the popups, each tour ending on the weather tab at the default place.
+        NRVScreenshotTourContext tour { driver, phone->rootViewController(),
+            [&](const std::string& waitingFor, const std::function<bool()>& condition) {
+                if (scheduler.runMainLoopUntil(condition, options->timeLimit))
+                    return true;
+                runLog.step("waited for " + waitingFor + "; gave up");
+                return false;
+            },
+            [&scheduler](double seconds) { scheduler.runMainLoopUntil([] { return false; }, seconds); }, screenshot,
+            [&runLog](const std::string& what) { runLog.step(what); } };
+        for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
+                 NRVScreenshotTour::seasonal }) {
+            if (!run(tour))
+                status = fail("a tour of the screens stopped early; see " + (output / "run.log").string());
+        }
     }
     application->resignActive();
     application->enterBackground();
