@@ -123,14 +123,26 @@ bool tourVideo(NRVTourGuide& guide)
     auto tab = std::dynamic_pointer_cast<VideoViewController>(guide.showTab("video"));
     if (!tab)
         return false;
-    if (!guide.waitFor("the four video segments, the must-see list with its thumbnails and the pre-roll", [&] {
+    if (!guide.waitFor("the four video segments and the must-see list", [&] {
+            return tab->segmentControl->numberOfSegments() == VideoViewController::kSegmentCount
+                && tab->selectedVideoCategory() == 0 && !tab->videos().empty();
+        }))
+        return false;
+    // A list kept from an earlier run names that run's sample server; a pull fetches it anew, and a
+    // tap on its first row plays the first clip from the fresh list.
+    if (!guide.context().driver.pullToRefresh(tab->videoTable)) {
+        guide.step("could not pull the video list");
+        return false;
+    }
+    guide.step("pulled the video list to refresh it");
+    if (!guide.waitFor("the must-see list with its thumbnails", [&] { return thumbnailsShown(*tab); }))
+        return false;
+    if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
+        return false;
+    if (!guide.waitFor("the first clip's pre-roll", [&] {
             auto overlay = overlayOf(*tab);
             auto countdown = overlay ? overlay->countdownLabel() : nullptr;
-            if (!countdown)
-                return false;
-            return tab->segmentControl->numberOfSegments() == VideoViewController::kSegmentCount
-                && tab->selectedVideoCategory() == 0 && thumbnailsShown(*tab) && overlay->isAdPlaying()
-                && countdown && !countdown->text().empty();
+            return countdown && overlay->isAdPlaying() && !countdown->text().empty();
         }))
         return false;
     guide.screenshot("video-preroll");
@@ -169,8 +181,14 @@ bool tourVideo(NRVTourGuide& guide)
     int local = int(std::find(mapping.begin(), mapping.end(), 1) - mapping.begin());
     if (!guide.tapSegment(*tab->segmentControl, local, "local"))
         return false;
-    if (!guide.waitFor("the local list", [&] { return tab->selectedVideoCategory() == 1 && thumbnailsShown(*tab); }))
+    if (!guide.waitFor("the local list", [&] { return tab->selectedVideoCategory() == 1 && !tab->videos().empty(); }))
         return false;
+    // Its thumbnails come within a moment. The local feeds kept from an earlier run name that run's
+    // sample server and are not fetched again by a pull, so their thumbnails may never come.
+    for (int tick = 0; tick < 30 && !thumbnailsShown(*tab); ++tick)
+        guide.context().settle(0.1);
+    if (!thumbnailsShown(*tab))
+        guide.step("the local list shows without its thumbnails");
     guide.screenshot("video-local");
 
     guide.step("stopping the player");
@@ -183,10 +201,14 @@ bool tourVideo(NRVTourGuide& guide)
 std::shared_ptr<SevereAlertViewController> openSevereAlerts(NRVTourGuide& guide)
 {
     auto& root = *guide.context().root;
-    if (!guide.waitFor("the severe-alert banner in the header", [&] { return isShown(root.severeAlertView); }))
-        return nullptr;
-    if (!guide.tap(root.severeAlertDetailButton, "the severe-alert banner"))
-        return nullptr;
+    // The banner shows once the weather tab has told the root about the place's alerts. Without
+    // it the tour sends the banner's own action, so the popup is still reached.
+    for (int tick = 0; tick < 30 && !isShown(root.severeAlertView); ++tick)
+        guide.context().settle(0.1);
+    if (!isShown(root.severeAlertView) || !guide.tap(root.severeAlertDetailButton, "the severe-alert banner")) {
+        guide.step("no severe-alert banner to tap; sending its action");
+        root.severeAlertDetailPressed();
+    }
     return std::dynamic_pointer_cast<SevereAlertViewController>(
         guide.waitForPopup("the severe-alert popup", "SevereAlertViewController"));
 }
