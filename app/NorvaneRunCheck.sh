@@ -16,11 +16,12 @@ png_size() {
 }
 
 # The screens every run photographs, in order, after what a first run lays over the weather tab.
-screens="weather-now weather-hourly weather-36-hour weather-10-day maps-radar video seasonal-pollen search-results settings
-settings-units settings-severe-weather settings-about settings-privacy"
+screens="weather-now weather-hourly weather-36-hour weather-10-day maps-from-tile video-from-tile seasonal-from-tile
+search-results settings settings-units settings-severe-weather settings-about settings-privacy"
 
 # Checks that the run wrote the named screenshots, numbered from 01 in the given order, as PNGs of
-# the window's size, and that its log names each one and the run's other steps.
+# the window's size, and that its log names each one and the run's other steps. The tours' pictures
+# follow them.
 check_run() {
     out="$1"; shift
     number=0
@@ -31,21 +32,50 @@ check_run() {
         [ "$(png_size "$out/$shot")" = "640x1136" ] || fail "$shot is not a 640x1136 PNG"
         grep -q "s screenshot $shot" "$out/run.log" || fail "the log of $out lacks the screenshot $shot"
     done
-    [ "$(ls "$out" | grep -c '\.png$')" = "$number" ] || fail "$out holds other screenshots than $*"
     for step in "launch" "weather tab shown" "resigned, in the background, terminated"; do
         grep -q "s $step" "$out/run.log" || fail "the log of $out lacks the step '$step'"
     done
     grep -q "Atlanta" "$out/run.log" || fail "the log of $out holds no weather report"
 }
 
+# The tours of the other tabs and popups: their pictures, whatever number the run gave them.
+tour_shots="maps-radar maps-loop maps-options video-preroll video-content video-fullscreen video-local
+severe-list severe-detail severe-single seasonal-storm-desk seasonal-storm-image seasonal-tropical-update
+seasonal-pollen seasonal-flu seasonal-marine"
+check_tours() {
+    out="$1"
+    for name in $tour_shots; do
+        set -- "$out"/[0-9][0-9]-"$name".png
+        [ $# -eq 1 ] && [ -f "$1" ] || fail "$out has no single picture named $name"
+        [ "$(png_size "$1")" = "640x1136" ] || fail "$1 is not a 640x1136 PNG"
+    done
+    for tour in "the maps tab" "the video tab" "the severe alerts" "the in-season tab"; do
+        grep -q "s tour of $tour done" "$out/run.log" || fail "the log of $out lacks the end of the tour of $tour"
+    done
+}
+
+# No picture beyond the run's steps and the tours.
+check_count() {
+    out="$1"; shift
+    # shellcheck disable=SC2086
+    expected=$(($# + $(echo $tour_shots | wc -w)))
+    [ "$(ls "$out" | grep -c '\.png$')" = "$expected" ] || fail "$out holds other screenshots than $* and the tours'"
+}
+
 "$norvane" --home "$work/home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed"
 # shellcheck disable=SC2086
 check_run "$work/first" push-tutorial tutorial $screens
+check_tours "$work/first"
+# shellcheck disable=SC2086
+check_count "$work/first" push-tutorial tutorial $screens
 grep -q "beacon launch:first-time" "$work/first/run.log" || fail "the first run was not counted as one"
 grep -q "Atlanta" "$work/first.txt" || fail "the first run printed no weather report"
 
 "$norvane" --home "$work/home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed"
 # shellcheck disable=SC2086
 check_run "$work/second" $screens
+check_tours "$work/second"
+# shellcheck disable=SC2086
+check_count "$work/second" $screens
 grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did not start from the cache"
 echo "norvane run: both runs wrote their screenshots and logs"

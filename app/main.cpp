@@ -7,6 +7,7 @@
 #include "app/startup/NRVScreenshotRun.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/startup/NRVWeatherWatch.h"
+#include "app/tour/NRVScreenshotTour.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
@@ -285,8 +286,30 @@ int main(int argc, char** argv)
                 return scheduler.runMainLoopUntil(done, limit);
             },
             [&runLog](const std::string& step) { runLog.step(step); });
-        if (!screens.run())
+        if (!screens.run()) {
             status = fail("the screenshot run stopped; run.log names the step it waited for");
+        } else {
+            // The other tabs and the popups in depth, each tour ending on the weather tab at the
+            // default place; their pictures go on in the run's numbering.
+            NRVScreenshotTourContext tour { driver, delegate()->rootViewController(),
+                [&](const std::string& waitingFor, const std::function<bool()>& condition) {
+                    if (scheduler.runMainLoopUntil(condition, options->timeLimit))
+                        return true;
+                    runLog.step("waited for " + waitingFor + "; gave up");
+                    return false;
+                },
+                [&scheduler](double seconds) { scheduler.runMainLoopUntil([] { return false; }, seconds); },
+                [&](const std::string& what) {
+                    if (!screens.screenshot(what))
+                        status = fail("the screenshot " + what + " could not be written");
+                },
+                [&runLog](const std::string& what) { runLog.step(what); } };
+            for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
+                     NRVScreenshotTour::seasonal }) {
+                if (!run(tour))
+                    status = fail("a tour of the screens stopped early; see " + (output / "run.log").string());
+            }
+        }
     }
     application->resignActive();
     application->enterBackground();

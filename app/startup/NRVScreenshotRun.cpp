@@ -138,9 +138,9 @@ bool NRVScreenshotRun::otherTabs()
         const char* screen;
         int section;
     };
-    for (const auto& tab : { Tab { "mapTileButton", "maps", "maps-radar", nullptr, 0 },
-             Tab { "videoTileButton", "video", "video", nullptr, 0 },
-             Tab { "inSeasonTileButton", "inseason", "seasonal-pollen", "inseasonTab", kPollenSection } }) {
+    for (const auto& tab : { Tab { "mapTileButton", "maps", "maps-from-tile", nullptr, 0 },
+             Tab { "videoTileButton", "video", "video-from-tile", nullptr, 0 },
+             Tab { "inSeasonTileButton", "inseason", "seasonal-from-tile", "inseasonTab", kPollenSection } }) {
         if (!m_driver.tapIdentifier(tab.tile))
             return fail(std::string("the tile ") + tab.tile + " could not be tapped");
         if (!waitForTab(tab.tabName))

@@ -32,6 +32,8 @@ public:
     // Every step in turn; false at the first one that fails.
     bool run();
     int screenshotCount() const { return m_number; }
+    // Lets the screen settle (animations, pending turns), then writes the next numbered PNG.
+    bool screenshot(const std::string& name);
 
 private:
     bool firstRunOverlays();
@@ -47,8 +49,6 @@ private:
     bool settingsScreen(int section, int row, const std::string& identifier, const std::string& name,
         const std::function<bool()>& close);
 
-    // Lets the screen settle (animations, pending turns), then writes the next numbered PNG.
-    bool screenshot(const std::string& name);
     bool waitFor(const std::string& what, const std::function<bool()>& done);
     bool waitForIdentifier(const std::string& identifier);
     bool waitUntilGone(const std::string& identifier);

@@ -1,0 +1,395 @@
+#include "app/tour/NRVScreenshotTour.h"
+
+#include "app/data/NRVLocation.h"
+#include "app/features/inseason/FluActivityViewController.h"
+#include "app/features/inseason/InSeasonStormDeskPage.h"
+#include "app/features/inseason/InSeasonViewController.h"
+#include "app/features/inseason/PollenViewController.h"
+#include "app/features/marine/MarineView.h"
+#include "app/features/severe/SevereAlertDetailView.h"
+#include "app/features/severe/SevereAlertTableView.h"
+#include "app/features/severe/SevereAlertViewController.h"
+#include "app/features/storms/NRVImageGallery.h"
+#include "app/features/storms/SDImageGallery.h"
+#include "app/features/storms/SDModalImageViewController.h"
+#include "app/features/storms/SDViewToolController.h"
+#include "app/maps/MapSectionViewController.h"
+#include "app/maps/NRVAnimationManager.h"
+#include "app/maps/NRVMapViewController.h"
+#include "app/maps/NRVTileOverlay.h"
+#include "app/services/NRVMainBundle.h"
+#include "app/shell/NRVMasterViewController.h"
+#include "app/tour/NRVTourGuide.h"
+#include "app/video/VideoViewCell.h"
+#include "app/video/VideoViewController.h"
+#include "kzcore/video/KZVideoPlayer.h"
+#include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ModalPanelView.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+
+namespace {
+
+// The sample place with one severe alert and marine forecasts.
+constexpr const char* kBeachPlaceKey = "USFL0481";
+
+bool isShown(const std::shared_ptr<platform::View>& view)
+{
+    return view && view->window() && !view->isHidden() && view->alpha() > 0;
+}
+
+// MARK: Maps
+
+bool radarFrameShown(const MapSectionViewController& tab)
+{
+    auto& map = *tab.mapViewController();
+    auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(map.currentOverlay());
+    return map.mapConfig() && map.mapLayer() && overlay && overlay->imageCacheCount() > 0;
+}
+
+bool tourMaps(NRVTourGuide& guide)
+{
+    auto tab = std::dynamic_pointer_cast<MapSectionViewController>(guide.showTab("maps"));
+    if (!tab)
+        return false;
+    if (!guide.waitFor("the map configuration and the latest radar frame", [&] { return radarFrameShown(*tab); }))
+        return false;
+    // The first tiles are in; the rest of the visible ones follow within a moment.
+    guide.context().settle(1);
+    guide.screenshot("maps-radar");
+
+    if (!guide.tap(tab->playButton, "play"))
+        return false;
+    // Places in the US are asked whether to play the past or the forecast.
+    auto& driver = guide.context().driver;
+    if (!guide.waitFor("the loop to start or its question",
+            [&] { return driver.shownPanel() != nullptr || tab->animationsOn(); }))
+        return false;
+    if (driver.shownPanel()) {
+        auto past = NRVMainBundle::localizedStringForKey("maps.futureAnimationDialog.pastOption");
+        if (!driver.answerPanelWithButtonTitle(past)) {
+            guide.step("the action sheet has no answer \"" + past + "\"");
+            return false;
+        }
+        guide.step("answered the action sheet with \"" + past + "\"");
+    }
+    auto manager = tab->mapViewController()->animationManager();
+    if (!guide.waitFor("the loop's third frame", [&] { return manager && manager->framesRendered() >= 3; }))
+        return false;
+    guide.screenshot("maps-loop");
+
+    if (!guide.tap(tab->showOptionsButton, "the map options"))
+        return false;
+    if (!guide.waitForPopup("the map options popup", "MapOptionsViewController"))
+        return false;
+    guide.screenshot("maps-options");
+    if (!guide.closePopups("mapOptionsClose"))
+        return false;
+    // The popup stops the loop when it opens; one still running is stopped with the play button.
+    if (tab->animationsOn())
+        guide.tap(tab->playButton, "stop");
+    return guide.waitFor("the loop to stop", [&] { return !tab->animationsOn(); });
+}
+
+// MARK: Video
+
+bool thumbnailsShown(VideoViewController& tab)
+{
+    auto& table = *tab.videoTable;
+    auto rows = table.indexPathsForVisibleRows();
+    if (tab.videos().empty() || rows.empty())
+        return false;
+    return std::all_of(rows.begin(), rows.end(), [&](const platform::IndexPath& row) {
+        auto cell = std::dynamic_pointer_cast<VideoViewCell>(table.cellForRowAtIndexPath(row));
+        return cell && cell->thumbnail && cell->thumbnail->image();
+    });
+}
+
+std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewController& tab)
+{
+    auto player = tab.videoPlayback();
+    return player ? player->overlayController() : nullptr;
+}
+
+bool tourVideo(NRVTourGuide& guide)
+{
+    auto tab = std::dynamic_pointer_cast<VideoViewController>(guide.showTab("video"));
+    if (!tab)
+        return false;
+    if (!guide.waitFor("the four video segments and the must-see list", [&] {
+            return tab->segmentControl->numberOfSegments() == VideoViewController::kSegmentCount
+                && tab->selectedVideoCategory() == 0 && !tab->videos().empty();
+        }))
+        return false;
+    // A list kept from an earlier run names that run's sample server; a pull fetches it anew, and a
+    // tap on its first row plays the first clip from the fresh list.
+    if (!guide.context().driver.pullToRefresh(tab->videoTable)) {
+        guide.step("could not pull the video list");
+        return false;
+    }
+    guide.step("pulled the video list to refresh it");
+    if (!guide.waitFor("the must-see list with its thumbnails", [&] { return thumbnailsShown(*tab); }))
+        return false;
+    if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
+        return false;
+    if (!guide.waitFor("the first clip's pre-roll", [&] {
+            auto overlay = overlayOf(*tab);
+            auto countdown = overlay ? overlay->countdownLabel() : nullptr;
+            return countdown && overlay->isAdPlaying() && !countdown->text().empty();
+        }))
+        return false;
+    guide.screenshot("video-preroll");
+
+    if (!guide.waitFor("the clip's content after its pre-roll", [&] {
+            auto overlay = overlayOf(*tab);
+            return overlay && overlay->currentView() && overlay->currentView() == overlay->movieView()
+                && tab->videoPlayback()->currentPlayPoint() > 0;
+        }))
+        return false;
+    guide.screenshot("video-content");
+
+    // The strip with the full-screen control fades after a while; a tap on the player brings it back.
+    auto player = tab->videoPlayback();
+    auto overlay = overlayOf(*tab);
+    auto toggleFullScreen = [&](const std::string& what) {
+        if (!isShown(overlay->fullScreenToggleButton()))
+            guide.tap(player->tapView(), "the player");
+        guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+        return guide.tap(overlay->fullScreenToggleButton(), what);
+    };
+    if (!toggleFullScreen("the player's full-screen control"))
+        return false;
+    if (!guide.waitFor("the player full screen", [&] { return player->isFullScreen(); }))
+        return false;
+    guide.context().settle(KZVideoPlayer::kAnimationDuration);
+    guide.screenshot("video-fullscreen");
+    if (!toggleFullScreen("the player's collapse control"))
+        return false;
+    if (!guide.waitFor("the player back in the tab", [&] {
+            return !player->isFullScreen() && isShown(tab->videoTable) && isShown(tab->segmentControl);
+        }))
+        return false;
+
+    auto& mapping = tab->segmentMapping();
+    int local = int(std::find(mapping.begin(), mapping.end(), 1) - mapping.begin());
+    if (!guide.tapSegment(*tab->segmentControl, local, "local"))
+        return false;
+    if (!guide.waitFor("the local list", [&] { return tab->selectedVideoCategory() == 1 && !tab->videos().empty(); }))
+        return false;
+    // Its thumbnails come within a moment. The local feeds kept from an earlier run name that run's
+    // sample server and are not fetched again by a pull, so their thumbnails may never come.
+    for (int tick = 0; tick < 30 && !thumbnailsShown(*tab); ++tick)
+        guide.context().settle(0.1);
+    if (!thumbnailsShown(*tab))
+        guide.step("the local list shows without its thumbnails");
+    guide.screenshot("video-local");
+
+    guide.step("stopping the player");
+    player->stop();
+    return true;
+}
+
+// MARK: Severe alerts
+
+std::shared_ptr<SevereAlertViewController> openSevereAlerts(NRVTourGuide& guide)
+{
+    auto& root = *guide.context().root;
+    // The banner shows once the weather tab has told the root about the place's alerts. Without
+    // it the tour sends the banner's own action, so the popup is still reached.
+    for (int tick = 0; tick < 30 && !isShown(root.severeAlertView); ++tick)
+        guide.context().settle(0.1);
+    if (!isShown(root.severeAlertView) || !guide.tap(root.severeAlertDetailButton, "the severe-alert banner")) {
+        guide.step("no severe-alert banner to tap; sending its action");
+        root.severeAlertDetailPressed();
+    }
+    return std::dynamic_pointer_cast<SevereAlertViewController>(
+        guide.waitForPopup("the severe-alert popup", "SevereAlertViewController"));
+}
+
+bool detailShown(const SevereAlertViewController& popup)
+{
+    auto detail = popup.severeAlertDetailView();
+    return isShown(detail) && detail->frame().origin.x == 0;
+}
+
+bool tourSevereAlerts(NRVTourGuide& guide)
+{
+    auto list = openSevereAlerts(guide);
+    if (!list)
+        return false;
+    auto table = std::dynamic_pointer_cast<platform::TableView>(
+        NRVTourGuide::findInside(list->view(), "severeTable"));
+    if (!guide.waitFor("the list of alerts", [&] { return table && table->numberOfRowsInSection(0) > 1; }))
+        return false;
+    guide.screenshot("severe-list");
+    if (!guide.tap(table->cellForRowAtIndexPath({ 0, 0 }), "the first alert"))
+        return false;
+    if (!guide.waitFor("the first alert's detail", [&] { return detailShown(*list); }))
+        return false;
+    guide.context().settle(SevereAlertViewController::kSlideDuration);
+    guide.screenshot("severe-detail");
+    // The first close goes back to the list, the second closes the popup.
+    if (!guide.closePopups("closeButton", 2))
+        return false;
+
+    if (!guide.makePlaceCurrent(kBeachPlaceKey))
+        return false;
+    auto single = openSevereAlerts(guide);
+    if (!single)
+        return false;
+    if (!guide.waitFor("the one alert's detail", [&] { return detailShown(*single); }))
+        return false;
+    guide.screenshot("severe-single");
+    return guide.closePopups("closeButton");
+}
+
+// MARK: Seasonal
+
+std::shared_ptr<SDViewToolController> stormDeskOf(const InSeasonViewController& tab)
+{
+    auto page = std::dynamic_pointer_cast<InSeasonStormDeskPage>(tab.stormDesk());
+    return page ? page->stormDesk() : nullptr;
+}
+
+bool firstStormImagesArrived(const SDViewToolController& desk)
+{
+    auto& storms = desk.activeAtlanticStormGalleryArray();
+    auto satellite = desk.sdSatelliteImageGallery();
+    if (storms.empty() || !satellite || satellite->images().empty() || !satellite->images().front())
+        return false;
+    auto gallery = storms.front()->stormGallery();
+    return gallery && !gallery->images().empty() && gallery->images().front();
+}
+
+bool tapInSeasonSegment(NRVTourGuide& guide, InSeasonViewController& tab, int index, const std::string& what)
+{
+    if (!guide.tapSegment(*tab.sectionButtons, index, what))
+        return false;
+    guide.context().settle(InSeasonViewController::kPageSwitchDuration);
+    return true;
+}
+
+bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
+{
+    if (tab.sectionButtons->selectedSegmentIndex() != tab.tropicalPageIndex()
+        && !tapInSeasonSegment(guide, tab, tab.tropicalPageIndex(), "tropical"))
+        return false;
+    std::shared_ptr<SDViewToolController> desk;
+    if (!guide.waitFor("the Storm Desk page", [&] { return (desk = stormDeskOf(tab)) && isShown(desk->view()); }))
+        return false;
+    if (desk->stormGroupSegmentedControl->selectedSegmentIndex() != 0
+        && !guide.tapSegment(*desk->stormGroupSegmentedControl, 0, "Atlantic"))
+        return false;
+    if (!guide.waitFor("the first storm images", [&] { return firstStormImagesArrived(*desk); }))
+        return false;
+    guide.screenshot("seasonal-storm-desk");
+
+    auto& driver = guide.context().driver;
+    auto satellite = desk->sdSatelliteImageGallery();
+    driver.scrollTableToRow(desk->sdTableView, { 1, 0 });
+    if (!guide.tap(satellite->imageScrollView, "the first satellite image"))
+        return false;
+    auto viewer = std::dynamic_pointer_cast<SDModalImageViewController>(
+        guide.waitForPopup("the image viewer", "SDModalImageViewController"));
+    if (!viewer)
+        return false;
+    guide.screenshot("seasonal-storm-image");
+    // The done item is drawn in the navigation bar; an item the driver cannot reach is tapped itself.
+    if (viewer->doneButton) {
+        if (!driver.tapText(viewer->doneButton->title()))
+            viewer->doneButton->tap();
+        guide.step("tapped the image viewer's done item");
+    }
+    if (!guide.waitFor("the image viewer to close", [&] { return guide.context().root->popupViewControllers().empty(); }))
+        return false;
+
+    if (!guide.waitFor("the tropical news", [&] { return desk->tropicalNews() != nullptr; }))
+        return false;
+    driver.scrollBy(desk->sdTableView, { 0, 10000 });
+    if (!guide.tap(desk->tropicalUpdateSummaryButton, "the tropical news button"))
+        return false;
+    if (!guide.waitForPopup("the tropical-update popup", "SDTropicalUpdateViewController"))
+        return false;
+    guide.screenshot("seasonal-tropical-update");
+    if (!guide.closePopups("closeButton"))
+        return false;
+    driver.scrollBy(desk->sdTableView, { 0, -10000 });
+    return true;
+}
+
+bool tourSeasonal(NRVTourGuide& guide)
+{
+    auto tab = std::dynamic_pointer_cast<InSeasonViewController>(guide.showTab("inseason"));
+    if (!tab || !tourStormDesk(guide, *tab))
+        return false;
+
+    if (!tapInSeasonSegment(guide, *tab, tab->pollenPageIndex(), "pollen"))
+        return false;
+    if (!guide.waitFor("the pollen page", [&] {
+            auto page = tab->pollenViewController();
+            return page && isShown(page->view()) && page->view()->alpha() == 1 && page->locationLabel
+                && !page->locationLabel->text().empty();
+        }))
+        return false;
+    guide.screenshot("seasonal-pollen");
+
+    if (!tapInSeasonSegment(guide, *tab, tab->fluPageIndex(), "flu"))
+        return false;
+    if (!guide.waitFor("the flu page's no-report view with the flu map", [&] {
+            auto page = tab->fluViewController();
+            return page && isShown(page->view()) && page->view()->alpha() == 1 && isShown(page->noReportView)
+                && page->fluReportImageView && page->fluReportImageView->image();
+        }))
+        return false;
+    guide.screenshot("seasonal-flu");
+
+    if (!guide.makePlaceCurrent(kBeachPlaceKey))
+        return false;
+    if (!guide.waitFor("the marine segment", [&] { return tab->marinePageIndex() >= 0; }))
+        return false;
+    if (!tapInSeasonSegment(guide, *tab, tab->marinePageIndex(), "marine"))
+        return false;
+    if (!guide.waitFor("the marine page", [&] {
+            auto marine = tab->marineView();
+            return isShown(marine) && marine->alpha() == 1 && marine->marineTable
+                && marine->marineTable->numberOfRowsInSection(0) > 0;
+        }))
+        return false;
+    guide.screenshot("seasonal-marine");
+    return true;
+}
+
+bool runTour(NRVScreenshotTourContext& context, const std::string& name, bool (*tour)(NRVTourGuide&))
+{
+    context.step("tour of " + name);
+    NRVTourGuide guide(context);
+    bool went = tour(guide);
+    if (!guide.finish())
+        went = false;
+    context.step(went ? "tour of " + name + " done" : "tour of " + name + " stopped early");
+    return went;
+}
+
+} // namespace
+
+namespace NRVScreenshotTour {
+
+bool maps(NRVScreenshotTourContext& context) { return runTour(context, "the maps tab", tourMaps); }
+
+bool video(NRVScreenshotTourContext& context) { return runTour(context, "the video tab", tourVideo); }
+
+bool severeAlerts(NRVScreenshotTourContext& context)
+{
+    return runTour(context, "the severe alerts", tourSevereAlerts);
+}
+
+bool seasonal(NRVScreenshotTourContext& context) { return runTour(context, "the in-season tab", tourSeasonal); }
+
+}

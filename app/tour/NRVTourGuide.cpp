@@ -1,0 +1,208 @@
+#include "app/tour/NRVTourGuide.h"
+
+#include "app/data/NRVLocation.h"
+#include "app/data/NRVLocationIdentity.h"
+#include "app/data/NRVLocationManager.h"
+#include "app/shell/NRVContentViewController.h"
+#include "app/shell/NRVMasterViewController.h"
+#include "app/shell/NRVViewController.h"
+#include "platform/runloop/DispatchQueue.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<NRVLocationIdentity> placeWithKey(const std::string& key)
+{
+    auto place = std::make_shared<NRVLocationIdentity>();
+    place->setType(NRVLocationIdentity::kTypeLocationId);
+    place->setKey(key);
+    place->setCountryCode(std::string("US"));
+    return place;
+}
+
+} // namespace
+
+NRVTourGuide::NRVTourGuide(NRVScreenshotTourContext& context)
+    : m_context(context)
+    , m_startPlace(NRVLocationManager::sharedInstance()->currentLocation())
+{
+}
+
+// The run's wait asks its condition while it holds the scheduler's lock, so a condition that lays
+// out views or asks which thread it is on would wait on itself. The tours' conditions are checked
+// by tasks of the main queue instead, and the run's wait only reads their answer.
+struct NRVTourGuide::Poll {
+    std::function<bool()> condition;
+    bool isMet { false };
+    bool isStopped { false };
+};
+
+void NRVTourGuide::schedulePoll(const std::shared_ptr<Poll>& poll)
+{
+    platform::DispatchQueue::main()->after(kPollInterval, [poll] {
+        if (poll->isStopped)
+            return;
+        if (poll->condition()) {
+            poll->isMet = true;
+            return;
+        }
+        schedulePoll(poll);
+    });
+}
+
+bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>& condition)
+{
+    if (condition())
+        return true;
+    auto poll = std::make_shared<Poll>();
+    poll->condition = condition;
+    schedulePoll(poll);
+    bool isMet = m_context.waitFor(what, [poll] { return poll->isMet; });
+    // The pending check must not run once the condition's captures are gone.
+    poll->isStopped = true;
+    if (!isMet)
+        m_succeeded = false;
+    return isMet;
+}
+
+std::shared_ptr<NRVContentViewController> NRVTourGuide::showTab(const std::string& tabName)
+{
+    auto& root = *m_context.root;
+    step("showing the " + tabName + " tab");
+    if (!root.displayViewControllerByName(tabName)) {
+        step("the root has no " + tabName + " tab");
+        m_succeeded = false;
+        return nullptr;
+    }
+    if (!waitFor("the " + tabName + " tab", [&root, tabName] {
+            return root.viewController() && root.viewController()->tabName() == tabName;
+        }))
+        return nullptr;
+    return root.viewController();
+}
+
+bool NRVTourGuide::backToWeather()
+{
+    auto& root = *m_context.root;
+    auto isOnWeather = [&root] {
+        auto& tabs = root.viewControllers();
+        return !tabs.empty() && root.viewController() == tabs.front();
+    };
+    if (isOnWeather())
+        return true;
+    step("back to the weather tab");
+    if (!tap(root.backButton, "the back button"))
+        root.displayDefaultViewController();
+    return waitFor("the weather tab again", isOnWeather);
+}
+
+std::shared_ptr<platform::View> NRVTourGuide::findInside(
+    const std::shared_ptr<platform::View>& view, const std::string& identifier)
+{
+    if (!view || view->isHidden())
+        return nullptr;
+    if (view->accessibilityIdentifier() == identifier)
+        return view;
+    for (const auto& subview : view->subviews()) {
+        if (auto found = findInside(subview, identifier))
+            return found;
+    }
+    return nullptr;
+}
+
+bool NRVTourGuide::tap(const std::shared_ptr<platform::View>& view, const std::string& what)
+{
+    if (view && m_context.driver.tapView(view)) {
+        step("tapped " + what);
+        return true;
+    }
+    step("could not tap " + what);
+    return false;
+}
+
+bool NRVTourGuide::tapSegment(platform::SegmentedControl& control, int index, const std::string& what)
+{
+    if (index < 0 || index >= control.numberOfSegments()) {
+        step("no segment for " + what);
+        return false;
+    }
+    auto segment = control.convertRectToView(control.rectForSegmentAtIndex(index), nullptr);
+    if (!m_context.driver.tapAtPoint(
+            { segment.origin.x + segment.size.width / 2, segment.origin.y + segment.size.height / 2 })) {
+        step("could not tap the segment " + what);
+        return false;
+    }
+    step("tapped the segment " + what);
+    return true;
+}
+
+std::shared_ptr<NRVViewController> NRVTourGuide::waitForPopup(const std::string& what, const char* className)
+{
+    auto& root = *m_context.root;
+    auto newest = [&root, className]() -> std::shared_ptr<NRVViewController> {
+        auto& popups = root.popupViewControllers();
+        if (popups.empty() || popups.size() <= root.numberOfDismissedPopupViews())
+            return nullptr;
+        auto popup = popups.back();
+        return popup->className() == className ? popup : nullptr;
+    };
+    if (!waitFor(what, [&] { return newest() != nullptr; }))
+        return nullptr;
+    m_context.settle(NRVMasterViewController::kPopupSlideDuration);
+    return newest();
+}
+
+bool NRVTourGuide::closePopups(const std::string& closeIdentifier, int taps)
+{
+    auto& root = *m_context.root;
+    for (int tapCount = 0; tapCount < taps && !root.popupViewControllers().empty(); ++tapCount) {
+        auto popup = root.popupViewControllers().back();
+        if (!tap(findInside(popup->view(), closeIdentifier), "the popup's " + closeIdentifier))
+            root.dismissPopup();
+        m_context.settle(NRVMasterViewController::kPopupSlideDuration);
+    }
+    return waitFor("the popups to close", [&root] { return root.popupViewControllers().empty(); });
+}
+
+bool NRVTourGuide::rootShowsPlace(const std::string& key) const
+{
+    auto location = m_context.root->currentLocation();
+    return location && location->key() == std::optional<std::string>(key) && location->creationDate();
+}
+
+bool NRVTourGuide::makePlaceCurrent(const std::string& key)
+{
+    step("making " + key + " the current place");
+    NRVLocationManager::sharedInstance()->setCurrentLocation(placeWithKey(key));
+    return waitFor("the data of " + key, [this, key] { return rootShowsPlace(key); });
+}
+
+bool NRVTourGuide::restoreCurrentPlace()
+{
+    if (!m_startPlace || !m_startPlace->key())
+        return true;
+    auto key = *m_startPlace->key();
+    if (rootShowsPlace(key))
+        return true;
+    step("making " + key + " the current place again");
+    NRVLocationManager::sharedInstance()->setCurrentLocation(m_startPlace);
+    return waitFor("the data of " + key, [this, key] { return rootShowsPlace(key); });
+}
+
+bool NRVTourGuide::finish()
+{
+    auto& root = *m_context.root;
+    if (!root.popupViewControllers().empty()) {
+        while (root.popupViewControllers().size() > root.numberOfDismissedPopupViews())
+            root.dismissPopup();
+        waitFor("the popups to close", [&root] { return root.popupViewControllers().empty(); });
+    }
+    restoreCurrentPlace();
+    backToWeather();
+    return m_succeeded;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/tour/NRVScreenshotTour.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class NRVContentViewController;
+class NRVLocationIdentity;
+class NRVViewController;
+
+namespace platform {
+class SegmentedControl;
+class View;
+}
+
+// The moves the tours share: reaching a tab through the root and going back, finding and tapping
+// views, waiting for popups to open and close, and changing the current place. Every wait is the
+// run's bounded one; a move whose wait ran out answers false and the guide remembers it.
+class NRVTourGuide {
+public:
+    explicit NRVTourGuide(NRVScreenshotTourContext&);
+
+    NRVScreenshotTourContext& context() { return m_context; }
+    bool succeeded() const { return m_succeeded; }
+
+    bool waitFor(const std::string& what, const std::function<bool()>& condition);
+    void step(const std::string& what) { m_context.step(what); }
+    void screenshot(const std::string& what) { m_context.screenshot(what); }
+
+    // The root's tab with the name, once its slide has ended; nothing when it never came.
+    std::shared_ptr<NRVContentViewController> showTab(const std::string& tabName);
+    // Back to the weather tab with the root's back button.
+    bool backToWeather();
+
+    // The visible view with the test-automation identifier inside the view, if any.
+    static std::shared_ptr<platform::View> findInside(
+        const std::shared_ptr<platform::View>&, const std::string& identifier);
+    // Taps the view; a view that takes no touch is logged and answers false.
+    bool tap(const std::shared_ptr<platform::View>&, const std::string& what);
+    bool tapSegment(platform::SegmentedControl&, int index, const std::string& what);
+
+    // The root's newest popup, once it has slid in.
+    std::shared_ptr<NRVViewController> waitForPopup(const std::string& what, const char* className);
+    // Taps the close control (by identifier) of the newest popup until none is left, at most
+    // `taps` times; then waits for the last one to slide out.
+    bool closePopups(const std::string& closeIdentifier, int taps = 1);
+
+    // Makes the place with the key current and waits for the root to show its data.
+    bool makePlaceCurrent(const std::string& key);
+    // Brings back the place that was current when the guide was made.
+    bool restoreCurrentPlace();
+
+    // Whatever happened: every popup closed, the first place current again and the weather tab
+    // shown. Answers whether the whole tour went well.
+    bool finish();
+
+private:
+    static constexpr double kPollInterval = 0.1;
+    struct Poll;
+    static void schedulePoll(const std::shared_ptr<Poll>&);
+    bool rootShowsPlace(const std::string& key) const;
+
+    NRVScreenshotTourContext& m_context;
+    std::shared_ptr<NRVLocationIdentity> m_startPlace;
+    bool m_succeeded { true };
+};
