@@ -36,6 +36,13 @@ std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const
     return factory ? factory() : nullptr;
 }
 
+ClassRegistry::Factory ClassRegistry::factory(std::string_view name) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_classes.find(std::string(name));
+    return it == m_classes.end() ? Factory() : it->second.factory;
+}
+
 std::optional<std::string> ClassRegistry::superclassName(const std::string& name) const
 {
     std::lock_guard lock(m_lock);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     bool isRegistered(const std::string& name) const;
     // Nothing for an unknown class or one that cannot be made without arguments.
     std::shared_ptr<Object> create(const std::string& name) const;
+    // What `create` calls for the class, for a caller that makes many objects of it; empty for an
+    // unknown class.
+    Factory factory(std::string_view name) const;
     std::optional<std::string> superclassName(const std::string& name) const;
     // The class, its superclass and so on up to the root ("NSObject").
     std::vector<std::string> classChain(const std::string& name) const;

@@ -7,6 +7,7 @@
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -123,6 +124,21 @@ TEST_F(CurlTransportTest, AsksForGzipOrDeflateAndDecodesWhatComesBack)
     EXPECT_EQ(m_results[1].response->headers.value("Content-Encoding"), "gzip");
     for (auto& request : m_server.requests())
         EXPECT_EQ(request.headers.value("Accept-Encoding"), "gzip, deflate");
+}
+
+// The transport keeps its connection to the server open after the answer; the server's stop ends
+// that idle connection instead of waiting out its one-second keep-alive.
+TEST_F(CurlTransportTest, StoppingTheServerEndsAnIdleKeptAliveConnectionAtOnce)
+{
+    install();
+    m_server.setAnswer("/kept", { 200, "kept", "text/plain", {}, 0, false });
+    send(HTTPRequest(m_server.url("/kept")));
+    ASSERT_TRUE(waitForResults(1));
+    ASSERT_FALSE(m_results[0].error);
+
+    auto start = std::chrono::steady_clock::now();
+    m_server.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 TEST_F(CurlTransportTest, TimeOutCancelAndDroppedConnections)

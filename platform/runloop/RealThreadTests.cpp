@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -41,6 +42,28 @@ TEST(RealThreads, WorkFromWorkersReachesTheMainQueueInOrder)
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(i, received[i]);
     EXPECT_TRUE(mainWasMain);
+}
+
+// No worker starts before there is work (each test runs in a process of its own); then as many
+// start as tasks that wait on each other need.
+TEST(RealThreads, WorkersStartAsWorkComes)
+{
+    auto& scheduler = mainLoop();
+    EXPECT_EQ(scheduler.workerCount(), 0u);
+    constexpr int kTogether = 4;
+    std::atomic<int> running { 0 };
+    std::atomic<int> finished { 0 };
+    for (int i = 0; i < kTogether; ++i) {
+        DispatchQueue::global()->async([&] {
+            ++running;
+            while (running < kTogether)
+                std::this_thread::yield();
+            ++finished;
+            DispatchQueue::main()->async([] { });
+        });
+    }
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return finished == kTogether; }, 30));
+    EXPECT_GE(scheduler.workerCount(), size_t(kTogether));
 }
 
 TEST(RealThreads, SemaphoresWithTimeOuts)

@@ -125,6 +125,12 @@ void SystemScheduler::runEntry(Entry& entry)
     }
 }
 
+size_t SystemScheduler::workerCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_workers.size();
+}
+
 void SystemScheduler::workerLoop()
 {
     std::unique_lock lock(m_lock);

@@ -30,6 +30,8 @@ public:
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
     void stopMainLoop();
+    // Worker threads started so far.
+    size_t workerCount() const;
 
 private:
     SystemScheduler();

@@ -48,6 +48,12 @@ public:
     uint64_t count(uint64_t index) const { return m_objects[index].count; }
     uint64_t element(uint64_t container, uint64_t i) const;
     uint64_t keyAt(uint64_t dictionary, uint64_t i) const { return element(dictionary, i); }
+    // The stored references of a dictionary's keys, as bytes: two dictionaries with the same bytes
+    // have the very same keys in the same order.
+    std::string_view keyReferences(uint64_t dictionary) const
+    {
+        return m_bytes.substr(m_objects[dictionary].payload, m_objects[dictionary].count * m_referenceSize);
+    }
     uint64_t valueAt(uint64_t dictionary, uint64_t i) const { return element(dictionary, count(dictionary) + i); }
     // The value of a text key in a dictionary.
     std::optional<uint64_t> find(uint64_t dictionary, std::string_view key) const;

@@ -44,10 +44,11 @@ public:
     static constexpr int32_t kMaximumExponent = 1000;
 
 private:
-    bool m_isNegative { false };
-    // Significant digits without leading zeros; "0" for zero.
+    // Significant digits without leading zeros; "0" for zero. The text comes first and the flag
+    // last, so a decimal takes five words, not six, and a value holding one six.
     std::string m_digits { "0" };
     int32_t m_exponent { 0 };
+    bool m_isNegative { false };
 };
 
 std::string formatDescription(const Decimal&);

@@ -4,6 +4,7 @@
 #include "platform/values/NumberText.h"
 #include "platform/values/UTF8.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -221,6 +222,10 @@ namespace {
             std::string decodedKey;
             size_t expectedElements { 0 };
             size_t expectedEntries { 0 };
+            // The keys are checked for repeats as they are read, while they are at hand, so most
+            // objects are handed over as known to have no repeated key.
+            Value::Dictionary::KeyFilter keyFilter;
+            bool hasRepeatedKey { false };
         };
 
         std::nullopt_t fail(std::string reason) { return failAt(m_position, std::move(reason)); }
@@ -310,6 +315,11 @@ namespace {
                 return false;
             frame.keyIsDecoded = key->data() == frame.decodedKey.data();
             frame.key = *key;
+            if (!frame.hasRepeatedKey && frame.entries.size() < Value::Dictionary::kIndexThreshold
+                && frame.keyFilter.add(Value::Dictionary::KeyFilter::signature(*key))) {
+                frame.hasRepeatedKey = std::any_of(frame.entries.begin(), frame.entries.end(),
+                    [&](const Value::Dictionary::Entry& entry) { return *entry.first.string() == *key; });
+            }
             skipSpace();
             if (m_position == m_end || *m_position != ':') {
                 fail("Missing a colon after a name of object member.");
@@ -527,8 +537,11 @@ namespace {
                 m_frames.emplace_back();
             auto& frame = m_frames[m_depth++];
             frame.isObject = isObject;
-            if (isObject)
+            if (isObject) {
                 frame.entries.reserve(frame.expectedEntries);
+                frame.keyFilter.clear();
+                frame.hasRepeatedKey = false;
+            }
             else
                 frame.elements.reserve(frame.expectedElements);
             return true;
@@ -539,7 +552,11 @@ namespace {
             auto& frame = m_frames[m_depth - 1];
             if (frame.isObject) {
                 frame.expectedEntries = frame.entries.size();
-                Value::Dictionary dictionary(takeExact(frame.entries));
+                // Past the threshold the dictionary indexes its keys by hash and finds repeats on the way.
+                bool keysAreUnique = !frame.hasRepeatedKey && frame.entries.size() <= Value::Dictionary::kIndexThreshold;
+                Value::Dictionary dictionary = keysAreUnique
+                    ? Value::Dictionary(takeExact(frame.entries), Value::Dictionary::UniqueKeys {})
+                    : Value::Dictionary(takeExact(frame.entries));
                 --m_depth;
                 add(std::move(dictionary));
             } else {

@@ -192,6 +192,10 @@ namespace {
             large += format(R"("k%d":%d,)", i, i);
         std::string unique = large + R"("k40":40})";
         large += R"("k3":"again","k39":"last"})";
+        std::string medium = "{";
+        for (int i = 0; i < 20; ++i)
+            medium += format(R"("k%d":%d,)", i, i);
+        medium += R"("k7":"again"})";
         struct Case {
             std::string text;
             size_t size;
@@ -203,6 +207,10 @@ namespace {
             { large, 40, 3, Value("again") },
             { large, 40, 39, Value("last") },
             { unique, 41, 17, Value(17) },
+            { medium, 20, 7, Value("again") },
+            // Keys alike in length, ends and middle, and a key spelled with an escape.
+            { R"({"aXbYc":1,"aZbYc":2})", 2, 1, Value(2) },
+            { R"({"a":1,"\u0061":2})", 1, 0, Value(2) },
         };
         for (auto& c : cases) {
             auto value = JSON::parse(c.text);

@@ -183,6 +183,62 @@ namespace {
         EXPECT_EQ(std::dynamic_pointer_cast<ArchiveTestIdentity>((*back)[0])->key, "12345");
     }
 
+    // A record whose optional field comes first, so a record without it has its other fields at
+    // other places.
+    class ArchiveTestNote : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestNote, Object)
+    public:
+        std::optional<std::string> note;
+        std::string title;
+        std::shared_ptr<Object> next;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            coder.encodeStringForKey(note, "note");
+            coder.encodeStringForKey(title, "title");
+            coder.encodeObjectForKey(next, "next");
+        }
+        // The title is read after the next record, out of the written order.
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            note = coder.decodeStringForKey("note");
+            next = coder.decodeObjectForKey("next");
+            title = coder.decodeStringForKey("title").value_or("");
+        }
+    };
+
+    // Records of one class side by side and inside one another, with and without their optional
+    // field: each reads its own fields, whatever record of its class was read before it.
+    TEST(KeyedArchiveTests, RecordsOfOneClassEachReadTheirOwnFields)
+    {
+        auto note = [](std::string title, std::optional<std::string> text, std::shared_ptr<Object> next = nullptr) {
+            auto record = std::make_shared<ArchiveTestNote>();
+            record->title = std::move(title);
+            record->note = std::move(text);
+            record->next = std::move(next);
+            return record;
+        };
+        KeyedArchiver::Records records { note("a", "with"), note("b", std::nullopt), note("c", std::nullopt),
+            note("d", "with"), note("outer", "with", note("inner", std::nullopt, note("innermost", "with"))),
+            note("e", std::nullopt) };
+        auto data = KeyedArchiver::archivedDataWithRootObjects(records);
+        ASSERT_TRUE(data);
+        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            auto written = std::dynamic_pointer_cast<ArchiveTestNote>(records[i]);
+            auto read = std::dynamic_pointer_cast<ArchiveTestNote>((*back)[i]);
+            for (; written; written = std::dynamic_pointer_cast<ArchiveTestNote>(written->next),
+                            read = read ? std::dynamic_pointer_cast<ArchiveTestNote>(read->next) : nullptr) {
+                ASSERT_TRUE(read) << written->title;
+                EXPECT_EQ(read->title, written->title);
+                EXPECT_EQ(read->note, written->note) << written->title;
+            }
+            EXPECT_FALSE(read) << i;
+        }
+    }
+
     TEST(KeyedArchiveTests, ArchiveUsesThePlatformLayout)
     {
         auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());

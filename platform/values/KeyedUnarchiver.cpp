@@ -7,6 +7,7 @@
 #include "platform/values/BinaryPropertyList.h"
 #include "platform/values/UTF8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -116,15 +117,23 @@ std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::object(uint64_t reference
     return m_objectIndex[reference];
 }
 
-std::optional<std::string_view> KeyedUnarchiver::classNameOf(std::optional<Index> node) const
+std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node) const
 {
     if (!node || m_list.kind(*node) != Kind::Dictionary)
         return std::nullopt;
-    auto reference = uidOf(m_list, m_list.find(*node, "$class"));
+    // Written after the fields, so looked for from the last key on.
+    uint64_t position = m_list.count(*node) - 1;
+    auto reference = uidOf(m_list, m_list.find(*node, "$class", position));
     auto description = reference ? object(*reference) : std::nullopt;
     if (!description || m_list.kind(*description) != Kind::Dictionary)
         return std::nullopt;
-    auto name = m_list.find(*description, "$classname");
+    return description;
+}
+
+std::optional<std::string_view> KeyedUnarchiver::classNameOf(std::optional<Index> node) const
+{
+    auto description = classOf(node);
+    auto name = description ? m_list.find(*description, "$classname") : std::nullopt;
     return name ? m_list.asciiString(*name) : std::nullopt;
 }
 
@@ -251,15 +260,23 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         return nullptr;
     --m_remainingSteps;
     auto node = object(reference);
-    auto className = classNameOf(node);
-    if (!className)
+    auto description = classOf(node);
+    if (!description)
         return nullptr;
     DepthScope scope(m_depth);
     if (scope.isTooDeep())
         return nullptr;
+    auto known = std::find_if(
+        m_factories.begin(), m_factories.end(), [&](const auto& entry) { return entry.first == *description; });
+    if (known == m_factories.end()) {
+        auto name = classNameOf(node);
+        m_factories.emplace_back(*description, name ? ClassRegistry::shared().factory(*name) : nullptr);
+        known = m_factories.end() - 1;
+    }
     std::shared_ptr<Object> record;
     try {
-        record = ClassRegistry::shared().create(std::string(*className));
+        if (known->second)
+            record = known->second();
     } catch (...) {
         return nullptr;
     }
@@ -268,7 +285,8 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         return nullptr;
     // Known before its fields are read, so a record that refers back to itself gets itself.
     m_decodedRecords[reference] = record;
-    m_currentRecords.push_back({ *node });
+    auto* memo = memoFor(*description, *node);
+    m_currentRecords.push_back({ *node, 0, memo, 0 });
     bool accepted = true;
     try {
         coding->initWithCoder(*this);
@@ -276,6 +294,8 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         accepted = false;
     }
     m_currentRecords.pop_back();
+    if (memo)
+        --memo->users;
     if (!accepted) {
         m_decodedRecords[reference] = nullptr;
         return nullptr;
@@ -320,12 +340,52 @@ std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey
     return records;
 }
 
+KeyedUnarchiver::FieldMemo* KeyedUnarchiver::memoFor(Index description, Index record)
+{
+    auto keys = m_list.keyReferences(record);
+    auto found = std::find_if(
+        m_memos.begin(), m_memos.end(), [&](const auto& memo) { return memo->description == description; });
+    if (found == m_memos.end()) {
+        m_memos.push_back(std::make_unique<FieldMemo>(FieldMemo { description, keys, {} }));
+        found = m_memos.end() - 1;
+    }
+    FieldMemo& memo = **found;
+    if (memo.keyReferences != keys) {
+        // Another key list: start over, unless a record further out still reads through it.
+        if (memo.users)
+            return nullptr;
+        memo.keyReferences = keys;
+        memo.positions.clear();
+    }
+    ++memo.users;
+    return &memo;
+}
+
 std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::field(std::string_view key) const
 {
     if (m_currentRecords.empty())
         return std::nullopt;
     auto& record = m_currentRecords.back();
-    return m_list.find(record.object, key, record.nextField);
+    if (!record.memo)
+        return m_list.find(record.object, key, record.nextField);
+    auto& positions = record.memo->positions;
+    auto answer = [&](size_t entry) -> std::optional<Index> {
+        record.nextMemoEntry = entry + 1;
+        auto position = positions[entry].second;
+        return position ? std::optional(m_list.valueAt(record.object, *position)) : std::nullopt;
+    };
+    for (size_t entry = record.nextMemoEntry; entry < positions.size(); ++entry) {
+        if (positions[entry].first == key)
+            return answer(entry);
+    }
+    for (size_t entry = 0; entry < std::min(record.nextMemoEntry, positions.size()); ++entry) {
+        if (positions[entry].first == key)
+            return answer(entry);
+    }
+    auto found = m_list.find(record.object, key, record.nextField);
+    positions.emplace_back(std::string(key), found ? std::optional(record.nextField - 1) : std::nullopt);
+    record.nextMemoEntry = positions.size();
+    return found;
 }
 
 std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const { return uidOf(m_list, field(key)); }

@@ -3,6 +3,7 @@
 #include "platform/values/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,8 @@ private:
     std::optional<uint64_t> referenceAt(std::string_view key) const;
     // The archive's object for a reference.
     std::optional<Index> object(uint64_t reference) const;
+    // The class description an object names, and that description's class name.
+    std::optional<Index> classOf(std::optional<Index> object) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
     std::optional<Value> decodeValue(uint64_t reference, size_t depth);
     std::shared_ptr<Object> decodeRecord(uint64_t reference);
@@ -94,14 +97,30 @@ private:
 
     const BinaryPropertyListReader& m_list;
     std::vector<Index> m_objectIndex;
+    // Records of one class mostly store the same keys in the same order, so where a record found
+    // each field it asked for (or that the field is missing) holds for the next record whose key
+    // references are the very same bytes. Fields are remembered in the order they were asked for.
+    struct FieldMemo {
+        Index description;
+        std::string_view keyReferences;
+        std::vector<std::pair<std::string, std::optional<uint64_t>>> positions;
+        // Records reading through this memo now; a memo in use keeps its keys.
+        size_t users { 0 };
+    };
     struct CurrentRecord {
         Index object;
         // Where the next field is looked for first: records read their fields in the order they
         // wrote them.
         uint64_t nextField { 0 };
+        FieldMemo* memo { nullptr };
+        size_t nextMemoEntry { 0 };
     };
+    FieldMemo* memoFor(Index description, Index record);
     mutable std::vector<CurrentRecord> m_currentRecords;
+    std::vector<std::unique_ptr<FieldMemo>> m_memos;
     std::unordered_map<uint64_t, std::shared_ptr<Object>> m_decodedRecords;
+    // How records of each class description met so far are made (lists hold many of one class).
+    std::vector<std::pair<Index, std::function<std::shared_ptr<Object>()>>> m_factories;
     size_t m_depth { 0 };
     // Each stored reference is followed a bounded number of times, so an archive whose containers
     // share their elements over and over cannot make decoding take exponential time.

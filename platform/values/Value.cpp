@@ -22,21 +22,18 @@ namespace {
 
     size_t hashOfString(std::string_view text) { return std::hash<std::string_view> {}(text); }
 
-    // Equal keys have equal signatures. A text key's is its length and its first, middle and last
-    // bytes, which tells most keys of a record apart for a fraction of a hash's cost.
+    // Equal keys have equal signatures, which tell most keys of a record apart for a fraction of a
+    // hash's cost.
     uint64_t signatureOfKey(const Value& key)
     {
         auto* text = key.string();
-        if (!text)
-            return key.hash();
-        size_t size = text->size();
-        if (!size)
-            return 0;
-        auto byte = [&](size_t index) { return static_cast<uint64_t>(static_cast<uint8_t>((*text)[index])); };
-        return size ^ (byte(0) << 32) ^ (byte(size / 2) << 40) ^ (byte(size - 1) << 48);
+        return text ? Value::Dictionary::KeyFilter::signature(*text) : key.hash();
     }
 
 } // namespace
+
+// A value is copied and moved by the thousand while documents are read: it stays within six words.
+static_assert(sizeof(Value) <= 48);
 
 Value::Value(Array array)
     : m_storage(std::make_shared<Array>(std::move(array)))
@@ -84,7 +81,7 @@ std::optional<bool> Value::boolValue() const
     case Type::Real:
         return std::get<double>(m_storage) != 0;
     case Type::Decimal:
-        return !std::get<platform::Decimal>(m_storage).isZero();
+        return !decimal().isZero();
     default:
         return std::nullopt;
     }
@@ -100,7 +97,7 @@ std::optional<int64_t> Value::int64Value() const
     case Type::Real:
         return int64OfReal(std::get<double>(m_storage));
     case Type::Decimal:
-        return std::get<platform::Decimal>(m_storage).int64Value();
+        return decimal().int64Value();
     default:
         return std::nullopt;
     }
@@ -125,7 +122,7 @@ std::optional<double> Value::doubleValue() const
     case Type::Real:
         return std::get<double>(m_storage);
     case Type::Decimal:
-        return std::get<platform::Decimal>(m_storage).doubleValue();
+        return decimal().doubleValue();
     default:
         return std::nullopt;
     }
@@ -141,7 +138,7 @@ std::optional<platform::Decimal> Value::decimalValue() const
     case Type::Real:
         return platform::Decimal::fromDouble(std::get<double>(m_storage));
     case Type::Decimal:
-        return std::get<platform::Decimal>(m_storage);
+        return decimal();
     default:
         return std::nullopt;
     }
@@ -192,7 +189,7 @@ std::optional<std::string> Value::numberStringValue() const
     case Type::Real:
         return numberTextOfReal(std::get<double>(m_storage));
     case Type::Decimal:
-        return std::get<platform::Decimal>(m_storage).stringValue();
+        return decimal().stringValue();
     default:
         return std::nullopt;
     }
@@ -334,7 +331,7 @@ bool Value::operator==(const Value& other) const
         return a == b || (std::isnan(a) && std::isnan(b));
     }
     case Type::Decimal:
-        return std::get<platform::Decimal>(m_storage) == std::get<platform::Decimal>(other.m_storage);
+        return decimal() == other.decimal();
     case Type::String:
         return std::get<std::string>(m_storage) == std::get<std::string>(other.m_storage);
     case Type::Data:
@@ -367,7 +364,7 @@ size_t Value::hash() const
     }
     case Type::Decimal:
         // Equal decimals can be written with different digits (1.1, 1.10); their double is the same.
-        return hashCombine(seed, std::hash<double> {}(std::get<platform::Decimal>(m_storage).doubleValue()));
+        return hashCombine(seed, std::hash<double> {}(decimal().doubleValue()));
     case Type::String:
         // Plain string hash, so a dictionary can look a text key up without making a value.
         return hashOfString(std::get<std::string>(m_storage));
@@ -411,6 +408,12 @@ Value::Dictionary::Dictionary(std::vector<Entry>&& entries)
     m_entries.reserve(given.size());
     for (auto& [key, value] : given)
         set(std::move(key), std::move(value));
+}
+
+Value::Dictionary::Dictionary(std::vector<Entry>&& entries, UniqueKeys)
+    : m_entries(std::move(entries))
+{
+    rebuildIndex();
 }
 
 std::vector<Value> Value::Dictionary::keys() const
@@ -524,20 +527,17 @@ bool Value::Dictionary::indexUniqueKeys()
 {
     size_t count = m_entries.size();
     if (count <= kIndexThreshold) {
-        // A key is compared with the ones before it only when the one-word filter of their
-        // signatures says it may be among them.
+        // A key is compared with the ones before it only when the filter says it may be among them.
         std::array<uint64_t, kIndexThreshold> signatures;
-        uint64_t seen = 0;
+        KeyFilter filter;
         for (size_t i = 0; i < count; ++i) {
             signatures[i] = signatureOfKey(m_entries[i].first);
-            uint64_t bit = uint64_t { 1 } << ((signatures[i] * 0x9e3779b97f4a7c15ULL) >> 58);
-            if (seen & bit) {
+            if (filter.add(signatures[i])) {
                 for (size_t j = 0; j < i; ++j) {
                     if (signatures[i] == signatures[j] && m_entries[i].first == m_entries[j].first)
                         return false;
                 }
             }
-            seen |= bit;
         }
         return true;
     }

@@ -3,6 +3,7 @@
 #include "platform/values/Date.h"
 #include "platform/values/Decimal.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -168,6 +169,7 @@ public:
     static const Value& null();
 
 private:
+    const platform::Decimal& decimal() const { return std::get<platform::Decimal>(m_storage); }
     using Storage = std::variant<std::monostate, bool, int64_t, double, platform::Decimal, std::string, Data,
         platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>>;
     Storage m_storage;
@@ -184,6 +186,39 @@ public:
     // The entries in their order, as if set one by one: a repeated key keeps its first place and
     // takes its last value. Readers that gather a whole object first hand it over this way.
     explicit Dictionary(std::vector<Entry>&&);
+    // Entries whose keys the caller has already found to be all different, as a reader that
+    // checked them with a `KeyFilter` while it read them.
+    struct UniqueKeys { };
+    Dictionary(std::vector<Entry>&&, UniqueKeys);
+
+    // Tells whether a text key may repeat one added before (never misses a repeat, and rarely
+    // raises a false alarm), for a few dozen keys, at the cost of a few operations a key.
+    class KeyFilter {
+    public:
+        // Equal texts have equal signatures: the length and the first, middle and last bytes.
+        static uint64_t signature(std::string_view text)
+        {
+            size_t size = text.size();
+            if (!size)
+                return 0;
+            auto byte = [&](size_t index) { return static_cast<uint64_t>(static_cast<uint8_t>(text[index])); };
+            return size ^ (byte(0) << 32) ^ (byte(size / 2) << 40) ^ (byte(size - 1) << 48);
+        }
+        // Adds a key by its signature; true when a key added before may have been the same.
+        bool add(uint64_t signature)
+        {
+            auto slot = static_cast<unsigned>((signature * 0x9e3779b97f4a7c15ULL) >> 56);
+            uint64_t& word = m_bits[slot >> 6];
+            uint64_t bit = uint64_t { 1 } << (slot & 63);
+            bool seen = word & bit;
+            word |= bit;
+            return seen;
+        }
+        void clear() { m_bits = {}; }
+
+    private:
+        std::array<uint64_t, 4> m_bits {};
+    };
 
     size_t size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.empty(); }
@@ -223,7 +258,10 @@ public:
 private:
     // Small dictionaries are searched in order; larger ones keep an open-addressing table of
     // positions (position + 1, 0 for a free slot).
-    static constexpr size_t kIndexThreshold = 16;
+public:
+    static constexpr size_t kIndexThreshold = 32;
+
+private:
     const Value* findHashed(size_t hash, const auto& matches) const;
     void rebuildIndex();
     void addToIndex(size_t hash, uint32_t position);
