@@ -130,4 +130,19 @@ TEST(RealThreads, TheMainLoopWakesForWorkPostedFromAnotherThreadAndForTimers)
     EXPECT_EQ(3, ticks);
 }
 
+TEST(RealThreads, AWaitThatRunsOutAsksItsConditionWithoutHoldingTheLoop)
+{
+    // A condition may ask the loop which thread it is on (views do); its last look at the deadline
+    // must not find the loop locked.
+    auto& scheduler = mainLoop();
+    int asked = 0;
+    EXPECT_FALSE(scheduler.runMainLoopUntil(
+        [&] {
+            ++asked;
+            return !scheduler.isMainThread();
+        },
+        0.05));
+    EXPECT_GE(asked, 2);
+}
+
 } // namespace

@@ -189,8 +189,12 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
             lock.lock();
             continue;
         }
-        if (current >= deadline)
+        if (current >= deadline) {
+            // The last look is taken unlocked like every other: the condition may post or run
+            // main-thread work of its own.
+            lock.unlock();
             return done && done();
+        }
         TimeInterval wakeAt = deadline;
         if (!m_mainTasks.empty())
             wakeAt = std::min(wakeAt, m_mainTasks.top().due);
