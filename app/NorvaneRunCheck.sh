@@ -17,7 +17,7 @@ png_size() {
 
 # The screens every run photographs, in order, after what a first run lays over the weather tab.
 screens="weather-now weather-hourly weather-36-hour weather-10-day maps-from-tile video-from-tile seasonal-from-tile
-search-results settings settings-units settings-severe-weather settings-about settings-privacy"
+search-results settings settings-units settings-severe-weather settings-background settings-about settings-privacy"
 
 # Checks that the run wrote the named screenshots, numbered from 01 in the given order, as PNGs of
 # the window's size, and that its log names each one and the run's other steps. The tours' pictures

@@ -26,6 +26,8 @@
 namespace {
 
 // Rows of the settings screen that open the screens photographed here.
+constexpr int kBackgroundSection = 0;
+constexpr int kBackgroundRow = 0;
 constexpr int kPushPlacesSection = 2;
 constexpr int kSevereWeatherRow = 1;
 constexpr int kOptionsSection = 4;
@@ -212,6 +214,16 @@ bool NRVScreenshotRun::settings()
         return false;
     if (!settingsScreen(kPushPlacesSection, kSevereWeatherRow, "pushPlaceScreen", "settings-severe-weather",
             done("pushPlaceScreen")))
+        return false;
+    // The custom background screen without a photo shows its sources; its bar's back item leaves.
+    if (!settingsScreen(kBackgroundSection, kBackgroundRow, "backgroundScreen", "settings-background", [this] {
+            auto bar = std::dynamic_pointer_cast<platform::NavigationBar>(
+                m_driver.findViewByIdentifier("backgroundNavigationBar"));
+            if (!bar)
+                return false;
+            bar->tapBackButton();
+            return true;
+        }))
         return false;
     if (!settingsScreen(kInformationSection, kAboutRow, "aboutScreen", "settings-about",
             [this] { return m_driver.tapIdentifier("aboutClose"); }))
