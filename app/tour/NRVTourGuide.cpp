@@ -6,7 +6,6 @@
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/NRVViewController.h"
-#include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SegmentedControl.h"
@@ -33,38 +32,9 @@ NRVTourGuide::NRVTourGuide(NRVScreenshotTourContext& context)
 {
 }
 
-// The run's wait asks its condition while it holds the scheduler's lock, so a condition that lays
-// out views or asks which thread it is on would wait on itself. The tours' conditions are checked
-// by tasks of the main queue instead, and the run's wait only reads their answer.
-struct NRVTourGuide::Poll {
-    std::function<bool()> condition;
-    bool isMet { false };
-    bool isStopped { false };
-};
-
-void NRVTourGuide::schedulePoll(const std::shared_ptr<Poll>& poll)
-{
-    platform::DispatchQueue::main()->after(kPollInterval, [poll] {
-        if (poll->isStopped)
-            return;
-        if (poll->condition()) {
-            poll->isMet = true;
-            return;
-        }
-        schedulePoll(poll);
-    });
-}
-
 bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>& condition)
 {
-    if (condition())
-        return true;
-    auto poll = std::make_shared<Poll>();
-    poll->condition = condition;
-    schedulePoll(poll);
-    bool isMet = m_context.waitFor(what, [poll] { return poll->isMet; });
-    // The pending check must not run once the condition's captures are gone.
-    poll->isStopped = true;
+    bool isMet = m_context.waitFor(what, condition);
     if (!isMet)
         m_succeeded = false;
     return isMet;

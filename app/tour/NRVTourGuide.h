@@ -58,9 +58,6 @@ public:
     bool finish();
 
 private:
-    static constexpr double kPollInterval = 0.1;
-    struct Poll;
-    static void schedulePoll(const std::shared_ptr<Poll>&);
     bool rootShowsPlace(const std::string& key) const;
 
     NRVScreenshotTourContext& m_context;
