@@ -3,12 +3,14 @@
 #include "platform/base/Format.h"
 #include "platform/values/NumberText.h"
 #include "platform/values/UTF8.h"
+#include "platform/values/ValueStorage.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -211,13 +213,24 @@ namespace {
     private:
         enum class Step { Done, Opened, Failed };
 
+        // A text as read: its bytes, or none when the text is invalid. Two words come back in registers,
+        // where an optional view came back through memory and cost a stalled load for every key and text.
+        struct Text {
+            const char* bytes { nullptr };
+            size_t size { 0 };
+            explicit operator bool() const { return bytes; }
+            std::string_view view() const { return std::string_view(bytes, size); }
+        };
+
         struct Frame {
             bool isObject { false };
             std::vector<Value> elements;
             std::vector<Value::Dictionary::Entry> entries;
             // The key waiting for its value: a view of the document, or of `decodedKey` when the key
             // held escapes (a view is taken only when the value is added, as frames may move).
-            std::string_view key;
+            // Kept as two words and set one by one: a view copied whole is loaded right after its halves
+            // were stored, which stalls.
+            Text key;
             bool keyIsDecoded { false };
             std::string decodedKey;
             size_t expectedElements { 0 };
@@ -276,7 +289,7 @@ namespace {
                 auto text = readString(m_scratch);
                 if (!text)
                     return Step::Failed;
-                add(*text);
+                add(text.view());
                 return Step::Done;
             }
             case 't':
@@ -310,15 +323,17 @@ namespace {
                 return false;
             }
             Frame& frame = m_frames[m_depth - 1];
-            auto key = readString(frame.decodedKey);
-            if (!key)
+            auto text = readString(frame.decodedKey);
+            if (!text)
                 return false;
-            frame.keyIsDecoded = key->data() == frame.decodedKey.data();
-            frame.key = *key;
+            std::string_view key = text.view();
+            frame.keyIsDecoded = key.data() == frame.decodedKey.data();
+            frame.key.bytes = text.bytes;
+            frame.key.size = text.size;
             if (!frame.hasRepeatedKey && frame.entries.size() < Value::Dictionary::kIndexThreshold
-                && frame.keyFilter.add(Value::Dictionary::KeyFilter::signature(*key))) {
+                && frame.keyFilter.add(Value::Dictionary::KeyFilter::signature(key))) {
                 frame.hasRepeatedKey = std::any_of(frame.entries.begin(), frame.entries.end(),
-                    [&](const Value::Dictionary::Entry& entry) { return *entry.first.string() == *key; });
+                    [&](const Value::Dictionary::Entry& entry) { return *entry.first.string() == key; });
             }
             skipSpace();
             if (m_position == m_end || *m_position != ':') {
@@ -330,9 +345,9 @@ namespace {
             return true;
         }
 
-        // The text of the string starting at the current quote: a view of the document, or of
+        // The text of the string starting at the current quote: the document's bytes, or those of
         // `decoded` when the string holds escapes.
-        std::optional<std::string_view> readString(std::string& decoded)
+        Text readString(std::string& decoded)
         {
             const char* start = ++m_position;
             const char* character = start;
@@ -346,7 +361,7 @@ namespace {
                 while (character != m_end && textByteKinds[static_cast<uint8_t>(*character)] == TextByte::Plain)
                     ++character;
                 if (character == m_end)
-                    return failAt(start - 1, "Missing a closing quotation mark in string.");
+                    return failAt(start - 1, "Missing a closing quotation mark in string."), Text {};
                 TextByte kind = textByteKinds[static_cast<uint8_t>(*character)];
                 if (kind == TextByte::Quote)
                     break;
@@ -356,28 +371,28 @@ namespace {
                     continue;
                 }
                 if (kind == TextByte::Control)
-                    return failAt(character, *character ? "Invalid encoding in string." : "NUL character");
+                    return failAt(character, *character ? "Invalid encoding in string." : "NUL character"), Text {};
                 if (!hasEscapes)
                     decoded.clear();
                 hasEscapes = true;
                 decoded.append(run, character);
                 if (!readEscape(character, decoded))
-                    return std::nullopt;
+                    return {};
                 run = character;
             }
             m_position = character + 1;
             // Escapes are ASCII, so the raw bytes are well-formed exactly when every sequence they
             // hold is whole; what the escapes give is well-formed as decoded.
             if (hasNonASCII && !isValidUTF8(std::string_view(start, static_cast<size_t>(character - start))))
-                return fail("text is not valid UTF-8");
+                return fail("text is not valid UTF-8"), Text {};
             if (!hasEscapes)
-                return std::string_view(start, static_cast<size_t>(character - start));
+                return { start, static_cast<size_t>(character - start) };
             decoded.append(run, character);
-            return std::string_view(decoded);
+            return { decoded.data(), decoded.size() };
         }
 
         // The escape at `character` (a backslash) onto `decoded`; `character` then follows it.
-        bool readEscape(const char*& character, std::string& decoded)
+        [[gnu::noinline]] bool readEscape(const char*& character, std::string& decoded)
         {
             const char* escape = character;
             if (m_end - character < 2) {
@@ -511,6 +526,17 @@ namespace {
                 taken.shrink_to_fit();
             return taken;
         }
+        static std::vector<Value::Dictionary::Entry> takeExact(std::vector<Value::Dictionary::Entry>& storage)
+        {
+            std::vector<Value::Dictionary::Entry> taken = std::move(storage);
+            storage = {};
+            if (taken.capacity() == taken.size())
+                return taken;
+            auto exact = valueStorage::takeEntries(taken.size());
+            std::move(taken.begin(), taken.end(), std::back_inserter(exact));
+            valueStorage::giveBackEntries(std::move(taken));
+            return exact;
+        }
 
         template <typename... Arguments> void add(Arguments&&... arguments)
         {
@@ -520,7 +546,7 @@ namespace {
             }
             auto& frame = m_frames[m_depth - 1];
             if (frame.isObject) {
-                std::string_view key = frame.keyIsDecoded ? std::string_view(frame.decodedKey) : frame.key;
+                std::string_view key = frame.keyIsDecoded ? std::string_view(frame.decodedKey) : frame.key.view();
                 frame.entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                     std::forward_as_tuple(std::forward<Arguments>(arguments)...));
             } else
@@ -538,7 +564,7 @@ namespace {
             auto& frame = m_frames[m_depth++];
             frame.isObject = isObject;
             if (isObject) {
-                frame.entries.reserve(frame.expectedEntries);
+                frame.entries = valueStorage::takeEntries(frame.expectedEntries);
                 frame.keyFilter.clear();
                 frame.hasRepeatedKey = false;
             }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/values/NumberText.h"
+#include "platform/values/ValueStorage.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +31,156 @@ namespace {
         return text ? Value::Dictionary::KeyFilter::signature(*text) : key.hash();
     }
 
+    // What dictionaries freed on this thread leave for the next ones: blocks of entries by their
+    // room, and the blocks a shared dictionary itself lives in. The objects of one kind in a document
+    // (the hours of a forecast) mostly have one size, so a document read after another one was freed
+    // takes its storage from here, and building and freeing a tree cost few trips to the allocator.
+    // Bounded, so a thread keeps little.
+    class DictionaryStorage {
+    public:
+        using Entry = Value::Dictionary::Entry;
+        static constexpr size_t kMaximumEntries = 64;
+        static constexpr size_t kMaximumEntryBytes = size_t { 1 } << 20;
+        static constexpr size_t kMaximumObjects = 4096;
+
+        ~DictionaryStorage()
+        {
+            alive() = false;
+            for (void* object : m_objects)
+                ::operator delete(object);
+        }
+
+        // The storage of this thread, or nullptr while the thread is ending.
+        static DictionaryStorage* current()
+        {
+            if (!alive())
+                return nullptr;
+            thread_local DictionaryStorage storage;
+            return alive() ? &storage : nullptr;
+        }
+
+        std::vector<Entry> takeEntries(size_t count)
+        {
+            if (count && count <= kMaximumEntries) {
+                auto& blocks = m_entryBlocks[count - 1];
+                if (!blocks.empty()) {
+                    std::vector<Entry> block = std::move(blocks.back());
+                    blocks.pop_back();
+                    m_entryBytes -= count * sizeof(Entry);
+                    return block;
+                }
+            }
+            std::vector<Entry> block;
+            block.reserve(count);
+            return block;
+        }
+
+        // Keeps an emptied block of entries. When full, it lets all it holds go first, so that blocks
+        // of sizes no longer asked for do not stay.
+        void keepEntries(std::vector<Entry>& block)
+        {
+            size_t count = block.capacity();
+            size_t bytes = count * sizeof(Entry);
+            if (!count || count > kMaximumEntries)
+                return;
+            if (m_entryBytes + bytes > kMaximumEntryBytes) {
+                for (auto& blocks : m_entryBlocks)
+                    blocks.clear();
+                m_entryBytes = 0;
+            }
+            m_entryBlocks[count - 1].push_back(std::move(block));
+            m_entryBytes += bytes;
+        }
+
+        // Blocks of one size only: the size of the first block kept.
+        void* takeObject(size_t size)
+        {
+            if (size != m_objectSize || m_objects.empty())
+                return nullptr;
+            void* object = m_objects.back();
+            m_objects.pop_back();
+            return object;
+        }
+
+        bool keepObject(void* object, size_t size)
+        {
+            if (!m_objectSize)
+                m_objectSize = size;
+            if (size != m_objectSize || m_objects.size() >= kMaximumObjects)
+                return false;
+            m_objects.push_back(object);
+            return true;
+        }
+
+    private:
+        static bool& alive()
+        {
+            thread_local bool isAlive = true;
+            return isAlive;
+        }
+
+        std::array<std::vector<std::vector<Entry>>, kMaximumEntries> m_entryBlocks;
+        size_t m_entryBytes { 0 };
+        std::vector<void*> m_objects;
+        size_t m_objectSize { 0 };
+    };
+
+    // Shared dictionaries are made through this allocator: their blocks come from and go back to the
+    // thread's storage, and a dictionary hands its entries' storage there when it goes.
+    template <typename T> struct DictionaryAllocator {
+        using value_type = T;
+        DictionaryAllocator() = default;
+        template <typename Other> DictionaryAllocator(const DictionaryAllocator<Other>&) { }
+        T* allocate(size_t count)
+        {
+            auto* storage = count == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? DictionaryStorage::current() : nullptr;
+            if (void* object = storage ? storage->takeObject(sizeof(T)) : nullptr)
+                return static_cast<T*>(object);
+            return std::allocator<T> {}.allocate(count);
+        }
+        void deallocate(T* pointer, size_t count)
+        {
+            auto* storage = count == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? DictionaryStorage::current() : nullptr;
+            if (storage && storage->keepObject(pointer, sizeof(T)))
+                return;
+            std::allocator<T> {}.deallocate(pointer, count);
+        }
+        template <typename Object> void destroy(Object* object)
+        {
+            if constexpr (std::is_same_v<Object, Value::Dictionary>) {
+                valueStorage::giveBackEntries(
+                    std::move(const_cast<std::vector<Value::Dictionary::Entry>&>(object->entries())));
+            }
+            object->~Object();
+        }
+        template <typename Other> bool operator==(const DictionaryAllocator<Other>&) const { return true; }
+    };
+
+    template <typename... Arguments> std::shared_ptr<Value::Dictionary> sharedDictionary(Arguments&&... arguments)
+    {
+        return std::allocate_shared<Value::Dictionary>(
+            DictionaryAllocator<Value::Dictionary> {}, std::forward<Arguments>(arguments)...);
+    }
+
 } // namespace
+
+std::vector<Value::Dictionary::Entry> valueStorage::takeEntries(size_t count)
+{
+    if (auto* storage = DictionaryStorage::current())
+        return storage->takeEntries(count);
+    std::vector<Value::Dictionary::Entry> block;
+    block.reserve(count);
+    return block;
+}
+
+void valueStorage::giveBackEntries(std::vector<Value::Dictionary::Entry>&& entries)
+{
+    std::vector<Value::Dictionary::Entry> block = std::move(entries);
+    // The entries go first: freeing them may give back the storage of nested dictionaries.
+    block.clear();
+    if (auto* storage = DictionaryStorage::current())
+        storage->keepEntries(block);
+}
 
 // A value is copied and moved by the thousand while documents are read: it stays within six words.
 static_assert(sizeof(Value) <= 48);
@@ -41,7 +191,7 @@ Value::Value(Array array)
 }
 
 Value::Value(Dictionary dictionary)
-    : m_storage(std::make_shared<Dictionary>(std::move(dictionary)))
+    : m_storage(sharedDictionary(std::move(dictionary)))
 {
 }
 
@@ -225,7 +375,7 @@ Value::Dictionary* Value::mutableDictionary()
     if (!shared)
         return nullptr;
     if (shared->use_count() > 1)
-        *shared = std::make_shared<Dictionary>(**shared);
+        *shared = sharedDictionary(**shared);
     return shared->get();
 }
 
@@ -275,7 +425,7 @@ const Value& Value::operator[](std::string_view key) const
 void Value::set(Value key, Value value)
 {
     if (isNull())
-        m_storage = std::make_shared<Dictionary>();
+        m_storage = sharedDictionary();
     if (auto* entries = mutableDictionary())
         entries->set(std::move(key), std::move(value));
 }
