@@ -223,6 +223,43 @@ namespace {
         }
     }
 
+    TEST(JSONTests, DocumentsReadAfterOthersWereFreedHoldOnlyTheirOwnValues)
+    {
+        // Documents of one shape, so each reads into storage the one before it left; one object kept
+        // from the first, and a document refused half-way, must not show through.
+        auto document = [](int seed) {
+            std::string text = "[";
+            for (int i = 0; i < 30; ++i) {
+                text += format(R"({"n":%d,"text":"a text longer than sixteen bytes %d","inner":{"a":%d,"b":[%d]}},)",
+                    seed + i, seed, seed * i, i);
+            }
+            text += format(R"({"n":%d,"more":1,"extra":2}])", seed);
+            return text;
+        };
+        auto expected = [](int seed) {
+            Value list = Value::makeArray();
+            for (int i = 0; i < 30; ++i) {
+                list.append(Value::makeDictionary({ { "n", seed + i },
+                    { "text", format("a text longer than sixteen bytes %d", seed) },
+                    { "inner", Value::makeDictionary({ { "a", seed * i }, { "b", Value::makeArray({ i }) } }) } }));
+            }
+            list.append(Value::makeDictionary({ { "n", seed }, { "more", 1 }, { "extra", 2 } }));
+            return list;
+        };
+        Value kept = (*JSON::parse(document(1)))[4];
+        for (int seed = 2; seed < 6; ++seed) {
+            std::string half = document(seed + 100);
+            EXPECT_EQ(JSON::parse(half.substr(0, half.size() / 2)), std::nullopt);
+            auto value = JSON::parse(document(seed));
+            ASSERT_TRUE(value);
+            EXPECT_EQ(*value, expected(seed)) << seed;
+            Value changed = *value;
+            changed.mutableArray()->front().set("n", "changed");
+            EXPECT_EQ((*value)[0]["n"], Value(seed));
+        }
+        EXPECT_EQ(kept, expected(1)[4]);
+    }
+
     TEST(JSONTests, ValuesJSONCannotHoldAreRefused)
     {
         const Value cases[] = {

@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -121,6 +122,31 @@ namespace {
         Value copyOfBuilt = built;
         built.set("key", "changed");
         EXPECT_EQ(copyOfBuilt.optionalString("key"), "value");
+    }
+
+    TEST(ValueTests, DictionariesOutliveTheThreadThatMadeThemAndAreFreedAnywhere)
+    {
+        // Made on one thread and freed on another, or freed as a thread ends after what it kept for
+        // later dictionaries is gone; the sanitizers watch every block.
+        auto make = [](int seed) {
+            return Value::makeDictionary({ { "seed", seed }, { "inner", Value::makeDictionary({ { "a", seed } }) } });
+        };
+        std::vector<Value> madeElsewhere;
+        std::thread([&] {
+            thread_local Value keptUntilTheThreadEnds;
+            keptUntilTheThreadEnds = make(-1);
+            for (int seed = 0; seed < 50; ++seed) {
+                Value freedHere = make(seed);
+                madeElsewhere.push_back(make(seed));
+            }
+        }).join();
+        for (int seed = 0; seed < 50; ++seed)
+            EXPECT_EQ(madeElsewhere[static_cast<size_t>(seed)], make(seed));
+        madeElsewhere.clear();
+        std::thread([&] {
+            for (int seed = 0; seed < 50; ++seed)
+                EXPECT_EQ(make(seed)["inner"]["a"], Value(seed));
+        }).join();
     }
 
     TEST(ValueTests, Description)
