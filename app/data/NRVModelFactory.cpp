@@ -49,6 +49,24 @@ bool NRVModelFactory::isSkippedNullElement(std::string_view listKey, const Value
 
 // --- Value readers
 
+namespace {
+
+// Record keys are a few bytes long: compared in place rather than through a library call.
+bool isSameKey(const std::string& text, std::string_view key)
+{
+    size_t size = key.size();
+    if (text.size() != size)
+        return false;
+    const char* bytes = text.data();
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != key[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 const Value& NRVModelFactory::valueForKey(std::string_view key, const Value& dictionary) const
 {
     if (dictionary.isNull())
@@ -68,7 +86,7 @@ const Value& NRVModelFactory::valueForKey(std::string_view key, const Value& dic
         for (size_t position = nextPosition, end = std::min(nextPosition + kLookAhead, entries.size()); position < end;
              ++position) {
             const std::string* text = entries[position].first.string();
-            if (text && *text == key) {
+            if (text && isSameKey(*text, key)) {
                 nextPosition = position + 1;
                 return entries[position].second;
             }
@@ -93,6 +111,12 @@ Value NRVModelFactory::stringWithKeyDictionaryUsingDefault(
 
 std::string NRVModelFactory::stringWithKeyDictionary(std::string_view key, const Value& dictionary) const
 {
+    const Value& value = valueForKey(key, dictionary);
+    // Texts, the common case, go straight into the answer.
+    if (const std::string* text = value.string())
+        return std::string(platform::utf8PrefixOfAtMost(*text, kMaximumTextLength));
+    if (value.isNull())
+        return std::string();
     return rawStringWithKeyDictionary(key, dictionary).value_or(std::string());
 }
 
