@@ -392,7 +392,7 @@ namespace {
         }
 
         // The escape at `character` (a backslash) onto `decoded`; `character` then follows it.
-        [[gnu::noinline]] bool readEscape(const char*& character, std::string& decoded)
+        bool readEscape(const char*& character, std::string& decoded)
         {
             const char* escape = character;
             if (m_end - character < 2) {
@@ -526,6 +526,8 @@ namespace {
                 taken.shrink_to_fit();
             return taken;
         }
+        // Entries move into exact storage that an earlier dictionary left, and the roomier block is left
+        // for a later one.
         static std::vector<Value::Dictionary::Entry> takeExact(std::vector<Value::Dictionary::Entry>& storage)
         {
             std::vector<Value::Dictionary::Entry> taken = std::move(storage);
