@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -163,19 +162,6 @@ namespace {
             DictionaryAllocator<Value::Dictionary> {}, std::forward<Arguments>(arguments)...);
     }
 
-    // A number answer made as two whole words. Made the usual way, its flag byte is stored alone and
-    // loaded back at once as a whole word to be returned, and that load waits for the store to land
-    // (a few nanoseconds, on every number a record reads).
-    template <typename Number> std::optional<Number> someNumber(Number number)
-    {
-        static_assert(sizeof(Number) == sizeof(uint64_t) && sizeof(std::optional<Number>) == 2 * sizeof(uint64_t)
-            && std::is_trivially_copyable_v<std::optional<Number>>);
-        uint64_t words[2] = { std::bit_cast<uint64_t>(number), 1 };
-        std::optional<Number> answer;
-        std::memcpy(&answer, words, sizeof answer);
-        return answer;
-    }
-
 } // namespace
 
 std::vector<Value::Dictionary::Entry> valueStorage::takeEntries(size_t count)
@@ -253,24 +239,18 @@ std::optional<bool> Value::boolValue() const
 
 std::optional<int64_t> Value::int64Value() const
 {
-    int64_t number;
     switch (type()) {
     case Type::Boolean:
-        number = std::get<bool>(m_storage) ? 1 : 0;
-        break;
+        return std::get<bool>(m_storage) ? 1 : 0;
     case Type::Integer:
-        number = std::get<int64_t>(m_storage);
-        break;
+        return std::get<int64_t>(m_storage);
     case Type::Real:
-        number = int64OfReal(std::get<double>(m_storage));
-        break;
+        return int64OfReal(std::get<double>(m_storage));
     case Type::Decimal:
-        number = decimal().int64Value();
-        break;
+        return decimal().int64Value();
     default:
         return std::nullopt;
     }
-    return someNumber(number);
 }
 
 std::optional<int32_t> Value::int32Value() const
@@ -284,24 +264,18 @@ std::optional<int32_t> Value::int32Value() const
 
 std::optional<double> Value::doubleValue() const
 {
-    double number;
     switch (type()) {
     case Type::Boolean:
-        number = std::get<bool>(m_storage) ? 1.0 : 0.0;
-        break;
+        return std::get<bool>(m_storage) ? 1.0 : 0.0;
     case Type::Integer:
-        number = static_cast<double>(std::get<int64_t>(m_storage));
-        break;
+        return static_cast<double>(std::get<int64_t>(m_storage));
     case Type::Real:
-        number = std::get<double>(m_storage);
-        break;
+        return std::get<double>(m_storage);
     case Type::Decimal:
-        number = decimal().doubleValue();
-        break;
+        return decimal().doubleValue();
     default:
         return std::nullopt;
     }
-    return someNumber(number);
 }
 
 std::optional<platform::Decimal> Value::decimalValue() const
