@@ -5,6 +5,11 @@
 // weather tab shows the current place and is drawn once, against drawing that same page alone.
 // Both are counted on the main thread's processor clock under the virtual clock, where every
 // queue's work runs on that one thread; the counters give each side and their ratio.
+//
+// To count instructions instead, run it under callgrind with instrumentation off at the start:
+//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes \
+//       app/app_benchmark --benchmark_filter=launchToFirstWeatherPage
+// Each iteration then dumps two parts, "launch" and "draw", with only that side counted.
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
@@ -22,6 +27,13 @@
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 #include <filesystem>
 #include <time.h>
 #include <unistd.h>
@@ -93,8 +105,12 @@ struct WarmHome {
         launchApplication();
         if (!env.runUntil(weatherPageShown, kPageLimit))
             return;
-        // The next launches are ordinary ones.
-        platform::Application::sharedApplication()->resignActive();
+        // The run ends as the program's does, so the home holds what a finished run leaves (the
+        // settings written when the application leaves) and the next launches are ordinary ones.
+        auto application = platform::Application::sharedApplication();
+        application->resignActive();
+        application->enterBackground();
+        application->terminate();
         env.runUntilIdle();
         std::filesystem::remove_all(home);
         std::filesystem::copy(env.sandbox(), home, std::filesystem::copy_options::recursive);
@@ -125,6 +141,7 @@ void launchToFirstWeatherPage(benchmark::State& state)
         platform::Transport::setShared(platform::CurlTransport::create());
         NRVMainBundle::setFolder(env.sandbox() / "Norvane.app");
 
+        CALLGRIND_START_INSTRUMENTATION;
         double start = threadSeconds();
         launchApplication();
         while (!weatherPageShown() && env.now() - platform::TestEnvironment::kStartDate < kPageLimit)
@@ -135,11 +152,16 @@ void launchToFirstWeatherPage(benchmark::State& state)
         }
         drawPage();
         double launched = threadSeconds() - start;
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS_AT("launch");
 
+        CALLGRIND_START_INSTRUMENTATION;
         start = threadSeconds();
         for (int draw = 0; draw < kDrawsPerLaunch; ++draw)
             drawPage();
         double drawn = (threadSeconds() - start) / kDrawsPerLaunch;
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS_AT("draw");
 
         state.SetIterationTime(launched);
         launchTotal += launched;

@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/SafeFileName.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/graphics/BitmapContext.h"
@@ -19,9 +20,25 @@ std::shared_ptr<Image> Image::imageWithPixels(PixelBuffer pixels, double scale)
     if (pixels.isEmpty())
         return nullptr;
     auto image = std::make_shared<Image>();
+    image->m_pixelWidth = pixels.width;
+    image->m_pixelHeight = pixels.height;
     image->m_pixels = std::move(pixels);
     image->m_scale = scale > 0 ? scale : 1;
     return image;
+}
+
+void Image::decodePending() const
+{
+    std::call_once(m_pending->once, [this] {
+        auto decoded = decodeImage(m_pending->bytes);
+        if (decoded && decoded->width == m_pixelWidth && decoded->height == m_pixelHeight) {
+            m_pixels = std::move(*decoded);
+        } else {
+            logFormat("Image %@ does not decode; drawn as transparent", m_name);
+            m_pixels = PixelBuffer(m_pixelWidth, m_pixelHeight);
+        }
+        std::vector<uint8_t>().swap(m_pending->bytes);
+    });
 }
 
 std::shared_ptr<Image> Image::imageWithData(std::span<const uint8_t> bytes, double scale)
@@ -30,6 +47,14 @@ std::shared_ptr<Image> Image::imageWithData(std::span<const uint8_t> bytes, doub
     if (!pixels)
         return nullptr;
     return imageWithPixels(std::move(*pixels), scale);
+}
+
+static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 static double scaleForFileName(const std::filesystem::path& path)
@@ -44,11 +69,10 @@ static double scaleForFileName(const std::filesystem::path& path)
 
 std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto bytes = readFile(path);
+    if (!bytes)
         return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto image = imageWithData(bytes, scaleForFileName(path));
+    auto image = imageWithData(*bytes, scaleForFileName(path));
     if (image)
         image->m_name = path.string();
     return image;
@@ -97,9 +121,19 @@ std::shared_ptr<Image> Image::imageNamedInFolder(
     auto path = pathForImageNamed(name, folder, screenScale);
     if (!path)
         return nullptr;
-    auto image = imageWithContentsOfFile(*path);
-    if (image)
-        image->m_name = name;
+    auto bytes = readFile(*path);
+    if (!bytes)
+        return nullptr;
+    auto header = readImageHeader(*bytes);
+    if (!header)
+        return nullptr;
+    auto image = std::make_shared<Image>();
+    image->m_pixelWidth = static_cast<int>(header->width);
+    image->m_pixelHeight = static_cast<int>(header->height);
+    image->m_scale = scaleForFileName(*path);
+    image->m_name = name;
+    image->m_pending = std::make_unique<PendingPixels>();
+    image->m_pending->bytes = std::move(*bytes);
     return image;
 }
 
@@ -148,21 +182,22 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name)
     return image;
 }
 
-std::vector<uint8_t> Image::pngData() const { return encodePNG(m_pixels); }
+std::vector<uint8_t> Image::pngData() const { return encodePNG(pixelBuffer()); }
 
-std::vector<uint8_t> Image::jpegData(double quality) const { return encodeJPEG(m_pixels, quality); }
+std::vector<uint8_t> Image::jpegData(double quality) const { return encodeJPEG(pixelBuffer(), quality); }
 
 std::shared_ptr<Image> Image::imageByCroppingToRect(const Rect& rect) const
 {
+    const auto& pixels = pixelBuffer();
     Rect pixelRect(rect.x() * m_scale, rect.y() * m_scale, rect.width() * m_scale, rect.height() * m_scale);
-    Rect inside = pixelRect.integral().intersection(Rect(0, 0, m_pixels.width, m_pixels.height));
+    Rect inside = pixelRect.integral().intersection(Rect(0, 0, pixels.width, pixels.height));
     if (inside.isEmpty())
         return nullptr;
     int left = static_cast<int>(inside.x());
     int top = static_cast<int>(inside.y());
     PixelBuffer cropped(static_cast<int>(inside.width()), static_cast<int>(inside.height()));
     for (int y = 0; y < cropped.height; ++y)
-        std::copy_n(&m_pixels.pixels[static_cast<size_t>(top + y) * m_pixels.width + left], cropped.width,
+        std::copy_n(&pixels.pixels[static_cast<size_t>(top + y) * pixels.width + left], cropped.width,
             &cropped.pixels[static_cast<size_t>(y) * cropped.width]);
     return imageWithPixels(std::move(cropped), m_scale);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,8 +16,8 @@
 
 namespace platform {
 
-// A decoded picture with its scale (pixels per point). It remembers the name or the path it was
-// loaded by, so a caller can tell which picture a view shows.
+// A picture with its scale (pixels per point). It remembers the name or the path it was loaded by,
+// so a caller can tell which picture a view shows.
 class Image : public Object {
     PLATFORM_OBJECT(Image, Object)
 public:
@@ -31,6 +32,9 @@ public:
     // A picture in a folder by resource name: "1_day.jpg" as written, "badge" as "badge.png",
     // "badge@2x.png" or "badge.jpg". Names that leave the folder find nothing. The image remembers
     // the name as asked.
+    // Only the header is read here: a screen loads many pictures that it never shows (other states,
+    // other sizes, a splash nobody draws), so the pixels are decoded the first time they are asked
+    // for. A file that is damaged past its header then gives transparent pixels of its size, logged.
     // With a screen scale of 2 or more the "@2x" file comes first: "badge" as "badge@2x.png", then
     // "badge.png"; "badge.png" as "badge@2x.png", then itself.
     static std::shared_ptr<Image> imageNamedInFolder(
@@ -49,9 +53,15 @@ public:
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
 
-    Size size() const { return { m_pixels.width / m_scale, m_pixels.height / m_scale }; }
+    Size size() const { return { m_pixelWidth / m_scale, m_pixelHeight / m_scale }; }
     double scale() const { return m_scale; }
-    const PixelBuffer& pixelBuffer() const { return m_pixels; }
+    // Decodes the picture first when it was loaded by name and has not been asked for yet.
+    const PixelBuffer& pixelBuffer() const
+    {
+        if (m_pending)
+            decodePending();
+        return m_pixels;
+    }
 
     std::vector<uint8_t> pngData() const; // UIImagePNGRepresentation
     std::vector<uint8_t> jpegData(double quality) const; // UIImageJPEGRepresentation
@@ -64,9 +74,20 @@ public:
     std::string description() const override;
 
 private:
-    PixelBuffer m_pixels;
+    // The file's bytes until their first use; set when the image is made and never replaced, so
+    // any thread may look at it.
+    struct PendingPixels {
+        std::once_flag once;
+        std::vector<uint8_t> bytes;
+    };
+    void decodePending() const;
+
+    mutable PixelBuffer m_pixels;
+    int m_pixelWidth { 0 };
+    int m_pixelHeight { 0 };
     double m_scale { 1 };
     std::string m_name;
+    std::unique_ptr<PendingPixels> m_pending;
 };
 
 } // namespace platform

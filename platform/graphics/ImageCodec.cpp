@@ -26,8 +26,10 @@ static bool isAcceptableSize(uint64_t width, uint64_t height)
     return width > 0 && height > 0 && width <= kMaximumImageDimension && height <= kMaximumImageDimension;
 }
 
-// Straight RGBA rows of a whole PNG into `rgba`; its size on success.
-static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> bytes, std::vector<uint8_t>& rgba)
+// Straight RGBA rows of a whole PNG into the bytes `destination(width, height)` hands back for that
+// size (four a pixel, rows without padding); its size on success.
+template <typename Destination>
+static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> bytes, Destination&& destination)
 {
     if (sniffImageFormat(bytes) != ImageFormat::PNG)
         return std::nullopt;
@@ -41,24 +43,28 @@ static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> b
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    std::pair size { static_cast<int>(image.width), static_cast<int>(image.height) };
+    if (!png_image_finish_read(&image, nullptr, destination(size.first, size.second), 0, nullptr)) {
         png_image_free(&image);
         return std::nullopt;
     }
-    return std::pair { static_cast<int>(image.width), static_cast<int>(image.height) };
+    return size;
 }
 
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
 {
-    std::vector<uint8_t> rgba;
-    auto size = readPNGRows(bytes, rgba);
+    // The straight RGBA rows land in the picture's own words and are premultiplied where they lie.
+    PixelBuffer buffer;
+    auto size = readPNGRows(bytes, [&](int width, int height) {
+        buffer = PixelBuffer(width, height);
+        return static_cast<void*>(buffer.pixels.data());
+    });
     if (!size)
         return std::nullopt;
-    PixelBuffer buffer(size->first, size->second);
-    for (size_t i = 0; i < buffer.pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
-        buffer.pixels[i] = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
+    for (auto& word : buffer.pixels) {
+        uint8_t p[4];
+        std::memcpy(p, &word, 4);
+        word = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
     }
     return buffer;
 }
@@ -69,7 +75,10 @@ bool decodePNGRegionInto(std::span<const uint8_t> bytes, int sourceX, int source
     // One row buffer a thread, kept between calls while it stays small: a map's tiles come in runs.
     constexpr size_t kKeptScratchBytes = 4u << 20;
     thread_local std::vector<uint8_t> scratch;
-    auto size = readPNGRows(bytes, scratch);
+    auto size = readPNGRows(bytes, [](int width, int height) {
+        scratch.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        return static_cast<void*>(scratch.data());
+    });
     if (!size) {
         if (scratch.capacity() > kKeptScratchBytes)
             std::vector<uint8_t>().swap(scratch);

@@ -1,3 +1,4 @@
+#include "platform/base/Log.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
@@ -241,6 +242,49 @@ TEST_F(ImageFolder, NamedImagesComeFromTheInstalledProviderUntilReset)
     EXPECT_EQ(Image::imageNamed("missing"), nullptr);
     SingletonRegistry::shared().resetAllForTesting();
     EXPECT_EQ(Image::imageNamed("nothumb"), nullptr);
+}
+
+// A picture by name is read for its header at once and decoded when first asked for; a file damaged
+// past its header then stays its size and draws as nothing.
+TEST_F(ImageFolder, NamedPicturesAreDecodedWhenFirstAskedFor)
+{
+    LogCapture log;
+    auto png = encodePNG(samplePixels());
+    write("badge@2x.png", png);
+    write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 40));
+    write("header-only.png", std::vector<uint8_t>(png.begin(), png.begin() + 20));
+
+    auto badge = Image::imageNamedInFolder("badge", m_folder, 2);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->size(), (Size { 2, 1 }));
+    EXPECT_EQ(badge->pixelBuffer().pixels, samplePixels().pixels);
+    EXPECT_EQ(badge->imageByCroppingToRect({ 1, 0, 1, 1 })->pixelBuffer().at(1, 0), samplePixels().at(3, 0));
+
+    auto cut = Image::imageNamedInFolder("cut", m_folder);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), (Size { 4, 2 }));
+    EXPECT_FALSE(log.contains("does not decode"));
+    EXPECT_EQ(cut->pixelBuffer().width, 4);
+    EXPECT_EQ(cut->pixelBuffer().pixels, std::vector<uint32_t>(8, 0));
+    EXPECT_TRUE(log.contains("Image cut does not decode"));
+    EXPECT_EQ(Image::imageNamedInFolder("header-only", m_folder), nullptr);
+}
+
+TEST(PixelBuffer, PremultipliedKeepsOpaqueAndClearPixelsAndRoundsTheRest)
+{
+    struct Case {
+        PixelBuffer::RGBA color;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        { { 255, 128, 1, 255 }, 0xffff8001u },
+        { { 255, 255, 255, 0 }, 0 },
+        { { 255, 128, 1, 128 }, 0x80804001u },
+        { { 200, 100, 3, 1 }, 0x01010000u },
+        { { 255, 255, 255, 254 }, 0xfefefefeu },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PixelBuffer::premultiplied(c.color), c.word) << int(c.color.alpha);
 }
 
 TEST(Image, PNGDataDecodesToTheSamePicture)

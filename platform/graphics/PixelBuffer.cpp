@@ -14,11 +14,4 @@ PixelBuffer::RGBA PixelBuffer::rgbaAt(int x, int y) const
     return { unpremultiply((word >> 16) & 0xff), unpremultiply((word >> 8) & 0xff), unpremultiply(word & 0xff), alpha };
 }
 
-uint32_t PixelBuffer::premultiplied(RGBA color)
-{
-    auto multiply = [&](uint32_t component) { return (component * color.alpha + 127) / 255; };
-    return (static_cast<uint32_t>(color.alpha) << 24) | (multiply(color.red) << 16) | (multiply(color.green) << 8)
-        | multiply(color.blue);
-}
-
 } // namespace platform

@@ -31,7 +31,17 @@ struct PixelBuffer {
         bool operator==(const RGBA&) const = default;
     };
     RGBA rgbaAt(int x, int y) const;
-    static uint32_t premultiplied(RGBA);
+    static uint32_t premultiplied(RGBA color)
+    {
+        // Most pixels of a picture are opaque or clear: those need no arithmetic.
+        if (color.alpha == 255)
+            return 0xff000000u | (uint32_t(color.red) << 16) | (uint32_t(color.green) << 8) | color.blue;
+        if (!color.alpha)
+            return 0;
+        auto multiply = [&](uint32_t component) { return (component * color.alpha + 127) / 255; };
+        return (uint32_t(color.alpha) << 24) | (multiply(color.red) << 16) | (multiply(color.green) << 8)
+            | multiply(color.blue);
+    }
 };
 
 } // namespace platform

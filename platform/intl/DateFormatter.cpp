@@ -2,6 +2,8 @@
 
 #include "platform/intl/ICUString.h"
 
+#include <map>
+#include <mutex>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -125,11 +127,38 @@ void DateFormatter::setGregorian(bool isGregorian)
     m_cache.invalidate();
 }
 
-std::unique_ptr<icu::SimpleDateFormat> DateFormatter::makeFormat() const
+namespace {
+
+    struct BuiltFormat {
+        std::mutex lock;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+    };
+
+} // namespace
+
+struct DateFormatter::SharedFormat {
+    std::shared_ptr<BuiltFormat> built;
+};
+
+std::unique_ptr<DateFormatter::SharedFormat> DateFormatter::makeFormat() const
 {
     auto pattern = dateFormat();
     if (pattern.empty())
         return nullptr;
+    // Screens make a formatter for a row or a label and drop it; building ICU's from the locale
+    // data costs far more than the formatting, so formatters with the same settings share one.
+    icu::UnicodeString zoneIdentifier;
+    m_timeZone.icuTimeZone().getID(zoneIdentifier);
+    std::string key = pattern + '\n' + m_locale.identifier() + '\n' + utf8FromICU(zoneIdentifier) + '\n'
+        + std::to_string(m_timeZone.icuTimeZone().getRawOffset()) + (m_isGregorian ? "\ng" : "");
+    static std::mutex builtLock;
+    static auto* builtFormats = new std::map<std::string, std::shared_ptr<BuiltFormat>>;
+    constexpr size_t kBuiltLimit = 64;
+    {
+        std::lock_guard lock(builtLock);
+        if (auto found = builtFormats->find(key); found != builtFormats->end())
+            return std::make_unique<SharedFormat>(SharedFormat { found->second });
+    }
     icu::Locale locale(m_locale.identifier().c_str());
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(icuString(pattern), locale, status);
@@ -144,34 +173,47 @@ std::unique_ptr<icu::SimpleDateFormat> DateFormatter::makeFormat() const
     format->setTimeZone(m_timeZone.icuTimeZone());
     format->set2DigitYearStart(kTwoDigitYearStart, status);
     format->setLenient(false);
-    return format;
+    auto built = std::make_shared<BuiltFormat>();
+    built->format = std::move(format);
+    std::lock_guard lock(builtLock);
+    if (builtFormats->size() < kBuiltLimit)
+        built = builtFormats->try_emplace(std::move(key), built).first->second;
+    return std::make_unique<SharedFormat>(SharedFormat { std::move(built) });
+}
+
+template <typename Use> auto DateFormatter::useFormat(Use&& use) const
+{
+    return m_cache.use([this] { return makeFormat(); }, [&](SharedFormat* shared) {
+        if (!shared)
+            return use(nullptr);
+        std::lock_guard lock(shared->built->lock);
+        return use(shared->built->format.get());
+    });
 }
 
 std::string DateFormatter::stringFromDate(Date date) const
 {
-    return m_cache.use([this] { return makeFormat(); },
-        [&](icu::SimpleDateFormat* format) -> std::string {
-            if (!format)
-                return {};
-            icu::UnicodeString text;
-            format->format(date.timeIntervalSince1970() * 1000.0, text);
-            return utf8FromICU(text);
-        });
+    return useFormat([&](icu::SimpleDateFormat* format) -> std::string {
+        if (!format)
+            return {};
+        icu::UnicodeString text;
+        format->format(date.timeIntervalSince1970() * 1000.0, text);
+        return utf8FromICU(text);
+    });
 }
 
 std::optional<Date> DateFormatter::dateFromString(std::string_view text) const
 {
-    return m_cache.use([this] { return makeFormat(); },
-        [&](icu::SimpleDateFormat* format) -> std::optional<Date> {
-            if (!format || text.empty())
-                return std::nullopt;
-            auto source = icuString(text);
-            icu::ParsePosition position(0);
-            UDate parsed = format->parse(source, position);
-            if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
-                return std::nullopt;
-            return Date(parsed / 1000.0);
-        });
+    return useFormat([&](icu::SimpleDateFormat* format) -> std::optional<Date> {
+        if (!format || text.empty())
+            return std::nullopt;
+        auto source = icuString(text);
+        icu::ParsePosition position(0);
+        UDate parsed = format->parse(source, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+            return std::nullopt;
+        return Date(parsed / 1000.0);
+    });
 }
 
 std::string DateFormatter::dateFormatFromTemplate(std::string_view fields, const Locale& locale)

@@ -65,7 +65,11 @@ public:
     static std::string dateFormatFromTemplate(std::string_view, const Locale&);
 
 private:
-    std::unique_ptr<icu::SimpleDateFormat> makeFormat() const;
+    // ICU's formatter for these settings, shared by every formatter with the same settings and
+    // used under its own lock.
+    struct SharedFormat;
+    std::unique_ptr<SharedFormat> makeFormat() const;
+    template <typename Use> auto useFormat(Use&&) const;
 
     Locale m_locale;
     TimeZone m_timeZone;
@@ -74,7 +78,7 @@ private:
     DateFormatterStyle m_timeStyle { DateFormatterStyle::None };
     bool m_isGregorian { false };
 
-    mutable ICUFormatCache<icu::SimpleDateFormat> m_cache;
+    mutable ICUFormatCache<SharedFormat> m_cache;
 };
 
 } // namespace platform

@@ -136,6 +136,42 @@ TEST(DateFormatter, FormatFromTemplate)
     EXPECT_EQ(DateFormatter::dateFormatFromTemplate("jmm", Locale("en_US")), "h:mm a");
 }
 
+// Formatters made separately with the same settings share the work of building ICU's formatter;
+// any setting that changes the text must keep them apart.
+TEST(DateFormatter, SeparateFormattersAnswerByTheirOwnSettings)
+{
+    TestEnvironment env;
+    struct Case {
+        const char* pattern;
+        const char* locale;
+        TimeZone zone;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "HH zzz", "en_US", eastern(), "07 EST" },
+        { "HH zzz", "en_US", TimeZone::gmt(), "12 GMT" },
+        { "HH zzz", "en_US", *TimeZone::forSecondsFromGMT(3 * 3600), "15 GMT+3" },
+        { "EEEE", "en_US", eastern(), "Thursday" },
+        { "EEEE", "de_DE", eastern(), "Donnerstag" },
+        { "HH zzz", "en_US", eastern(), "07 EST" },
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            DateFormatter formatter;
+            formatter.setLocale(Locale(c.locale));
+            formatter.setTimeZone(c.zone);
+            formatter.setDateFormat(c.pattern);
+            EXPECT_EQ(formatter.stringFromDate(kJanuary), c.text) << c.pattern << " " << c.locale;
+        }
+    }
+    // A formatter changed after use answers by its new settings; one made with the old ones does not.
+    auto changed = DateFormatter::fixedFormat("HH", TimeZone::gmt());
+    EXPECT_EQ(changed.stringFromDate(kJanuary), "12");
+    changed.setTimeZone(eastern());
+    EXPECT_EQ(changed.stringFromDate(kJanuary), "07");
+    EXPECT_EQ(DateFormatter::fixedFormat("HH", TimeZone::gmt()).stringFromDate(kJanuary), "12");
+}
+
 TEST(DateFormatter, CopiesAreIndependent)
 {
     TestEnvironment env;

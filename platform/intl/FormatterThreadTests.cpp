@@ -42,4 +42,25 @@ TEST(FormatterThreads, SharedFormattersGiveRightAnswersFromManyThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Formatters made apart with the same settings, each on its own thread, as rows formatted on the main
+// thread while a refresh formats the same way on a worker: they share ICU's formatter underneath.
+TEST(FormatterThreads, SeparateFormattersWithTheSameSettingsOnManyThreads)
+{
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                auto formatter = DateFormatter::fixedFormat("yyyy-MM-dd HH:mm:ss", TimeZone::gmt());
+                Date date(1768478400.0 + 3600.0 * (t * 100 + i));
+                if (formatter.dateFromString(formatter.stringFromDate(date)) != date)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 } // namespace
