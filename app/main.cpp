@@ -251,8 +251,8 @@ int main(int argc, char** argv)
         overrides = std::move(*configuration);
     } else {
         // The https listener's certificate is made once per home and kept while it is valid.
-        sampleService = std::make_unique<SampleDataService>(
-            SampleDataService::Configuration { .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
+        sampleService = std::make_unique<SampleDataService>(SampleDataService::Configuration {
+            .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
         sampleAuthority = sampleService->host();

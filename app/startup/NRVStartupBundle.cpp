@@ -84,7 +84,13 @@ bool isSecretInfoKey(const std::string& key)
     return false;
 }
 
+} // namespace NRVStartupBundle
+
 namespace {
+
+using NRVStartupBundle::kSourcesStampName;
+using NRVStartupBundle::kStormDeskImagesFileName;
+using NRVStartupBundle::Sources;
 
 constexpr const char* kInfoPlistName = "Info.plist";
 
@@ -215,7 +221,8 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
 // reader sees the old file or the new one. It needs no flush to disk: the next run writes it again.
 std::optional<std::string> replaceFile(const std::filesystem::path& path, const platform::Value::Data& bytes)
 {
-    auto temporary = path.parent_path() / platform::format(".%@.%i", path.filename().string(), static_cast<int>(::getpid()));
+    auto temporary
+        = path.parent_path() / platform::format(".%@.%i", path.filename().string(), static_cast<int>(::getpid()));
     platform::FileError fileError;
     if (!platform::FileManager::defaultManager()->writeDataToPathAtomically(bytes, temporary, false, &fileError))
         return fileError.description;
@@ -262,7 +269,8 @@ std::optional<std::string> copySources(
         std::filesystem::copy(sources.coreBundle, staging / kCoreBundleName, options, error);
     if (error)
         return abandon(error.message());
-    if (auto failure = replaceFile(staging / kSourcesStampName, platform::Value::Data(listing.stamp.begin(), listing.stamp.end())))
+    if (auto failure
+        = replaceFile(staging / kSourcesStampName, platform::Value::Data(listing.stamp.begin(), listing.stamp.end())))
         return abandon(*failure);
     // A folder cannot be renamed over one that holds files: the old copy steps aside first.
     auto retired = staging;
@@ -280,6 +288,8 @@ std::optional<std::string> copySources(
 }
 
 } // namespace
+
+namespace NRVStartupBundle {
 
 static std::string noInfoPlist(const Sources& sources)
 {
@@ -333,7 +343,7 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
     if (serverAuthority) {
         auto list = platform::PropertyList::parse(*images, &description);
         images = list ? platform::PropertyList::write(infoDictionaryWithServerAuthority(*list, *serverAuthority),
-                            platform::PropertyList::Format::XML, &description)
+                     platform::PropertyList::Format::XML, &description)
                       : std::nullopt;
         if (!images)
             return "could not rewrite " + std::string(kStormDeskImagesFileName) + ": " + description;

@@ -51,7 +51,7 @@ std::string readText(const fs::path& path)
 
 ino_t inode(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -173,40 +173,50 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
         const char* name;
         std::function<void(const SourceTree&, const fs::path& bundle)> change;
     };
-    auto later = [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10)); };
+    auto later
+        = [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10)); };
     const Case cases[] = {
-        { "a resource edited", [](const SourceTree& tree, const fs::path&) {
-             SourceTree::write(tree.sources.applicationResources / "picture.png", "another picture");
-         } },
-        { "a resource edited to the same size", [&](const SourceTree& tree, const fs::path&) {
-             SourceTree::write(tree.sources.applicationResources / "picture.png", "PICTURE");
-             later(tree.sources.applicationResources / "picture.png");
-         } },
-        { "a resource added", [](const SourceTree& tree, const fs::path&) {
-             SourceTree::write(tree.sources.applicationResources / "en.lproj" / "More.strings", "more");
-         } },
-        { "a core resource edited", [](const SourceTree& tree, const fs::path&) {
-             SourceTree::write(tree.sources.coreBundle / "core.png", "another core picture");
-         } },
-        { "a copied file cut short", [](const SourceTree&, const fs::path& bundle) {
-             fs::resize_file(bundle / "en.lproj" / "Localizable.strings", 3);
-         } },
-        { "a copied file removed", [](const SourceTree&, const fs::path& bundle) { fs::remove(bundle / "picture.png"); } },
-        { "a copy without its stamp", [](const SourceTree&, const fs::path& bundle) {
-             fs::remove(bundle / NRVStartupBundle::kSourcesStampName);
-         } },
+        { "a resource edited",
+            [](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.applicationResources / "picture.png", "another picture");
+            } },
+        { "a resource edited to the same size",
+            [&](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.applicationResources / "picture.png", "PICTURE");
+                later(tree.sources.applicationResources / "picture.png");
+            } },
+        { "a resource added",
+            [](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.applicationResources / "en.lproj" / "More.strings", "more");
+            } },
+        { "a core resource edited",
+            [](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.coreBundle / "core.png", "another core picture");
+            } },
+        { "a copied file cut short",
+            [](const SourceTree&, const fs::path& bundle) {
+                fs::resize_file(bundle / "en.lproj" / "Localizable.strings", 3);
+            } },
+        { "a copied file removed",
+            [](const SourceTree&, const fs::path& bundle) { fs::remove(bundle / "picture.png"); } },
+        { "a copy without its stamp",
+            [](const SourceTree&, const fs::path& bundle) {
+                fs::remove(bundle / NRVStartupBundle::kSourcesStampName);
+            } },
     };
     for (auto& each : cases) {
         platform::TestEnvironment env;
         SourceTree tree(env.sandbox() / "sources");
         auto bundle = env.sandbox() / "tmp" / "Norvane.app";
-        ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:1111"), platform::Value()));
+        ASSERT_FALSE(
+            NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:1111"), platform::Value()));
         auto copied = inode(bundle / "KZCore.bundle" / "core.png");
         // What a run killed while copying left beside the copy.
         fs::create_directories(env.sandbox() / "tmp" / ".Norvane.app.Ab12Cd");
         each.change(tree, bundle);
 
-        ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:2222"), platform::Value()))
+        ASSERT_FALSE(
+            NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:2222"), platform::Value()))
             << each.name;
         EXPECT_NE(inode(bundle / "KZCore.bundle" / "core.png"), copied) << each.name;
         for (auto& entry : fs::recursive_directory_iterator(tree.sources.applicationResources)) {

@@ -129,7 +129,8 @@ std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
 {
     if (certificatePEM.size() > INT_MAX || privateKeyPEM.size() > INT_MAX)
         return std::nullopt;
-    std::unique_ptr<BIO, Free> certificateText(BIO_new_mem_buf(certificatePEM.data(), static_cast<int>(certificatePEM.size())));
+    std::unique_ptr<BIO, Free> certificateText(
+        BIO_new_mem_buf(certificatePEM.data(), static_cast<int>(certificatePEM.size())));
     std::unique_ptr<BIO, Free> keyText(BIO_new_mem_buf(privateKeyPEM.data(), static_cast<int>(privateKeyPEM.size())));
     if (!certificateText || !keyText)
         return std::nullopt;

@@ -16,7 +16,8 @@ struct LoopbackCertificate {
     static LoopbackCertificate generate();
     // The pair when the key belongs to the certificate, the certificate names 127.0.0.1 and it is
     // valid from now for at least `seconds` more (by the real time, which the peer checks).
-    static std::optional<LoopbackCertificate> fromPEM(std::string certificatePEM, std::string privateKeyPEM, double seconds);
+    static std::optional<LoopbackCertificate> fromPEM(
+        std::string certificatePEM, std::string privateKeyPEM, double seconds);
     // The pair kept in `folder` while it stays valid for `seconds` more; otherwise a new one, kept
     // there for the next start. The folder and the files are the owner's only, and a key file that
     // others could read or write is not used.

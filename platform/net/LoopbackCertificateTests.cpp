@@ -17,7 +17,7 @@ constexpr double kHour = 3600;
 
 mode_t permissions(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return status.st_mode & 0777;
 }
@@ -62,13 +62,16 @@ TEST(LoopbackCertificate, AKeptPairThatCannotBeTrustedIsReplaced)
             [](const fs::path& folder) { ::chmod((folder / "certificate.pem").c_str(), 0602); } },
         { "key of another pair", [&](const fs::path& folder) { writeText(folder / "key.pem", other.privateKeyPEM); } },
         { "certificate cut short",
-            [&](const fs::path& folder) { writeText(folder / "certificate.pem", other.certificatePEM.substr(0, 200)); } },
+            [&](const fs::path& folder) {
+                writeText(folder / "certificate.pem", other.certificatePEM.substr(0, 200));
+            } },
         { "key missing", [](const fs::path& folder) { fs::remove(folder / "key.pem"); } },
-        { "key is a link", [&](const fs::path& folder) {
-             writeText(folder / "elsewhere.pem", other.privateKeyPEM);
-             fs::remove(folder / "key.pem");
-             fs::create_symlink(folder / "elsewhere.pem", folder / "key.pem");
-         } },
+        { "key is a link",
+            [&](const fs::path& folder) {
+                writeText(folder / "elsewhere.pem", other.privateKeyPEM);
+                fs::remove(folder / "key.pem");
+                fs::create_symlink(folder / "elsewhere.pem", folder / "key.pem");
+            } },
     };
     for (auto& each : cases) {
         platform::TestEnvironment env;

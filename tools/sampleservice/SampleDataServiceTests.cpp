@@ -403,7 +403,8 @@ TEST(SampleDataService, AKeptCertificateServesTheNextStartAndItsCAFileStaysAsItI
     ASSERT_TRUE(second.start());
     std::filesystem::last_write_time(caFile, written - std::chrono::hours(1));
     ASSERT_TRUE(second.writeCertificateFile(caFile));
-    EXPECT_EQ(std::filesystem::last_write_time(caFile), written - std::chrono::hours(1)) << "the file was written again";
+    EXPECT_EQ(std::filesystem::last_write_time(caFile), written - std::chrono::hours(1))
+        << "the file was written again";
 
     platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile }));
     auto url = platform::URL::create(second.secureBaseURL() + "/rest/no-such-path");
@@ -421,7 +422,8 @@ TEST(SampleDataService, AKeptCertificateServesTheNextStartAndItsCAFileStaysAsItI
     auto otherFile = env.sandbox() / "tmp" / "other-ca.pem";
     ASSERT_TRUE(fresh.writeCertificateFile(otherFile));
     std::ifstream otherText(otherFile);
-    EXPECT_NE(std::string((std::istreambuf_iterator<char>(otherText)), std::istreambuf_iterator<char>()), firstCertificate);
+    EXPECT_NE(
+        std::string((std::istreambuf_iterator<char>(otherText)), std::istreambuf_iterator<char>()), firstCertificate);
 }
 
 } // namespace
