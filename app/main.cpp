@@ -17,6 +17,7 @@
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/Semaphore.h"
 #include "platform/runloop/SystemScheduler.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MailComposer.h"
@@ -154,6 +155,41 @@ void stopServing(std::unique_ptr<SampleDataService>& sampleService)
         sampleService->stop();
 }
 
+// The copy of the resources, checked (and made again when it is out of date) on a worker while the
+// main thread starts the sample data service. The program waits for it before it ends.
+class BundleCopy {
+public:
+    BundleCopy(std::filesystem::path destination, NRVStartupBundle::Sources sources)
+        : m_state(std::make_shared<State>())
+    {
+        platform::DispatchQueue::global()->async([state = m_state, destination, sources] {
+            state->error = NRVStartupBundle::prepareCopy(destination, sources);
+            state->done.signal();
+        });
+    }
+    ~BundleCopy() { wait(); }
+    BundleCopy(const BundleCopy&) = delete;
+    BundleCopy& operator=(const BundleCopy&) = delete;
+
+    // Waits for the copy; answers why it could not be made.
+    std::optional<std::string> wait()
+    {
+        if (!m_isDone) {
+            m_state->done.wait();
+            m_isDone = true;
+        }
+        return m_state->error;
+    }
+
+private:
+    struct State {
+        platform::Semaphore done;
+        std::optional<std::string> error;
+    };
+    std::shared_ptr<State> m_state;
+    bool m_isDone { false };
+};
+
 // The run's steps with the seconds since it began, then the beacons it emitted.
 class RunLog {
 public:
@@ -199,6 +235,12 @@ int main(int argc, char** argv)
     NRVRunHousekeeping::sweepTemporaryFiles();
     installTransport();
 
+    // The resources are read where the build found them: beside the sample documents.
+    auto sourceRoot = std::filesystem::path(NRV_SAMPLE_DATA_DIR).parent_path().parent_path();
+    auto sources = NRVStartupBundle::Sources::inSourceTree(sourceRoot);
+    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
+    BundleCopy bundleCopy(bundle, sources);
+
     platform::Value overrides = platform::Value::makeDictionary();
     std::unique_ptr<SampleDataService> sampleService;
     std::optional<std::string> sampleAuthority;
@@ -208,7 +250,9 @@ int main(int argc, char** argv)
             return fail(error);
         overrides = std::move(*configuration);
     } else {
-        sampleService = std::make_unique<SampleDataService>();
+        // The https listener's certificate is made once per home and kept while it is valid.
+        sampleService = std::make_unique<SampleDataService>(SampleDataService::Configuration {
+            .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
         sampleAuthority = sampleService->host();
@@ -224,11 +268,9 @@ int main(int argc, char** argv)
         platform::Reachability::shared()->setReachableOverride(true);
     }
 
-    // The resources are read where the build found them: beside the sample documents.
-    auto sourceRoot = std::filesystem::path(NRV_SAMPLE_DATA_DIR).parent_path().parent_path();
-    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
-    if (auto bundleError = NRVStartupBundle::makeBundle(
-            bundle, NRVStartupBundle::Sources::inSourceTree(sourceRoot), sampleAuthority, overrides))
+    if (auto bundleError = bundleCopy.wait())
+        return fail(*bundleError);
+    if (auto bundleError = NRVStartupBundle::writeRunFiles(bundle, sources, sampleAuthority, overrides))
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
     platform::MainBundleImageProvider::install();
@@ -253,10 +295,12 @@ int main(int argc, char** argv)
     });
     auto application = platform::Application::sharedApplication();
     runLog.step("launch");
+    // The watch reports the cached places before the application's launch, which draws the splash
+    // screen and needs none of them.
     platform::DispatchQueue::main()->async([watch, application] {
         NRVApplicationStartup::launch();
-        application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
         watch->start();
+        application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
     });
     auto delegate = [&application] {
         return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(application->delegate());

@@ -1,11 +1,21 @@
 #include "app/startup/NRVStartupBundle.h"
 
+#include "platform/base/Format.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/values/PropertyList.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,26 +74,6 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
 // Resources other than the Info.plist that name the sample servers' placeholder authority.
 constexpr const char* kStormDeskImagesFileName = "StormDeskImages.plist";
 
-// A property list among the copied resources, rewritten to name `authority`; a missing one is left alone.
-static std::optional<std::string> rewriteResourceAuthority(const std::filesystem::path& path, const std::string& authority)
-{
-    auto fileManager = platform::FileManager::defaultManager();
-    auto bytes = fileManager->contentsAtPath(path);
-    if (!bytes)
-        return std::nullopt;
-    std::string description;
-    auto list = platform::PropertyList::parse(*bytes, &description);
-    auto rewritten = list ? platform::PropertyList::write(infoDictionaryWithServerAuthority(*list, authority),
-                                platform::PropertyList::Format::XML, &description)
-                          : std::nullopt;
-    platform::FileError fileError;
-    if (!rewritten)
-        return "could not rewrite " + path.filename().string() + ": " + description;
-    if (!fileManager->writeDataToPathAtomically(*rewritten, path, true, &fileError))
-        return fileError.description;
-    return std::nullopt;
-}
-
 bool isSecretInfoKey(const std::string& key)
 {
     auto lowered = platform::lowercaseString(key);
@@ -94,28 +84,240 @@ bool isSecretInfoKey(const std::string& key)
     return false;
 }
 
-std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,
+} // namespace NRVStartupBundle
+
+namespace {
+
+using NRVStartupBundle::kSourcesStampName;
+using NRVStartupBundle::kStormDeskImagesFileName;
+using NRVStartupBundle::Sources;
+
+constexpr const char* kInfoPlistName = "Info.plist";
+
+bool isRewrittenEachRun(std::string_view relative)
+{
+    return relative == kInfoPlistName || relative == kStormDeskImagesFileName;
+}
+
+struct SourceFile {
+    std::string relative;
+    std::uintmax_t size;
+};
+
+// Every regular file under the open folder `directory`, by its name below the listed root, with its
+// status. Names are looked up from their own folder, not from the root of the file system.
+void walkFolder(int directory, const std::string& prefix, std::vector<std::pair<std::string, struct stat>>& found,
+    int depth, std::error_code& error)
+{
+    constexpr int kDeepestFolder = 16;
+    int descriptor = ::dup(directory);
+    DIR* entries = descriptor >= 0 ? ::fdopendir(descriptor) : nullptr;
+    if (!entries) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        error = std::error_code(errno, std::generic_category());
+        return;
+    }
+    while (auto* entry = ::readdir(entries)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status;
+        if (::fstatat(::dirfd(entries), entry->d_name, &status, 0) != 0)
+            continue;
+        if (S_ISREG(status.st_mode)) {
+            found.emplace_back(prefix + entry->d_name, status);
+        } else if (S_ISDIR(status.st_mode) && depth < kDeepestFolder) {
+            int folder = ::openat(::dirfd(entries), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0) {
+                error = std::error_code(errno, std::generic_category());
+                break;
+            }
+            walkFolder(folder, prefix + entry->d_name + '/', found, depth + 1, error);
+            ::close(folder);
+        }
+        if (error)
+            break;
+    }
+    ::closedir(entries);
+}
+
+// Every file of `folder` as "path, size, times, file number" lines under `prefix` (sorted, so two
+// listings of the same tree are the same text), and the files with their sizes.
+void listFolder(const std::filesystem::path& folder, const std::string& prefix, std::string& listing,
+    std::vector<SourceFile>& files, std::error_code& error)
+{
+    int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return;
+    }
+    std::vector<std::pair<std::string, struct stat>> found;
+    walkFolder(root, prefix, found, 0, error);
+    ::close(root);
+    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [relative, status] : found) {
+        files.push_back({ relative, static_cast<std::uintmax_t>(status.st_size) });
+        // The change time and the file number catch an edit that put the modification time back.
+        listing += relative + '\t' + std::to_string(status.st_size) + '\t' + std::to_string(status.st_mtim.tv_sec) + '.'
+            + std::to_string(status.st_mtim.tv_nsec) + '\t' + std::to_string(status.st_ctim.tv_sec) + '.'
+            + std::to_string(status.st_ctim.tv_nsec) + '\t' + std::to_string(status.st_ino) + '\n';
+    }
+}
+
+struct SourceListing {
+    std::string stamp;
+    std::vector<SourceFile> files;
+};
+
+std::optional<SourceListing> listSources(const Sources& sources, std::string& failure)
+{
+    SourceListing listing;
+    listing.stamp = "sources " + sources.applicationResources.string() + "\n";
+    std::error_code error;
+    listFolder(sources.applicationResources, "", listing.stamp, listing.files, error);
+    if (!error && !std::filesystem::exists(sources.applicationResources / kCoreBundleName)) {
+        listing.stamp += "core bundle " + sources.coreBundle.string() + "\n";
+        listFolder(sources.coreBundle, std::string(kCoreBundleName) + '/', listing.stamp, listing.files, error);
+    }
+    if (error) {
+        failure = "could not list the application's resources: " + error.message();
+        return std::nullopt;
+    }
+    return listing;
+}
+
+std::optional<std::string> readText(const std::filesystem::path& path)
+{
+    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// Whether `destination` is a whole copy of what `listing` names: its stamp is the listing's and
+// every file is there at its size (a file cut short by a crash or removed by a cleaner is not).
+bool isUpToDate(const std::filesystem::path& destination, const SourceListing& listing)
+{
+    if (readText(destination / kSourcesStampName) != listing.stamp)
+        return false;
+    int root = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return false;
+    bool isWhole = true;
+    for (auto& file : listing.files) {
+        struct stat status;
+        if (::fstatat(root, file.relative.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)
+            || (!isRewrittenEachRun(file.relative) && static_cast<std::uintmax_t>(status.st_size) != file.size)) {
+            isWhole = false;
+            break;
+        }
+    }
+    ::close(root);
+    return isWhole;
+}
+
+// Writes a file that this run makes again, through a name of its own and a rename, so another
+// reader sees the old file or the new one. It needs no flush to disk: the next run writes it again.
+std::optional<std::string> replaceFile(const std::filesystem::path& path, const platform::Value::Data& bytes)
+{
+    auto temporary
+        = path.parent_path() / platform::format(".%@.%i", path.filename().string(), static_cast<int>(::getpid()));
+    platform::FileError fileError;
+    if (!platform::FileManager::defaultManager()->writeDataToPathAtomically(bytes, temporary, false, &fileError))
+        return fileError.description;
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return "could not write " + path.string() + ": " + error.message();
+    }
+    return std::nullopt;
+}
+
+// Copies the sources into a new folder beside `destination`, writes the stamp last, and only then
+// puts the folder in the place of `destination`: a copy without the stamp (or with an older one) is
+// never used.
+std::optional<std::string> copySources(
+    const std::filesystem::path& destination, const Sources& sources, const SourceListing& listing)
+{
+    std::error_code error;
+    auto parent = destination.parent_path();
+    std::filesystem::create_directories(parent, error);
+    if (error)
+        return "could not make " + parent.string() + ": " + error.message();
+    // Copies that a killed run left half made.
+    std::string stagingPrefix = ".";
+    stagingPrefix += destination.filename().string();
+    stagingPrefix += '.';
+    for (auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        if (entry.path().filename().string().starts_with(stagingPrefix))
+            std::filesystem::remove_all(entry.path(), error);
+    }
+    std::string pattern = (parent / (stagingPrefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return "could not make a folder beside " + destination.string() + ": " + std::strerror(errno);
+    std::filesystem::path staging = pattern;
+    auto abandon = [&](const std::string& why) {
+        std::error_code ignored;
+        std::filesystem::remove_all(staging, ignored);
+        return "could not copy the application's resources to " + destination.string() + ": " + why;
+    };
+    auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy(sources.applicationResources, staging, options, error);
+    if (!error && !std::filesystem::exists(sources.applicationResources / kCoreBundleName))
+        std::filesystem::copy(sources.coreBundle, staging / kCoreBundleName, options, error);
+    if (error)
+        return abandon(error.message());
+    if (auto failure
+        = replaceFile(staging / kSourcesStampName, platform::Value::Data(listing.stamp.begin(), listing.stamp.end())))
+        return abandon(*failure);
+    // A folder cannot be renamed over one that holds files: the old copy steps aside first.
+    auto retired = staging;
+    retired += ".old";
+    if (std::filesystem::exists(destination, error)) {
+        std::filesystem::rename(destination, retired, error);
+        if (error)
+            return abandon(error.message());
+    }
+    std::filesystem::rename(staging, destination, error);
+    if (error)
+        return abandon(error.message());
+    std::filesystem::remove_all(retired, error);
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace NRVStartupBundle {
+
+static std::string noInfoPlist(const Sources& sources)
+{
+    return "the application's resources at " + sources.applicationResources.string() + " have no Info.plist";
+}
+
+std::optional<std::string> prepareCopy(const std::filesystem::path& destination, const Sources& sources)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(sources.applicationResources / kInfoPlistName, error))
+        return noInfoPlist(sources);
+    std::string failure;
+    auto listing = listSources(sources, failure);
+    if (!listing)
+        return failure;
+    if (isUpToDate(destination, *listing))
+        return std::nullopt;
+    return copySources(destination, sources, *listing);
+}
+
+std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources& sources,
     const std::optional<std::string>& serverAuthority, const platform::Value& overrides)
 {
     auto& source = sources.applicationResources;
     auto resources = platform::Bundle::bundleWithPath(source);
     platform::Value info = resources ? platform::Value(resources->infoDictionary()) : platform::Value();
     if (!info.dictionary() || info.dictionary()->isEmpty())
-        return "the application's resources at " + source.string() + " have no Info.plist";
-
-    auto fileManager = platform::FileManager::defaultManager();
-    platform::FileError fileError;
-    if (fileManager->fileExistsAtPath(destination) && !fileManager->removeItemAtPath(destination, &fileError))
-        return fileError.description;
-    std::error_code error;
-    std::filesystem::create_directories(destination.parent_path(), error);
-    std::filesystem::copy(source, destination, std::filesystem::copy_options::recursive, error);
-    if (!error && !std::filesystem::exists(destination / kCoreBundleName))
-        std::filesystem::copy(
-            sources.coreBundle, destination / kCoreBundleName, std::filesystem::copy_options::recursive, error);
-    if (error)
-        return "could not copy the application's resources to " + destination.string() + ": " + error.message();
-
+        return noInfoPlist(sources);
     if (serverAuthority)
         info = infoDictionaryWithServerAuthority(info, *serverAuthority);
     platform::Value::Dictionary written;
@@ -132,13 +334,29 @@ std::optional<std::string> makeBundle(const std::filesystem::path& destination, 
     auto bytes = platform::PropertyList::write(info, platform::PropertyList::Format::XML, &description);
     if (!bytes)
         return "could not write the Info.plist: " + description;
-    if (!fileManager->writeDataToPathAtomically(*bytes, destination / "Info.plist", true, &fileError))
-        return fileError.description;
+    if (auto writeFailure = replaceFile(destination / kInfoPlistName, *bytes))
+        return writeFailure;
+    // The copy may name the server of an earlier run: the list is made again from its source.
+    auto images = platform::FileManager::defaultManager()->contentsAtPath(source / kStormDeskImagesFileName);
+    if (!images)
+        return std::nullopt;
     if (serverAuthority) {
-        if (auto failure = rewriteResourceAuthority(destination / kStormDeskImagesFileName, *serverAuthority))
-            return failure;
+        auto list = platform::PropertyList::parse(*images, &description);
+        images = list ? platform::PropertyList::write(infoDictionaryWithServerAuthority(*list, *serverAuthority),
+                     platform::PropertyList::Format::XML, &description)
+                      : std::nullopt;
+        if (!images)
+            return "could not rewrite " + std::string(kStormDeskImagesFileName) + ": " + description;
     }
-    return std::nullopt;
+    return replaceFile(destination / kStormDeskImagesFileName, *images);
+}
+
+std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides)
+{
+    if (auto failure = prepareCopy(destination, sources))
+        return failure;
+    return writeRunFiles(destination, sources, serverAuthority, overrides);
 }
 
 } // namespace NRVStartupBundle

@@ -16,6 +16,9 @@ namespace NRVStartupBundle {
 // The authority that the Info.plist's sample server addresses use.
 inline constexpr const char* kSampleServerAuthority = "127.0.0.1:8080";
 
+// The file inside a copy that names what it was made from.
+inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
+
 // The Info.plist with every text that names the placeholder authority naming `authority` instead,
 // in nested arrays and dictionaries too.
 platform::Value infoDictionaryWithServerAuthority(const platform::Value& info, const std::string& authority);
@@ -35,10 +38,22 @@ struct Sources {
 // Whether an Info.plist key names a secret (an API key, a secret, a token, a password).
 bool isSecretInfoKey(const std::string&);
 
-// Replaces `destination` with a copy of the application's resources (and the core library's
-// bundle when they lack it) and writes the changed Info.plist there. Answers an error text when
-// the copy cannot be made. Secret keys of `overrides` are not written: the bundles of
-// `destination` answer them from memory, so no API key given at start lands in a file.
+// Makes `destination` a copy of the application's resources (and of the core library's bundle
+// when they lack it), unless it is one already: the copy is kept while the files it was made from
+// keep their names, sizes, times and file numbers and its own files are all there at their sizes.
+// A new copy is made beside `destination` and put in its place whole, so a copy that a run left
+// half made is never used. Answers an error text when the copy cannot be made. It touches nothing
+// but `destination` and the folder beside it, so it may run while the program does other work.
+std::optional<std::string> prepareCopy(const std::filesystem::path& destination, const Sources&);
+
+// Writes what names this run's servers into the copy: the changed Info.plist and the other
+// resources that name the sample servers, made again from their sources on every call. Secret keys
+// of `overrides` are not written: the bundles of `destination` answer them from memory, so no API
+// key given at start lands in a file.
+std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources&,
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides);
+
+// `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
     const std::optional<std::string>& serverAuthority, const platform::Value& overrides);
 

@@ -7,6 +7,62 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small resource tree: an Info.plist and an image list that name the placeholder server, a file
+// at the top, one in a localization folder, and the core library's bundle beside the resources.
+struct SourceTree {
+    explicit SourceTree(const fs::path& root)
+        : sources { root / "App", root / "Core" / "KZCore.bundle" }
+    {
+        fs::create_directories(sources.applicationResources / "en.lproj");
+        fs::create_directories(sources.coreBundle);
+        write(sources.applicationResources / "Info.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>CFBundleIdentifier</key><string>com.norvane.weather</string>"
+            "<key>PV3JSONDatasource</key><array><string>127.0.0.1:8080</string></array>"
+            "</dict></plist>\n");
+        write(sources.applicationResources / "StormDeskImages.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+            "<key>ImageURL</key><string>http://127.0.0.1:8080/images/a.png</string></dict></array></plist>\n");
+        write(sources.applicationResources / "picture.png", "picture");
+        write(sources.applicationResources / "en.lproj" / "Localizable.strings", "\"a\" = \"b\";\n");
+        write(sources.coreBundle / "core.png", "core picture");
+    }
+
+    static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
+
+    NRVStartupBundle::Sources sources;
+};
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+ino_t inode(const fs::path& path)
+{
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+platform::Value infoOf(const fs::path& bundle, const char* key)
+{
+    auto copy = platform::Bundle::bundleWithPath(bundle);
+    return copy ? copy->objectForInfoDictionaryKey(key) : platform::Value();
+}
+
+} // namespace
+
 TEST(NRVStartupBundle, ServerAuthorityIsReplacedInEveryTextAndOverridesReplaceWholeKeys)
 {
     auto info = platform::Value::makeDictionary({
@@ -81,4 +137,100 @@ TEST(NRVStartupBundle, ResourcesWithoutAnInfoPlistAreRefused)
         env.sandbox() / "Copy.app", { empty, empty / "KZCore.bundle" }, std::nullopt, platform::Value());
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("no Info.plist"), std::string::npos);
+}
+
+TEST(NRVStartupBundle, ACopyIsKeptWhileItsSourcesStayAndWhatNamesTheRunIsWrittenEveryTime)
+{
+    platform::TestEnvironment env;
+    SourceTree tree(env.sandbox() / "sources");
+    auto bundle = env.sandbox() / "tmp" / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:1111"),
+        platform::Value::makeDictionary({ { "NRVAppStoreID", "1" } })));
+    auto copied = inode(bundle / "picture.png");
+    ASSERT_NE(copied, 0u);
+    EXPECT_EQ(readText(bundle / "KZCore.bundle" / "core.png"), "core picture");
+
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:2222"),
+        platform::Value::makeDictionary({ { "NRVAppStoreID", "2" } })));
+    EXPECT_EQ(inode(bundle / "picture.png"), copied) << "the copy was made again";
+    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("127.0.0.1:2222"));
+    EXPECT_EQ(infoOf(bundle, "NRVAppStoreID"), platform::Value("2"));
+    // The image list is made again from its source, not from the copy that named the last server.
+    EXPECT_NE(readText(bundle / "StormDeskImages.plist").find("http://127.0.0.1:2222/images/a.png"), std::string::npos);
+
+    // Real servers: the lists are the sources' again.
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::nullopt, platform::Value()));
+    EXPECT_EQ(inode(bundle / "picture.png"), copied);
+    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("127.0.0.1:8080"));
+    EXPECT_TRUE(infoOf(bundle, "NRVAppStoreID").isNull());
+    EXPECT_EQ(readText(bundle / "StormDeskImages.plist"),
+        readText(tree.sources.applicationResources / "StormDeskImages.plist"));
+}
+
+TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const SourceTree&, const fs::path& bundle)> change;
+    };
+    auto later
+        = [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10)); };
+    const Case cases[] = {
+        { "a resource edited",
+            [](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.applicationResources / "picture.png", "another picture");
+            } },
+        { "a resource edited to the same size",
+            [&](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.applicationResources / "picture.png", "PICTURE");
+                later(tree.sources.applicationResources / "picture.png");
+            } },
+        { "a resource added",
+            [](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.applicationResources / "en.lproj" / "More.strings", "more");
+            } },
+        { "a core resource edited",
+            [](const SourceTree& tree, const fs::path&) {
+                SourceTree::write(tree.sources.coreBundle / "core.png", "another core picture");
+            } },
+        { "a copied file cut short",
+            [](const SourceTree&, const fs::path& bundle) {
+                fs::resize_file(bundle / "en.lproj" / "Localizable.strings", 3);
+            } },
+        { "a copied file removed",
+            [](const SourceTree&, const fs::path& bundle) { fs::remove(bundle / "picture.png"); } },
+        { "a copy without its stamp",
+            [](const SourceTree&, const fs::path& bundle) {
+                fs::remove(bundle / NRVStartupBundle::kSourcesStampName);
+            } },
+    };
+    for (auto& each : cases) {
+        platform::TestEnvironment env;
+        SourceTree tree(env.sandbox() / "sources");
+        auto bundle = env.sandbox() / "tmp" / "Norvane.app";
+        ASSERT_FALSE(
+            NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:1111"), platform::Value()));
+        auto copied = inode(bundle / "KZCore.bundle" / "core.png");
+        // What a run killed while copying left beside the copy.
+        fs::create_directories(env.sandbox() / "tmp" / ".Norvane.app.Ab12Cd");
+        each.change(tree, bundle);
+
+        ASSERT_FALSE(
+            NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:2222"), platform::Value()))
+            << each.name;
+        EXPECT_NE(inode(bundle / "KZCore.bundle" / "core.png"), copied) << each.name;
+        for (auto& entry : fs::recursive_directory_iterator(tree.sources.applicationResources)) {
+            auto relative = entry.path().lexically_relative(tree.sources.applicationResources);
+            if (entry.is_regular_file() && relative != "Info.plist" && relative != "StormDeskImages.plist") {
+                EXPECT_EQ(readText(bundle / relative), readText(entry.path())) << each.name << ": " << relative;
+            }
+        }
+        EXPECT_EQ(readText(bundle / "KZCore.bundle" / "core.png"), readText(tree.sources.coreBundle / "core.png"))
+            << each.name;
+        EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("127.0.0.1:2222")) << each.name;
+        std::vector<std::string> beside;
+        for (auto& entry : fs::directory_iterator(env.sandbox() / "tmp"))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string> { "Norvane.app" }) << each.name;
+    }
 }

@@ -1,13 +1,19 @@
 // Run: build `app_benchmark` in a build without sanitizers (it builds `norvane` and the reference
-// beside it) and start it with --benchmark_repetitions=10. A whole warm run of `norvane` on its
-// embedded default, as a process on a home whose cache one cold run has just filled, against a
-// reference process that only reads the cached places and prints their reports. Both are timed on
-// the wall clock, from start to exit.
+// beside it) and start it with --benchmark_repetitions=10. A warm start of `norvane` on its
+// embedded default against a reference process that only reads the cached places and prints their
+// reports. Each side is timed on the wall clock from starting the process, on a fresh copy of a home
+// whose cache one whole cold run has filled, until the first complete weather report has reached
+// its standard output (a pipe). The copy is made and the process is ended outside the timing: the
+// rest of `norvane`'s run is its screenshot run, which waits on the screens' own animations.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -23,13 +29,19 @@ std::filesystem::path besideThisProgram(const char* name)
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
 }
 
-// Runs a program with its output thrown away; answers its exit status, or -1.
-int runProgram(const std::vector<std::string>& arguments)
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs a program to its end with its output thrown away; answers its exit status, or -1.
+int runProgram(const std::vector<std::string>& arguments)
+{
+    auto argv = argumentVector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -45,45 +57,140 @@ int runProgram(const std::vector<std::string>& arguments)
     return WEXITSTATUS(status);
 }
 
-std::filesystem::path warmHomePath()
+// A program started with its standard output on a pipe.
+struct StartedProgram {
+    pid_t pid { -1 };
+    int output { -1 };
+};
+
+std::optional<StartedProgram> startProgram(const std::vector<std::string>& arguments)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    auto argv = argumentVector(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        return std::nullopt;
+    }
+    return StartedProgram { child, pipeEnds[0] };
+}
+
+// A report is a paragraph (ended by an empty line) whose second line holds the current conditions.
+bool holdsCompleteReport(const std::string& output)
+{
+    for (size_t start = 0;;) {
+        auto end = output.find("\n\n", start);
+        if (end == std::string::npos)
+            return false;
+        auto firstLineEnd = output.find('\n', start);
+        if (output.compare(firstLineEnd + 1, 7, "  Now: ") == 0)
+            return true;
+        start = end + 2;
+    }
+}
+
+// Reads the program's output until it holds a whole report; false when the output ends first or
+// nothing comes for a long while.
+bool readUntilFirstReport(int output)
+{
+    constexpr int kQuietLimitMilliseconds = 30'000;
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready { output, POLLIN, 0 };
+        int polled = poll(&ready, 1, kQuietLimitMilliseconds);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        auto count = read(output, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        received.append(buffer, static_cast<size_t>(count));
+        if (holdsCompleteReport(received))
+            return true;
+    }
+}
+
+void endProgram(const StartedProgram& program)
+{
+    close(program.output);
+    kill(program.pid, SIGKILL);
+    int status = 0;
+    waitpid(program.pid, &status, 0);
+}
+
+std::filesystem::path workPath()
 {
     return std::filesystem::temp_directory_path() / ("nrv-warm-run-" + std::to_string(getpid()));
 }
 
-// A home folder whose cache a cold run filled; removed when the benchmark program ends.
-const std::filesystem::path* warmHome()
+// A folder holding a home whose cache a whole cold run filled; removed when the benchmark ends.
+const std::filesystem::path* workFolder()
 {
-    static const std::filesystem::path* home = []() -> const std::filesystem::path* {
-        auto* folder = new std::filesystem::path(warmHomePath());
-        std::filesystem::remove_all(*folder);
-        std::atexit([] { std::filesystem::remove_all(warmHomePath()); });
-        if (runProgram({ besideThisProgram("norvane").string(), "--home", folder->string() }) != 0)
+    static const std::filesystem::path* folder = []() -> const std::filesystem::path* {
+        auto* work = new std::filesystem::path(workPath());
+        std::filesystem::remove_all(*work);
+        std::filesystem::create_directories(*work);
+        std::atexit([] { std::filesystem::remove_all(workPath()); });
+        if (runProgram({ besideThisProgram("norvane").string(), "--home", (*work / "warm").string(), "--output",
+                (*work / "cold-screenshots").string() })
+            != 0)
             return nullptr;
-        return folder;
+        return work;
     }();
-    return home;
+    return folder;
 }
 
-void timeProgram(benchmark::State& state, const char* program)
+void timeUntilFirstReport(benchmark::State& state, const char* program, bool takesOutputFolder)
 {
-    auto* home = warmHome();
-    if (!home) {
+    auto* work = workFolder();
+    if (!work) {
         state.SkipWithError("the cold run that fills the cache failed");
         return;
     }
-    std::vector<std::string> arguments { besideThisProgram(program).string(), "--home", home->string() };
+    auto home = *work / "home";
+    auto output = *work / "screenshots";
+    std::vector<std::string> arguments { besideThisProgram(program).string(), "--home", home.string() };
+    if (takesOutputFolder)
+        arguments.insert(arguments.end(), { "--output", output.string() });
     for (auto _ : state) {
-        if (runProgram(arguments) != 0) {
-            state.SkipWithError("the program failed");
+        state.PauseTiming();
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(output);
+        std::filesystem::copy(*work / "warm", home, std::filesystem::copy_options::recursive);
+        state.ResumeTiming();
+        auto started = startProgram(arguments);
+        if (!started) {
+            state.SkipWithError("the program could not be started");
+            return;
+        }
+        bool isReported = readUntilFirstReport(started->output);
+        state.PauseTiming();
+        endProgram(*started);
+        state.ResumeTiming();
+        if (!isReported) {
+            state.SkipWithError("the program printed no weather report");
             return;
         }
     }
 }
 
-void warmRun(benchmark::State& state) { timeProgram(state, "norvane"); }
-BENCHMARK(warmRun)->UseRealTime()->Unit(benchmark::kMillisecond);
+void warmRunUntilFirstReport(benchmark::State& state) { timeUntilFirstReport(state, "norvane", true); }
+BENCHMARK(warmRunUntilFirstReport)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void reportFromCacheOnly(benchmark::State& state) { timeProgram(state, "nrv_report_reference"); }
+void reportFromCacheOnly(benchmark::State& state) { timeUntilFirstReport(state, "nrv_report_reference", false); }
 BENCHMARK(reportFromCacheOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

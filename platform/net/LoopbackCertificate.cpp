@@ -3,6 +3,10 @@
 #include "platform/base/Check.h"
 #include "platform/foundation/FileManager.h"
 
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -10,6 +14,9 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -36,6 +43,48 @@ void addExtension(X509* certificate, int nid, const char* value)
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
     std::unique_ptr<X509_EXTENSION, Free> extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value));
     PLATFORM_CHECK(extension && X509_add_ext(certificate, extension.get(), -1) == 1);
+}
+
+constexpr const char* kCertificateFileName = "certificate.pem";
+constexpr const char* kKeyFileName = "key.pem";
+// Far above the few hundred bytes of a P-256 pair.
+constexpr off_t kLargestKeptFile = 16 * 1024;
+
+// A kept file's text when it is a small regular file of this user that no one else can read or
+// write; nothing otherwise.
+std::optional<std::string> readOwnersFile(const std::filesystem::path& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status;
+    std::optional<std::string> text;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) == 0 && status.st_size <= kLargestKeptFile) {
+        std::string bytes(static_cast<size_t>(status.st_size), '\0');
+        if (::read(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()))
+            text = std::move(bytes);
+    }
+    ::close(descriptor);
+    return text;
+}
+
+// Writes a file readable by its owner only, through a new name and a rename. A file lost to a
+// crash is harmless: the next start makes a new pair.
+bool writeOwnersFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::string pattern = path.string() + ".XXXXXX";
+    int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0)
+        return false;
+    bool written = ::fchmod(descriptor, 0600) == 0
+        && ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    written = ::close(descriptor) == 0 && written;
+    if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -73,6 +122,46 @@ LoopbackCertificate LoopbackCertificate::generate()
     PLATFORM_CHECK(PEM_write_bio_PrivateKey(keyText.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1);
     result.privateKeyPEM = bioText(keyText.get());
     return result;
+}
+
+std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
+    std::string certificatePEM, std::string privateKeyPEM, double seconds)
+{
+    if (certificatePEM.size() > INT_MAX || privateKeyPEM.size() > INT_MAX)
+        return std::nullopt;
+    std::unique_ptr<BIO, Free> certificateText(
+        BIO_new_mem_buf(certificatePEM.data(), static_cast<int>(certificatePEM.size())));
+    std::unique_ptr<BIO, Free> keyText(BIO_new_mem_buf(privateKeyPEM.data(), static_cast<int>(privateKeyPEM.size())));
+    if (!certificateText || !keyText)
+        return std::nullopt;
+    std::unique_ptr<X509, Free> certificate(PEM_read_bio_X509(certificateText.get(), nullptr, nullptr, nullptr));
+    std::unique_ptr<EVP_PKEY, Free> key(PEM_read_bio_PrivateKey(keyText.get(), nullptr, nullptr, nullptr));
+    if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1
+        || X509_check_ip_asc(certificate.get(), "127.0.0.1", 0) != 1)
+        return std::nullopt;
+    time_t now = std::time(nullptr);
+    time_t until = now + static_cast<time_t>(seconds);
+    // -1: the certificate's time is before the given one; 1: after it; 0: it could not be read.
+    if (X509_cmp_time(X509_get0_notBefore(certificate.get()), &now) != -1
+        || X509_cmp_time(X509_get0_notAfter(certificate.get()), &until) != 1)
+        return std::nullopt;
+    return LoopbackCertificate { std::move(certificatePEM), std::move(privateKeyPEM) };
+}
+
+LoopbackCertificate LoopbackCertificate::keptInFolder(const std::filesystem::path& folder, double seconds)
+{
+    auto certificateText = readOwnersFile(folder / kCertificateFileName);
+    auto keyText = readOwnersFile(folder / kKeyFileName);
+    if (certificateText && keyText) {
+        if (auto kept = fromPEM(std::move(*certificateText), std::move(*keyText), seconds))
+            return *kept;
+    }
+    auto made = generate();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && ::chmod(folder.c_str(), 0700) == 0 && writeOwnersFile(folder / kKeyFileName, made.privateKeyPEM))
+        writeOwnersFile(folder / kCertificateFileName, made.certificatePEM);
+    return made;
 }
 
 bool LoopbackCertificate::writeCertificateFile(const std::filesystem::path& path) const

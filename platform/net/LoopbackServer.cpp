@@ -107,15 +107,12 @@ public:
         m_server->Options(".*", route);
         m_port = m_server->bind_to_any_port("127.0.0.1");
         PLATFORM_CHECK(m_port > 0);
-        // The socket listens from here on; connections wait in its backlog until the loop accepts them.
+        // The socket listens from here on; connections wait in its backlog until the loop accepts
+        // them, so the constructor need not wait for the loop's thread to run.
         m_thread = std::thread([this] {
             m_server->listen_after_bind();
             m_listenEnded = true;
         });
-        // A stop that came before the loop marked itself running would not reach it, and the loop
-        // would then accept for ever: answer only once it runs (or has already given up).
-        while (!m_server->is_running() && !m_listenEnded)
-            std::this_thread::yield();
     }
 
     ~Implementation() { stop(); }
@@ -127,6 +124,10 @@ public:
             m_isStopping = true;
         }
         m_stopped.notify_all();
+        // A stop that came before the loop marked itself running would not reach it, and the loop
+        // would then accept for ever: stop it only once it runs (or has already given up).
+        while (!m_server->is_running() && !m_listenEnded)
+            std::this_thread::yield();
         m_server->stop();
         endIdleConnections();
         if (m_thread.joinable())
@@ -345,6 +346,8 @@ LoopbackServer::LoopbackServer(const LoopbackCertificate& certificate)
 LoopbackServer::~LoopbackServer() = default;
 
 int LoopbackServer::port() const { return m_implementation->m_port; }
+
+bool LoopbackServer::isListening() const { return !m_implementation->m_listenEnded; }
 
 std::string LoopbackServer::baseAddress() const
 {

@@ -59,6 +59,8 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const;
+    // Whether the socket takes connections: from the constructor on, until the accept loop ends.
+    bool isListening() const;
     // "http://127.0.0.1:<port>", or "https://..." for a server with a certificate.
     std::string baseAddress() const;
     // The address of a path (with an optional query) on this server.

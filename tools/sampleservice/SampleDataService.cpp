@@ -1,53 +1,19 @@
 #include "tools/sampleservice/SampleDataService.h"
 
 #include "platform/base/Log.h"
+#include "platform/foundation/FileManager.h"
 #include "tools/sampleservice/SampleDocuments.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 
-#include <arpa/inet.h>
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
-// Answered by the service itself and left out of the request log.
-constexpr std::string_view kProbePath = "/__sample-data-service-probe";
-
-// Sends one request and reads the answer to its end. The loopback server's listening loop starts on
-// a thread of its own, and stopping it before that loop runs would wait forever; an answered request
-// shows that it runs.
-bool probe(int port)
-{
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket < 0)
-        return false;
-    timeval timeout { 5, 0 };
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool answered = false;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request
-            = "GET " + std::string(kProbePath) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[512];
-            ssize_t received;
-            while ((received = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
-                answered = true;
-        }
-    }
-    ::close(socket);
-    return answered;
-}
+// A kept certificate outlives any run that starts with it by far; a run can last a few minutes.
+constexpr double kCertificateShortestRemainingLife = 3600;
 
 struct PathSwitches {
     std::optional<int> statusCode;
@@ -112,8 +78,6 @@ public:
 
     platform::LoopbackServer::Answer answer(const Request& request)
     {
-        if (request.path == kProbePath)
-            return { 204, "", "text/plain", {}, 0, false };
         {
             std::lock_guard lock(m_lock);
             m_requests.push_back(request);
@@ -185,9 +149,12 @@ bool SampleDataService::start(int port)
     server->setHandler([implementation](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
         return implementation->answer(request);
     });
-    bool isListening = probe(server->port());
+    bool isListening = server->isListening();
     m_implementation->m_server = std::move(server);
-    m_implementation->m_certificate = platform::LoopbackCertificate::generate();
+    auto& folder = m_implementation->m_configuration.certificateFolder;
+    m_implementation->m_certificate = folder
+        ? platform::LoopbackCertificate::keptInFolder(*folder, kCertificateShortestRemainingLife)
+        : platform::LoopbackCertificate::generate();
     m_implementation->m_secureServer = std::make_unique<platform::LoopbackServer>(*m_implementation->m_certificate);
     m_implementation->m_secureServer->setHandler(
         [implementation](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
@@ -226,7 +193,14 @@ std::string SampleDataService::secureBaseURL() const
 
 bool SampleDataService::writeCertificateFile(const std::filesystem::path& path) const
 {
-    return m_implementation->m_secureServer && m_implementation->m_certificate->writeCertificateFile(path);
+    if (!m_implementation->m_secureServer)
+        return false;
+    // A file that already holds this certificate (a kept one) stays as it is.
+    auto& text = m_implementation->m_certificate->certificatePEM;
+    auto written = platform::FileManager::defaultManager()->contentsAtPath(path);
+    if (written && std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == text)
+        return true;
+    return m_implementation->m_certificate->writeCertificateFile(path);
 }
 
 void SampleDataService::failPath(std::string path, int statusCode)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ public:
         std::vector<std::filesystem::path> configurationFolders { defaultConfigurationFolders() };
         // Off, the documents are served with the dates as written.
         bool shiftsDates { true };
+        // Where the https listener keeps its certificate and key between starts (the owner's only),
+        // using them again while they stay valid; without it each start makes a new pair.
+        std::optional<std::filesystem::path> certificateFolder;
     };
 
     // How `damagePath` spoils a body.
@@ -78,10 +82,11 @@ public:
     // "http://127.0.0.1:<port>".
     std::string baseURL() const;
     // The community-media service listens on a second port, over https with a certificate made at
-    // each start: "https://127.0.0.1:<port>" ("" while not running).
+    // start or kept (see `Configuration::certificateFolder`): "https://127.0.0.1:<port>" ("" while
+    // not running).
     std::string secureBaseURL() const;
-    // Writes the certificate of the https listener as a CA file for the client; false while not
-    // running or when it cannot be written.
+    // Writes the certificate of the https listener as a CA file for the client (a file that holds it
+    // already is left as it is); false while not running or when it cannot be written.
     bool writeCertificateFile(const std::filesystem::path&) const;
 
     // Switches per path. A path is compared as requested, without its query; a path ending in "*"

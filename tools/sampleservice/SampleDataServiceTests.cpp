@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <span>
@@ -377,6 +379,51 @@ TEST(SampleDataService, StartsOnlyOnceAndOnAFreePort)
     env.advanceClock(3600);
     EXPECT_EQ(0, unshifted.dateShift());
     EXPECT_EQ(3600, service.dateShift());
+}
+
+// A home keeps the https listener's pair: the next start serves the same certificate, the CA file
+// that names it is not written again, and a client that trusts that file reaches the listener.
+TEST(SampleDataService, AKeptCertificateServesTheNextStartAndItsCAFileStaysAsItIs)
+{
+    platform::TestEnvironment env;
+    SampleDataService::Configuration keeping;
+    keeping.certificateFolder = env.sandbox() / "tmp" / "SampleDataService";
+    auto caFile = env.sandbox() / "tmp" / "sample-ca.pem";
+    std::filesystem::file_time_type written;
+    {
+        SampleDataService first(keeping);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.writeCertificateFile(caFile));
+        written = std::filesystem::last_write_time(caFile);
+    }
+    std::ifstream text(caFile);
+    std::string firstCertificate((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+
+    SampleDataService second(keeping);
+    ASSERT_TRUE(second.start());
+    std::filesystem::last_write_time(caFile, written - std::chrono::hours(1));
+    ASSERT_TRUE(second.writeCertificateFile(caFile));
+    EXPECT_EQ(std::filesystem::last_write_time(caFile), written - std::chrono::hours(1))
+        << "the file was written again";
+
+    platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile }));
+    auto url = platform::URL::create(second.secureBaseURL() + "/rest/no-such-path");
+    ASSERT_TRUE(url);
+    std::optional<platform::HTTPResult> result;
+    auto client = platform::HTTPClient::create();
+    client->send(platform::HTTPRequest(*url), [&](const platform::HTTPResult& answer) { result = answer; });
+    ASSERT_TRUE(env.runUntil([&] { return result.has_value(); }, 30));
+    platform::Transport::setShared(nullptr);
+    ASSERT_TRUE(result->response) << "the client did not trust the kept certificate";
+
+    // Without a folder each start makes a new pair.
+    SampleDataService fresh;
+    ASSERT_TRUE(fresh.start());
+    auto otherFile = env.sandbox() / "tmp" / "other-ca.pem";
+    ASSERT_TRUE(fresh.writeCertificateFile(otherFile));
+    std::ifstream otherText(otherFile);
+    EXPECT_NE(
+        std::string((std::istreambuf_iterator<char>(otherText)), std::istreambuf_iterator<char>()), firstCertificate);
 }
 
 } // namespace
