@@ -13,30 +13,30 @@
 // headers see the field tables alone.
 
 template <> struct NRVArchiveCoding<std::optional<std::string>> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::optional<std::string>& text)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<std::string>& text)
     {
         coder.encodeStringForKey(text, key);
     }
-    static std::optional<std::string> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::optional<std::string> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return coder.decodeStringForKey(key);
     }
 };
 
 template <> struct NRVArchiveCoding<int32_t> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, int32_t value)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, int32_t value)
     {
         coder.encodeInt32ForKey(value, key);
     }
-    static int32_t decode(platform::KeyedUnarchiver& coder, const char* key) { return coder.decodeInt32ForKey(key); }
+    static int32_t decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeInt32ForKey(key); }
 };
 
 template <> struct NRVArchiveCoding<uint32_t> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, uint32_t value)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, uint32_t value)
     {
         coder.encodeInt64ForKey(value, key);
     }
-    static uint32_t decode(platform::KeyedUnarchiver& coder, const char* key)
+    static uint32_t decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return static_cast<uint32_t>(
             std::clamp<int64_t>(coder.decodeInt64ForKey(key), 0, std::numeric_limits<uint32_t>::max()));
@@ -44,29 +44,29 @@ template <> struct NRVArchiveCoding<uint32_t> {
 };
 
 template <> struct NRVArchiveCoding<bool> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, bool value)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, bool value)
     {
         coder.encodeBoolForKey(value, key);
     }
-    static bool decode(platform::KeyedUnarchiver& coder, const char* key) { return coder.decodeBoolForKey(key); }
+    static bool decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeBoolForKey(key); }
 };
 
 template <> struct NRVArchiveCoding<double> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, double value)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, double value)
     {
         coder.encodeDoubleForKey(value, key);
     }
-    static double decode(platform::KeyedUnarchiver& coder, const char* key) { return coder.decodeDoubleForKey(key); }
+    static double decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeDoubleForKey(key); }
 };
 
 // A number object: stored as a plain number, absent when missing or not a number.
 template <> struct NRVArchiveCoding<std::optional<double>> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::optional<double>& value)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<double>& value)
     {
         if (value)
             coder.encodeObjectForKey(platform::Value(*value), key);
     }
-    static std::optional<double> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::optional<double> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         auto value = coder.decodeValueForKey(key);
         return value && value->isNumber() ? value->doubleValue() : std::nullopt;
@@ -74,22 +74,22 @@ template <> struct NRVArchiveCoding<std::optional<double>> {
 };
 
 template <> struct NRVArchiveCoding<std::optional<platform::Date>> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::optional<platform::Date>& date)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<platform::Date>& date)
     {
         coder.encodeDateForKey(date, key);
     }
-    static std::optional<platform::Date> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::optional<platform::Date> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return coder.decodeDateForKey(key);
     }
 };
 
 template <> struct NRVArchiveCoding<std::optional<platform::Decimal>> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::optional<platform::Decimal>& value)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<platform::Decimal>& value)
     {
         coder.encodeDecimalForKey(value, key);
     }
-    static std::optional<platform::Decimal> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::optional<platform::Decimal> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return coder.decodeDecimalForKey(key);
     }
@@ -97,11 +97,11 @@ template <> struct NRVArchiveCoding<std::optional<platform::Decimal>> {
 
 // A time zone by its identifier; an identifier the zone database does not know reads as absent.
 template <> struct NRVArchiveCoding<std::optional<platform::TimeZone>> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::optional<platform::TimeZone>& zone)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<platform::TimeZone>& zone)
     {
         coder.encodeTimeZoneForKey(zone ? std::optional(zone->name()) : std::nullopt, key);
     }
-    static std::optional<platform::TimeZone> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::optional<platform::TimeZone> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         auto name = coder.decodeTimeZoneForKey(key);
         return name ? platform::TimeZone::named(*name) : std::nullopt;
@@ -109,11 +109,11 @@ template <> struct NRVArchiveCoding<std::optional<platform::TimeZone>> {
 };
 
 template <> struct NRVArchiveCoding<platform::Value::Dictionary> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const platform::Value::Dictionary& dictionary)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const platform::Value::Dictionary& dictionary)
     {
         coder.encodeObjectForKey(platform::Value(dictionary), key);
     }
-    static platform::Value::Dictionary decode(platform::KeyedUnarchiver& coder, const char* key)
+    static platform::Value::Dictionary decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         auto value = coder.decodeValueForKey(key);
         return value ? value->dictionaryValue().value_or(platform::Value::Dictionary {})
@@ -123,7 +123,7 @@ template <> struct NRVArchiveCoding<platform::Value::Dictionary> {
 
 // A list of plain values (texts, dates) stored as one array; elements of another kind are left out.
 template <typename Element> struct NRVArchiveValueListCoding {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::vector<Element>& list)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::vector<Element>& list)
     {
         platform::Value::Array array;
         array.reserve(list.size());
@@ -131,7 +131,7 @@ template <typename Element> struct NRVArchiveValueListCoding {
             array.emplace_back(element);
         coder.encodeObjectForKey(platform::Value(std::move(array)), key);
     }
-    static std::vector<Element> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::vector<Element> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         std::vector<Element> list;
         auto value = coder.decodeValueForKey(key);
@@ -157,11 +157,11 @@ template <> struct NRVArchiveCoding<std::vector<platform::Date>> : NRVArchiveVal
 
 // A nested record, kept by the archive as an object of its own class.
 template <typename Record> struct NRVArchiveCoding<std::shared_ptr<Record>> {
-    static void encode(platform::KeyedArchiver& coder, const char* key, const std::shared_ptr<Record>& record)
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::shared_ptr<Record>& record)
     {
         coder.encodeObjectForKey(std::static_pointer_cast<platform::Object>(record), key);
     }
-    static std::shared_ptr<Record> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::shared_ptr<Record> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return coder.decodeObjectOfClassForKey<Record>(key);
     }
@@ -170,12 +170,12 @@ template <typename Record> struct NRVArchiveCoding<std::shared_ptr<Record>> {
 // A list of records; elements of another class are left out.
 template <typename Record> struct NRVArchiveCoding<std::vector<std::shared_ptr<Record>>> {
     static void encode(
-        platform::KeyedArchiver& coder, const char* key, const std::vector<std::shared_ptr<Record>>& records)
+        platform::KeyedArchiver& coder, std::string_view key, const std::vector<std::shared_ptr<Record>>& records)
     {
         platform::KeyedArchiver::Records objects(records.begin(), records.end());
         coder.encodeObjectsForKey(objects, key);
     }
-    static std::vector<std::shared_ptr<Record>> decode(platform::KeyedUnarchiver& coder, const char* key)
+    static std::vector<std::shared_ptr<Record>> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return coder.decodeObjectsOfClassForKey<Record>(key);
     }

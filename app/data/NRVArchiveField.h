@@ -58,10 +58,10 @@ NRVArchiveField<Record> archiveField(const char* property, const char* key, T Re
     return {
         property,
         key,
-        [member, key](const Record& record, platform::KeyedArchiver& coder) {
+        [member, key = std::string_view(key)](const Record& record, platform::KeyedArchiver& coder) {
             NRVArchiveCoding<T>::encode(coder, key, record.*member);
         },
-        [member, key](Record& record, platform::KeyedUnarchiver& coder) {
+        [member, key = std::string_view(key)](Record& record, platform::KeyedUnarchiver& coder) {
             record.*member = NRVArchiveCoding<T>::decode(coder, key);
         },
         [member](const Record& record) { return plainValue(record.*member); },
@@ -75,10 +75,10 @@ NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, const ch
     return {
         property,
         key,
-        [member, key](const Record& record, platform::KeyedArchiver& coder) {
+        [member, key = std::string_view(key)](const Record& record, platform::KeyedArchiver& coder) {
             NRVArchiveCoding<Integer>::encode(coder, key, Integer(record.*member ? 1 : 0));
         },
-        [member, key](Record& record, platform::KeyedUnarchiver& coder) {
+        [member, key = std::string_view(key)](Record& record, platform::KeyedUnarchiver& coder) {
             record.*member = NRVArchiveCoding<Integer>::decode(coder, key) != 0;
         },
         [member](const Record& record) { return plainValue(record.*member); },
@@ -93,8 +93,8 @@ NRVArchiveField<Record> archiveURLField(
     return {
         property,
         key,
-        [member, key](const Record& record, auto& coder) { coder.encodeURLForKey(record.*member, key); },
-        [member, key](Record& record, auto& coder) { record.*member = coder.decodeURLForKey(key); },
+        [member, key = std::string_view(key)](const Record& record, auto& coder) { coder.encodeURLForKey(record.*member, key); },
+        [member, key = std::string_view(key)](Record& record, auto& coder) { record.*member = coder.decodeURLForKey(key); },
         [member](const Record& record) { return plainValue(record.*member); },
     };
 }

@@ -2,6 +2,7 @@
 
 #include "platform/values/UTF8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -12,46 +13,9 @@ namespace {
     constexpr size_t kHeaderSize = 8;
     constexpr size_t kTrailerSize = 32;
 
-    // Big-endian, as the format stores numbers.
-    template <typename Unsigned> Unsigned fromBigEndian(const char* from)
-    {
-        Unsigned value;
-        std::memcpy(&value, from, sizeof(value));
-        if constexpr (std::endian::native == std::endian::big)
-            return value;
-        else if constexpr (sizeof(value) == 2)
-            return __builtin_bswap16(value);
-        else if constexpr (sizeof(value) == 4)
-            return __builtin_bswap32(value);
-        else
-            return __builtin_bswap64(value);
-    }
-
     uint64_t readUnsigned(std::string_view bytes, uint64_t at, size_t size)
     {
-        auto* from = bytes.data() + at;
-        switch (size) {
-        case 1:
-            return static_cast<uint8_t>(*from);
-        case 2:
-            return fromBigEndian<uint16_t>(from);
-        case 4:
-            return fromBigEndian<uint32_t>(from);
-        case 8:
-            return fromBigEndian<uint64_t>(from);
-        default:
-            break;
-        }
-        uint64_t value = 0;
-        for (size_t i = 0; i < size; ++i)
-            value = (value << 8) | static_cast<uint8_t>(from[i]);
-        return value;
-    }
-
-    void appendUnsigned(std::string& out, uint64_t value, size_t size)
-    {
-        for (size_t i = size; i > 0; --i)
-            out.push_back(static_cast<char>((value >> (8 * (i - 1))) & 0xff));
+        return BinaryPropertyListReader::readBigEndian(bytes.data() + at, size);
     }
 
     size_t byteCountFor(uint64_t value)
@@ -63,33 +27,6 @@ namespace {
         if (value <= 0xffffffff)
             return 4;
         return 8;
-    }
-
-    // Valid UTF-8 to UTF-16 big-endian bytes.
-    std::string utf16BigEndian(std::string_view text)
-    {
-        std::string out;
-        out.reserve(text.size() * 2);
-        auto unit = [&out](uint32_t value) {
-            out.push_back(static_cast<char>(value >> 8));
-            out.push_back(static_cast<char>(value & 0xff));
-        };
-        for (size_t i = 0; i < text.size();) {
-            auto lead = static_cast<uint8_t>(text[i]);
-            size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-            uint32_t code = length == 1 ? lead : lead & (0xff >> (length + 1));
-            for (size_t k = 1; k < length; ++k)
-                code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3f);
-            i += length;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                unit(0xd800 + (code >> 10));
-                unit(0xdc00 + (code & 0x3ff));
-            } else {
-                unit(code);
-            }
-        }
-        return out;
     }
 
     constexpr uint8_t typeMarker(uint8_t type) { return static_cast<uint8_t>(type << 4); }
@@ -114,7 +51,7 @@ namespace {
 // Reading.
 
 std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
-    std::string_view bytes, std::string* errorDescription)
+    std::string_view bytes, std::string* errorDescription, Checking checking)
 {
     auto fail = [errorDescription](const char* reason) -> std::optional<BinaryPropertyListReader> {
         if (errorDescription)
@@ -149,6 +86,10 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
             return fail("binary property list: an object lies outside the object table");
         reader.m_offsets[i] = offset;
     }
+    if (checking == Checking::OnFirstUse) {
+        reader.m_checksReferences = false;
+        return reader;
+    }
     std::string error;
     for (uint64_t i = 0; i < count; ++i) {
         if (!reader.checkObject(i, error)) {
@@ -160,6 +101,15 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
     return reader;
 }
 
+void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
+{
+    std::string error;
+    auto* self = const_cast<BinaryPropertyListReader*>(this);
+    if (!self->checkObject(index, error))
+        m_objects[index] = Object {};
+    m_objects[index].isChecked = true;
+}
+
 bool BinaryPropertyListReader::checkObject(uint64_t index, std::string& error)
 {
     uint64_t at = m_offsets[index];
@@ -168,6 +118,7 @@ bool BinaryPropertyListReader::checkObject(uint64_t index, std::string& error)
     uint8_t type = marker >> 4;
     uint8_t low = marker & 0xf;
     Object& object = m_objects[index];
+    object.isChecked = true;
     object.marker = marker;
     object.payload = at + 1;
     auto fits = [&](uint64_t length) { return length <= end - object.payload; };
@@ -272,49 +223,39 @@ bool BinaryPropertyListReader::checkObject(uint64_t index, std::string& error)
         error = "an object runs past the object table";
         return false;
     }
-    if (object.kind == Kind::Array || object.kind == Kind::Dictionary) {
-        uint64_t references = object.kind == Kind::Array ? length : 2 * length;
-        for (uint64_t i = 0; i < references; ++i) {
-            if (readReference(object.payload + i * m_referenceSize) >= m_offsets.size()) {
-                error = "a reference to a missing object";
-                return false;
-            }
-        }
+    if ((object.kind == Kind::Array || object.kind == Kind::Dictionary) && m_checksReferences
+        && !referencesAreInRange(object)) {
+        error = "a reference to a missing object";
+        return false;
     }
     return true;
 }
 
-uint64_t BinaryPropertyListReader::readReference(uint64_t at) const
+bool BinaryPropertyListReader::referencesAreInRange(const Object& container) const
 {
-    return readUnsigned(m_bytes, at, m_referenceSize);
-}
-
-uint64_t BinaryPropertyListReader::element(uint64_t container, uint64_t i) const
-{
-    return readReference(m_objects[container].payload + i * m_referenceSize);
-}
-
-std::optional<bool> BinaryPropertyListReader::boolean(uint64_t index) const
-{
-    auto& object = m_objects[index];
-    if (object.kind != Kind::Boolean)
-        return std::nullopt;
-    return object.marker == kTrueMarker;
-}
-
-std::optional<int64_t> BinaryPropertyListReader::integer(uint64_t index) const
-{
-    auto& object = m_objects[index];
-    if (object.kind != Kind::Integer)
-        return std::nullopt;
-    if (object.count == 16)
-        return static_cast<int64_t>(readUnsigned(m_bytes, object.payload + 8, 8));
-    return static_cast<int64_t>(readUnsigned(m_bytes, object.payload, object.count));
+    uint64_t count = container.kind == Kind::Array ? container.count : 2 * container.count;
+    uint64_t objects = m_offsets.size();
+    // References too short to name a missing object need no look; two-byte ones, the common case
+    // past 256 objects, are read in a loop the compiler can keep tight.
+    if (m_referenceSize < 8 && objects >= (uint64_t(1) << (8 * m_referenceSize)))
+        return true;
+    const char* from = m_bytes.data() + container.payload;
+    if (m_referenceSize == 2) {
+        uint64_t largest = 0;
+        for (uint64_t i = 0; i < count; ++i)
+            largest = std::max<uint64_t>(largest, loadBigEndian<uint16_t>(from + 2 * i));
+        return largest < objects;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        if (readBigEndian(from + i * m_referenceSize, m_referenceSize) >= objects)
+            return false;
+    }
+    return true;
 }
 
 std::optional<double> BinaryPropertyListReader::real(uint64_t index) const
 {
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     if (object.kind != Kind::Real)
         return std::nullopt;
     if (object.count == 4)
@@ -324,7 +265,7 @@ std::optional<double> BinaryPropertyListReader::real(uint64_t index) const
 
 std::optional<double> BinaryPropertyListReader::date(uint64_t index) const
 {
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     if (object.kind != Kind::Date)
         return std::nullopt;
     return std::bit_cast<double>(readUnsigned(m_bytes, object.payload, 8));
@@ -332,7 +273,7 @@ std::optional<double> BinaryPropertyListReader::date(uint64_t index) const
 
 std::optional<std::string_view> BinaryPropertyListReader::data(uint64_t index) const
 {
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     if (object.kind != Kind::Data)
         return std::nullopt;
     return m_bytes.substr(object.payload, object.count);
@@ -340,7 +281,7 @@ std::optional<std::string_view> BinaryPropertyListReader::data(uint64_t index) c
 
 std::optional<std::string_view> BinaryPropertyListReader::asciiString(uint64_t index) const
 {
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     if (object.kind != Kind::String || (object.marker >> 4) != kASCIIType)
         return std::nullopt;
     return m_bytes.substr(object.payload, object.count);
@@ -348,12 +289,18 @@ std::optional<std::string_view> BinaryPropertyListReader::asciiString(uint64_t i
 
 std::optional<std::string> BinaryPropertyListReader::string(uint64_t index) const
 {
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     if (object.kind != Kind::String)
         return std::nullopt;
     if ((object.marker >> 4) == kASCIIType) {
         auto text = m_bytes.substr(object.payload, object.count);
-        if (!isValidUTF8(text))
+        // Texts are shared by the records that hold them, so each is checked once.
+        if (!object.isTextChecked) {
+            auto& mutableObject = m_objects[index];
+            mutableObject.isValidText = isValidUTF8(text);
+            mutableObject.isTextChecked = true;
+        }
+        if (!object.isValidText)
             return std::nullopt;
         return std::string(text);
     }
@@ -377,14 +324,6 @@ std::optional<std::string> BinaryPropertyListReader::string(uint64_t index) cons
     return text;
 }
 
-std::optional<uint64_t> BinaryPropertyListReader::uid(uint64_t index) const
-{
-    auto& object = m_objects[index];
-    if (object.kind != Kind::UID)
-        return std::nullopt;
-    return readUnsigned(m_bytes, object.payload, object.count);
-}
-
 std::optional<uint64_t> BinaryPropertyListReader::find(uint64_t dictionary, std::string_view key) const
 {
     uint64_t position = 0;
@@ -394,7 +333,7 @@ std::optional<uint64_t> BinaryPropertyListReader::find(uint64_t dictionary, std:
 std::optional<uint64_t> BinaryPropertyListReader::find(
     uint64_t dictionary, std::string_view key, uint64_t& position) const
 {
-    auto& container = m_objects[dictionary];
+    auto& container = checked(dictionary);
     if (container.kind != Kind::Dictionary || !container.count)
         return std::nullopt;
     uint64_t count = container.count;
@@ -412,11 +351,11 @@ std::optional<uint64_t> BinaryPropertyListReader::find(
 
 bool BinaryPropertyListReader::isKey(uint64_t index, std::string_view key) const
 {
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     if (object.kind != Kind::String)
         return false;
     if ((object.marker >> 4) == kASCIIType)
-        return object.count == key.size() && !std::memcmp(m_bytes.data() + object.payload, key.data(), key.size());
+        return isSameText(m_bytes.substr(object.payload, object.count), key);
     // A UTF-16 unit takes one to three bytes in UTF-8 (a pair of them four).
     if (key.size() < object.count || key.size() > 3 * object.count)
         return false;
@@ -441,7 +380,7 @@ std::optional<Value> BinaryPropertyListReader::makeValue(
         error = "nested too deeply";
         return std::nullopt;
     }
-    auto& object = m_objects[index];
+    auto& object = checked(index);
     switch (object.kind) {
     case Kind::Null:
         return Value();
@@ -513,166 +452,361 @@ std::optional<Value> BinaryPropertyListReader::makeValue(
 
 // Writing.
 
-uint64_t BinaryPropertyListWriter::add(Object object)
+namespace {
+
+    uint64_t hashText(std::string_view text)
+    {
+        uint64_t hash = 0x9e3779b97f4a7c15ull ^ text.size();
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+            hash ^= hash >> 31;
+        }
+        // The last (up to) eight bytes, read whole where the text is long enough: a copy of a
+        // varying length would stall the load that follows it.
+        uint64_t rest = 0;
+        if (text.size() >= 8) {
+            std::memcpy(&rest, text.data() + text.size() - 8, 8);
+        } else {
+            for (size_t k = i; k < text.size(); ++k)
+                rest |= uint64_t(static_cast<uint8_t>(text[k])) << (8 * (k - i));
+        }
+        hash ^= rest;
+        hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
+        hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
+        return hash ^ (hash >> 33);
+    }
+
+    char* putUnsigned(char* out, uint64_t value, size_t size)
+    {
+        for (size_t i = size; i > 0; --i)
+            *out++ = static_cast<char>((value >> (8 * (i - 1))) & 0xff);
+        return out;
+    }
+
+    // The marker and, for 15 or more elements, the length as an integer object.
+    char* putLength(char* out, uint8_t type, uint64_t length)
+    {
+        if (length < 0xf) {
+            *out++ = static_cast<char>((type << 4) | length);
+            return out;
+        }
+        *out++ = static_cast<char>((type << 4) | 0xf);
+        size_t size = byteCountFor(length);
+        *out++ = static_cast<char>((kIntegerType << 4) | std::countr_zero(size));
+        return putUnsigned(out, length, size);
+    }
+
+    // Valid UTF-8 as UTF-16 big-endian units.
+    char* putUTF16BigEndian(char* out, std::string_view text)
+    {
+        auto unit = [&out](uint32_t value) {
+            *out++ = static_cast<char>(value >> 8);
+            *out++ = static_cast<char>(value & 0xff);
+        };
+        for (size_t i = 0; i < text.size();) {
+            auto lead = static_cast<uint8_t>(text[i]);
+            size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+            uint32_t code = length == 1 ? lead : lead & (0xff >> (length + 1));
+            for (size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3f);
+            i += length;
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                unit(0xd800 + (code >> 10));
+                unit(0xdc00 + (code & 0x3ff));
+            } else {
+                unit(code);
+            }
+        }
+        return out;
+    }
+
+    // UTF-16 units of valid UTF-8: one per sequence, two for a four-byte one.
+    uint64_t utf16Length(std::string_view text)
+    {
+        uint64_t units = 0;
+        for (char c : text) {
+            auto byte = static_cast<uint8_t>(c);
+            if ((byte & 0xc0) != 0x80)
+                units += byte >= 0xf0 ? 2 : 1;
+        }
+        return units;
+    }
+
+} // namespace
+
+uint64_t BinaryPropertyListWriter::add(const Object& object)
 {
-    m_objects.push_back(std::move(object));
+    m_objects.push_back(object);
     return m_objects.size() - 1;
 }
 
-uint64_t BinaryPropertyListWriter::addNull() { return add({ kNullMarker, {}, 0, 0, {} }); }
+uint64_t BinaryPropertyListWriter::addNull() { return add({ kNullMarker }); }
 
-// Equal numbers and flags are written once.
-uint64_t BinaryPropertyListWriter::addScalar(Object object, uint64_t bits)
+uint64_t BinaryPropertyListWriter::addScalar(IndexTable& table, uint8_t marker, uint64_t bits)
 {
-    auto key = std::make_pair(object.type, bits);
-    auto found = m_scalars.find(key);
-    if (found != m_scalars.end())
-        return found->second;
-    uint64_t index = add(std::move(object));
-    m_scalars.emplace(key, index);
-    return index;
+    return table.findOrInsert(bits, [&] { return add({ marker, bits }); });
 }
 
 uint64_t BinaryPropertyListWriter::addBoolean(bool flag)
 {
-    return addScalar({ flag ? kTrueMarker : kFalseMarker, {}, 0, 0, {} }, 0);
+    auto& index = m_booleans[flag];
+    if (index == IndexTable::kMissing)
+        index = add({ flag ? kTrueMarker : kFalseMarker });
+    return index;
 }
 
 uint64_t BinaryPropertyListWriter::addInteger(int64_t number)
 {
-    return addScalar({ typeMarker(kIntegerType), {}, number, 0, {} }, static_cast<uint64_t>(number));
+    return addScalar(m_integers, typeMarker(kIntegerType), static_cast<uint64_t>(number));
 }
 
 uint64_t BinaryPropertyListWriter::addReal(double number)
 {
-    return addScalar({ typeMarker(kRealType), {}, 0, number, {} }, std::bit_cast<uint64_t>(number));
+    return addScalar(m_reals, typeMarker(kRealType), std::bit_cast<uint64_t>(number));
 }
 
-uint64_t BinaryPropertyListWriter::addDate(double seconds) { return add({ typeMarker(kDateType), {}, 0, seconds, {} }); }
+uint64_t BinaryPropertyListWriter::addDate(double seconds)
+{
+    return add({ typeMarker(kDateType), std::bit_cast<uint64_t>(seconds) });
+}
 
 uint64_t BinaryPropertyListWriter::addData(std::string_view bytes)
 {
-    return add({ typeMarker(kDataType), std::string(bytes), 0, 0, {} });
+    uint64_t start = m_bytes.size();
+    m_bytes.append(bytes);
+    return add({ typeMarker(kDataType), 0, start, bytes.size() });
 }
 
 std::optional<uint64_t> BinaryPropertyListWriter::addString(std::string_view text)
 {
-    std::string key(text);
-    if (auto found = m_strings.find(key); found != m_strings.end())
-        return found->second;
+    uint64_t index = addText(text);
+    if (index == kNotText)
+        return std::nullopt;
+    return index;
+}
+
+uint64_t BinaryPropertyListWriter::addText(std::string_view text)
+{
+    if ((m_stringCount + 1) * 2 > m_strings.size())
+        growStrings();
+    uint64_t hash = hashText(text);
+    size_t mask = m_strings.size() - 1;
+    size_t i = hash & mask;
+    for (; m_strings[i].index != IndexTable::kMissing; i = (i + 1) & mask) {
+        auto& slot = m_strings[i];
+        if (slot.hash == hash && bytesOf(m_objects[slot.index]) == text)
+            return slot.index;
+    }
     bool isASCII = true;
     for (char c : text)
         isASCII = isASCII && static_cast<uint8_t>(c) < 0x80;
     if (!isASCII && !isValidUTF8(text))
-        return std::nullopt;
-    uint64_t index = isASCII ? add({ typeMarker(kASCIIType), key, 0, 0, {} })
-                             : add({ typeMarker(kUTF16Type), utf16BigEndian(text), 0, 0, {} });
-    m_strings.emplace(std::move(key), index);
+        return kNotText;
+    uint64_t start = m_bytes.size();
+    m_bytes.append(text);
+    uint64_t index = isASCII ? add({ typeMarker(kASCIIType), 0, start, text.size() })
+                             : add({ typeMarker(kUTF16Type), utf16Length(text), start, text.size() });
+    m_strings[i] = { hash, index };
+    ++m_stringCount;
     return index;
 }
 
-uint64_t BinaryPropertyListWriter::addUID(uint64_t reference)
+void BinaryPropertyListWriter::growStrings()
 {
-    return add({ typeMarker(kUIDType), {}, static_cast<int64_t>(reference), 0, {} });
+    std::vector<StringSlot> old = std::move(m_strings);
+    m_strings.assign(old.empty() ? 256 : old.size() * 2, StringSlot {});
+    size_t mask = m_strings.size() - 1;
+    for (auto& slot : old) {
+        if (slot.index == IndexTable::kMissing)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_strings[i].index != IndexTable::kMissing)
+            i = (i + 1) & mask;
+        m_strings[i] = slot;
+    }
 }
 
-uint64_t BinaryPropertyListWriter::addArray(std::vector<uint64_t> elements)
+uint64_t BinaryPropertyListWriter::addUID(uint64_t reference) { return add({ typeMarker(kUIDType), reference }); }
+
+uint64_t BinaryPropertyListWriter::appendReferences(std::span<const uint64_t> references)
 {
-    return add({ typeMarker(kArrayType), {}, 0, 0, std::move(elements) });
+    uint64_t start = m_references.size();
+    m_references.insert(m_references.end(), references.begin(), references.end());
+    return start;
 }
 
-uint64_t BinaryPropertyListWriter::addDictionary(std::vector<uint64_t> keys, std::vector<uint64_t> values)
+uint64_t BinaryPropertyListWriter::addArray(std::span<const uint64_t> elements)
 {
     uint64_t slot = reserve();
-    setDictionary(slot, std::move(keys), std::move(values));
+    setArray(slot, elements);
+    return slot;
+}
+
+uint64_t BinaryPropertyListWriter::addDictionary(std::span<const uint64_t> keys, std::span<const uint64_t> values)
+{
+    uint64_t slot = reserve();
+    setDictionary(slot, keys, values);
     return slot;
 }
 
 uint64_t BinaryPropertyListWriter::reserve() { return addNull(); }
 
-void BinaryPropertyListWriter::setArray(uint64_t slot, std::vector<uint64_t> elements)
+void BinaryPropertyListWriter::setArray(uint64_t slot, std::span<const uint64_t> elements)
 {
-    m_objects[slot] = { typeMarker(kArrayType), {}, 0, 0, std::move(elements) };
+    uint64_t start = appendReferences(elements);
+    m_objects[slot] = { typeMarker(kArrayType), 0, start, elements.size() };
 }
 
-void BinaryPropertyListWriter::setDictionary(uint64_t slot, std::vector<uint64_t> keys, std::vector<uint64_t> values)
+void BinaryPropertyListWriter::setDictionary(
+    uint64_t slot, std::span<const uint64_t> keys, std::span<const uint64_t> values)
 {
-    auto references = std::move(keys);
-    references.insert(references.end(), values.begin(), values.end());
-    m_objects[slot] = { typeMarker(kDictionaryType), {}, 0, 0, std::move(references) };
+    size_t count = std::min(keys.size(), values.size());
+    uint64_t start = appendReferences(keys.first(count));
+    appendReferences(values.first(count));
+    m_objects[slot] = { typeMarker(kDictionaryType), 0, start, 2 * count };
 }
 
-std::string BinaryPropertyListWriter::finish(uint64_t top) const
+namespace {
+
+    size_t lengthSize(uint64_t length) { return length < 0xf ? 1 : 2 + byteCountFor(length); }
+
+    size_t integerSize(uint64_t bits)
+    {
+        // Negative numbers take all eight bytes; others the fewest of 1, 2, 4 or 8 (four only
+        // below 2^31, as other readers take four bytes as signed).
+        if (static_cast<int64_t>(bits) < 0)
+            return 8;
+        size_t size = byteCountFor(bits);
+        return size == 4 && bits > 0x7fffffff ? 8 : size;
+    }
+
+} // namespace
+
+BinaryPropertyListWriter::Layout BinaryPropertyListWriter::layout() const
 {
     size_t referenceSize = byteCountFor(m_objects.empty() ? 0 : m_objects.size() - 1);
-    std::string out = "bplist00";
-    std::vector<uint64_t> offsets;
-    offsets.reserve(m_objects.size());
-    auto appendLength = [&out](uint8_t type, uint64_t length) {
-        if (length < 0xf) {
-            out.push_back(static_cast<char>((type << 4) | length));
-            return;
-        }
-        out.push_back(static_cast<char>((type << 4) | 0xf));
-        size_t size = byteCountFor(length);
-        out.push_back(static_cast<char>((kIntegerType << 4) | std::countr_zero(size)));
-        appendUnsigned(out, length, size);
-    };
+    uint64_t size = kHeaderSize;
     for (auto& object : m_objects) {
-        offsets.push_back(out.size());
-        uint8_t type = object.type >> 4;
+        switch (object.marker >> 4) {
+        case 0x0:
+            size += 1;
+            break;
+        case kIntegerType:
+            size += 1 + integerSize(object.value);
+            break;
+        case kRealType:
+        case kDateType:
+            size += 9;
+            break;
+        case kUIDType:
+            size += 1 + byteCountFor(object.value);
+            break;
+        case kDataType:
+        case kASCIIType:
+            size += lengthSize(object.length) + object.length;
+            break;
+        case kUTF16Type:
+            size += lengthSize(object.value) + 2 * object.value;
+            break;
+        case kArrayType:
+            size += lengthSize(object.length) + object.length * referenceSize;
+            break;
+        case kDictionaryType:
+            size += lengthSize(object.length / 2) + object.length * referenceSize;
+            break;
+        }
+    }
+    size_t offsetSize = byteCountFor(size);
+    return { referenceSize, offsetSize, size, size + m_objects.size() * offsetSize + kTrailerSize };
+}
+
+void BinaryPropertyListWriter::writeTo(uint64_t top, const Layout& layout, char* out) const
+{
+    char* const begin = out;
+    char* offsets = begin + layout.tableOffset;
+    size_t referenceSize = layout.referenceSize;
+    std::memcpy(out, "bplist00", 8);
+    out += 8;
+    for (auto& object : m_objects) {
+        offsets = putUnsigned(offsets, out - begin, layout.offsetSize);
+        uint8_t type = object.marker >> 4;
         switch (type) {
         case 0x0:
-            out.push_back(static_cast<char>(object.type));
+            *out++ = static_cast<char>(object.marker);
             break;
         case kIntegerType: {
-            // Negative numbers take all eight bytes; others the fewest of 1, 2, 4 or 8.
-            size_t size = object.integer < 0 ? 8 : byteCountFor(static_cast<uint64_t>(object.integer));
-            if (size == 4 && static_cast<uint64_t>(object.integer) > 0x7fffffff)
-                size = 8;
-            out.push_back(static_cast<char>((kIntegerType << 4) | std::countr_zero(size)));
-            appendUnsigned(out, static_cast<uint64_t>(object.integer), size);
+            size_t size = integerSize(object.value);
+            *out++ = static_cast<char>((kIntegerType << 4) | std::countr_zero(size));
+            out = putUnsigned(out, object.value, size);
             break;
         }
         case kRealType:
         case kDateType:
-            out.push_back(static_cast<char>((type << 4) | 3));
-            appendUnsigned(out, std::bit_cast<uint64_t>(object.real), 8);
+            *out++ = static_cast<char>((type << 4) | 3);
+            out = putUnsigned(out, object.value, 8);
             break;
         case kUIDType: {
-            size_t size = byteCountFor(static_cast<uint64_t>(object.integer));
-            out.push_back(static_cast<char>((kUIDType << 4) | (size - 1)));
-            appendUnsigned(out, static_cast<uint64_t>(object.integer), size);
+            size_t size = byteCountFor(object.value);
+            *out++ = static_cast<char>((kUIDType << 4) | (size - 1));
+            out = putUnsigned(out, object.value, size);
             break;
         }
         case kDataType:
         case kASCIIType:
-            appendLength(type, object.bytes.size());
-            out += object.bytes;
+            out = putLength(out, type, object.length);
+            std::memcpy(out, m_bytes.data() + object.start, object.length);
+            out += object.length;
             break;
         case kUTF16Type:
-            appendLength(type, object.bytes.size() / 2);
-            out += object.bytes;
+            out = putLength(out, type, object.value);
+            out = putUTF16BigEndian(out, bytesOf(object));
             break;
         case kArrayType:
-        case kDictionaryType:
-            appendLength(type, type == kArrayType ? object.references.size() : object.references.size() / 2);
-            for (uint64_t reference : object.references)
-                appendUnsigned(out, reference, referenceSize);
+        case kDictionaryType: {
+            out = putLength(out, type, type == kArrayType ? object.length : object.length / 2);
+            const uint64_t* reference = m_references.data() + object.start;
+            const uint64_t* end = reference + object.length;
+            if (referenceSize == 2) {
+                for (; reference != end; ++reference) {
+                    *out++ = static_cast<char>(*reference >> 8);
+                    *out++ = static_cast<char>(*reference);
+                }
+            } else {
+                for (; reference != end; ++reference)
+                    out = putUnsigned(out, *reference, referenceSize);
+            }
             break;
         }
+        }
     }
-    uint64_t tableOffset = out.size();
-    size_t offsetSize = byteCountFor(tableOffset);
-    for (uint64_t offset : offsets)
-        appendUnsigned(out, offset, offsetSize);
-    out.append(6, '\0');
-    out.push_back(static_cast<char>(offsetSize));
-    out.push_back(static_cast<char>(referenceSize));
-    appendUnsigned(out, m_objects.size(), 8);
-    appendUnsigned(out, top, 8);
-    appendUnsigned(out, tableOffset, 8);
+    out = offsets;
+    std::memset(out, 0, 6);
+    out += 6;
+    *out++ = static_cast<char>(layout.offsetSize);
+    *out++ = static_cast<char>(referenceSize);
+    out = putUnsigned(out, m_objects.size(), 8);
+    out = putUnsigned(out, top, 8);
+    putUnsigned(out, layout.tableOffset, 8);
+}
+
+std::string BinaryPropertyListWriter::finish(uint64_t top) const
+{
+    auto layout = this->layout();
+    std::string out(layout.fileSize, '\0');
+    writeTo(top, layout, out.data());
     return out;
+}
+
+void BinaryPropertyListWriter::finish(uint64_t top, std::vector<uint8_t>& out) const
+{
+    auto layout = this->layout();
+    size_t start = out.size();
+    out.resize(start + layout.fileSize);
+    writeTo(top, layout, reinterpret_cast<char*>(out.data() + start));
 }
 
 std::optional<uint64_t> BinaryPropertyListWriter::addValue(const Value& value, size_t depth, std::string& error)
@@ -708,7 +842,7 @@ std::optional<uint64_t> BinaryPropertyListWriter::addValue(const Value& value, s
                 return std::nullopt;
             elements.push_back(*index);
         }
-        setArray(slot, std::move(elements));
+        setArray(slot, elements);
         return slot;
     }
     case Value::Type::Dictionary: {
@@ -728,7 +862,7 @@ std::optional<uint64_t> BinaryPropertyListWriter::addValue(const Value& value, s
             keys.push_back(*keyIndex);
             values.push_back(*valueIndex);
         }
-        setDictionary(slot, std::move(keys), std::move(values));
+        setDictionary(slot, keys, values);
         return slot;
     }
     case Value::Type::Null:

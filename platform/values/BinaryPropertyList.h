@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/values/IndexTable.h"
 #include "platform/values/Value.h"
 
+#include <bit>
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -19,22 +22,40 @@ namespace platform {
 //
 // The reader checks the whole layout when it opens (trailer, offset table, every object's marker,
 // length and references) and refuses anything damaged with a reason; after that no accessor can
-// read outside the bytes. It keeps a view of the caller's bytes, which must outlive it.
+// read outside the bytes. A reader that looks at a few of many objects (a keyed archive's record
+// reads its fields) can check each object when it is first used instead: a damaged object then
+// reads as null. It keeps a view of the caller's bytes, which must outlive it.
 class BinaryPropertyListReader {
 public:
-    enum class Kind { Null, Boolean, Integer, Real, Date, Data, String, UID, Array, Dictionary };
+    enum class Kind : uint8_t { Null, Boolean, Integer, Real, Date, Data, String, UID, Array, Dictionary };
 
-    static std::optional<BinaryPropertyListReader> open(std::string_view bytes, std::string* errorDescription = nullptr);
+    enum class Checking { Whole, OnFirstUse };
+    static std::optional<BinaryPropertyListReader> open(
+        std::string_view bytes, std::string* errorDescription = nullptr, Checking = Checking::Whole);
 
     uint64_t objectCount() const { return m_offsets.size(); }
     uint64_t topObject() const { return m_topObject; }
 
     // Every accessor takes an index below `objectCount()`; a wrong kind answers nothing.
-    Kind kind(uint64_t index) const { return m_objects[index].kind; }
-    std::optional<bool> boolean(uint64_t index) const;
+    Kind kind(uint64_t index) const { return checked(index).kind; }
+    std::optional<bool> boolean(uint64_t index) const
+    {
+        auto& object = checked(index);
+        if (object.kind != Kind::Boolean)
+            return std::nullopt;
+        return object.marker == 0x09;
+    }
     // 8-byte integers are signed; a 16-byte one answers its low 64 bits (as other writers store
     // large unsigned numbers).
-    std::optional<int64_t> integer(uint64_t index) const;
+    std::optional<int64_t> integer(uint64_t index) const
+    {
+        auto& object = checked(index);
+        if (object.kind != Kind::Integer)
+            return std::nullopt;
+        if (object.count == 16)
+            return static_cast<int64_t>(readBigEndian(m_bytes.data() + object.payload + 8, 8));
+        return static_cast<int64_t>(readBigEndian(m_bytes.data() + object.payload, object.count));
+    }
     std::optional<double> real(uint64_t index) const;
     // Seconds since 2001-01-01.
     std::optional<double> date(uint64_t index) const;
@@ -42,17 +63,27 @@ public:
     // UTF-8 text; an ASCII string is answered without a copy through `asciiString`.
     std::optional<std::string> string(uint64_t index) const;
     std::optional<std::string_view> asciiString(uint64_t index) const;
-    std::optional<uint64_t> uid(uint64_t index) const;
+    std::optional<uint64_t> uid(uint64_t index) const
+    {
+        auto& object = checked(index);
+        if (object.kind != Kind::UID)
+            return std::nullopt;
+        return readBigEndian(m_bytes.data() + object.payload, object.count);
+    }
     // Containers: the element count, and the object index of an element (for dictionaries, of the
     // i-th key and the i-th value).
-    uint64_t count(uint64_t index) const { return m_objects[index].count; }
-    uint64_t element(uint64_t container, uint64_t i) const;
+    uint64_t count(uint64_t index) const { return checked(index).count; }
+    uint64_t element(uint64_t container, uint64_t i) const
+    {
+        return readReference(checked(container).payload + i * m_referenceSize);
+    }
     uint64_t keyAt(uint64_t dictionary, uint64_t i) const { return element(dictionary, i); }
     // The stored references of a dictionary's keys, as bytes: two dictionaries with the same bytes
     // have the very same keys in the same order.
     std::string_view keyReferences(uint64_t dictionary) const
     {
-        return m_bytes.substr(m_objects[dictionary].payload, m_objects[dictionary].count * m_referenceSize);
+        auto& object = checked(dictionary);
+        return m_bytes.substr(object.payload, object.count * m_referenceSize);
     }
     uint64_t valueAt(uint64_t dictionary, uint64_t i) const { return element(dictionary, count(dictionary) + i); }
     // The value of a text key in a dictionary.
@@ -68,32 +99,108 @@ public:
 
     static constexpr size_t kMaximumDepth = 512;
 
+    // Whether two texts hold the same bytes; keys are short, so they are compared a word at a time
+    // here rather than through a call into the C library.
+    static bool isSameText(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        size_t size = a.size();
+        if (size < 8)
+            return a == b;
+        uint64_t difference = load<uint64_t>(a.data() + size - 8) ^ load<uint64_t>(b.data() + size - 8);
+        for (size_t i = 0; i + 8 < size && !difference; i += 8)
+            difference = load<uint64_t>(a.data() + i) ^ load<uint64_t>(b.data() + i);
+        return !difference;
+    }
+
+    // An unsigned number of 1 to 8 bytes, stored big-endian as the format stores numbers.
+    static uint64_t readBigEndian(const char* from, size_t size)
+    {
+        switch (size) {
+        case 1:
+            return static_cast<uint8_t>(*from);
+        case 2:
+            return loadBigEndian<uint16_t>(from);
+        case 4:
+            return loadBigEndian<uint32_t>(from);
+        case 8:
+            return loadBigEndian<uint64_t>(from);
+        default:
+            break;
+        }
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i)
+            value = (value << 8) | static_cast<uint8_t>(from[i]);
+        return value;
+    }
+
 private:
     struct Object {
         Kind kind { Kind::Null };
         uint8_t marker { 0 };
+        bool isChecked { false };
+        // For text: whether it was found to be UTF-8 yet, and the answer.
+        bool isTextChecked { false };
+        bool isValidText { false };
         // Where the payload starts, and its length in elements (bytes, UTF-16 units, references).
         uint64_t payload { 0 };
         uint64_t count { 0 };
     };
+    static constexpr Object kMissingObject { Kind::Null, 0, true, false, false, 0, 0 };
 
     BinaryPropertyListReader() = default;
+    // Objects checked on first use are used without their containers' references checked first,
+    // so an index past the table reads as null.
+    const Object& checked(uint64_t index) const
+    {
+        if (index >= m_objects.size()) [[unlikely]]
+            return kMissingObject;
+        auto& object = m_objects[index];
+        if (!object.isChecked) [[unlikely]]
+            checkOnFirstUse(index);
+        return object;
+    }
+    void checkOnFirstUse(uint64_t index) const;
     bool checkObject(uint64_t index, std::string& error);
-    uint64_t readReference(uint64_t at) const;
+    bool referencesAreInRange(const Object& container) const;
+    uint64_t readReference(uint64_t at) const { return readBigEndian(m_bytes.data() + at, m_referenceSize); }
+    template <typename Unsigned> static Unsigned load(const char* from)
+    {
+        Unsigned value;
+        std::memcpy(&value, from, sizeof(value));
+        return value;
+    }
+    template <typename Unsigned> static Unsigned loadBigEndian(const char* from)
+    {
+        Unsigned value;
+        std::memcpy(&value, from, sizeof(value));
+        if constexpr (std::endian::native == std::endian::big)
+            return value;
+        else if constexpr (sizeof(value) == 2)
+            return __builtin_bswap16(value);
+        else if constexpr (sizeof(value) == 4)
+            return __builtin_bswap32(value);
+        else
+            return __builtin_bswap64(value);
+    }
     // Whether the object is text equal to `key`.
     bool isKey(uint64_t index, std::string_view key) const;
     std::optional<Value> makeValue(uint64_t index, size_t depth, std::vector<bool>& open, std::string& error) const;
 
     std::string_view m_bytes;
     std::vector<uint64_t> m_offsets;
-    std::vector<Object> m_objects;
+    // Filled in as objects are checked.
+    mutable std::vector<Object> m_objects;
     uint64_t m_topObject { 0 };
     uint8_t m_referenceSize { 1 };
+    bool m_checksReferences { true };
 };
 
 // Builds a binary property list object by object; objects refer to others by the index `add...`
-// answered. Text is written once however often it is added. A slot can be reserved and filled
-// later, so a container can take its index before its elements exist.
+// answered. Text is written once however often it is added, and so are equal numbers and flags.
+// A slot can be reserved and filled later, so a container can take its index before its elements
+// exist. Objects are kept in a few flat arrays and written out in one pass.
 class BinaryPropertyListWriter {
 public:
     uint64_t addNull();
@@ -104,15 +211,30 @@ public:
     uint64_t addData(std::string_view bytes);
     // Nothing for text that is not UTF-8.
     std::optional<uint64_t> addString(std::string_view utf8);
+    // The same for a writer that adds texts by the thousand: `kNotText` for text that is not UTF-8.
+    static constexpr uint64_t kNotText = IndexTable::kMissing;
+    uint64_t addText(std::string_view utf8);
     uint64_t addUID(uint64_t);
-    uint64_t addArray(std::vector<uint64_t> elements);
-    uint64_t addDictionary(std::vector<uint64_t> keys, std::vector<uint64_t> values);
+    uint64_t addArray(std::span<const uint64_t> elements);
+    uint64_t addArray(std::initializer_list<uint64_t> elements) { return addArray(std::span(elements.begin(), elements.size())); }
+    uint64_t addDictionary(std::span<const uint64_t> keys, std::span<const uint64_t> values);
+    uint64_t addDictionary(std::initializer_list<uint64_t> keys, std::initializer_list<uint64_t> values)
+    {
+        return addDictionary(std::span(keys.begin(), keys.size()), std::span(values.begin(), values.size()));
+    }
     uint64_t reserve();
-    void setArray(uint64_t slot, std::vector<uint64_t> elements);
-    void setDictionary(uint64_t slot, std::vector<uint64_t> keys, std::vector<uint64_t> values);
+    void setArray(uint64_t slot, std::span<const uint64_t> elements);
+    void setArray(uint64_t slot, std::initializer_list<uint64_t> elements)
+    {
+        setArray(slot, std::span(elements.begin(), elements.size()));
+    }
+    void setDictionary(uint64_t slot, std::span<const uint64_t> keys, std::span<const uint64_t> values);
 
-    // The file with `top` as its top object.
+    uint64_t objectCount() const { return m_objects.size(); }
+
+    // The file with `top` as its top object, as text or appended to bytes.
     std::string finish(uint64_t top) const;
+    void finish(uint64_t top, std::vector<uint8_t>& out) const;
 
     // A whole value: texts, numbers, booleans, dates, data, arrays and dictionaries with text keys.
     // Nothing for anything else, text that is not UTF-8 or nesting deeper than the reader's limit.
@@ -120,21 +242,42 @@ public:
 
 private:
     struct Object {
-        uint8_t type { 0 };
-        // Scalars and text bytes (text already encoded: ASCII, or UTF-16 big-endian).
-        std::string bytes;
-        int64_t integer { 0 };
-        double real { 0 };
-        std::vector<uint64_t> references;
+        uint8_t marker { 0 };
+        // A number's bits, a reference, or a text's length in UTF-16 units.
+        uint64_t value { 0 };
+        // Bytes (text kept as UTF-8 until it is written) in `m_bytes`, or references in `m_references`.
+        uint64_t start { 0 };
+        uint64_t length { 0 };
+    };
+    struct StringSlot {
+        uint64_t hash { 0 };
+        uint64_t index { IndexTable::kMissing };
     };
 
-    uint64_t add(Object);
-    uint64_t addScalar(Object, uint64_t bits);
+    uint64_t add(const Object&);
+    uint64_t addScalar(IndexTable&, uint8_t marker, uint64_t bits);
+    uint64_t appendReferences(std::span<const uint64_t>);
     std::optional<uint64_t> addValue(const Value&, size_t depth, std::string& error);
+    std::string_view bytesOf(const Object& object) const { return std::string_view(m_bytes).substr(object.start, object.length); }
+    void growStrings();
+    struct Layout {
+        size_t referenceSize;
+        size_t offsetSize;
+        uint64_t tableOffset;
+        size_t fileSize;
+    };
+    Layout layout() const;
+    // Writes the file into `out`, which holds `layout().fileSize` bytes.
+    void writeTo(uint64_t top, const Layout&, char* out) const;
 
     std::vector<Object> m_objects;
-    std::unordered_map<std::string, uint64_t> m_strings;
-    std::map<std::pair<uint8_t, uint64_t>, uint64_t> m_scalars;
+    std::string m_bytes;
+    std::vector<uint64_t> m_references;
+    std::vector<StringSlot> m_strings;
+    size_t m_stringCount { 0 };
+    IndexTable m_integers;
+    IndexTable m_reals;
+    uint64_t m_booleans[2] { IndexTable::kMissing, IndexTable::kMissing };
 };
 
 } // namespace platform

@@ -187,6 +187,61 @@ namespace {
         }
     }
 
+    TEST(BinaryPropertyListTests, KeysOfEveryLengthAreToldApartByEveryByte)
+    {
+        // Keys around the word sizes the comparison works in, each beside keys that differ from it
+        // in one byte only.
+        for (size_t length : { 1, 7, 8, 9, 15, 16, 17, 24, 25, 33 }) {
+            std::string key;
+            for (size_t i = 0; i < length; ++i)
+                key.push_back(static_cast<char>('a' + i % 26));
+            Value::Dictionary dictionary;
+            dictionary.set(Value(key), Value(-1));
+            for (size_t i = 0; i < length; ++i) {
+                auto other = key;
+                other[i] = '_';
+                dictionary.set(Value(other), Value(static_cast<int64_t>(i)));
+            }
+            auto written = BinaryPropertyListWriter::write(Value(std::move(dictionary)));
+            ASSERT_TRUE(written);
+            auto list = BinaryPropertyListReader::open(*written);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->integer(*list->find(list->topObject(), key)), -1) << length;
+            for (size_t i = 0; i < length; ++i) {
+                auto other = key;
+                other[i] = '_';
+                EXPECT_EQ(list->integer(*list->find(list->topObject(), other)), static_cast<int64_t>(i)) << length;
+            }
+            EXPECT_FALSE(list->find(list->topObject(), key + "z")) << length;
+        }
+    }
+
+    TEST(BinaryPropertyListTests, ManyTextsAreWrittenOnceEachAndReadAsLibplistReadsThem)
+    {
+        // Thousands of texts, each added twice, and past 256 objects, so references take two bytes.
+        BinaryPropertyListWriter writer;
+        std::vector<uint64_t> elements;
+        for (int i = 0; i < 3000; ++i) {
+            std::string text = (i % 2 ? "text " : "Zürich ") + std::to_string(i);
+            auto first = writer.addString(text);
+            ASSERT_TRUE(first);
+            EXPECT_EQ(writer.addString(text), first) << text;
+            elements.push_back(*first);
+            elements.push_back(writer.addInteger(i % 7));
+        }
+        EXPECT_EQ(writer.objectCount(), 3000u + 7u);
+        auto bytes = writer.finish(writer.addArray(elements));
+        auto list = BinaryPropertyListReader::open(bytes);
+        ASSERT_TRUE(list);
+        auto value = list->value(list->topObject());
+        ASSERT_TRUE(value);
+        ASSERT_EQ(value->array()->size(), 6000u);
+        EXPECT_EQ((*value)[4002], Value("text 2001"));
+        EXPECT_EQ((*value)[4000], Value("Zürich 2000"));
+        EXPECT_EQ(PropertyList::parse(bytes), value);
+        expectSameAsLibplist(bytes, "many texts");
+    }
+
     TEST(BinaryPropertyListTests, SampleFilesAndCorporaReadAsLibplistReadsThem)
     {
         size_t files = 0;
@@ -244,6 +299,14 @@ namespace {
             EXPECT_FALSE(BinaryPropertyListReader::open(c.bytes, &error)) << c.what;
             EXPECT_FALSE(error.empty()) << c.what;
         }
+        // Checked on first use, the list with a reference to a missing object opens; the missing
+        // object reads as null and the rest as written.
+        auto lazy = BinaryPropertyListReader::open(cases.back().bytes, nullptr, BinaryPropertyListReader::Checking::OnFirstUse);
+        ASSERT_TRUE(lazy);
+        ASSERT_EQ(lazy->kind(lazy->topObject()), Kind::Array);
+        ASSERT_EQ(lazy->count(lazy->topObject()), 1u);
+        EXPECT_EQ(lazy->kind(lazy->element(lazy->topObject(), 0)), Kind::Null);
+        EXPECT_EQ(lazy->value(lazy->topObject()), Value::makeArray({ Value() }));
     }
 
     TEST(BinaryPropertyListTests, ValuesThatCannotBeReadAreRefusedNotAborted)

@@ -1,4 +1,5 @@
 #include "platform/base/Object.h"
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
@@ -257,6 +258,76 @@ namespace {
         free(null);
         EXPECT_EQ(
             plist_get_node_type(plist_dict_get_item(plist_dict_get_item(archive->get(), "$top"), "root")), PLIST_UID);
+    }
+
+    // Writes its title, then a nested record that writes a title of its own, then its title again.
+    class ArchiveTestRetitled : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestRetitled, Object)
+    public:
+        std::string title;
+        std::shared_ptr<Object> next;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            coder.encodeStringForKey("draft", "title");
+            coder.encodeInt32ForKey(1, "count");
+            coder.encodeObjectForKey(next, "next");
+            coder.encodeStringForKey(title, "title");
+            coder.encodeInt32ForKey(2, "count");
+        }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            title = coder.decodeStringForKey("title").value_or("");
+            next = coder.decodeObjectForKey("next");
+        }
+    };
+
+    TEST(KeyedArchiveTests, AKeyEncodedAgainKeepsItsPlaceAndTakesTheLastValue)
+    {
+        auto record = std::make_shared<ArchiveTestRetitled>();
+        record->title = "final";
+        auto inner = std::make_shared<ArchiveTestSearchResult>();
+        inner->title = "inner";
+        record->next = inner;
+        auto data = *KeyedArchiver::archivedDataWithRootObject(record);
+        auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestRetitled>(data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->title, "final");
+        ASSERT_TRUE(std::dynamic_pointer_cast<ArchiveTestSearchResult>(back->next));
+        EXPECT_EQ(std::dynamic_pointer_cast<ArchiveTestSearchResult>(back->next)->title, "inner");
+        // The record's dictionary holds each key once, in the order first written, "$class" first.
+        auto list = BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        ASSERT_TRUE(list);
+        auto objects = *list->find(list->topObject(), "$objects");
+        auto root = *list->uid(*list->find(*list->find(list->topObject(), "$top"), "root"));
+        auto fields = list->element(objects, root);
+        std::vector<std::string> keys;
+        for (uint64_t i = 0; i < list->count(fields); ++i)
+            keys.push_back(list->string(list->keyAt(fields, i)).value_or("?"));
+        EXPECT_EQ(keys, (std::vector<std::string> { "$class", "title", "count", "next" }));
+        EXPECT_EQ(list->integer(*list->find(fields, "count")), 2);
+    }
+
+    TEST(KeyedArchiveTests, ADamagedFieldReadsAsMissingAndTheRestOfTheRecordStays)
+    {
+        auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());
+        // The nickname "Home" is stored as ASCII text of four bytes (marker 0x54); give it a marker
+        // of no known type.
+        std::string bytes(data.begin(), data.end());
+        auto at = bytes.find("\x54Home");
+        ASSERT_NE(at, std::string::npos);
+        data[at] = 0x74;
+        EXPECT_FALSE(BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+            << "a list read whole is refused";
+        auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestLocation>(data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->nickname, std::nullopt);
+        EXPECT_EQ(back->key, "60.39,5.32");
+        EXPECT_EQ(back->type, 1);
+        EXPECT_EQ(back->pressure->stringValue(), "1013.10");
+        EXPECT_EQ(back->zone, "America/New_York");
+        ASSERT_TRUE(back->parent);
+        EXPECT_EQ(back->parent->key, "NO");
     }
 
     TEST(KeyedArchiveTests, ValuesRoundTrip)

@@ -4,16 +4,31 @@
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiveNames.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstring>
 
 namespace platform {
 
 using namespace keyedarchive;
 
+namespace {
+
+    constexpr const char* kBuiltInClassNames[] = { kArrayClass, kDictionaryClass, kDateClass, kURLClass,
+        kTimeZoneClass, kDecimalClass, kMutableStringClass };
+
+    constexpr const char* kNames[] = { kNullObject, "$class", "$classes", "$classname", "NS.time", "NS.decimal",
+        "NS.bytes", "NS.objects", "NS.keys", "NS.base", "NS.relative", "NS.name" };
+
+    constexpr uint64_t kMissing = IndexTable::kMissing;
+
+} // namespace
+
 KeyedArchiver::KeyedArchiver()
 {
+    std::fill(std::begin(m_builtInClasses), std::end(m_builtInClasses), kMissing);
+    std::fill(std::begin(m_names), std::end(m_names), kMissing);
     // Reference 0 is always the null object.
-    m_objects.push_back(text(kNullObject));
+    m_objects.push_back(name(Name::Null));
 }
 
 uint64_t KeyedArchiver::addObject(Index index)
@@ -24,22 +39,30 @@ uint64_t KeyedArchiver::addObject(Index index)
 
 KeyedArchiver::Index KeyedArchiver::uid(uint64_t reference)
 {
-    auto found = m_uids.find(reference);
-    if (found != m_uids.end())
-        return found->second;
-    Index index = m_list.addUID(reference);
-    m_uids.emplace(reference, index);
+    if (reference >= m_uids.size())
+        m_uids.resize(std::max<size_t>(reference + 1, 2 * m_uids.size()), kMissing);
+    auto& index = m_uids[reference];
+    if (index == kMissing)
+        index = m_list.addUID(reference);
     return index;
 }
 
 KeyedArchiver::Index KeyedArchiver::text(std::string_view text)
 {
-    auto index = m_list.addString(text);
-    if (!index) {
+    auto index = m_list.addText(text);
+    if (index == BinaryPropertyListWriter::kNotText) {
         m_failed = true;
-        return m_list.addString("").value_or(0);
+        return m_list.addText("");
     }
-    return *index;
+    return index;
+}
+
+KeyedArchiver::Index KeyedArchiver::name(Name which)
+{
+    auto& index = m_names[static_cast<size_t>(which)];
+    if (index == kMissing)
+        index = text(kNames[static_cast<size_t>(which)]);
+    return index;
 }
 
 uint64_t KeyedArchiver::classReference(const std::string& className, const std::vector<std::string>& chain)
@@ -50,34 +73,98 @@ uint64_t KeyedArchiver::classReference(const std::string& className, const std::
     std::vector<Index> classes;
     for (auto& name : chain)
         classes.push_back(text(name));
-    Index names = m_list.addArray(std::move(classes));
-    Index description = m_list.addDictionary({ text("$classes"), text("$classname") }, { names, text(className) });
+    Index names = m_list.addArray(classes);
+    Index description = m_list.addDictionary({ name(Name::Classes), name(Name::ClassName) }, { names, text(className) });
     uint64_t reference = addObject(description);
     m_classReferences.emplace(className, reference);
     return reference;
 }
 
-// An object of one of the platform's classes with its fields, "$class" last.
-uint64_t KeyedArchiver::encodeKeyedObject(const char* className, std::vector<std::pair<const char*, Index>> fields)
+uint64_t KeyedArchiver::builtInClass(BuiltIn which)
 {
-    std::vector<std::string> chain { className, "NSObject" };
-    if (std::string_view(className) == kDecimalClass)
-        chain = { kDecimalClass, "NSNumber", "NSValue", "NSObject" };
-    uint64_t classRef = classReference(className, chain);
-    std::vector<Index> keys;
-    std::vector<Index> values;
-    for (auto& [name, value] : fields) {
-        keys.push_back(text(name));
-        values.push_back(value);
+    auto& reference = m_builtInClasses[static_cast<size_t>(which)];
+    if (reference == kMissing) {
+        std::string className = kBuiltInClassNames[static_cast<size_t>(which)];
+        std::vector<std::string> chain { className, "NSObject" };
+        if (which == BuiltIn::Decimal)
+            chain = { kDecimalClass, "NSNumber", "NSValue", "NSObject" };
+        reference = classReference(className, chain);
     }
-    keys.push_back(text("$class"));
-    values.push_back(uid(classRef));
-    return addObject(m_list.addDictionary(std::move(keys), std::move(values)));
+    return reference;
 }
 
-uint64_t KeyedArchiver::encodeWrapped(const char* className, const char* field, Index value)
+const KeyedArchiver::RecordClass* KeyedArchiver::recordClass(const Object& record)
 {
-    return encodeKeyedObject(className, { { field, value } });
+    // Records of one class mostly come in runs (lists), so the last class is looked at first.
+    auto name = record.className();
+    const std::type_info& type = typeid(record);
+    for (auto it = m_recordClasses.rbegin(); it != m_recordClasses.rend(); ++it) {
+        if (*it->type == type && it->name == name)
+            return &*it;
+    }
+    auto* coding = dynamic_cast<const Coding*>(&record);
+    if (!coding)
+        return nullptr;
+    auto known = m_classReferences.find(name);
+    uint64_t reference = known != m_classReferences.end()
+        ? known->second
+        : classReference(name, ClassRegistry::shared().classChain(name));
+    auto offset = reinterpret_cast<const char*>(coding) - reinterpret_cast<const char*>(&record);
+    m_recordClasses.push_back({ &type, std::move(name), reference, offset });
+    return &m_recordClasses.back();
+}
+
+// An object of one of the platform's classes with its fields, "$class" last.
+uint64_t KeyedArchiver::encodeKeyedObject(BuiltIn className, std::initializer_list<std::pair<Name, Index>> fields)
+{
+    Index keys[4];
+    Index values[4];
+    size_t count = 0;
+    for (auto& [key, value] : fields) {
+        keys[count] = name(key);
+        values[count++] = value;
+    }
+    keys[count] = name(Name::Class);
+    values[count++] = uid(builtInClass(className));
+    return addObject(m_list.addDictionary(std::span(keys, count), std::span(values, count)));
+}
+
+uint64_t KeyedArchiver::encodeKeyedList(std::span<const Index> keys, std::span<const Index> objects)
+{
+    return encodeKeyedObject(
+        BuiltIn::Dictionary, { { Name::Keys, m_list.addArray(keys) }, { Name::Objects, m_list.addArray(objects) } });
+}
+
+uint64_t KeyedArchiver::encodeText(std::string_view string)
+{
+    // Text with a NUL goes as a mutable string holding its bytes, as archives always stored it.
+    if (std::memchr(string.data(), '\0', string.size())) {
+        std::string key(string);
+        auto found = m_textsWithNul.find(key);
+        if (found != m_textsWithNul.end())
+            return found->second;
+        uint64_t reference = encodeKeyedObject(BuiltIn::MutableString, { { Name::Bytes, m_list.addData(string) } });
+        m_textsWithNul.emplace(std::move(key), reference);
+        return reference;
+    }
+    Index index = text(string);
+    if (index >= m_textReferences.size())
+        m_textReferences.resize(std::max<size_t>(index + 1, 2 * m_textReferences.size()), kMissing);
+    auto& reference = m_textReferences[index];
+    if (reference == kMissing)
+        reference = addObject(index);
+    return reference;
+}
+
+uint64_t KeyedArchiver::encodeDate(const Date& date)
+{
+    return encodeKeyedObject(BuiltIn::Date, { { Name::Time, m_list.addReal(date.timeIntervalSinceReferenceDate()) } });
+}
+
+uint64_t KeyedArchiver::encodeDecimal(const Decimal& decimal)
+{
+    // The digits as written, so the decimal comes back exactly.
+    return encodeKeyedObject(BuiltIn::Decimal, { { Name::Decimal, text(decimal.stringValue()) } });
 }
 
 uint64_t KeyedArchiver::encodeValue(const Value& value, size_t depth)
@@ -96,31 +183,20 @@ uint64_t KeyedArchiver::encodeValue(const Value& value, size_t depth)
     case Value::Type::Real:
         return addObject(m_list.addReal(*value.doubleValue()));
     case Value::Type::Decimal:
-        // The digits as written, so the decimal comes back exactly.
-        return encodeWrapped(kDecimalClass, "NS.decimal", text(*value.numberStringValue()));
-    case Value::Type::String: {
-        auto& string = *value.string();
-        auto found = m_stringReferences.find(string);
-        if (found != m_stringReferences.end())
-            return found->second;
-        // Text with a NUL goes as a mutable string holding its bytes, as archives always stored it.
-        uint64_t reference = string.find('\0') == std::string::npos
-            ? addObject(text(string))
-            : encodeWrapped(kMutableStringClass, "NS.bytes", m_list.addData(string));
-        m_stringReferences.emplace(string, reference);
-        return reference;
-    }
+        return encodeDecimal(*value.decimalValue());
+    case Value::Type::String:
+        return encodeText(*value.string());
     case Value::Type::Data:
         return addObject(m_list.addData(
             std::string_view(reinterpret_cast<const char*>(value.data()->data()), value.data()->size())));
     case Value::Type::Date:
-        return encodeWrapped(kDateClass, "NS.time", m_list.addReal(value.dateValue()->timeIntervalSinceReferenceDate()));
+        return encodeDate(*value.dateValue());
     case Value::Type::Array: {
         std::vector<Index> references;
         references.reserve(value.array()->size());
         for (auto& element : *value.array())
             references.push_back(uid(encodeValue(element, depth + 1)));
-        return encodeWrapped(kArrayClass, "NS.objects", m_list.addArray(std::move(references)));
+        return encodeKeyedObject(BuiltIn::Array, { { Name::Objects, m_list.addArray(references) } });
     }
     case Value::Type::Dictionary: {
         std::vector<Index> keys;
@@ -131,8 +207,7 @@ uint64_t KeyedArchiver::encodeValue(const Value& value, size_t depth)
             keys.push_back(uid(encodeValue(key, depth + 1)));
             objects.push_back(uid(encodeValue(element, depth + 1)));
         }
-        return encodeKeyedObject(kDictionaryClass,
-            { { "NS.keys", m_list.addArray(std::move(keys)) }, { "NS.objects", m_list.addArray(std::move(objects)) } });
+        return encodeKeyedList(keys, objects);
     }
     }
     return 0;
@@ -142,34 +217,39 @@ uint64_t KeyedArchiver::encodeRecord(const std::shared_ptr<Object>& record)
 {
     if (!record)
         return 0;
-    auto found = m_recordReferences.find(record.get());
-    if (found != m_recordReferences.end())
-        return found->second;
-    auto* coding = dynamic_cast<const Coding*>(record.get());
-    if (!coding || m_currentRecords.size() >= kMaximumDepth) {
+    auto pointer = reinterpret_cast<uintptr_t>(record.get());
+    if (uint64_t known = m_recordReferences.find(pointer); known != kMissing)
+        return known;
+    auto* recordClass = m_recordDepth < kMaximumDepth ? this->recordClass(*record) : nullptr;
+    if (!recordClass) {
         m_failed = true;
         return 0;
     }
-    // The reference is taken before the fields are encoded, so a record that refers back to
-    // itself (directly or through others) is stored once.
+    auto* coding = reinterpret_cast<const Coding*>(reinterpret_cast<const char*>(record.get()) + recordClass->codingOffset);
+    // The reference is taken before the fields are encoded, so a record that refers back to itself
+    // (directly or through others) is stored once.
     Index slot = m_list.reserve();
     uint64_t reference = addObject(slot);
-    m_recordReferences.emplace(record.get(), reference);
-    auto className = record->className();
-    // The class chain is looked up once per class, not once per record.
-    auto known = m_classReferences.find(className);
-    uint64_t classRef = known != m_classReferences.end()
-        ? known->second
-        : classReference(className, ClassRegistry::shared().classChain(className));
-    m_currentRecords.push_back({ slot, { text("$class") }, { uid(classRef) } });
+    m_recordReferences.insert(pointer, reference);
+    Index classUID = uid(recordClass->reference);
+    if (m_recordDepth)
+        m_recordFields[m_recordDepth - 1].marksMayBeStale = true;
+    if (m_recordDepth == m_recordFields.size())
+        m_recordFields.emplace_back();
+    auto& fields = m_recordFields[m_recordDepth++];
+    fields.slot = slot;
+    fields.serial = ++m_recordSerial;
+    fields.marksMayBeStale = false;
+    fields.keys.assign(1, name(Name::Class));
+    fields.values.assign(1, classUID);
     try {
         coding->encodeWithCoder(*this);
     } catch (...) {
         m_failed = true;
     }
-    auto fields = std::move(m_currentRecords.back());
-    m_currentRecords.pop_back();
-    m_list.setDictionary(slot, std::move(fields.keys), std::move(fields.values));
+    // The fields vector may have moved while nested records were encoded.
+    auto& done = m_recordFields[--m_recordDepth];
+    m_list.setDictionary(slot, done.keys, done.values);
     return reference;
 }
 
@@ -179,7 +259,7 @@ uint64_t KeyedArchiver::encodeRecords(const Records& records)
     references.reserve(records.size());
     for (auto& record : records)
         references.push_back(uid(encodeRecord(record)));
-    return encodeWrapped(kArrayClass, "NS.objects", m_list.addArray(std::move(references)));
+    return encodeKeyedObject(BuiltIn::Array, { { Name::Objects, m_list.addArray(references) } });
 }
 
 uint64_t KeyedArchiver::encodeRecordsByKey(const RecordsByKey& records)
@@ -190,24 +270,28 @@ uint64_t KeyedArchiver::encodeRecordsByKey(const RecordsByKey& records)
         keys.push_back(uid(encodeValue(key, 1)));
         objects.push_back(uid(encodeRecord(record)));
     }
-    return encodeKeyedObject(kDictionaryClass,
-        { { "NS.keys", m_list.addArray(std::move(keys)) }, { "NS.objects", m_list.addArray(std::move(objects)) } });
+    return encodeKeyedList(keys, objects);
 }
 
 void KeyedArchiver::setField(std::string_view key, Index value)
 {
     // Only records encode by key; a stray call outside encodeWithCoder is dropped.
-    if (m_currentRecords.empty())
+    if (!m_recordDepth)
         return;
-    auto& fields = m_currentRecords.back();
+    auto& fields = m_recordFields[m_recordDepth - 1];
     Index name = text(key);
-    // A key encoded again keeps its place and takes the new value.
-    for (size_t i = 0; i < fields.keys.size(); ++i) {
-        if (fields.keys[i] == name) {
-            fields.values[i] = value;
+    if (name >= m_keyMarks.size())
+        m_keyMarks.resize(std::max<size_t>(name + 1, 2 * m_keyMarks.size()), 0);
+    // A key encoded again keeps its place and takes the new value. The marks tell a new key apart
+    // without a search, unless a nested record has set marks of its own since.
+    if (m_keyMarks[name] == fields.serial || fields.marksMayBeStale) {
+        auto found = std::find(fields.keys.begin(), fields.keys.end(), name);
+        if (found != fields.keys.end()) {
+            fields.values[found - fields.keys.begin()] = value;
             return;
         }
     }
+    m_keyMarks[name] = fields.serial;
     fields.keys.push_back(name);
     fields.values.push_back(value);
 }
@@ -256,13 +340,13 @@ void KeyedArchiver::encodeRecordsByKeyForKey(const RecordsByKey& records, std::s
 void KeyedArchiver::encodeStringForKey(const std::optional<std::string>& text, std::string_view key)
 {
     if (text)
-        encodeObjectForKey(Value(*text), key);
+        setReference(key, encodeText(*text));
 }
 
 void KeyedArchiver::encodeDateForKey(const std::optional<Date>& date, std::string_view key)
 {
     if (date)
-        encodeObjectForKey(Value(*date), key);
+        setReference(key, encodeDate(*date));
 }
 
 void KeyedArchiver::encodeDataForKey(const std::optional<Value::Data>& data, std::string_view key)
@@ -274,23 +358,23 @@ void KeyedArchiver::encodeDataForKey(const std::optional<Value::Data>& data, std
 void KeyedArchiver::encodeDecimalForKey(const std::optional<Decimal>& decimal, std::string_view key)
 {
     if (decimal)
-        encodeObjectForKey(Value(*decimal), key);
+        setReference(key, encodeDecimal(*decimal));
 }
 
 void KeyedArchiver::encodeURLForKey(const std::optional<std::string>& absoluteString, std::string_view key)
 {
     if (!absoluteString)
         return;
-    Index relative = uid(encodeValue(Value(*absoluteString), 1));
-    setReference(key, encodeKeyedObject(kURLClass, { { "NS.base", uid(0) }, { "NS.relative", relative } }));
+    Index relative = uid(encodeText(*absoluteString));
+    setReference(key, encodeKeyedObject(BuiltIn::URL, { { Name::Base, uid(0) }, { Name::Relative, relative } }));
 }
 
 void KeyedArchiver::encodeTimeZoneForKey(const std::optional<std::string>& identifier, std::string_view key)
 {
     if (!identifier)
         return;
-    Index name = uid(encodeValue(Value(*identifier), 1));
-    setReference(key, encodeWrapped(kTimeZoneClass, "NS.name", name));
+    Index zone = uid(encodeText(*identifier));
+    setReference(key, encodeKeyedObject(BuiltIn::TimeZone, { { Name::TimeZoneName, zone } }));
 }
 
 std::optional<Value::Data> KeyedArchiver::finish(uint64_t root)
@@ -301,8 +385,9 @@ std::optional<Value::Data> KeyedArchiver::finish(uint64_t root)
     Index objects = m_list.addArray(m_objects);
     Index archive = m_list.addDictionary({ text("$archiver"), text("$version"), text("$top"), text("$objects") },
         { text(kArchiverName), m_list.addInteger(kVersion), top, objects });
-    auto bytes = m_list.finish(archive);
-    return Value::Data(bytes.begin(), bytes.end());
+    Value::Data bytes;
+    m_list.finish(archive, bytes);
+    return bytes;
 }
 
 std::optional<Value::Data> KeyedArchiver::archivedDataWithRootObject(const std::shared_ptr<Object>& record)

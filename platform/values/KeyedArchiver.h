@@ -1,15 +1,19 @@
 #pragma once
 
 #include "platform/values/BinaryPropertyList.h"
+#include "platform/values/IndexTable.h"
 #include "platform/values/Value.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -66,33 +70,70 @@ private:
     // Objects of the archive are named by their reference ("UID"): their place in "$objects".
     // Everything is built in the property-list writer, whose own object indexes are `Index`.
     using Index = uint64_t;
+    // The platform's own classes an archive describes.
+    enum class BuiltIn { Array, Dictionary, Date, URL, TimeZone, Decimal, MutableString, Count };
+    // Keys the platform's classes use.
+    enum class Name { Null, Class, Classes, ClassName, Time, Decimal, Bytes, Objects, Keys, Base, Relative, TimeZoneName, Count };
+    struct Field {
+        const char* name;
+        Index value;
+    };
+    // The fields of a record being encoded; kept from record to record so their storage is reused.
     struct RecordFields {
-        Index slot;
+        Index slot { 0 };
+        // Marks which keys this record has set (see `setField`), unless a nested record may have
+        // overwritten the marks.
+        uint64_t serial { 0 };
+        bool marksMayBeStale { false };
         std::vector<Index> keys;
         std::vector<Index> values;
+    };
+    // What is known of a record's class: its description, and where its `Coding` part lies (the
+    // same for every object of one type), so neither is looked up again per record.
+    struct RecordClass {
+        const std::type_info* type;
+        std::string name;
+        uint64_t reference;
+        std::ptrdiff_t codingOffset;
     };
 
     uint64_t addObject(Index);
     Index uid(uint64_t reference);
     Index text(std::string_view);
+    Index name(Name);
     uint64_t classReference(const std::string& className, const std::vector<std::string>& chain);
+    uint64_t builtInClass(BuiltIn);
+    const RecordClass* recordClass(const Object&);
+    uint64_t encodeText(std::string_view);
     uint64_t encodeValue(const Value&, size_t depth);
     uint64_t encodeRecord(const std::shared_ptr<Object>&);
     uint64_t encodeRecords(const Records&);
     uint64_t encodeRecordsByKey(const RecordsByKey&);
-    uint64_t encodeWrapped(const char* className, const char* field, Index);
-    uint64_t encodeKeyedObject(const char* className, std::vector<std::pair<const char*, Index>> fields);
+    uint64_t encodeDate(const Date&);
+    uint64_t encodeDecimal(const Decimal&);
+    uint64_t encodeKeyedObject(BuiltIn, std::initializer_list<std::pair<Name, Index>> fields);
+    uint64_t encodeKeyedList(std::span<const Index> keys, std::span<const Index> objects);
     void setField(std::string_view key, Index);
     void setReference(std::string_view key, uint64_t reference);
     std::optional<Value::Data> finish(uint64_t root);
 
     BinaryPropertyListWriter m_list;
     std::vector<Index> m_objects;
-    std::vector<RecordFields> m_currentRecords;
-    std::unordered_map<uint64_t, Index> m_uids;
-    std::unordered_map<const Object*, uint64_t> m_recordReferences;
-    std::unordered_map<std::string, uint64_t> m_stringReferences;
-    std::map<std::string, uint64_t> m_classReferences;
+    // By reference: the UID object naming it.
+    std::vector<Index> m_uids;
+    // By the writer's index of a text: the archive's object holding it.
+    std::vector<uint64_t> m_textReferences;
+    // By the writer's index of a key: the serial of the record that last set it.
+    std::vector<uint64_t> m_keyMarks;
+    std::vector<RecordFields> m_recordFields;
+    size_t m_recordDepth { 0 };
+    uint64_t m_recordSerial { 0 };
+    IndexTable m_recordReferences;
+    std::unordered_map<std::string, uint64_t> m_textsWithNul;
+    std::unordered_map<std::string, uint64_t> m_classReferences;
+    std::vector<RecordClass> m_recordClasses;
+    uint64_t m_builtInClasses[static_cast<size_t>(BuiltIn::Count)];
+    Index m_names[static_cast<size_t>(Name::Count)];
     bool m_failed { false };
 };
 

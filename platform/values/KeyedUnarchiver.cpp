@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -84,17 +85,18 @@ namespace {
 
 KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index objects, size_t archiveSize)
     : m_list(list)
+    , m_objects(objects)
+    , m_objectCount(list.count(objects))
     , m_remainingSteps(archiveSize + 1024)
 {
-    uint64_t count = list.count(objects);
-    m_objectIndex.reserve(count);
-    for (uint64_t i = 0; i < count; ++i)
-        m_objectIndex.push_back(list.element(objects, i));
 }
 
 std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::open(const Value::Data& data)
 {
-    auto list = BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    // A record reads a few objects at a time, so each is checked when first used; a damaged one
+    // reads as null, which every decoder already takes as missing.
+    auto list = BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+        nullptr, BinaryPropertyListReader::Checking::OnFirstUse);
     if (!list || list->kind(list->topObject()) != Kind::Dictionary)
         return std::nullopt;
     auto archive = list->topObject();
@@ -108,13 +110,6 @@ std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::op
     if (!root)
         return std::nullopt;
     return std::make_pair(std::move(*list), *root);
-}
-
-std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::object(uint64_t reference) const
-{
-    if (reference >= m_objectIndex.size())
-        return std::nullopt;
-    return m_objectIndex[reference];
 }
 
 std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node) const
@@ -135,6 +130,58 @@ std::optional<std::string_view> KeyedUnarchiver::classNameOf(std::optional<Index
     auto description = classOf(node);
     auto name = description ? m_list.find(*description, "$classname") : std::nullopt;
     return name ? m_list.asciiString(*name) : std::nullopt;
+}
+
+std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::optional<Index> node)
+{
+    auto description = classOf(node);
+    if (!description)
+        return std::nullopt;
+    uint64_t known = m_classKinds.find(*description);
+    if (known != IndexTable::kMissing)
+        return static_cast<ClassKind>(known);
+    auto name = m_list.find(*description, "$classname");
+    auto className = name ? m_list.asciiString(*name) : std::nullopt;
+    if (!className)
+        return std::nullopt;
+    ClassKind kind = ClassKind::Other;
+    if (*className == kArrayClass || *className == kMutableArrayClass)
+        kind = ClassKind::Array;
+    else if (*className == kDictionaryClass || *className == kMutableDictionaryClass)
+        kind = ClassKind::Dictionary;
+    else if (*className == kDateClass)
+        kind = ClassKind::Date;
+    else if (*className == kDecimalClass)
+        kind = ClassKind::Decimal;
+    else if (*className == kMutableStringClass)
+        kind = ClassKind::MutableString;
+    else if (*className == kMutableDataClass)
+        kind = ClassKind::MutableData;
+    else if (*className == kURLClass)
+        kind = ClassKind::URL;
+    else if (*className == kTimeZoneClass)
+        kind = ClassKind::TimeZone;
+    m_classKinds.insert(*description, static_cast<uint64_t>(kind));
+    return kind;
+}
+
+std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
+{
+    auto time = realOf(m_list, m_list.find(node, "NS.time"));
+    if (!time)
+        return std::nullopt;
+    return Date::fromTimeIntervalSinceReferenceDate(*time);
+}
+
+std::optional<Decimal> KeyedUnarchiver::decimalOf(Index node) const
+{
+    auto text = m_list.find(node, "NS.decimal");
+    if (!text)
+        return std::nullopt;
+    if (auto ascii = m_list.asciiString(*text))
+        return Decimal::fromString(*ascii);
+    auto string = m_list.string(*text);
+    return string ? Decimal::fromString(*string) : std::nullopt;
 }
 
 std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(Index container, const char* key) const
@@ -182,23 +229,19 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
     default:
         return std::nullopt;
     }
-    auto className = classNameOf(node);
-    if (!className)
+    auto kind = classKindOf(node);
+    if (!kind)
         return std::nullopt;
-    if (*className == kDateClass) {
-        auto time = realOf(m_list, m_list.find(*node, "NS.time"));
-        if (!time)
-            return std::nullopt;
-        return Value(Date::fromTimeIntervalSinceReferenceDate(*time));
-    }
-    if (*className == kDecimalClass) {
-        auto text = stringOf(m_list, m_list.find(*node, "NS.decimal"));
-        auto decimal = text ? Decimal::fromString(*text) : std::nullopt;
-        if (!decimal)
-            return std::nullopt;
-        return Value(std::move(*decimal));
-    }
-    if (*className == kMutableStringClass) {
+    switch (*kind) {
+    case ClassKind::Date:
+        if (auto date = dateOf(*node))
+            return Value(*date);
+        return std::nullopt;
+    case ClassKind::Decimal:
+        if (auto decimal = decimalOf(*node))
+            return Value(std::move(*decimal));
+        return std::nullopt;
+    case ClassKind::MutableString: {
         auto bytes = m_list.find(*node, "NS.bytes");
         if (auto data = bytes ? m_list.data(*bytes) : std::nullopt) {
             if (isValidUTF8(*data))
@@ -209,14 +252,14 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
             return Value(std::move(*text));
         return std::nullopt;
     }
-    if (*className == kMutableDataClass) {
+    case ClassKind::MutableData: {
         auto bytes = m_list.find(*node, "NS.data");
         auto data = bytes ? m_list.data(*bytes) : std::nullopt;
         if (!data)
             return std::nullopt;
         return Value(dataOf(*data));
     }
-    if (*className == kArrayClass || *className == kMutableArrayClass) {
+    case ClassKind::Array: {
         auto references = referenceList(*node, "NS.objects");
         if (!references)
             return std::nullopt;
@@ -230,7 +273,7 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         }
         return Value(std::move(array));
     }
-    if (*className == kDictionaryClass || *className == kMutableDictionaryClass) {
+    case ClassKind::Dictionary: {
         auto keys = referenceList(*node, "NS.keys");
         auto objects = referenceList(*node, "NS.objects");
         if (!keys || !objects || keys->size() != objects->size())
@@ -246,6 +289,11 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         }
         return Value(std::move(dictionary));
     }
+    case ClassKind::URL:
+    case ClassKind::TimeZone:
+    case ClassKind::Other:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -253,9 +301,12 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
 {
     if (reference == 0)
         return nullptr;
-    auto decoded = m_decodedRecords.find(reference);
-    if (decoded != m_decodedRecords.end())
-        return decoded->second;
+    if (reference >= m_objectCount)
+        return nullptr;
+    if (m_decodedRecordPlaces.empty())
+        m_decodedRecordPlaces.resize(m_objectCount, 0);
+    if (uint32_t decoded = m_decodedRecordPlaces[reference])
+        return m_decodedRecords[decoded - 1];
     if (!m_remainingSteps)
         return nullptr;
     --m_remainingSteps;
@@ -267,24 +318,35 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     if (scope.isTooDeep())
         return nullptr;
     auto known = std::find_if(
-        m_factories.begin(), m_factories.end(), [&](const auto& entry) { return entry.first == *description; });
+        m_factories.begin(), m_factories.end(), [&](const auto& entry) { return entry.description == *description; });
     if (known == m_factories.end()) {
         auto name = classNameOf(node);
-        m_factories.emplace_back(*description, name ? ClassRegistry::shared().factory(*name) : nullptr);
+        m_factories.push_back({ *description, name ? ClassRegistry::shared().factory(*name) : nullptr });
         known = m_factories.end() - 1;
     }
     std::shared_ptr<Object> record;
     try {
-        if (known->second)
-            record = known->second();
+        if (known->make)
+            record = known->make();
     } catch (...) {
         return nullptr;
     }
-    auto* coding = dynamic_cast<Coding*>(record.get());
-    if (!coding)
+    if (!record)
         return nullptr;
+    Coding* coding = nullptr;
+    if (known->type && typeid(*record) == *known->type) {
+        coding = reinterpret_cast<Coding*>(reinterpret_cast<char*>(record.get()) + known->codingOffset);
+    } else {
+        coding = dynamic_cast<Coding*>(record.get());
+        if (!coding)
+            return nullptr;
+        known->type = &typeid(*record);
+        known->codingOffset = reinterpret_cast<char*>(coding) - reinterpret_cast<char*>(record.get());
+    }
     // Known before its fields are read, so a record that refers back to itself gets itself.
-    m_decodedRecords[reference] = record;
+    size_t place = m_decodedRecords.size();
+    m_decodedRecords.push_back(record);
+    m_decodedRecordPlaces[reference] = static_cast<uint32_t>(place + 1);
     auto* memo = memoFor(*description, *node);
     m_currentRecords.push_back({ *node, 0, memo, 0 });
     bool accepted = true;
@@ -297,7 +359,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     if (memo)
         --memo->users;
     if (!accepted) {
-        m_decodedRecords[reference] = nullptr;
+        m_decodedRecords[place] = nullptr;
         return nullptr;
     }
     return record;
@@ -361,31 +423,36 @@ KeyedUnarchiver::FieldMemo* KeyedUnarchiver::memoFor(Index description, Index re
     return &memo;
 }
 
-std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::field(std::string_view key) const
+KeyedUnarchiver::Index KeyedUnarchiver::fieldIndex(std::string_view key) const
 {
     if (m_currentRecords.empty())
-        return std::nullopt;
+        return kNoObject;
     auto& record = m_currentRecords.back();
     if (!record.memo)
-        return m_list.find(record.object, key, record.nextField);
+        return m_list.find(record.object, key, record.nextField).value_or(kNoObject);
     auto& positions = record.memo->positions;
-    auto answer = [&](size_t entry) -> std::optional<Index> {
-        record.nextMemoEntry = entry + 1;
-        auto position = positions[entry].second;
-        return position ? std::optional(m_list.valueAt(record.object, *position)) : std::nullopt;
-    };
-    for (size_t entry = record.nextMemoEntry; entry < positions.size(); ++entry) {
-        if (positions[entry].first == key)
-            return answer(entry);
+    size_t count = positions.size();
+    // Records ask for their fields in the same order each time, so the entry after the last one
+    // answered is nearly always the one; otherwise the others are searched, then the record.
+    size_t entry = record.nextMemoEntry;
+    if (entry >= count || !BinaryPropertyListReader::isSameText(positions[entry].first, key)) {
+        entry = count;
+        for (size_t i = 0; i < count; ++i) {
+            if (BinaryPropertyListReader::isSameText(positions[i].first, key)) {
+                entry = i;
+                break;
+            }
+        }
     }
-    for (size_t entry = 0; entry < std::min(record.nextMemoEntry, positions.size()); ++entry) {
-        if (positions[entry].first == key)
-            return answer(entry);
+    if (entry == count) {
+        auto found = m_list.find(record.object, key, record.nextField);
+        positions.emplace_back(std::string(key), found ? std::optional(record.nextField - 1) : std::nullopt);
+        record.nextMemoEntry = positions.size();
+        return found.value_or(kNoObject);
     }
-    auto found = m_list.find(record.object, key, record.nextField);
-    positions.emplace_back(std::string(key), found ? std::optional(record.nextField - 1) : std::nullopt);
-    record.nextMemoEntry = positions.size();
-    return found;
+    record.nextMemoEntry = entry + 1;
+    auto position = positions[entry].second;
+    return position ? m_list.valueAt(record.object, *position) : kNoObject;
 }
 
 std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const { return uidOf(m_list, field(key)); }
@@ -478,8 +545,13 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
 
 std::optional<Date> KeyedUnarchiver::decodeDateForKey(std::string_view key)
 {
-    auto value = decodeValueForKey(key);
-    return value ? value->dateValue() : std::nullopt;
+    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Date> {
+        auto node = object(reference);
+        if (!m_remainingSteps || classKindOf(node) != ClassKind::Date)
+            return std::nullopt;
+        --m_remainingSteps;
+        return dateOf(*node);
+    });
 }
 
 std::optional<Value::Data> KeyedUnarchiver::decodeDataForKey(std::string_view key)
@@ -490,10 +562,18 @@ std::optional<Value::Data> KeyedUnarchiver::decodeDataForKey(std::string_view ke
 
 std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(std::string_view key)
 {
-    auto value = decodeValueForKey(key);
-    if (!value || !value->isNumber())
-        return std::nullopt;
-    return value->decimalValue();
+    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Decimal> {
+        // A decimal object is read straight from its text; other numbers go through their value.
+        auto node = object(reference);
+        if (m_remainingSteps && classKindOf(node) == ClassKind::Decimal) {
+            --m_remainingSteps;
+            return decimalOf(*node);
+        }
+        auto value = decodeValue(reference, m_depth);
+        if (!value || !value->isNumber())
+            return std::nullopt;
+        return value->decimalValue();
+    });
 }
 
 std::optional<Value> KeyedUnarchiver::wrappedValue(uint64_t reference, const char* className)

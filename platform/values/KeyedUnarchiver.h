@@ -1,20 +1,22 @@
 #pragma once
 
+#include "platform/values/BinaryPropertyList.h"
+#include "platform/values/IndexTable.h"
 #include "platform/values/Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace platform {
 
-class BinaryPropertyListReader;
 class Object;
 
 // Reads keyed archives written by `KeyedArchiver` (or by the platform). Records come back as
@@ -52,15 +54,19 @@ public:
     std::shared_ptr<Object> decodeObjectForKey(std::string_view key);
     template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(std::string_view key)
     {
-        return std::dynamic_pointer_cast<T>(decodeObjectForKey(key));
+        return recordOfClass<T>(decodeObjectForKey(key));
     }
     // A list of records; nothing when the key holds no list.
     std::optional<Records> decodeObjectsForKey(std::string_view key);
     template <typename T> std::vector<std::shared_ptr<T>> decodeObjectsOfClassForKey(std::string_view key)
     {
         std::vector<std::shared_ptr<T>> result;
-        for (auto& object : decodeObjectsForKey(key).value_or(Records {})) {
-            if (auto typed = std::dynamic_pointer_cast<T>(object))
+        auto records = decodeObjectsForKey(key);
+        if (!records)
+            return result;
+        result.reserve(records->size());
+        for (auto& object : *records) {
+            if (auto typed = recordOfClass<T>(std::move(object)))
                 result.push_back(std::move(typed));
         }
         return result;
@@ -77,16 +83,47 @@ private:
     // An object of the list is named by its index in the list's object table.
     using Index = uint64_t;
 
+    // A record of exactly the asked class (lists hold little else) is cast without a search.
+    template <typename T> static std::shared_ptr<T> recordOfClass(std::shared_ptr<Object> object)
+    {
+        if (object && typeid(*object) == typeid(T))
+            return std::static_pointer_cast<T>(std::move(object));
+        return std::dynamic_pointer_cast<T>(std::move(object));
+    }
+
+    // What the unarchiver does with an object of the platform's classes, told by its class
+    // description once.
+    enum class ClassKind : uint8_t { Array, Dictionary, Date, Decimal, MutableString, MutableData, URL, TimeZone, Other };
+
     KeyedUnarchiver(const BinaryPropertyListReader&, Index objects, size_t archiveSize);
     // The list and the root's reference, for an archive whose layout holds.
     static std::optional<std::pair<BinaryPropertyListReader, uint64_t>> open(const Value::Data&);
-    std::optional<Index> field(std::string_view key) const;
+    // Where the current record keeps a field, or `kNoObject`: a plain index is answered in a
+    // register, which the hot path of every field read needs.
+    static constexpr Index kNoObject = ~Index(0);
+    Index fieldIndex(std::string_view key) const;
+    std::optional<Index> field(std::string_view key) const
+    {
+        Index index = fieldIndex(key);
+        if (index == kNoObject)
+            return std::nullopt;
+        return index;
+    }
     std::optional<uint64_t> referenceAt(std::string_view key) const;
     // The archive's object for a reference.
-    std::optional<Index> object(uint64_t reference) const;
+    std::optional<Index> object(uint64_t reference) const
+    {
+        if (reference >= m_objectCount)
+            return std::nullopt;
+        return m_list.element(m_objects, reference);
+    }
     // The class description an object names, and that description's class name.
     std::optional<Index> classOf(std::optional<Index> object) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
+    std::optional<ClassKind> classKindOf(std::optional<Index> object);
+    // The number stored in a date object, the decimal in a decimal object.
+    std::optional<Date> dateOf(Index object) const;
+    std::optional<Decimal> decimalOf(Index object) const;
     std::optional<Value> decodeValue(uint64_t reference, size_t depth);
     std::shared_ptr<Object> decodeRecord(uint64_t reference);
     std::optional<Records> decodeRecords(uint64_t reference);
@@ -96,7 +133,9 @@ private:
     template <typename Decode> auto decodeAtKey(std::string_view key, Decode);
 
     const BinaryPropertyListReader& m_list;
-    std::vector<Index> m_objectIndex;
+    // The "$objects" array, whose elements the archive's references name.
+    Index m_objects;
+    uint64_t m_objectCount;
     // Records of one class mostly store the same keys in the same order, so where a record found
     // each field it asked for (or that the field is missing) holds for the next record whose key
     // references are the very same bytes. Fields are remembered in the order they were asked for.
@@ -118,9 +157,20 @@ private:
     FieldMemo* memoFor(Index description, Index record);
     mutable std::vector<CurrentRecord> m_currentRecords;
     std::vector<std::unique_ptr<FieldMemo>> m_memos;
-    std::unordered_map<uint64_t, std::shared_ptr<Object>> m_decodedRecords;
-    // How records of each class description met so far are made (lists hold many of one class).
-    std::vector<std::pair<Index, std::function<std::shared_ptr<Object>()>>> m_factories;
+    // Records decoded so far, by reference: one more than their place in `m_decodedRecords`.
+    std::vector<uint32_t> m_decodedRecordPlaces;
+    std::vector<std::shared_ptr<Object>> m_decodedRecords;
+    IndexTable m_classKinds;
+    // How records of each class description met so far are made (lists hold many of one class),
+    // and where the `Coding` part lies in a record the factory made (the same for every record of
+    // one type).
+    struct Factory {
+        Index description;
+        std::function<std::shared_ptr<Object>()> make;
+        const std::type_info* type { nullptr };
+        std::ptrdiff_t codingOffset { 0 };
+    };
+    std::vector<Factory> m_factories;
     size_t m_depth { 0 };
     // Each stored reference is followed a bounded number of times, so an archive whose containers
     // share their elements over and over cannot make decoding take exponential time.
