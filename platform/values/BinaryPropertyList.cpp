@@ -105,8 +105,10 @@ void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
 {
     std::string error;
     auto* self = const_cast<BinaryPropertyListReader*>(this);
-    if (!self->checkObject(index, error))
+    if (!self->checkObject(index, error)) {
         m_objects[index] = Object {};
+        m_foundDamage = true;
+    }
     m_objects[index].isChecked = true;
 }
 

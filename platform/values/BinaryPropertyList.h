@@ -24,7 +24,8 @@ namespace platform {
 // length and references) and refuses anything damaged with a reason; after that no accessor can
 // read outside the bytes. A reader that looks at a few of many objects (a keyed archive's record
 // reads its fields) can check each object when it is first used instead: a damaged object then
-// reads as null. It keeps a view of the caller's bytes, which must outlive it.
+// reads as null and the reader remembers that it found one (`foundDamage`), so that its caller can
+// refuse the whole list. It keeps a view of the caller's bytes, which must outlive it.
 class BinaryPropertyListReader {
 public:
     enum class Kind : uint8_t { Null, Boolean, Integer, Real, Date, Data, String, UID, Array, Dictionary };
@@ -35,6 +36,8 @@ public:
 
     uint64_t objectCount() const { return m_offsets.size(); }
     uint64_t topObject() const { return m_topObject; }
+    // Whether an object checked on first use was found damaged.
+    bool foundDamage() const { return m_foundDamage; }
 
     // Every accessor takes an index below `objectCount()`; a wrong kind answers nothing.
     Kind kind(uint64_t index) const { return checked(index).kind; }
@@ -192,6 +195,7 @@ private:
     std::vector<uint64_t> m_offsets;
     // Filled in as objects are checked.
     mutable std::vector<Object> m_objects;
+    mutable bool m_foundDamage { false };
     uint64_t m_topObject { 0 };
     uint8_t m_referenceSize { 1 };
     bool m_checksReferences { true };

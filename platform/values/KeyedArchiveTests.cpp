@@ -308,26 +308,31 @@ namespace {
         EXPECT_EQ(list->integer(*list->find(fields, "count")), 2);
     }
 
-    TEST(KeyedArchiveTests, ADamagedFieldReadsAsMissingAndTheRestOfTheRecordStays)
+    TEST(KeyedArchiveTests, AnArchiveWithADamagedObjectOfItsRecordGivesNothing)
     {
         auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());
         // The nickname "Home" is stored as ASCII text of four bytes (marker 0x54); give it a marker
-        // of no known type.
+        // of no known type. Objects are checked as the record reads them, not all on opening.
         std::string bytes(data.begin(), data.end());
         auto at = bytes.find("\x54Home");
         ASSERT_NE(at, std::string::npos);
-        data[at] = 0x74;
-        EXPECT_FALSE(BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+        auto damaged = data;
+        damaged[at] = 0x74;
+        EXPECT_FALSE(BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(damaged.data()), damaged.size())))
             << "a list read whole is refused";
+        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(damaged));
+        auto list = KeyedArchiver::archivedDataWithRootObjects({ sampleLocation(), sampleLocation() });
+        ASSERT_TRUE(list);
+        std::string listBytes(list->begin(), list->end());
+        at = listBytes.find("\x54Home");
+        ASSERT_NE(at, std::string::npos);
+        (*list)[at] = 0x74;
+        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectsWithData(*list));
+        // The same archive undamaged reads whole.
         auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestLocation>(data);
         ASSERT_TRUE(back);
-        EXPECT_EQ(back->nickname, std::nullopt);
+        EXPECT_EQ(back->nickname, "Home");
         EXPECT_EQ(back->key, "60.39,5.32");
-        EXPECT_EQ(back->type, 1);
-        EXPECT_EQ(back->pressure->stringValue(), "1013.10");
-        EXPECT_EQ(back->zone, "America/New_York");
-        ASSERT_TRUE(back->parent);
-        EXPECT_EQ(back->parent->key, "NO");
     }
 
     TEST(KeyedArchiveTests, ValuesRoundTrip)

@@ -94,7 +94,7 @@ KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index obj
 std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::open(const Value::Data& data)
 {
     // A record reads a few objects at a time, so each is checked when first used; a damaged one
-    // reads as null, which every decoder already takes as missing.
+    // reads as null, and the archive is refused once its decoding is done (`refusesDamage`).
     auto list = BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
         nullptr, BinaryPropertyListReader::Checking::OnFirstUse);
     if (!list || list->kind(list->topObject()) != Kind::Dictionary)
@@ -606,6 +606,19 @@ std::optional<std::string> KeyedUnarchiver::decodeTimeZoneForKey(std::string_vie
     return value ? value->stringValue() : std::nullopt;
 }
 
+namespace {
+
+    // What a decoding gave, or nothing when it touched a damaged object: a damaged archive gives
+    // nothing, as it did when every object was checked on opening.
+    template <typename Result> Result refusesDamage(const BinaryPropertyListReader& list, Result decoded)
+    {
+        if (list.foundDamage())
+            return Result {};
+        return decoded;
+    }
+
+} // namespace
+
 std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const Value::Data& data)
 {
     try {
@@ -614,7 +627,7 @@ std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const Value::Da
             return nullptr;
         auto& list = opened->first;
         KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
-        return unarchiver.decodeRecord(opened->second);
+        return refusesDamage(list, unarchiver.decodeRecord(opened->second));
     } catch (...) {
         return nullptr;
     }
@@ -628,7 +641,7 @@ std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::unarchiveObjectsWithDat
             return std::nullopt;
         auto& list = opened->first;
         KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
-        return unarchiver.decodeRecords(opened->second);
+        return refusesDamage(list, unarchiver.decodeRecords(opened->second));
     } catch (...) {
         return std::nullopt;
     }
@@ -642,8 +655,7 @@ std::optional<Value> KeyedUnarchiver::unarchiveValueWithData(const Value::Data& 
             return std::nullopt;
         auto& list = opened->first;
         KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
-        auto value = unarchiver.decodeValue(opened->second, 0);
-        return value;
+        return refusesDamage(list, unarchiver.decodeValue(opened->second, 0));
     } catch (...) {
         return std::nullopt;
     }
