@@ -40,6 +40,66 @@ namespace {
         });
     }
 
+    std::shared_ptr<const Value> parseLayout(std::string_view text, const std::string& fileName)
+    {
+        std::string error;
+        auto document = JSON::parse(text, &error);
+        if (!document)
+            Exception::raise(kLayoutLoadException, "Could not load the layout %@: %@", fileName, "not valid JSON: " + error);
+        return std::make_shared<const Value>(std::move(*document));
+    }
+
+    // Parsed layout files by path. A screen loads the same file for every row or section it makes;
+    // the description is read and parsed once and stays valid while the file keeps its size and
+    // time of last change. The views are made fresh at every load.
+    class ParsedLayouts {
+    public:
+        static constexpr std::size_t kLimit = 64;
+
+        std::shared_ptr<const Value> documentAt(const std::filesystem::path& path, const std::string& fileName)
+        {
+            std::error_code error;
+            auto size = std::filesystem::file_size(path, error);
+            if (error)
+                return nullptr;
+            auto changed = std::filesystem::last_write_time(path, error);
+            if (error)
+                return nullptr;
+            {
+                std::lock_guard lock(m_lock);
+                auto found = m_documents.find(path.native());
+                if (found != m_documents.end() && found->second.size == size && found->second.changed == changed)
+                    return found->second.document;
+            }
+            std::ifstream file(path, std::ios::binary);
+            if (!file)
+                return nullptr;
+            std::stringstream text;
+            text << file.rdbuf();
+            auto document = parseLayout(text.str(), fileName);
+            std::lock_guard lock(m_lock);
+            if (m_documents.size() >= kLimit && !m_documents.contains(path.native()))
+                m_documents.clear();
+            m_documents[path.native()] = { size, changed, document };
+            return document;
+        }
+
+    private:
+        struct Entry {
+            std::uintmax_t size { 0 };
+            std::filesystem::file_time_type changed;
+            std::shared_ptr<const Value> document;
+        };
+        std::mutex m_lock;
+        std::map<std::string, Entry> m_documents;
+    };
+
+    ParsedLayouts& parsedLayouts()
+    {
+        static auto* layouts = new ParsedLayouts;
+        return *layouts;
+    }
+
     bool isResettingProperty(const std::string& key) { return key == "buttonType" || key == "style"; }
 
     class Loading {
@@ -51,24 +111,20 @@ namespace {
         {
         }
 
-        LayoutLoader::Objects run(std::string_view text)
+        LayoutLoader::Objects run(const Value& document)
         {
-            std::string error;
-            auto document = JSON::parse(text, &error);
-            if (!document)
-                fail("not valid JSON: " + error);
-            if (!document->isDictionary())
+            if (!document.isDictionary())
                 fail("the document is not a dictionary");
-            const Value* objects = document->find("objects");
+            const Value* objects = document.find("objects");
             if (!objects || !objects->isArray())
                 fail("\"objects\" must be a list");
 
             LayoutLoader::Objects topLevel;
             for (const auto& entry : *objects->array())
                 topLevel.push_back(create(entry, nullptr));
-            if (const Value* outlets = document->find("outlets"))
+            if (const Value* outlets = document.find("outlets"))
                 connectOutlets(*outlets);
-            if (const Value* actions = document->find("actions"))
+            if (const Value* actions = document.find("actions"))
                 connectActions(*actions);
             for (auto& object : m_inFileOrder)
                 dynamic_cast<Connectable&>(*object).awakeFromNib();
@@ -221,6 +277,16 @@ namespace {
         std::vector<std::shared_ptr<Object>> m_inFileOrder;
     };
 
+    LayoutLoader::Objects loadDocument(const Value& document, const std::string& fileName,
+        const std::shared_ptr<Object>& owner, LayoutCoder::ImageLoader images)
+    {
+        registerLibraryClasses();
+        if (!images)
+            images = [](const std::string& imageName) { return Image::imageNamed(imageName); };
+        Loading loading(fileName, owner, std::move(images));
+        return loading.run(document);
+    }
+
 } // namespace
 
 LayoutLoader::Objects LayoutLoader::loadNamedInFolder(
@@ -231,11 +297,9 @@ LayoutLoader::Objects LayoutLoader::loadNamedInFolder(
     std::error_code error;
     if (name.empty() || name.find('/') != std::string::npos || !std::filesystem::is_regular_file(path, error))
         return {};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto document = parsedLayouts().documentAt(path, fileName);
+    if (!document)
         return {};
-    std::stringstream text;
-    text << file.rdbuf();
     // The program's pictures first (the same cached picture the code gets by name, at the screen's
     // scale), then those beside a layout that lives elsewhere.
     auto images = [folder](const std::string& imageName) {
@@ -243,17 +307,13 @@ LayoutLoader::Objects LayoutLoader::loadNamedInFolder(
             return image;
         return Image::imageNamedInFolder(imageName, folder, Screen::scale().value_or(1));
     };
-    return loadText(text.str(), fileName, owner, images);
+    return loadDocument(*document, fileName, owner, images);
 }
 
 LayoutLoader::Objects LayoutLoader::loadText(std::string_view text, const std::string& fileName,
     const std::shared_ptr<Object>& owner, LayoutCoder::ImageLoader images)
 {
-    registerLibraryClasses();
-    if (!images)
-        images = [](const std::string& imageName) { return Image::imageNamed(imageName); };
-    Loading loading(fileName, owner, std::move(images));
-    return loading.run(text);
+    return loadDocument(*parseLayout(text, fileName), fileName, owner, std::move(images));
 }
 
 } // namespace platform

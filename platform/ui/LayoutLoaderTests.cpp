@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace platform;
 
 namespace {
@@ -173,4 +175,31 @@ TEST(LayoutLoader, MalformedLayoutsAreErrorsNamingTheFile)
             EXPECT_NE(error.reason().find("Broken.layout.json"), std::string::npos) << error.reason();
         }
     }
+}
+
+TEST(LayoutLoader, AFileLoadedAgainGivesFreshObjectsAndFollowsChangesToTheFile)
+{
+    TestEnvironment env;
+    auto folder = env.sandbox();
+    auto write = [&](const std::string& text) { std::ofstream(folder / "Row.layout.json", std::ios::trunc) << text; };
+    write(R"({ "objects": [ { "id": "a", "class": "Label", "properties": { "text": "One" } } ] })");
+
+    auto first = LayoutLoader::loadNamedInFolder("Row", folder, nullptr);
+    auto second = LayoutLoader::loadNamedInFolder("Row", folder, nullptr);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(first[0], second[0]);
+    std::dynamic_pointer_cast<Label>(first[0])->setText("Changed after loading");
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(second[0])->text(), "One");
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(LayoutLoader::loadNamedInFolder("Row", folder, nullptr)[0])->text(), "One");
+
+    write(R"({ "objects": [ { "id": "a", "class": "Label", "properties": { "text": "Two, rewritten" } } ] })");
+    auto rewritten = LayoutLoader::loadNamedInFolder("Row", folder, nullptr);
+    ASSERT_EQ(rewritten.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(rewritten[0])->text(), "Two, rewritten");
+
+    // A file broken since its last load is an error every time it is asked for, not the old layout.
+    write(R"({ "objects": [ { "id": "a", "class": "Label" )");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(LayoutLoader::loadNamedInFolder("Row", folder, nullptr), Exception);
 }

@@ -1,4 +1,5 @@
 #include "app/screens/weather/HourlyView.h"
+#include "app/screens/weather/WeatherSectionTable.h"
 
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVFineGridHourlyForecast.h"

@@ -137,6 +137,30 @@ TEST(TenDayView, RowHeightsFollowTheSnowPhrases)
     EXPECT_EQ(f.height(4), 50);
 }
 
+TEST(TenDayView, RowsOfASectionOutOfTheWindowAreMadeWhenItIsShown)
+{
+    Fixture f;
+    f.show(place());
+    ASSERT_EQ(f.table().visibleCells().size(), 9u);
+
+    // Out of sight, a reload makes no rows; shown again, the rows are those of the latest reload.
+    f.view->removeFromSuperview();
+    f.view->reloadForLocationForFavoritateLocation(place(3), true);
+    f.env.runUntilIdle();
+    f.view->layoutIfNeeded();
+    EXPECT_TRUE(f.table().visibleCells().empty());
+
+    f.window->addSubview(f.view);
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.rows(), 3);
+    auto cells = f.table().visibleCells();
+    ASSERT_EQ(cells.size(), 3u);
+    for (auto& cell : cells) {
+        EXPECT_TRUE(std::dynamic_pointer_cast<TenDayCell>(cell));
+        EXPECT_EQ(cell->frame().width(), f.table().bounds().width());
+    }
+}
+
 TEST(TenDayView, SnowLinesSitUnderTheDayInOneOrTwoLines)
 {
     auto snowLabels = [](TenDayCell& cell) {

@@ -1,4 +1,5 @@
 #include "app/screens/weather/ThirtySixHourView.h"
+#include "app/screens/weather/WeatherSectionTable.h"
 
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocation.h"
