@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -51,6 +52,30 @@ static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> b
     return size;
 }
 
+// Straight RGBA bytes, four to a word, become premultiplied 0xAARRGGBB words where they lie. Most
+// pixels of a picture are opaque: on a little-endian machine such a word only swaps red and blue.
+static void premultiplyRGBAWords(std::vector<uint32_t>& words)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (auto& word : words) {
+            uint32_t straight = word; // 0xAABBGGRR
+            if (straight >= 0xff000000u)
+                word = (straight & 0xff00ff00u) | ((straight >> 16) & 0xffu) | ((straight & 0xffu) << 16);
+            else if (straight < 0x01000000u)
+                word = 0;
+            else
+                word = PixelBuffer::premultiplied({ static_cast<uint8_t>(straight), static_cast<uint8_t>(straight >> 8),
+                    static_cast<uint8_t>(straight >> 16), static_cast<uint8_t>(straight >> 24) });
+        }
+    } else {
+        for (auto& word : words) {
+            uint8_t p[4];
+            std::memcpy(p, &word, 4);
+            word = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
+        }
+    }
+}
+
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
 {
     // The straight RGBA rows land in the picture's own words and are premultiplied where they lie.
@@ -61,11 +86,7 @@ std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
     });
     if (!size)
         return std::nullopt;
-    for (auto& word : buffer.pixels) {
-        uint8_t p[4];
-        std::memcpy(p, &word, 4);
-        word = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
-    }
+    premultiplyRGBAWords(buffer.pixels);
     return buffer;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <random>
 
 using namespace platform;
@@ -56,6 +57,37 @@ TEST(ImageCodec, PNGRoundTripKeepsEveryPixel)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(decoded->rgbaAt(x, y), pixels.rgbaAt(x, y)) << x << "," << y;
+}
+
+// Straight RGBA as another writer leaves it: a clear pixel may keep a colour, which must not show.
+TEST(ImageCodec, PNGPixelsArePremultipliedWhateverTheirAlpha)
+{
+    struct Case {
+        uint8_t rgba[4];
+        uint32_t word;
+    } cases[] = {
+        { { 200, 100, 50, 255 }, 0xffc86432u },
+        { { 10, 20, 30, 0 }, 0 },
+        { { 255, 0, 0, 128 }, 0x80800000u },
+        { { 0, 0, 255, 1 }, 0x01000001u },
+        { { 255, 255, 255, 254 }, 0xfefefefeu },
+    };
+    std::vector<uint8_t> rows;
+    for (auto& c : cases)
+        rows.insert(rows.end(), c.rgba, c.rgba + 4);
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(std::size(cases));
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr));
+    std::vector<uint8_t> encoded(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, encoded.data(), &size, 0, rows.data(), 0, nullptr));
+    auto decoded = decodePNG(encoded);
+    ASSERT_TRUE(decoded);
+    for (size_t x = 0; x < std::size(cases); ++x)
+        EXPECT_EQ(decoded->pixels[x], cases[x].word) << x;
 }
 
 TEST(ImageCodec, APNGRegionIsDecodedIntoATargetClippedToBothPictures)
