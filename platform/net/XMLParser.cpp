@@ -109,13 +109,13 @@ struct XMLParser::Run {
         }
     }
 
+    // The run is handed on from where it was gathered and then emptied, so its room serves the next.
     void flushText()
     {
         if (text.empty())
             return;
-        std::string run;
-        run.swap(text);
-        deliver([&](XMLParserDelegate& delegate) { delegate.parserFoundCharacters(owner, run); });
+        deliver([&](XMLParserDelegate& delegate) { delegate.parserFoundCharacters(owner, text); });
+        text.clear();
     }
 
     bool isAtEntityReference() const
