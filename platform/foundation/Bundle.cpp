@@ -279,11 +279,17 @@ std::vector<std::string> Bundle::localizations() const
 
 std::vector<std::string> Bundle::preferredLocalizations() const
 {
-    auto available = localizations();
+    // Only the few names asked about are looked up, rather than listing the whole bundle; a name is
+    // one entry of the bundle's own folder, never a path.
+    auto isAvailable = [&](const std::string& name) {
+        if (m_path.empty() || name.empty() || name.find('/') != std::string::npos)
+            return false;
+        std::error_code code;
+        return fs::exists(m_path / (name + ".lproj"), code);
+    };
     std::vector<std::string> chosen;
     auto choose = [&](const std::string& name) {
-        if (std::find(available.begin(), available.end(), name) != available.end()
-            && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
+        if (std::find(chosen.begin(), chosen.end(), name) == chosen.end() && isAvailable(name))
             chosen.push_back(name);
     };
     for (auto& language : UserDefaults::standardUserDefaults()->preferredLanguages()) {
@@ -374,13 +380,13 @@ const std::map<std::string, std::string>& Bundle::stringTable(const std::string&
         if (!parsed)
             continue;
         for (auto& [key, text] : *parsed)
-            merged[key] = text;
+            merged.insert_or_assign(key, std::move(text));
     }
     if (auto bytes = FileManager::defaultManager()->contentsAtPath(m_path / (table + ".strings"))) {
         if (auto parsed
             = parseStringTable(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
             for (auto& [key, text] : *parsed)
-                merged.emplace(key, text);
+                merged.try_emplace(key, std::move(text));
         }
     }
     std::lock_guard lock(m_lock);

@@ -58,6 +58,12 @@ namespace {
             Value::makeArray({ "nb-NO", "en" }), UserDefaults::AppleLanguages);
         auto norwegian = Bundle::bundleWithPath(kBundle);
         EXPECT_EQ(norwegian->preferredLocalizations(), (std::vector<std::string> { "nb", "en" }));
+        // Only localisations the bundle holds count, and a language is never a path out of it.
+        UserDefaults::standardUserDefaults()->setObjectForKey(
+            Value::makeArray({ "../TestApp.bundle/nb", "fr", "en", "nb" }), UserDefaults::AppleLanguages);
+        EXPECT_EQ(Bundle::bundleWithPath(kBundle)->preferredLocalizations(), (std::vector<std::string> { "en", "nb" }));
+        UserDefaults::standardUserDefaults()->setObjectForKey(
+            Value::makeArray({ "nb-NO", "en" }), UserDefaults::AppleLanguages);
         EXPECT_EQ(norwegian->localizedStringForKeyValueTable("Today"), "I dag");
         // Missing in Norwegian, found in the development language.
         EXPECT_EQ(norwegian->localizedStringForKeyValueTable("Tomorrow"), "Tomorrow");
