@@ -211,6 +211,28 @@ namespace {
         }
     };
 
+    // Archives the records as one list, reads them back, and has `check` compare each written
+    // record with the one read, along their chains of `next` records.
+    template <typename Record, typename Check>
+    void expectRecordChainsReadBack(const KeyedArchiver::Records& records, Check check)
+    {
+        auto data = KeyedArchiver::archivedDataWithRootObjects(records);
+        ASSERT_TRUE(data);
+        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            auto written = std::dynamic_pointer_cast<Record>(records[i]);
+            auto read = std::dynamic_pointer_cast<Record>((*back)[i]);
+            for (; written; written = std::dynamic_pointer_cast<Record>(written->next),
+                            read = read ? std::dynamic_pointer_cast<Record>(read->next) : nullptr) {
+                ASSERT_TRUE(read) << i;
+                check(*written, *read, i);
+            }
+            EXPECT_FALSE(read) << i;
+        }
+    }
+
     // Records of one class side by side and inside one another, with and without their optional
     // field: each reads its own fields, whatever record of its class was read before it.
     TEST(KeyedArchiveTests, RecordsOfOneClassEachReadTheirOwnFields)
@@ -225,22 +247,10 @@ namespace {
         KeyedArchiver::Records records { note("a", "with"), note("b", std::nullopt), note("c", std::nullopt),
             note("d", "with"), note("outer", "with", note("inner", std::nullopt, note("innermost", "with"))),
             note("e", std::nullopt) };
-        auto data = KeyedArchiver::archivedDataWithRootObjects(records);
-        ASSERT_TRUE(data);
-        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
-        ASSERT_TRUE(back);
-        ASSERT_EQ(back->size(), records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
-            auto written = std::dynamic_pointer_cast<ArchiveTestNote>(records[i]);
-            auto read = std::dynamic_pointer_cast<ArchiveTestNote>((*back)[i]);
-            for (; written; written = std::dynamic_pointer_cast<ArchiveTestNote>(written->next),
-                            read = read ? std::dynamic_pointer_cast<ArchiveTestNote>(read->next) : nullptr) {
-                ASSERT_TRUE(read) << written->title;
-                EXPECT_EQ(read->title, written->title);
-                EXPECT_EQ(read->note, written->note) << written->title;
-            }
-            EXPECT_FALSE(read) << i;
-        }
+        expectRecordChainsReadBack<ArchiveTestNote>(records, [](auto& written, auto& read, size_t) {
+            EXPECT_EQ(read.title, written.title);
+            EXPECT_EQ(read.note, written.note) << written.title;
+        });
     }
 
     // Writes as many numbered fields as its width says, so records of one class can have many
@@ -288,25 +298,13 @@ namespace {
             for (int32_t width : { 3, 11, 0, 7, 1, 12, 5, 9, 2, 10, 4, 8, 6 })
                 records.push_back(wide(width, round == 1 ? wide(width) : nullptr));
         }
-        auto data = KeyedArchiver::archivedDataWithRootObjects(records);
-        ASSERT_TRUE(data);
-        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
-        ASSERT_TRUE(back);
-        ASSERT_EQ(back->size(), records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
-            auto written = std::dynamic_pointer_cast<ArchiveTestWide>(records[i]);
-            auto read = std::dynamic_pointer_cast<ArchiveTestWide>((*back)[i]);
-            for (; written; written = std::dynamic_pointer_cast<ArchiveTestWide>(written->next),
-                            read = read ? std::dynamic_pointer_cast<ArchiveTestWide>(read->next) : nullptr) {
-                ASSERT_TRUE(read) << i;
-                ASSERT_EQ(read->width, written->width) << i;
-                std::vector<int32_t> expected;
-                for (int32_t f = 0; f < written->width; ++f)
-                    expected.push_back(written->width * 100 + f);
-                EXPECT_EQ(read->values, expected) << i << " width " << written->width;
-            }
-            EXPECT_FALSE(read) << i;
-        }
+        expectRecordChainsReadBack<ArchiveTestWide>(records, [](auto& written, auto& read, size_t i) {
+            ASSERT_EQ(read.width, written.width) << i;
+            std::vector<int32_t> expected;
+            for (int32_t f = 0; f < written.width; ++f)
+                expected.push_back(written.width * 100 + f);
+            EXPECT_EQ(read.values, expected) << i << " width " << written.width;
+        });
     }
 
     TEST(KeyedArchiveTests, ArchiveUsesThePlatformLayout)
