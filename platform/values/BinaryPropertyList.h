@@ -89,6 +89,28 @@ public:
         return m_bytes.substr(object.payload, object.count * m_referenceSize);
     }
     uint64_t valueAt(uint64_t dictionary, uint64_t i) const { return element(dictionary, count(dictionary) + i); }
+    // Where a container's references start (for a dictionary, its values'), so that a reader going
+    // through many of them finds each with `referenceIn` without looking the container up again.
+    uint64_t elementsOf(uint64_t container) const { return checked(container).payload; }
+    uint64_t valuesOf(uint64_t dictionary) const
+    {
+        auto& object = checked(dictionary);
+        return object.payload + object.count * m_referenceSize;
+    }
+    // The i-th value of a dictionary if its i-th key is the object `key`.
+    std::optional<uint64_t> valueIfKeyAt(uint64_t dictionary, uint64_t i, uint64_t key) const
+    {
+        auto& object = checked(dictionary);
+        if (object.kind != Kind::Dictionary || i >= object.count
+            || readReference(object.payload + i * m_referenceSize) != key)
+            return std::nullopt;
+        return readReference(object.payload + (object.count + i) * m_referenceSize);
+    }
+    // The i-th reference of those starting at `references` (i below the container's count).
+    uint64_t referenceIn(uint64_t references, uint64_t i) const
+    {
+        return readReference(references + i * m_referenceSize);
+    }
     // The value of a text key in a dictionary.
     std::optional<uint64_t> find(uint64_t dictionary, std::string_view key) const;
     // The same, searching from the key at `position` on (and around); `position` moves past the
@@ -109,8 +131,15 @@ public:
         if (a.size() != b.size())
             return false;
         size_t size = a.size();
-        if (size < 8)
-            return a == b;
+        if (size < 8) {
+            if (size >= 4)
+                return ((load<uint32_t>(a.data()) ^ load<uint32_t>(b.data()))
+                           | (load<uint32_t>(a.data() + size - 4) ^ load<uint32_t>(b.data() + size - 4)))
+                    == 0;
+            // One to three bytes: the first, middle and last cover them all.
+            return !size
+                || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
+        }
         uint64_t difference = load<uint64_t>(a.data() + size - 8) ^ load<uint64_t>(b.data() + size - 8);
         for (size_t i = 0; i + 8 < size && !difference; i += 8)
             difference = load<uint64_t>(a.data() + i) ^ load<uint64_t>(b.data() + i);

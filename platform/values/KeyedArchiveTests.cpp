@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -208,6 +211,28 @@ namespace {
         }
     };
 
+    // Archives the records as one list, reads them back, and has `check` compare each written
+    // record with the one read, along their chains of `next` records.
+    template <typename Record, typename Check>
+    void expectRecordChainsReadBack(const KeyedArchiver::Records& records, Check check)
+    {
+        auto data = KeyedArchiver::archivedDataWithRootObjects(records);
+        ASSERT_TRUE(data);
+        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            auto written = std::dynamic_pointer_cast<Record>(records[i]);
+            auto read = std::dynamic_pointer_cast<Record>((*back)[i]);
+            for (; written; written = std::dynamic_pointer_cast<Record>(written->next),
+                            read = read ? std::dynamic_pointer_cast<Record>(read->next) : nullptr) {
+                ASSERT_TRUE(read) << i;
+                check(*written, *read, i);
+            }
+            EXPECT_FALSE(read) << i;
+        }
+    }
+
     // Records of one class side by side and inside one another, with and without their optional
     // field: each reads its own fields, whatever record of its class was read before it.
     TEST(KeyedArchiveTests, RecordsOfOneClassEachReadTheirOwnFields)
@@ -222,22 +247,64 @@ namespace {
         KeyedArchiver::Records records { note("a", "with"), note("b", std::nullopt), note("c", std::nullopt),
             note("d", "with"), note("outer", "with", note("inner", std::nullopt, note("innermost", "with"))),
             note("e", std::nullopt) };
-        auto data = KeyedArchiver::archivedDataWithRootObjects(records);
-        ASSERT_TRUE(data);
-        auto back = KeyedUnarchiver::unarchiveObjectsWithData(*data);
-        ASSERT_TRUE(back);
-        ASSERT_EQ(back->size(), records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
-            auto written = std::dynamic_pointer_cast<ArchiveTestNote>(records[i]);
-            auto read = std::dynamic_pointer_cast<ArchiveTestNote>((*back)[i]);
-            for (; written; written = std::dynamic_pointer_cast<ArchiveTestNote>(written->next),
-                            read = read ? std::dynamic_pointer_cast<ArchiveTestNote>(read->next) : nullptr) {
-                ASSERT_TRUE(read) << written->title;
-                EXPECT_EQ(read->title, written->title);
-                EXPECT_EQ(read->note, written->note) << written->title;
-            }
-            EXPECT_FALSE(read) << i;
+        expectRecordChainsReadBack<ArchiveTestNote>(records, [](auto& written, auto& read, size_t) {
+            EXPECT_EQ(read.title, written.title);
+            EXPECT_EQ(read.note, written.note) << written.title;
+        });
+    }
+
+    // Writes as many numbered fields as its width says, so records of one class can have many
+    // different key lists.
+    class ArchiveTestWide : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestWide, Object)
+    public:
+        int32_t width { 0 };
+        std::vector<int32_t> values;
+        std::shared_ptr<Object> next;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            // Last field first, so that each field's place differs from one width to another.
+            for (int32_t i = width - 1; i >= 0; --i)
+                coder.encodeInt32ForKey(width * 100 + i, "f" + std::to_string(i));
+            coder.encodeInt32ForKey(width, "width");
+            coder.encodeObjectForKey(next, "next");
         }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            // The nested record first, so that this one reads its fields after it.
+            next = coder.decodeObjectForKey("next");
+            width = coder.decodeInt32ForKey("width");
+            for (int32_t i = 0; i < width; ++i)
+                values.push_back(coder.decodeInt32ForKey("f" + std::to_string(i)));
+        }
+    };
+
+    // More key lists of one class than the unarchiver remembers, side by side in turn and nested
+    // all at once (keys built for each call, so no two calls share their bytes).
+    TEST(KeyedArchiveTests, RecordsOfOneClassWithManyKeyListsEachReadTheirOwnFields)
+    {
+        auto wide = [](int32_t width, std::shared_ptr<Object> next = nullptr) {
+            auto record = std::make_shared<ArchiveTestWide>();
+            record->width = width;
+            record->next = std::move(next);
+            return record;
+        };
+        std::shared_ptr<Object> nested;
+        for (int32_t width = 1; width <= 12; ++width)
+            nested = wide(width, nested);
+        KeyedArchiver::Records records { nested };
+        for (int32_t round = 0; round < 3; ++round) {
+            for (int32_t width : { 3, 11, 0, 7, 1, 12, 5, 9, 2, 10, 4, 8, 6 })
+                records.push_back(wide(width, round == 1 ? wide(width) : nullptr));
+        }
+        expectRecordChainsReadBack<ArchiveTestWide>(records, [](auto& written, auto& read, size_t i) {
+            ASSERT_EQ(read.width, written.width) << i;
+            std::vector<int32_t> expected;
+            for (int32_t f = 0; f < written.width; ++f)
+                expected.push_back(written.width * 100 + f);
+            EXPECT_EQ(read.values, expected) << i << " width " << written.width;
+        });
     }
 
     TEST(KeyedArchiveTests, ArchiveUsesThePlatformLayout)

@@ -31,9 +31,9 @@ namespace {
     {
         if (!index)
             return std::nullopt;
+        if (auto integer = list.integer(*index))
+            return integer;
         switch (list.kind(*index)) {
-        case Kind::Integer:
-            return list.integer(*index);
         case Kind::Boolean:
             return *list.boolean(*index) ? 1 : 0;
         case Kind::Real:
@@ -87,6 +87,7 @@ KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index obj
     : m_list(list)
     , m_objects(objects)
     , m_objectCount(list.count(objects))
+    , m_objectReferences(list.elementsOf(objects))
     , m_remainingSteps(archiveSize + 1024)
 {
 }
@@ -112,13 +113,30 @@ std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::op
     return std::make_pair(std::move(*list), *root);
 }
 
+std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::knownField(
+    Index node, std::string_view key, uint64_t position, Index& keyObject) const
+{
+    // The text object of a key is compared by its index once it is known, at the expected place
+    // and then at the first.
+    if (keyObject != kNoObject) {
+        if (auto value = m_list.valueIfKeyAt(node, position, keyObject))
+            return value;
+        if (auto value = m_list.valueIfKeyAt(node, 0, keyObject))
+            return value;
+    }
+    uint64_t found = position;
+    auto value = m_list.find(node, key, found);
+    if (value)
+        keyObject = m_list.keyAt(node, found - 1);
+    return value;
+}
+
 std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node) const
 {
     if (!node || m_list.kind(*node) != Kind::Dictionary)
         return std::nullopt;
-    // Written after the fields, so looked for from the last key on.
-    uint64_t position = m_list.count(*node) - 1;
-    auto reference = uidOf(m_list, m_list.find(*node, "$class", position));
+    // Written after the fields by the platform's own classes, before them by records.
+    auto reference = uidOf(m_list, knownField(*node, "$class", m_list.count(*node) - 1, m_classKey));
     auto description = reference ? object(*reference) : std::nullopt;
     if (!description || m_list.kind(*description) != Kind::Dictionary)
         return std::nullopt;
@@ -167,7 +185,7 @@ std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::opti
 
 std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
 {
-    auto time = realOf(m_list, m_list.find(node, "NS.time"));
+    auto time = realOf(m_list, knownField(node, "NS.time", 0, m_timeKey));
     if (!time)
         return std::nullopt;
     return Date::fromTimeIntervalSinceReferenceDate(*time);
@@ -175,7 +193,7 @@ std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
 
 std::optional<Decimal> KeyedUnarchiver::decimalOf(Index node) const
 {
-    auto text = m_list.find(node, "NS.decimal");
+    auto text = knownField(node, "NS.decimal", 0, m_decimalKey);
     if (!text)
         return std::nullopt;
     if (auto ascii = m_list.asciiString(*text))
@@ -213,7 +231,7 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         return std::nullopt;
     switch (m_list.kind(*node)) {
     case Kind::String:
-        if (auto text = m_list.string(*node); text && *text != kNullObject)
+        if (auto text = m_list.string(*node); text && *text != std::string_view(kNullObject))
             return Value(std::move(*text));
         return std::nullopt;
     case Kind::Boolean:
@@ -348,7 +366,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     m_decodedRecords.push_back(record);
     m_decodedRecordPlaces[reference] = static_cast<uint32_t>(place + 1);
     auto* memo = memoFor(*description, *node);
-    m_currentRecords.push_back({ *node, 0, memo, 0 });
+    m_currentRecords.push_back({ *node, m_list.valuesOf(*node), 0, memo, 0 });
     bool accepted = true;
     try {
         coding->initWithCoder(*this);
@@ -405,54 +423,50 @@ std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey
 KeyedUnarchiver::FieldMemo* KeyedUnarchiver::memoFor(Index description, Index record)
 {
     auto keys = m_list.keyReferences(record);
-    auto found = std::find_if(
-        m_memos.begin(), m_memos.end(), [&](const auto& memo) { return memo->description == description; });
-    if (found == m_memos.end()) {
+    FieldMemo* spare = nullptr;
+    size_t memosOfClass = 0;
+    for (auto& memo : m_memos) {
+        if (memo->description != description)
+            continue;
+        if (memo->keyReferences == keys) {
+            ++memo->users;
+            return memo.get();
+        }
+        ++memosOfClass;
+        if (!spare && !memo->users)
+            spare = memo.get();
+    }
+    if (memosOfClass < kMaximumMemosPerClass) {
         m_memos.push_back(std::make_unique<FieldMemo>(FieldMemo { description, keys, {} }));
-        found = m_memos.end() - 1;
+        spare = m_memos.back().get();
+    } else if (!spare) {
+        // Every memo of the class is read through by a record further out.
+        return nullptr;
     }
-    FieldMemo& memo = **found;
-    if (memo.keyReferences != keys) {
-        // Another key list: start over, unless a record further out still reads through it.
-        if (memo.users)
-            return nullptr;
-        memo.keyReferences = keys;
-        memo.positions.clear();
-    }
-    ++memo.users;
-    return &memo;
+    // Another key list: start over.
+    spare->keyReferences = keys;
+    spare->positions.clear();
+    ++spare->users;
+    return spare;
 }
 
-KeyedUnarchiver::Index KeyedUnarchiver::fieldIndex(std::string_view key) const
+KeyedUnarchiver::Index KeyedUnarchiver::searchField(CurrentRecord& record, std::string_view key) const
 {
-    if (m_currentRecords.empty())
-        return kNoObject;
-    auto& record = m_currentRecords.back();
     if (!record.memo)
         return m_list.find(record.object, key, record.nextField).value_or(kNoObject);
+    // Not the entry after the last one answered: the other entries are searched, then the record.
     auto& positions = record.memo->positions;
     size_t count = positions.size();
-    // Records ask for their fields in the same order each time, so the entry after the last one
-    // answered is nearly always the one; otherwise the others are searched, then the record.
-    size_t entry = record.nextMemoEntry;
-    if (entry >= count || !BinaryPropertyListReader::isSameText(positions[entry].first, key)) {
-        entry = count;
-        for (size_t i = 0; i < count; ++i) {
-            if (BinaryPropertyListReader::isSameText(positions[i].first, key)) {
-                entry = i;
-                break;
-            }
+    for (size_t entry = 0; entry < count; ++entry) {
+        if (BinaryPropertyListReader::isSameText(positions[entry].key, key)) {
+            record.nextMemoEntry = entry + 1;
+            return valueAtPosition(record, positions[entry].position);
         }
     }
-    if (entry == count) {
-        auto found = m_list.find(record.object, key, record.nextField);
-        positions.emplace_back(std::string(key), found ? std::optional(record.nextField - 1) : std::nullopt);
-        record.nextMemoEntry = positions.size();
-        return found.value_or(kNoObject);
-    }
-    record.nextMemoEntry = entry + 1;
-    auto position = positions[entry].second;
-    return position ? m_list.valueAt(record.object, *position) : kNoObject;
+    auto found = m_list.find(record.object, key, record.nextField);
+    positions.push_back({ std::string(key), found ? record.nextField - 1 : kNoObject });
+    record.nextMemoEntry = positions.size();
+    return found.value_or(kNoObject);
 }
 
 std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const { return uidOf(m_list, field(key)); }
@@ -534,7 +548,7 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
         if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
             --m_remainingSteps;
             auto text = m_list.string(*node);
-            if (text && *text == kNullObject)
+            if (text && *text == std::string_view(kNullObject))
                 return std::nullopt;
             return text;
         }

@@ -101,7 +101,23 @@ private:
     // Where the current record keeps a field, or `kNoObject`: a plain index is answered in a
     // register, which the hot path of every field read needs.
     static constexpr Index kNoObject = ~Index(0);
-    Index fieldIndex(std::string_view key) const;
+    Index fieldIndex(std::string_view key) const
+    {
+        if (m_currentRecords.empty())
+            return kNoObject;
+        auto& record = m_currentRecords.back();
+        // Records ask for their fields in the same order each time, so the entry after the last
+        // one answered is nearly always the one.
+        if (record.memo) {
+            auto& positions = record.memo->positions;
+            size_t entry = record.nextMemoEntry;
+            if (entry < positions.size() && BinaryPropertyListReader::isSameText(positions[entry].key, key)) {
+                record.nextMemoEntry = entry + 1;
+                return valueAtPosition(record, positions[entry].position);
+            }
+        }
+        return searchField(record, key);
+    }
     std::optional<Index> field(std::string_view key) const
     {
         Index index = fieldIndex(key);
@@ -115,8 +131,11 @@ private:
     {
         if (reference >= m_objectCount)
             return std::nullopt;
-        return m_list.element(m_objects, reference);
+        return m_list.referenceIn(m_objectReferences, reference);
     }
+    // The value at a key that objects keep at a known place (`position`, or else first), found
+    // through the key's text object (`keyObject`, remembered once found) or else by its text.
+    std::optional<Index> knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
     // The class description an object names, and that description's class name.
     std::optional<Index> classOf(std::optional<Index> object) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
@@ -136,18 +155,33 @@ private:
     // The "$objects" array, whose elements the archive's references name.
     Index m_objects;
     uint64_t m_objectCount;
+    // Where the references of "$objects" start in the list.
+    uint64_t m_objectReferences;
+    // The text objects of the keys "$class", "NS.time" and "NS.decimal", once met.
+    mutable Index m_classKey { kNoObject };
+    mutable Index m_timeKey { kNoObject };
+    mutable Index m_decimalKey { kNoObject };
     // Records of one class mostly store the same keys in the same order, so where a record found
     // each field it asked for (or that the field is missing) holds for the next record whose key
     // references are the very same bytes. Fields are remembered in the order they were asked for.
+    // A class whose records leave out different fields has one memo for each such key list.
     struct FieldMemo {
         Index description;
         std::string_view keyReferences;
-        std::vector<std::pair<std::string, std::optional<uint64_t>>> positions;
+        struct Entry {
+            std::string key;
+            // The field's place among the record's keys, or `kNoObject` when it is missing.
+            uint64_t position;
+        };
+        std::vector<Entry> positions;
         // Records reading through this memo now; a memo in use keeps its keys.
         size_t users { 0 };
     };
+    static constexpr size_t kMaximumMemosPerClass = 8;
     struct CurrentRecord {
         Index object;
+        // Where the record's value references start in the list (`BinaryPropertyListReader::valuesOf`).
+        uint64_t values;
         // Where the next field is looked for first: records read their fields in the order they
         // wrote them.
         uint64_t nextField { 0 };
@@ -155,6 +189,13 @@ private:
         size_t nextMemoEntry { 0 };
     };
     FieldMemo* memoFor(Index description, Index record);
+    Index searchField(CurrentRecord&, std::string_view key) const;
+    // The value at a place the memo gave; the memo answers only for records with these very keys,
+    // so the place is within the record.
+    Index valueAtPosition(const CurrentRecord& record, uint64_t position) const
+    {
+        return position == kNoObject ? kNoObject : m_list.referenceIn(record.values, position);
+    }
     mutable std::vector<CurrentRecord> m_currentRecords;
     std::vector<std::unique_ptr<FieldMemo>> m_memos;
     // Records decoded so far, by reference: one more than their place in `m_decodedRecords`.
