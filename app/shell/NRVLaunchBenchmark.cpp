@@ -7,8 +7,9 @@
 // queue's work runs on that one thread; the counters give each side and their ratio.
 //
 // To count instructions instead, run it under callgrind with instrumentation off at the start:
-//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes \
+//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes
 //       app/app_benchmark --benchmark_filter=launchToFirstWeatherPage
+// (one command line)
 // Each iteration then dumps two parts, "launch" and "draw", with only that side counted.
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
