@@ -24,7 +24,7 @@ namespace {
     constexpr std::string_view kDocumentHashKey = "documentHash";
     constexpr std::string_view kBaseURLsKey = "baseURLs";
     constexpr std::string_view kBeaconsKey = "beacons";
-    // Each beacon; the texts that a beacon may lack are left out when it does.
+    // Each beacon; the texts that a beacon may lack are null when it does.
     constexpr std::string_view kNameKey = "name";
     constexpr std::string_view kRateLimitKey = "rateLimit";
     constexpr std::string_view kURLsKey = "urls";
@@ -56,10 +56,10 @@ namespace {
             keys.push_back(name);
             values.push_back(value);
         }
+        // A missing text is written as the null value, so the reader finds every key in its place.
         void addText(std::string_view key, const std::optional<std::string>& text)
         {
-            if (text)
-                add(key, writer.addText(*text));
+            add(key, text ? writer.addText(*text) : writer.addNull());
         }
         std::optional<uint64_t> finish()
         {
@@ -122,19 +122,24 @@ namespace {
         {
         }
 
-        std::optional<uint64_t> field(uint64_t dictionary, std::string_view key, Kind kind) const
+        // Fields are asked for in the order they are written, so each search starts where the one
+        // before it ended (`position`) and finds its key at once.
+        std::optional<uint64_t> field(uint64_t dictionary, std::string_view key, Kind kind, uint64_t& position) const
         {
-            auto found = m_reader.find(dictionary, key);
+            auto found = m_reader.find(dictionary, key, position);
             if (!found || m_reader.kind(*found) != kind)
                 return std::nullopt;
             return found;
         }
 
-        // A text the dictionary may lack; false when it has something else there.
-        bool optionalText(uint64_t dictionary, std::string_view key, std::optional<std::string>& text) const
+        // A text the dictionary may lack (null); false when it has something else there.
+        bool optionalText(
+            uint64_t dictionary, std::string_view key, std::optional<std::string>& text, uint64_t& position) const
         {
-            auto found = m_reader.find(dictionary, key);
+            auto found = m_reader.find(dictionary, key, position);
             if (!found)
+                return false;
+            if (m_reader.kind(*found) == Kind::Null)
                 return true;
             text = m_reader.string(*found);
             return text.has_value();
@@ -170,7 +175,9 @@ namespace {
                 return nullptr;
             std::optional<std::string> baseURL;
             std::optional<std::string> fragment;
-            if (!optionalText(dictionary, kBaseURLKey, baseURL) || !optionalText(dictionary, kFragmentKey, fragment))
+            uint64_t position = 0;
+            if (!optionalText(dictionary, kBaseURLKey, baseURL, position)
+                || !optionalText(dictionary, kFragmentKey, fragment, position))
                 return nullptr;
             auto url = std::make_shared<NRVBeaconURL>();
             url->setBaseURLName(std::move(baseURL));
@@ -183,11 +190,12 @@ namespace {
         {
             if (m_reader.kind(dictionary) != Kind::Dictionary)
                 return std::nullopt;
-            auto name = field(dictionary, kNameKey, Kind::String);
-            auto rateLimit = field(dictionary, kRateLimitKey, Kind::Real);
-            auto urls = field(dictionary, kURLsKey, Kind::Array);
-            auto setBefore = field(dictionary, kSetBeforeKey, Kind::Dictionary);
-            auto setAfter = field(dictionary, kSetAfterKey, Kind::Dictionary);
+            uint64_t position = 0;
+            auto name = field(dictionary, kNameKey, Kind::String, position);
+            auto rateLimit = field(dictionary, kRateLimitKey, Kind::Real, position);
+            auto urls = field(dictionary, kURLsKey, Kind::Array, position);
+            auto setBefore = field(dictionary, kSetBeforeKey, Kind::Dictionary, position);
+            auto setAfter = field(dictionary, kSetAfterKey, Kind::Dictionary, position);
             if (!name || !rateLimit || !urls || !setBefore || !setAfter)
                 return std::nullopt;
             auto beacon = std::make_shared<NRVBeacon>();
@@ -203,8 +211,9 @@ namespace {
             std::optional<std::string> log;
             std::optional<std::string> alert;
             std::optional<std::string> baseUrlId;
-            if (!before || !after || !optionalText(dictionary, kLogKey, log)
-                || !optionalText(dictionary, kAlertKey, alert) || !optionalText(dictionary, kBaseUrlIdKey, baseUrlId))
+            if (!before || !after || !optionalText(dictionary, kLogKey, log, position)
+                || !optionalText(dictionary, kAlertKey, alert, position)
+                || !optionalText(dictionary, kBaseUrlIdKey, baseUrlId, position))
                 return std::nullopt;
             beacon->setBefore() = std::move(*before);
             beacon->setAfter() = std::move(*after);
@@ -279,16 +288,17 @@ std::optional<Contents> decode(std::string_view keptForm, std::string_view docum
     uint64_t top = reader->topObject();
     if (reader->kind(top) != Kind::Dictionary)
         return std::nullopt;
+    uint64_t position = 0;
     auto integer = [&](std::string_view key) -> std::optional<int64_t> {
-        auto found = decoder.field(top, key, Kind::Integer);
+        auto found = decoder.field(top, key, Kind::Integer, position);
         return found ? reader->integer(*found) : std::nullopt;
     };
     // The cheap checks first: a kept form of another version or document is the usual case.
     if (integer(kVersionKey) != kVersion || integer(kDocumentLengthKey) != static_cast<int64_t>(document.size())
         || integer(kDocumentHashKey) != documentHash(document))
         return std::nullopt;
-    auto base = decoder.field(top, kBaseURLsKey, Kind::Dictionary);
-    auto list = decoder.field(top, kBeaconsKey, Kind::Array);
+    auto base = decoder.field(top, kBaseURLsKey, Kind::Dictionary, position);
+    auto list = decoder.field(top, kBeaconsKey, Kind::Array, position);
     if (!base || !list)
         return std::nullopt;
     auto baseURLs = decoder.texts(*base);
