@@ -42,7 +42,7 @@ namespace {
         return static_cast<int64_t>(platform::stableHashOfBytes(document));
     }
 
-    // Gathers a dictionary's entries, dropping the ones with nothing to say.
+    // Gathers a dictionary's entries; a key or text that is not UTF-8 spoils the whole.
     struct Entries {
         BinaryPropertyListWriter& writer;
         std::vector<uint64_t> keys;
