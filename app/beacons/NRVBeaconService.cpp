@@ -1,6 +1,7 @@
 #include "app/beacons/NRVBeaconService.h"
 
 #include "app/beacons/NRVBeacon.h"
+#include "app/beacons/NRVBeaconParsedConfiguration.h"
 #include "app/beacons/NRVBeaconRecorder.h"
 #include "app/beacons/NRVBeaconServiceDelegate.h"
 #include "app/beacons/NRVBeaconServiceParserDelegate.h"
@@ -187,9 +188,22 @@ void NRVBeaconService::readPendingConfigurationLocked()
     auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path);
     if (!bytes)
         return;
+    std::string document(bytes->begin(), bytes->end());
+    // The parsed form kept from an earlier read of the same document spares parsing it again.
+    auto keptPath = NRVBeaconParsedConfiguration::pathForDocument(path);
+    if (auto kept = NRVBeaconParsedConfiguration::read(keptPath, document)) {
+        m_beacons = std::move(kept->beacons);
+        m_baseURLs = std::move(kept->baseURLs);
+        return;
+    }
     platform::XMLParseError error;
-    if (!readConfigurationLocked(std::string(bytes->begin(), bytes->end()), &error))
+    if (!readConfigurationLocked(document, &error)) {
         platform::logFormat("Unable to read the beacon configuration: %@", error);
+        return;
+    }
+    std::string reason;
+    if (!NRVBeaconParsedConfiguration::write(keptPath, document, m_beacons, m_baseURLs, &reason))
+        platform::logFormat("Unable to keep the parsed beacon configuration: %@", reason);
 }
 
 bool NRVBeaconService::readConfigurationLocked(const std::string& configuration, platform::XMLParseError* error)

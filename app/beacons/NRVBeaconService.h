@@ -60,7 +60,8 @@ public:
 
     // Takes the configuration's file and is ready at once; the file is read when a beacon, its
     // addresses or the configuration are first asked for (a file that cannot be read is logged
-    // then, and leaves no beacons).
+    // then, and leaves no beacons). The parsed form of a document read once is kept beside it and
+    // read in its place while the document stays the same.
     void loadFromCache(const std::filesystem::path&) override; // loadFromCache:
     // Nothing changes nothing and succeeds. A document that does not parse leaves the
     // configuration in force and answers false with the reason.

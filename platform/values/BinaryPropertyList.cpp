@@ -1,5 +1,6 @@
 #include "platform/values/BinaryPropertyList.h"
 
+#include "platform/base/StableHash.h"
 #include "platform/values/UTF8.h"
 
 #include <algorithm>
@@ -456,31 +457,6 @@ std::optional<Value> BinaryPropertyListReader::makeValue(
 
 namespace {
 
-    uint64_t hashText(std::string_view text)
-    {
-        uint64_t hash = 0x9e3779b97f4a7c15ull ^ text.size();
-        size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
-            hash ^= hash >> 31;
-        }
-        // The last (up to) eight bytes, read whole where the text is long enough: a copy of a
-        // varying length would stall the load that follows it.
-        uint64_t rest = 0;
-        if (text.size() >= 8) {
-            std::memcpy(&rest, text.data() + text.size() - 8, 8);
-        } else {
-            for (size_t k = i; k < text.size(); ++k)
-                rest |= uint64_t(static_cast<uint8_t>(text[k])) << (8 * (k - i));
-        }
-        hash ^= rest;
-        hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
-        hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
-        return hash ^ (hash >> 33);
-    }
-
     char* putUnsigned(char* out, uint64_t value, size_t size)
     {
         for (size_t i = size; i > 0; --i)
@@ -595,7 +571,7 @@ uint64_t BinaryPropertyListWriter::addText(std::string_view text)
 {
     if ((m_stringCount + 1) * 2 > m_strings.size())
         growStrings();
-    uint64_t hash = hashText(text);
+    uint64_t hash = stableHashOfBytes(text);
     size_t mask = m_strings.size() - 1;
     size_t i = hash & mask;
     for (; m_strings[i].index != IndexTable::kMissing; i = (i + 1) & mask) {
