@@ -12,6 +12,8 @@
 
 namespace platform {
 
+static_assert(kPNGRowFilters == PNG_FILTER_NONE);
+
 ImageFormat sniffImageFormat(std::span<const uint8_t> bytes)
 {
     static const uint8_t pngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
@@ -192,6 +194,7 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     }
     png_set_write_fn(png, &encoded, appendPNGBytes, flushPNGBytes);
     png_set_compression_level(png, kPNGCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPNGRowFilters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
         PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <random>
+#include <zlib.h>
 
 using namespace platform;
 
@@ -88,6 +89,34 @@ TEST(ImageCodec, PNGPixelsArePremultipliedWhateverTheirAlpha)
     ASSERT_TRUE(decoded);
     for (size_t x = 0; x < std::size(cases); ++x)
         EXPECT_EQ(decoded->pixels[x], cases[x].word) << x;
+}
+
+// Our pictures are written with unfiltered rows, which read back without undoing a filter; each row of
+// the inflated image data starts with its filter type.
+TEST(ImageCodec, PNGRowsAreWrittenUnfiltered)
+{
+    PixelBuffer pixels(64, 16);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            pixels.at(x, y) = PixelBuffer::premultiplied({ static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 16),
+                static_cast<uint8_t>(x * y), static_cast<uint8_t>(255 - x) });
+    auto encoded = encodePNG(pixels);
+    std::vector<uint8_t> compressed;
+    for (size_t offset = 8; offset + 12 <= encoded.size();) {
+        uint32_t length = (uint32_t(encoded[offset]) << 24) | (uint32_t(encoded[offset + 1]) << 16)
+            | (uint32_t(encoded[offset + 2]) << 8) | encoded[offset + 3];
+        ASSERT_LE(offset + 12 + length, encoded.size());
+        if (std::equal(encoded.begin() + offset + 4, encoded.begin() + offset + 8, "IDAT"))
+            compressed.insert(compressed.end(), encoded.begin() + offset + 8, encoded.begin() + offset + 8 + length);
+        offset += 12 + length;
+    }
+    const size_t rowBytes = 1 + static_cast<size_t>(pixels.width) * 4;
+    std::vector<uint8_t> image(rowBytes * pixels.height);
+    uLongf imageSize = image.size();
+    ASSERT_EQ(uncompress(image.data(), &imageSize, compressed.data(), compressed.size()), Z_OK);
+    ASSERT_EQ(imageSize, image.size());
+    for (int y = 0; y < pixels.height; ++y)
+        EXPECT_EQ(image[y * rowBytes], PNG_FILTER_VALUE_NONE) << "row " << y;
 }
 
 TEST(ImageCodec, APNGRegionIsDecodedIntoATargetClippedToBothPictures)
