@@ -12,6 +12,8 @@
 
 namespace platform {
 
+static_assert(kPNGRowFilters == PNG_FILTER_NONE);
+
 ImageFormat sniffImageFormat(std::span<const uint8_t> bytes)
 {
     static const uint8_t pngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
@@ -52,26 +54,29 @@ static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> b
     return size;
 }
 
-// Straight RGBA bytes, four to a word, become premultiplied 0xAARRGGBB words where they lie. Most
-// pixels of a picture are opaque: on a little-endian machine such a word only swaps red and blue.
-static void premultiplyRGBAWords(std::vector<uint32_t>& words)
+// Straight RGBA bytes, four to a word, become premultiplied 0xAARRGGBB words where they lie, rounded
+// as `PixelBuffer::premultiplied` rounds: (c * a + 127) / 255, which keeps the colour of an opaque
+// pixel and clears a clear one. Every word takes the same steps without a branch, so the compiler
+// handles several words at once: red and blue are multiplied side by side in the two halves of one
+// word, green alone, and x / 255 is (x + 1 + (x >> 8)) >> 8, exact for every x below 65535 (here at
+// most 255 * 255 + 127).
+static void premultiplyRGBAWords(uint32_t* words, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        for (auto& word : words) {
-            uint32_t straight = word; // 0xAABBGGRR
-            if (straight >= 0xff000000u)
-                word = (straight & 0xff00ff00u) | ((straight >> 16) & 0xffu) | ((straight & 0xffu) << 16);
-            else if (straight < 0x01000000u)
-                word = 0;
-            else
-                word = PixelBuffer::premultiplied({ static_cast<uint8_t>(straight), static_cast<uint8_t>(straight >> 8),
-                    static_cast<uint8_t>(straight >> 16), static_cast<uint8_t>(straight >> 24) });
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t straight = words[i]; // 0xAABBGGRR
+            uint32_t alpha = straight >> 24;
+            uint32_t blueRed = (straight & 0x00ff00ffu) * alpha + 0x007f007fu;
+            blueRed = ((blueRed + 0x00010001u + ((blueRed >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+            uint32_t green = ((straight >> 8) & 0xffu) * alpha + 127;
+            green = (green + 1 + (green >> 8)) >> 8;
+            words[i] = (alpha << 24) | ((blueRed & 0xffu) << 16) | (green << 8) | (blueRed >> 16);
         }
     } else {
-        for (auto& word : words) {
+        for (size_t i = 0; i < count; ++i) {
             uint8_t p[4];
-            std::memcpy(p, &word, 4);
-            word = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
+            std::memcpy(p, &words[i], 4);
+            words[i] = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
         }
     }
 }
@@ -86,7 +91,7 @@ std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
     });
     if (!size)
         return std::nullopt;
-    premultiplyRGBAWords(buffer.pixels);
+    premultiplyRGBAWords(buffer.pixels.data(), buffer.pixels.size());
     return buffer;
 }
 
@@ -131,8 +136,8 @@ bool decodePNGRegionInto(std::span<const uint8_t> bytes, int sourceX, int source
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = &scratch[(static_cast<size_t>(sourceY + y) * size->first + sourceX) * 4];
         uint32_t* out = &target.pixels[static_cast<size_t>(targetY + y) * target.width + targetX];
-        for (int x = 0; x < width; ++x, row += 4)
-            out[x] = PixelBuffer::premultiplied({ row[0], row[1], row[2], row[3] });
+        std::memcpy(out, row, static_cast<size_t>(width) * 4);
+        premultiplyRGBAWords(out, static_cast<size_t>(width));
     }
     if (scratch.capacity() > kKeptScratchBytes)
         std::vector<uint8_t>().swap(scratch);
@@ -192,6 +197,7 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     }
     png_set_write_fn(png, &encoded, appendPNGBytes, flushPNGBytes);
     png_set_compression_level(png, kPNGCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPNGRowFilters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
         PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -39,6 +39,11 @@ std::optional<PixelBuffer> decodeImage(std::span<const uint8_t>);
 
 // The zlib level every PNG is written at: the library's default balance of size and time.
 inline constexpr int kPNGCompressionLevel = 6;
+// The row filters every PNG is written with: none. Our pictures are flat colours with smoothed edges,
+// whose unfiltered rows repeat and deflate well; on the bundle's art they come out smaller than with
+// the library's adaptive choice among all five filters, and reading them skips undoing the filters,
+// which was half of the work of decoding (Paeth and Average rows).
+inline constexpr int kPNGRowFilters = 0x08; // PNG_FILTER_NONE
 // Encodes in one pass, straight from the pixels.
 std::vector<uint8_t> encodePNG(const PixelBuffer&);
 // The same for rows of premultiplied 0xAARRGGBB pixels `stride` bytes apart.

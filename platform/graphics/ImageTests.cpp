@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <random>
+#include <zlib.h>
 
 using namespace platform;
 
@@ -62,6 +63,18 @@ TEST(ImageCodec, PNGRoundTripKeepsEveryPixel)
 // Straight RGBA as another writer leaves it: a clear pixel may keep a colour, which must not show.
 TEST(ImageCodec, PNGPixelsArePremultipliedWhateverTheirAlpha)
 {
+    auto writeRGBA = [](const std::vector<uint8_t>& rows, int width, int height) {
+        png_image image {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = PNG_FORMAT_RGBA;
+        png_alloc_size_t size = 0;
+        EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr));
+        std::vector<uint8_t> encoded(size);
+        EXPECT_TRUE(png_image_write_to_memory(&image, encoded.data(), &size, 0, rows.data(), 0, nullptr));
+        return encoded;
+    };
     struct Case {
         uint8_t rgba[4];
         uint32_t word;
@@ -75,19 +88,66 @@ TEST(ImageCodec, PNGPixelsArePremultipliedWhateverTheirAlpha)
     std::vector<uint8_t> rows;
     for (auto& c : cases)
         rows.insert(rows.end(), c.rgba, c.rgba + 4);
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(std::size(cases));
-    image.height = 1;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr));
-    std::vector<uint8_t> encoded(size);
-    ASSERT_TRUE(png_image_write_to_memory(&image, encoded.data(), &size, 0, rows.data(), 0, nullptr));
-    auto decoded = decodePNG(encoded);
+    auto decoded = decodePNG(writeRGBA(rows, static_cast<int>(std::size(cases)), 1));
     ASSERT_TRUE(decoded);
     for (size_t x = 0; x < std::size(cases); ++x)
         EXPECT_EQ(decoded->pixels[x], cases[x].word) << x;
+
+    // Every alpha (a row each) with every value of each colour (a column each), whole and by region,
+    // rounded as one premultiplied pixel is.
+    rows.clear();
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        for (int value = 0; value < 256; ++value) {
+            uint8_t pixel[4] = { static_cast<uint8_t>(value), static_cast<uint8_t>(255 - value),
+                static_cast<uint8_t>(value * 7 + alpha), static_cast<uint8_t>(alpha) };
+            rows.insert(rows.end(), pixel, pixel + 4);
+        }
+    }
+    auto encoded = writeRGBA(rows, 256, 256);
+    decoded = decodePNG(encoded);
+    ASSERT_TRUE(decoded);
+    PixelBuffer region(256, 256);
+    ASSERT_TRUE(decodePNGRegionInto(encoded, 0, 0, 256, 256, region, 0, 0));
+    int mismatches = 0;
+    for (size_t i = 0; i < decoded->pixels.size(); ++i) {
+        const uint8_t* p = &rows[i * 4];
+        uint32_t expected = PixelBuffer::premultiplied({ p[0], p[1], p[2], p[3] });
+        if (decoded->pixels[i] == expected && region.pixels[i] == expected)
+            continue;
+        ADD_FAILURE() << "rgba " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " " << int(p[3]) << ": "
+                      << std::hex << decoded->pixels[i] << " whole, " << region.pixels[i] << " by region, " << expected
+                      << " expected";
+        if (++mismatches == 5)
+            break;
+    }
+}
+
+// Our pictures are written with unfiltered rows, which read back without undoing a filter; each row of
+// the inflated image data starts with its filter type.
+TEST(ImageCodec, PNGRowsAreWrittenUnfiltered)
+{
+    PixelBuffer pixels(64, 16);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            pixels.at(x, y) = PixelBuffer::premultiplied({ static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 16),
+                static_cast<uint8_t>(x * y), static_cast<uint8_t>(255 - x) });
+    auto encoded = encodePNG(pixels);
+    std::vector<uint8_t> compressed;
+    for (size_t offset = 8; offset + 12 <= encoded.size();) {
+        uint32_t length = (uint32_t(encoded[offset]) << 24) | (uint32_t(encoded[offset + 1]) << 16)
+            | (uint32_t(encoded[offset + 2]) << 8) | encoded[offset + 3];
+        ASSERT_LE(offset + 12 + length, encoded.size());
+        if (std::equal(encoded.begin() + offset + 4, encoded.begin() + offset + 8, "IDAT"))
+            compressed.insert(compressed.end(), encoded.begin() + offset + 8, encoded.begin() + offset + 8 + length);
+        offset += 12 + length;
+    }
+    const size_t rowBytes = 1 + static_cast<size_t>(pixels.width) * 4;
+    std::vector<uint8_t> image(rowBytes * pixels.height);
+    uLongf imageSize = image.size();
+    ASSERT_EQ(uncompress(image.data(), &imageSize, compressed.data(), compressed.size()), Z_OK);
+    ASSERT_EQ(imageSize, image.size());
+    for (int y = 0; y < pixels.height; ++y)
+        EXPECT_EQ(image[y * rowBytes], PNG_FILTER_VALUE_NONE) << "row " << y;
 }
 
 TEST(ImageCodec, APNGRegionIsDecodedIntoATargetClippedToBothPictures)

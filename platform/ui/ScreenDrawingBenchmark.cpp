@@ -202,7 +202,8 @@ void BM_WriteScreenshotPNG(benchmark::State& state)
 }
 BENCHMARK(BM_WriteScreenshotPNG)->Unit(benchmark::kMillisecond);
 
-// One libpng encode of the same pixels, already straight RGBA, at the same level, into memory.
+// One libpng encode of the same pixels, already straight RGBA, at the same level and with the same row
+// filters, into memory.
 void BM_LibpngEncodeSamePixels(benchmark::State& state)
 {
     auto pixels = drawnScreen().pixelBuffer();
@@ -231,6 +232,7 @@ void BM_LibpngEncodeSamePixels(benchmark::State& state)
             },
             [](png_structp) {});
         png_set_compression_level(png, kPNGCompressionLevel);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, kPNGRowFilters);
         png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
             PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
