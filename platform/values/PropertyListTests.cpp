@@ -161,7 +161,7 @@ namespace {
             "<array><data>\n\tAAEC/w==\n\t</data><data>AA==</data><data>AAE=</data><data/><data></data></array>",
             "<array><string/><string></string><dict/><array/><true /><false></false></array>",
             "<dict><key></key><string>empty key</string><key>nested</key><dict><key>list</key><array><array/></array></dict></dict>",
-            "<dict attribute=\"x\"><key>a</key><string attribute='y'>b</string></dict>",
+            "<dict attribute=\"x > y\"><key>a</key><string attribute='y'>b</string></dict>",
         };
         for (const char* body : bodies) {
             auto bytes = plistDocument(body);
@@ -173,9 +173,10 @@ namespace {
         // An empty key element is an empty key, as "<key></key>" is; the library reads it as a string
         // standing where a key should and refuses the list.
         EXPECT_EQ(PropertyList::parse(plistDocument("<dict><key/><true/></dict>")), Value::makeDictionary({ { "", true } }));
-        // Without the plist element, and with an internal subset and processing instructions.
+        // Without the plist element, and with an internal subset and processing instructions (double
+        // quotes hide a '>' or "?>" there, as in tags).
         for (std::string bytes : { std::string("<dict><key>a</key><true/></dict>"),
-                 std::string("<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ELEMENT plist ANY> ]><?pi x?>"
+                 std::string("<?xml version=\"1.0\"?><!DOCTYPE plist \"a > b\" [ <!ELEMENT plist ANY> ]><?pi \"?>\"?>"
                              "<plist><!-- c --><array><?pi y?></array></plist>") }) {
             auto ours = PropertyList::parse(bytes);
             ASSERT_TRUE(ours) << bytes;

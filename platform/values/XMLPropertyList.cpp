@@ -251,6 +251,28 @@ namespace {
                 ++m_at;
         }
 
+        // Moves to the next `marker` (onto it, or past it with `movePast`) that stands outside double
+        // quotes; false when there is none. Tags, processing instructions and the document type
+        // declaration may quote a '>'.
+        bool skipOutsideQuotes(std::string_view marker, bool movePast)
+        {
+            while (m_at < m_end) {
+                if (startsWith(marker)) {
+                    m_at += movePast ? marker.size() : 0;
+                    return true;
+                }
+                if (*m_at == '"') {
+                    const void* close = std::memchr(m_at + 1, '"', left() - 1);
+                    if (!close)
+                        break;
+                    m_at = static_cast<const char*>(close);
+                }
+                ++m_at;
+            }
+            m_at = m_end;
+            return false;
+        }
+
         // White space, comments and processing instructions, which may stand between any elements.
         bool skipMisc()
         {
@@ -263,7 +285,7 @@ namespace {
                         return fail(start, "a comment without its end");
                 } else if (startsWith("<?")) {
                     m_at += 2;
-                    if (!skipPast("?>"))
+                    if (!skipOutsideQuotes("?>", true))
                         return fail(start, "a processing instruction without its end");
                 } else {
                     return true;
@@ -271,32 +293,24 @@ namespace {
             }
         }
 
-        // Up to the '>' that closes the document type declaration, past its internal subset if any.
+        // Up to the first '>', or past "]>" when an internal subset ('[') comes first, quotes passed over.
         bool skipDocumentType()
         {
             const char* start = m_at;
-            char quote = 0;
-            for (; m_at < m_end; ++m_at) {
-                char c = *m_at;
-                if (quote) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
+            while (m_at < m_end && *m_at != '>' && *m_at != '[') {
+                if (*m_at == '"') {
                     ++m_at;
-                    return true;
-                } else if (c == '[') {
-                    ++m_at;
-                    while (skipPast("]")) {
-                        skipSpace();
-                        if (m_at < m_end && *m_at == '>') {
-                            ++m_at;
-                            return true;
-                        }
-                    }
-                    break;
+                    if (!skipOutsideQuotes("\"", false))
+                        break;
                 }
+                ++m_at;
             }
+            if (m_at < m_end && *m_at == '>') {
+                ++m_at;
+                return true;
+            }
+            if (m_at < m_end && skipOutsideQuotes("]>", true))
+                return true;
             return fail(start, "a document type declaration without its end");
         }
 
@@ -330,8 +344,14 @@ namespace {
             while (m_at < m_end && !isSpace(*m_at) && *m_at != '>' && *m_at != '<')
                 ++m_at;
             const char* nameEnd = m_at;
-            while (m_at < m_end && *m_at != '>' && *m_at != '<')
+            while (m_at < m_end && *m_at != '>' && *m_at != '<') {
+                if (*m_at == '"') {
+                    ++m_at;
+                    if (!skipOutsideQuotes("\"", false))
+                        break;
+                }
                 ++m_at;
+            }
             if (m_at == m_end || *m_at != '>')
                 return fail(start, "a malformed tag");
             tag.isEmpty = m_at[-1] == '/';
