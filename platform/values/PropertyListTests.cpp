@@ -232,6 +232,10 @@ namespace {
         for (size_t cut : { size_t(60), whole.size() / 2, whole.size() - 3 })
             EXPECT_EQ(PropertyList::parse(whole.substr(0, cut)), std::nullopt) << cut;
         EXPECT_EQ(PropertyList::parse(whole + "<dict/>"), std::nullopt);
+        // The library reads a list whose plist element is never closed.
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(std::string_view("<plist><array></array>"), &error), std::nullopt);
+        EXPECT_EQ(error, "XML property list, line 1: the end of the document inside <plist>");
         EXPECT_TRUE(PropertyList::parse(whole + "<!-- end -->\n"));
     }
 

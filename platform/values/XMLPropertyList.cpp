@@ -668,6 +668,10 @@ namespace {
             if (inPlist) {
                 if (!skipMisc())
                     return std::nullopt;
+                if (m_at == m_end) {
+                    fail("the end of the document inside <plist>");
+                    return std::nullopt;
+                }
                 if (!startsWith("</")) {
                     fail("more than one value in the plist element");
                     return std::nullopt;
