@@ -76,10 +76,10 @@ namespace {
 
     std::optional<double> realOfText(std::string_view text)
     {
-        text = trimmed(text);
-        // Room for any sensible spelling of a double; longer texts are read from a copy all the same.
-        std::string copy(text);
-        if (copy.empty() || isSpace(copy.front()) || copy.front() == '\f' || copy.front() == '\v')
+        // The whole text, in the C locale, as a NUL-ended copy (strtod reads up to a NUL); strtod
+        // would also pass over form feeds and vertical tabs, which are not white space here.
+        std::string copy(trimmed(text));
+        if (copy.empty() || copy.front() == '\f' || copy.front() == '\v')
             return std::nullopt;
         static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t {});
         char* end = nullptr;
