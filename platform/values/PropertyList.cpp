@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/values/PlistNode.h"
 #include "platform/values/UTF8.h"
+#include "platform/values/XMLPropertyList.h"
 
 #include <cctype>
 #include <cmath>
@@ -362,6 +363,15 @@ std::optional<PlistNode> PropertyList::deserialize(std::string_view bytes, std::
 
 std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* errorDescription)
 {
+    // XML lists are read straight into values; binary ones through the library's tree.
+    if (bytes.size() >= 8 && bytes.size() <= std::numeric_limits<uint32_t>::max()
+        && !plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+        if (xmlListHoldsNulText(bytes)) {
+            setError(errorDescription, "property list text holds a NUL character");
+            return std::nullopt;
+        }
+        return readXMLPropertyList(bytes, kMaximumDepth, errorDescription);
+    }
     auto node = deserialize(bytes, errorDescription);
     if (!node)
         return std::nullopt;

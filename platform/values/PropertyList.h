@@ -20,8 +20,9 @@ public:
     enum class Format { XML, Binary };
     static constexpr size_t kMaximumDepth = 512;
 
-    // Reads either form (told apart by the binary signature). Nothing for damaged or truncated
-    // input, with the reason in `errorDescription`.
+    // Reads either form (told apart by the binary signature): XML with `readXMLPropertyList`, binary
+    // through the library's tree. Nothing for damaged or truncated input, with the reason in
+    // `errorDescription`.
     static std::optional<Value> parse(std::string_view bytes, std::string* errorDescription = nullptr);
     static std::optional<Value> parse(const Value::Data& bytes, std::string* errorDescription = nullptr);
 

@@ -1,8 +1,14 @@
 #include "platform/values/PropertyList.h"
 
 #include "platform/testing/DamagedPropertyLists.h"
+#include "platform/values/PlistNode.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace platform {
 namespace {
@@ -99,6 +105,166 @@ namespace {
             EXPECT_EQ(PropertyList::parse(bytes, &error), std::nullopt) << bytes.size();
             EXPECT_FALSE(error.empty());
         }
+    }
+
+    // The library's reading of a list, through its node tree.
+    std::optional<Value> libraryReading(std::string_view bytes)
+    {
+        auto node = PropertyList::deserialize(bytes);
+        return node ? PropertyList::valueFromNode(*node) : std::nullopt;
+    }
+
+    std::string plistDocument(std::string_view body)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n"
+            + std::string(body) + "\n</plist>\n";
+    }
+
+    TEST(XMLPropertyListTests, ListsInTheRepositoryReadAsTheLibraryReadsThem)
+    {
+        size_t files = 0;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(NRV_SOURCE_DIR)) {
+            auto path = entry.path().string();
+            if (!entry.is_regular_file() || path.find("/build") != std::string::npos || path.find("/.git/") != std::string::npos)
+                continue;
+            auto extension = entry.path().extension();
+            if (extension != ".plist" && extension != ".strings")
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::stringstream contents;
+            contents << file.rdbuf();
+            auto bytes = contents.str();
+            if (!bytes.starts_with("<?xml") && !bytes.starts_with("<plist"))
+                continue;
+            std::string error;
+            auto ours = PropertyList::parse(bytes, &error);
+            ASSERT_TRUE(ours) << path << ": " << error;
+            EXPECT_EQ(ours, libraryReading(bytes)) << path;
+            ++files;
+        }
+        // Info.plists, configuration lists, string tables and the fuzz seeds.
+        EXPECT_GE(files, 10u);
+    }
+
+    TEST(XMLPropertyListTests, EveryFormReadsAsTheLibraryReadsIt)
+    {
+        const char* bodies[] = {
+            "<dict><key>a &amp; b</key><string>&lt;&gt;&quot;&apos; &#65;&#x42;&#xe9;&#x20AC;&#x1F600;</string></dict>",
+            "<string>a<!-- note -->b<![CDATA[<&>]]>c\r\n </string>",
+            "<dict><key>k</key><integer>1</integer><key>other</key><true/><key>k</key><integer>2</integer></dict>",
+            "<array><integer> 42 </integer><integer>-7</integer><integer>+3</integer><integer>0x1F</integer>"
+            "<integer>010</integer><integer>9223372036854775807</integer><integer>-9223372036854775808</integer></array>",
+            "<array><real>0.1</real><real>-2.5e-3</real><real> 7 </real><real>+infinity</real><real>-infinity</real></array>",
+            "<array><date>2020-02-29T23:59:59Z</date><date>1970-01-01T00:00:00Z</date><date> 2001-01-01T00:00:00Z </date></array>",
+            "<array><data>\n\tAAEC/w==\n\t</data><data>AA==</data><data>AAE=</data><data/><data></data></array>",
+            "<array><string/><string></string><dict/><array/><true /><false></false></array>",
+            "<dict><key></key><string>empty key</string><key>nested</key><dict><key>list</key><array><array/></array></dict></dict>",
+            "<dict attribute=\"x > y\"><key>a</key><string attribute='y'>b</string></dict>",
+        };
+        for (const char* body : bodies) {
+            auto bytes = plistDocument(body);
+            std::string error;
+            auto ours = PropertyList::parse(bytes, &error);
+            ASSERT_TRUE(ours) << body << ": " << error;
+            EXPECT_EQ(ours, libraryReading(bytes)) << body;
+        }
+        // An empty key element is an empty key, as "<key></key>" is; the library reads it as a string
+        // standing where a key should and refuses the list.
+        EXPECT_EQ(PropertyList::parse(plistDocument("<dict><key/><true/></dict>")), Value::makeDictionary({ { "", true } }));
+        // Without the plist element, and with an internal subset and processing instructions (double
+        // quotes hide a '>' or "?>" there, as in tags).
+        for (std::string bytes : { std::string("<dict><key>a</key><true/></dict>"),
+                 std::string("<?xml version=\"1.0\"?><!DOCTYPE plist \"a > b\" [ <!ELEMENT plist ANY> ]><?pi \"?>\"?>"
+                             "<plist><!-- c --><array><?pi y?></array></plist>") }) {
+            auto ours = PropertyList::parse(bytes);
+            ASSERT_TRUE(ours) << bytes;
+            EXPECT_EQ(ours, libraryReading(bytes)) << bytes;
+        }
+    }
+
+    TEST(XMLPropertyListTests, DamagedListsAreRefusedWithTheirLine)
+    {
+        struct Case {
+            const char* body;
+            // What the library answers when it does not refuse: ours refuses, as no sound list reads so.
+            const char* library;
+        };
+        const Case cases[] = {
+            { "<string>a &foo; b</string>", nullptr },
+            { "<string>a & b</string>", nullptr },
+            { "<string>&#xD800;</string>", nullptr },
+            { "<string>\xc3\x28</string>", nullptr },
+            { "<dict><string>no key</string></dict>", nullptr },
+            { "<array><strin>x</strin></array>", nullptr },
+            { "<array>text</array>", nullptr },
+            { "<dict><key>a</key></dict>", "an empty dict: the key is dropped" },
+            { "<dict><key>a</key><key>b</key></dict>", "the second key as the first one's string" },
+            { "<array><key>a</key></array>", "a string" },
+            { "<string>&ltx;</string>", "\"<\": any entity that starts with a known name" },
+            { "<integer>12abc</integer>", "12" },
+            { "<integer>08</integer>", "0" },
+            { "<integer/>", "0" },
+            { "<integer>&#49;</integer>", "0: entities are not read in numbers" },
+            { "<integer>99999999999999999999</integer>", "-1 (the largest unsigned number, read as signed)" },
+            { "<integer>-9223372036854775809</integer>", "9223372036854775807" },
+            { "<real>abc</real>", "0.0" },
+            { "<real/>", "0.0" },
+            { "<date>junk</date>", "1970-01-01" },
+            { "<date/>", "2001-01-01" },
+            { "<date>2020-13-01T00:00:00Z</date>", "2019-12-31" },
+            { "<data>AAE</data>", "no bytes: an incomplete group is dropped" },
+            { "<data>A!AEC</data>", "0x00 0x01 0x02: other characters are skipped" },
+            { "<data>AA==AA==</data>", "two bytes" },
+            { "<true>yes</true>", "true: text inside is ignored" },
+            { "<string>x</string><string>y</string>", "x: the rest of the document is not read" },
+        };
+        for (auto& testCase : cases) {
+            auto bytes = plistDocument(testCase.body);
+            std::string error;
+            EXPECT_EQ(PropertyList::parse(bytes, &error), std::nullopt) << testCase.body;
+            EXPECT_TRUE(error.starts_with("XML property list, line 4: ")) << testCase.body << ": " << error;
+            EXPECT_EQ(libraryReading(bytes).has_value(), testCase.library != nullptr) << testCase.body;
+        }
+        // Cut short, or with more after the list.
+        auto whole = plistDocument("<dict><key>a</key><array><string>x</string></array></dict>");
+        for (size_t cut : { size_t(60), whole.size() / 2, whole.size() - 3 })
+            EXPECT_EQ(PropertyList::parse(whole.substr(0, cut)), std::nullopt) << cut;
+        EXPECT_EQ(PropertyList::parse(whole + "<dict/>"), std::nullopt);
+        // The library reads a list whose plist element is never closed.
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(std::string_view("<plist><array></array>"), &error), std::nullopt);
+        EXPECT_EQ(error, "XML property list, line 1: the end of the document inside <plist>");
+        EXPECT_TRUE(PropertyList::parse(whole + "<!-- end -->\n"));
+    }
+
+    TEST(XMLPropertyListTests, DatesOutsideTheLibrarysRangeKeepTheirDay)
+    {
+        // The library holds dates in 32-bit seconds from 2001 and answers 1932-12-13 for both.
+        for (auto [text, seconds] : { std::pair("1900-01-01T00:00:00Z", -2208988800.0),
+                 std::pair("2100-01-01T12:00:00Z", 4102488000.0) }) {
+            auto list = PropertyList::parse(plistDocument("<date>" + std::string(text) + "</date>"));
+            ASSERT_TRUE(list) << text;
+            EXPECT_EQ(list->dateValue(), Date::fromTimeIntervalSince1970(seconds)) << text;
+        }
+    }
+
+    TEST(XMLPropertyListTests, NestingIsBounded)
+    {
+        auto nested = [](size_t depth) {
+            std::string body;
+            for (size_t i = 0; i < depth; ++i)
+                body += "<array>";
+            for (size_t i = 0; i < depth; ++i)
+                body += "</array>";
+            return plistDocument(body);
+        };
+        EXPECT_TRUE(PropertyList::parse(nested(PropertyList::kMaximumDepth + 1)));
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(nested(PropertyList::kMaximumDepth + 2), &error), std::nullopt);
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+        EXPECT_EQ(libraryReading(nested(PropertyList::kMaximumDepth + 2)), std::nullopt);
     }
 
 } // namespace
