@@ -547,6 +547,12 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
         auto node = object(reference);
         if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
             --m_remainingSteps;
+            // Built once, straight from the list's bytes when they are UTF-8 already.
+            if (auto text = m_list.utf8Text(*node)) {
+                if (*text == std::string_view(kNullObject))
+                    return std::nullopt;
+                return std::string(*text);
+            }
             auto text = m_list.string(*node);
             if (text && *text == std::string_view(kNullObject))
                 return std::nullopt;
