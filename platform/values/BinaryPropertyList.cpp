@@ -111,17 +111,11 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
     return reader;
 }
 
-void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
-{
-    const char* error = nullptr;
-    Object object = read(index, error);
-    if (error)
-        m_foundDamage = true;
-    object.state = kChecked;
-    m_objects[index] = object;
-}
 
-BinaryPropertyListReader::Object BinaryPropertyListReader::read(uint64_t index, const char*& error) const
+// Inlined where it is used, so that the object read goes to the table from registers: returned
+// through memory, its narrow fields stored one by one and loaded back whole would stall the load.
+[[gnu::always_inline]] inline BinaryPropertyListReader::Object BinaryPropertyListReader::read(
+    uint64_t index, const char*& error) const
 {
     if (index >= m_objectCount)
         return {};
@@ -220,6 +214,16 @@ BinaryPropertyListReader::Object BinaryPropertyListReader::read(uint64_t index, 
     return object;
 }
 
+void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
+{
+    const char* error = nullptr;
+    Object object = read(index, error);
+    if (error)
+        m_foundDamage = true;
+    object.state = kChecked;
+    m_objects[index] = object;
+}
+
 bool BinaryPropertyListReader::referencesAreInRange(const Object& container) const
 {
     uint64_t count = container.kind == Kind::Array ? container.count : 2 * container.count;
@@ -276,7 +280,7 @@ std::optional<std::string_view> BinaryPropertyListReader::asciiString(uint64_t i
     return m_bytes.substr(object.payload, object.count);
 }
 
-std::optional<std::string_view> BinaryPropertyListReader::checkedText(uint64_t index, const Object& object) const
+std::string_view BinaryPropertyListReader::checkedText(uint64_t index, const Object& object) const
 {
     auto text = m_bytes.substr(object.payload, object.count);
     // Texts are shared by the records that hold them, so each is checked once.
@@ -285,15 +289,15 @@ std::optional<std::string_view> BinaryPropertyListReader::checkedText(uint64_t i
         m_objects[index].state |= kTextChecked | (isValid ? kValidText : 0);
     }
     if (!(object.state & kValidText))
-        return std::nullopt;
+        return {};
     return text;
 }
 
-std::optional<std::string_view> BinaryPropertyListReader::utf8Text(uint64_t index) const
+std::string_view BinaryPropertyListReader::utf8Text(uint64_t index) const
 {
     auto& object = checked(index);
     if (object.kind != Kind::String || (object.marker >> 4) != kASCIIType)
-        return std::nullopt;
+        return {};
     return checkedText(index, object);
 }
 
@@ -304,9 +308,9 @@ std::optional<std::string> BinaryPropertyListReader::string(uint64_t index) cons
         return std::nullopt;
     if ((object.marker >> 4) == kASCIIType) {
         auto text = checkedText(index, object);
-        if (!text)
+        if (!text.data())
             return std::nullopt;
-        return std::string(*text);
+        return std::string(text);
     }
     std::string text;
     text.reserve(object.count);

@@ -67,9 +67,10 @@ public:
     // UTF-8 text; an ASCII string is answered without a copy through `asciiString`.
     std::optional<std::string> string(uint64_t index) const;
     std::optional<std::string_view> asciiString(uint64_t index) const;
-    // Text stored as single bytes (most text), without a copy once it is found to be UTF-8;
-    // nothing for any other object, including text stored in UTF-16, which `string` answers.
-    std::optional<std::string_view> utf8Text(uint64_t index) const;
+    // Text stored as single bytes (most text), without a copy once it is found to be UTF-8. For
+    // any other object, including text stored in UTF-16 (which `string` answers), a view without
+    // data: answered in registers, as a plain view, since this runs for every text field.
+    std::string_view utf8Text(uint64_t index) const;
     std::optional<uint64_t> uid(uint64_t index) const
     {
         auto& object = checked(index);
@@ -203,8 +204,9 @@ private:
         return object;
     }
     void checkOnFirstUse(uint64_t index) const;
-    // A single-byte text object's bytes if they are UTF-8 (checked once per object).
-    std::optional<std::string_view> checkedText(uint64_t index, const Object&) const;
+    // A single-byte text object's bytes if they are UTF-8 (checked once per object), else a view
+    // without data.
+    std::string_view checkedText(uint64_t index, const Object&) const;
     // The object at an index, or null with the reason it is damaged.
     Object read(uint64_t index, const char*& error) const;
     bool referencesAreInRange(const Object& container) const;

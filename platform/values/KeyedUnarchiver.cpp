@@ -85,7 +85,6 @@ namespace {
 
 KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index objects, size_t archiveSize)
     : m_list(list)
-    , m_objects(objects)
     , m_objectCount(list.count(objects))
     , m_objectReferences(list.elementsOf(objects))
     , m_remainingSteps(archiveSize + 1024)
@@ -352,13 +351,14 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     if (!record)
         return nullptr;
     Coding* coding = nullptr;
-    if (known->type && typeid(*record) == *known->type) {
+    const Object& made = *record;
+    if (known->type && typeid(made) == *known->type) {
         coding = reinterpret_cast<Coding*>(reinterpret_cast<char*>(record.get()) + known->codingOffset);
     } else {
         coding = dynamic_cast<Coding*>(record.get());
         if (!coding)
             return nullptr;
-        known->type = &typeid(*record);
+        known->type = &typeid(made);
         known->codingOffset = reinterpret_cast<char*>(coding) - reinterpret_cast<char*>(record.get());
     }
     // Known before its fields are read, so a record that refers back to itself gets itself.
@@ -548,10 +548,10 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
         if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
             --m_remainingSteps;
             // Built once, straight from the list's bytes when they are UTF-8 already.
-            if (auto text = m_list.utf8Text(*node)) {
-                if (*text == std::string_view(kNullObject))
+            if (auto text = m_list.utf8Text(*node); text.data()) {
+                if (text == std::string_view(kNullObject))
                     return std::nullopt;
-                return std::string(*text);
+                return std::string(text);
             }
             auto text = m_list.string(*node);
             if (text && *text == std::string_view(kNullObject))
