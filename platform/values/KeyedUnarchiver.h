@@ -135,8 +135,9 @@ private:
         return m_list.referenceIn(m_objectReferences, reference);
     }
     // The value at a key that objects keep at a known place (`position`, or else first), found
-    // through the key's text object (`keyObject`, remembered once found) or else by its text.
-    std::optional<Index> knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
+    // through the key's text object (`keyObject`, remembered once found) or else by its text; or
+    // `kNoObject`.
+    Index knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
     // The class description an object names, and that description's class name.
     std::optional<Index> classOf(std::optional<Index> object) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
