@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -28,6 +29,15 @@ namespace {
         if (value <= 0xffffffff)
             return 4;
         return 8;
+    }
+
+    // Record texts are mostly short and plain.
+    bool isASCII(std::string_view text)
+    {
+        uint8_t bits = 0;
+        for (char c : text)
+            bits |= static_cast<uint8_t>(c);
+        return bits < 0x80;
     }
 
     constexpr uint8_t typeMarker(uint8_t type) { return static_cast<uint8_t>(type << 4); }
@@ -54,13 +64,16 @@ namespace {
 std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
     std::string_view bytes, std::string* errorDescription, Checking checking)
 {
-    auto fail = [errorDescription](const char* reason) -> std::optional<BinaryPropertyListReader> {
+    auto fail = [errorDescription](std::string_view reason) -> std::optional<BinaryPropertyListReader> {
         if (errorDescription)
             *errorDescription = reason;
         return std::nullopt;
     };
     if (bytes.size() < kHeaderSize + 1 + kTrailerSize || bytes.substr(0, 7) != "bplist0")
         return fail("not a binary property list");
+    // Offsets and lengths are then kept in 32 bits.
+    if (bytes.size() > std::numeric_limits<uint32_t>::max())
+        return fail("binary property list: too large");
     uint64_t trailer = bytes.size() - kTrailerSize;
     auto offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
     auto referenceSize = static_cast<uint8_t>(bytes[trailer + 7]);
@@ -77,167 +90,145 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
 
     BinaryPropertyListReader reader;
     reader.m_bytes = bytes.substr(0, tableOffset);
+    reader.m_offsetTable = bytes.data() + tableOffset;
+    reader.m_objectCount = count;
+    reader.m_offsetSize = offsetSize;
     reader.m_referenceSize = referenceSize;
     reader.m_topObject = top;
-    reader.m_offsets.resize(count);
     reader.m_objects.resize(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t offset = readUnsigned(bytes, tableOffset + i * offsetSize, offsetSize);
-        if (offset < kHeaderSize || offset >= tableOffset)
-            return fail("binary property list: an object lies outside the object table");
-        reader.m_offsets[i] = offset;
-    }
-    if (checking == Checking::OnFirstUse) {
-        reader.m_checksReferences = false;
+    if (checking == Checking::OnFirstUse)
         return reader;
-    }
-    std::string error;
     for (uint64_t i = 0; i < count; ++i) {
-        if (!reader.checkObject(i, error)) {
-            if (errorDescription)
-                *errorDescription = "binary property list: " + error;
-            return std::nullopt;
-        }
+        const char* error = nullptr;
+        auto object = reader.read(i, error);
+        if (!error && (object.kind == Kind::Array || object.kind == Kind::Dictionary)
+            && !reader.referencesAreInRange(object))
+            error = "a reference to a missing object";
+        if (error)
+            return fail(std::string("binary property list: ") + error);
+        object.state = kChecked;
+        reader.m_objects[i] = object;
     }
     return reader;
 }
 
-void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
-{
-    std::string error;
-    auto* self = const_cast<BinaryPropertyListReader*>(this);
-    if (!self->checkObject(index, error)) {
-        m_objects[index] = Object {};
-        m_foundDamage = true;
-    }
-    m_objects[index].isChecked = true;
-}
 
-bool BinaryPropertyListReader::checkObject(uint64_t index, std::string& error)
+// Inlined where it is used, so that the object read goes to the table from registers: returned
+// through memory, its narrow fields stored one by one and loaded back whole would stall the load.
+[[gnu::always_inline]] inline BinaryPropertyListReader::Object BinaryPropertyListReader::read(
+    uint64_t index, const char*& error) const
 {
-    uint64_t at = m_offsets[index];
+    if (index >= m_objectCount)
+        return {};
+    uint64_t at = readBigEndian(m_offsetTable + index * m_offsetSize, m_offsetSize);
     uint64_t end = m_bytes.size();
+    if (at < kHeaderSize || at >= end) {
+        error = "an object lies outside the object table";
+        return {};
+    }
     auto marker = static_cast<uint8_t>(m_bytes[at]);
     uint8_t type = marker >> 4;
     uint8_t low = marker & 0xf;
-    Object& object = m_objects[index];
-    object.isChecked = true;
+    Object object;
     object.marker = marker;
-    object.payload = at + 1;
+    // The list is under 4 GB, so offsets and lengths fit.
+    object.payload = static_cast<uint32_t>(at + 1);
     auto fits = [&](uint64_t length) { return length <= end - object.payload; };
+    auto damaged = [&](const char* reason) {
+        error = reason;
+        return Object {};
+    };
     switch (type) {
     case 0x0:
-        if (marker == kNullMarker) {
-            object.kind = Kind::Null;
-            return true;
-        }
+        if (marker == kNullMarker)
+            return object;
         if (marker == kFalseMarker || marker == kTrueMarker) {
             object.kind = Kind::Boolean;
-            return true;
+            return object;
         }
-        error = "unknown object";
-        return false;
+        return damaged("unknown object");
     case kIntegerType:
         object.kind = Kind::Integer;
-        object.count = uint64_t(1) << low;
-        if (low > 4 || !fits(object.count)) {
-            error = "damaged integer";
-            return false;
-        }
-        return true;
+        object.count = uint32_t(1) << (low & 7);
+        if (low > 4 || !fits(object.count))
+            return damaged("damaged integer");
+        return object;
     case kRealType:
         object.kind = Kind::Real;
-        object.count = uint64_t(1) << low;
-        if ((low != 2 && low != 3) || !fits(object.count)) {
-            error = "damaged real";
-            return false;
-        }
-        return true;
+        object.count = uint32_t(1) << (low & 7);
+        if ((low != 2 && low != 3) || !fits(object.count))
+            return damaged("damaged real");
+        return object;
     case kDateType:
         object.kind = Kind::Date;
         object.count = 8;
-        if (low != 3 || !fits(8)) {
-            error = "damaged date";
-            return false;
-        }
-        return true;
+        if (low != 3 || !fits(8))
+            return damaged("damaged date");
+        return object;
     case kUIDType:
         object.kind = Kind::UID;
         object.count = low + 1u;
-        if (object.count > 8 || !fits(object.count)) {
-            error = "damaged reference";
-            return false;
-        }
-        return true;
-    case kDataType:
-    case kASCIIType:
-    case kUTF16Type:
-    case kArrayType:
-    case kDictionaryType:
-        break;
-    default:
-        error = "unknown object";
-        return false;
-    }
-
-    uint64_t length = low;
-    if (low == 0xf) {
-        if (!fits(1)) {
-            error = "damaged length";
-            return false;
-        }
-        auto lengthMarker = static_cast<uint8_t>(m_bytes[object.payload]);
-        if ((lengthMarker >> 4) != kIntegerType || (lengthMarker & 0xf) > 3) {
-            error = "damaged length";
-            return false;
-        }
-        size_t size = size_t(1) << (lengthMarker & 0xf);
-        ++object.payload;
-        if (!fits(size)) {
-            error = "damaged length";
-            return false;
-        }
-        length = readUnsigned(m_bytes, object.payload, size);
-        object.payload += size;
-    }
-    object.count = length;
-    uint64_t unit = 1;
-    switch (type) {
+        if (object.count > 8 || !fits(object.count))
+            return damaged("damaged reference");
+        return object;
     case kDataType:
         object.kind = Kind::Data;
         break;
     case kASCIIType:
-        object.kind = Kind::String;
-        break;
     case kUTF16Type:
         object.kind = Kind::String;
-        unit = 2;
         break;
     case kArrayType:
         object.kind = Kind::Array;
-        unit = m_referenceSize;
+        break;
+    case kDictionaryType:
+        object.kind = Kind::Dictionary;
         break;
     default:
-        object.kind = Kind::Dictionary;
+        return damaged("unknown object");
+    }
+
+    uint64_t length = low;
+    if (low == 0xf) {
+        if (!fits(1))
+            return damaged("damaged length");
+        auto lengthMarker = static_cast<uint8_t>(m_bytes[object.payload]);
+        if ((lengthMarker >> 4) != kIntegerType || (lengthMarker & 0xf) > 3)
+            return damaged("damaged length");
+        size_t size = size_t(1) << (lengthMarker & 0xf);
+        ++object.payload;
+        if (!fits(size))
+            return damaged("damaged length");
+        length = readUnsigned(m_bytes, object.payload, size);
+        object.payload += size;
+    }
+    uint64_t unit = 1;
+    if (type == kUTF16Type)
+        unit = 2;
+    else if (type == kArrayType)
+        unit = m_referenceSize;
+    else if (type == kDictionaryType)
         unit = 2 * uint64_t(m_referenceSize);
-        break;
-    }
-    if (length > (end - object.payload) / unit) {
-        error = "an object runs past the object table";
-        return false;
-    }
-    if ((object.kind == Kind::Array || object.kind == Kind::Dictionary) && m_checksReferences
-        && !referencesAreInRange(object)) {
-        error = "a reference to a missing object";
-        return false;
-    }
-    return true;
+    if (length > (end - object.payload) / unit)
+        return damaged("an object runs past the object table");
+    object.count = static_cast<uint32_t>(length);
+    return object;
+}
+
+void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
+{
+    const char* error = nullptr;
+    Object object = read(index, error);
+    if (error)
+        m_foundDamage = true;
+    object.state = kChecked;
+    m_objects[index] = object;
 }
 
 bool BinaryPropertyListReader::referencesAreInRange(const Object& container) const
 {
     uint64_t count = container.kind == Kind::Array ? container.count : 2 * container.count;
-    uint64_t objects = m_offsets.size();
+    uint64_t objects = m_objectCount;
     // References too short to name a missing object need no look; two-byte ones, the common case
     // past 256 objects, are read in a loop the compiler can keep tight.
     if (m_referenceSize < 8 && objects >= (uint64_t(1) << (8 * m_referenceSize)))
@@ -290,20 +281,35 @@ std::optional<std::string_view> BinaryPropertyListReader::asciiString(uint64_t i
     return m_bytes.substr(object.payload, object.count);
 }
 
+std::string_view BinaryPropertyListReader::checkedText(uint64_t index, const Object& object) const
+{
+    auto text = m_bytes.substr(object.payload, object.count);
+    // Texts are shared by the records that hold them, so each is checked once.
+    if (!(object.state & kTextChecked)) {
+        bool isValid = isASCII(text) || isValidUTF8(text);
+        m_objects[index].state |= kTextChecked | (isValid ? kValidText : 0);
+    }
+    if (!(object.state & kValidText))
+        return {};
+    return text;
+}
+
+std::string_view BinaryPropertyListReader::utf8Text(uint64_t index) const
+{
+    auto& object = checked(index);
+    if (object.kind != Kind::String || (object.marker >> 4) != kASCIIType)
+        return {};
+    return checkedText(index, object);
+}
+
 std::optional<std::string> BinaryPropertyListReader::string(uint64_t index) const
 {
     auto& object = checked(index);
     if (object.kind != Kind::String)
         return std::nullopt;
     if ((object.marker >> 4) == kASCIIType) {
-        auto text = m_bytes.substr(object.payload, object.count);
-        // Texts are shared by the records that hold them, so each is checked once.
-        if (!object.isTextChecked) {
-            auto& mutableObject = m_objects[index];
-            mutableObject.isValidText = isValidUTF8(text);
-            mutableObject.isTextChecked = true;
-        }
-        if (!object.isValidText)
+        auto text = checkedText(index, object);
+        if (!text.data())
             return std::nullopt;
         return std::string(text);
     }
@@ -368,7 +374,7 @@ bool BinaryPropertyListReader::isKey(uint64_t index, std::string_view key) const
 
 std::optional<Value> BinaryPropertyListReader::value(uint64_t index, std::string* errorDescription) const
 {
-    std::vector<bool> open(m_objects.size(), false);
+    std::vector<bool> open(m_objectCount, false);
     std::string error;
     auto result = makeValue(index, 0, open, error);
     if (!result && errorDescription)

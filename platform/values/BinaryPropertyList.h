@@ -25,7 +25,8 @@ namespace platform {
 // read outside the bytes. A reader that looks at a few of many objects (a keyed archive's record
 // reads its fields) can check each object when it is first used instead: a damaged object then
 // reads as null and the reader remembers that it found one (`foundDamage`), so that its caller can
-// refuse the whole list. It keeps a view of the caller's bytes, which must outlive it.
+// refuse the whole list. Lists of 4 GB or more are refused. It keeps a view of the caller's bytes,
+// which must outlive it.
 class BinaryPropertyListReader {
 public:
     enum class Kind : uint8_t { Null, Boolean, Integer, Real, Date, Data, String, UID, Array, Dictionary };
@@ -34,7 +35,7 @@ public:
     static std::optional<BinaryPropertyListReader> open(
         std::string_view bytes, std::string* errorDescription = nullptr, Checking = Checking::Whole);
 
-    uint64_t objectCount() const { return m_offsets.size(); }
+    uint64_t objectCount() const { return m_objectCount; }
     uint64_t topObject() const { return m_topObject; }
     // Whether an object checked on first use was found damaged.
     bool foundDamage() const { return m_foundDamage; }
@@ -66,6 +67,10 @@ public:
     // UTF-8 text; an ASCII string is answered without a copy through `asciiString`.
     std::optional<std::string> string(uint64_t index) const;
     std::optional<std::string_view> asciiString(uint64_t index) const;
+    // Text stored as single bytes (most text), without a copy once it is found to be UTF-8. For
+    // any other object, including text stored in UTF-16 (which `string` answers), a view without
+    // data: answered in registers, as a plain view, since this runs for every text field.
+    std::string_view utf8Text(uint64_t index) const;
     std::optional<uint64_t> uid(uint64_t index) const
     {
         auto& object = checked(index);
@@ -168,33 +173,42 @@ public:
     }
 
 private:
+    // An object as read from the file, kept small so that the table of them stays in cache.
     struct Object {
+        // Where the payload starts, and its length in elements (bytes, UTF-16 units, references).
+        uint32_t payload { 0 };
+        uint32_t count { 0 };
         Kind kind { Kind::Null };
         uint8_t marker { 0 };
-        bool isChecked { false };
-        // For text: whether it was found to be UTF-8 yet, and the answer.
-        bool isTextChecked { false };
-        bool isValidText { false };
-        // Where the payload starts, and its length in elements (bytes, UTF-16 units, references).
-        uint64_t payload { 0 };
-        uint64_t count { 0 };
+        uint8_t state { 0 };
     };
-    static constexpr Object kMissingObject { Kind::Null, 0, true, false, false, 0, 0 };
+    enum State : uint8_t {
+        kChecked = 1,
+        // For text: whether it was found to be UTF-8 yet, and the answer.
+        kTextChecked = 2,
+        kValidText = 4,
+    };
+    static constexpr Object kMissingObject { 0, 0, Kind::Null, 0, kChecked };
 
     BinaryPropertyListReader() = default;
-    // Objects checked on first use are used without their containers' references checked first,
-    // so an index past the table reads as null.
+    // Objects are read from the file when first used (or all when the list is opened), without
+    // their containers' references checked first: an index past the table, or a damaged object,
+    // reads as null.
     const Object& checked(uint64_t index) const
     {
-        if (index >= m_objects.size()) [[unlikely]]
+        if (index >= m_objectCount) [[unlikely]]
             return kMissingObject;
         auto& object = m_objects[index];
-        if (!object.isChecked) [[unlikely]]
+        if (!(object.state & kChecked)) [[unlikely]]
             checkOnFirstUse(index);
         return object;
     }
     void checkOnFirstUse(uint64_t index) const;
-    bool checkObject(uint64_t index, std::string& error);
+    // A single-byte text object's bytes if they are UTF-8 (checked once per object), else a view
+    // without data.
+    std::string_view checkedText(uint64_t index, const Object&) const;
+    // The object at an index, or null with the reason it is damaged.
+    Object read(uint64_t index, const char*& error) const;
     bool referencesAreInRange(const Object& container) const;
     uint64_t readReference(uint64_t at) const { return readBigEndian(m_bytes.data() + at, m_referenceSize); }
     template <typename Unsigned> static Unsigned load(const char* from)
@@ -220,14 +234,16 @@ private:
     bool isKey(uint64_t index, std::string_view key) const;
     std::optional<Value> makeValue(uint64_t index, size_t depth, std::vector<bool>& open, std::string& error) const;
 
+    // The objects' bytes (up to the offset table), and the offset table.
     std::string_view m_bytes;
-    std::vector<uint64_t> m_offsets;
-    // Filled in as objects are checked.
+    const char* m_offsetTable { nullptr };
+    uint64_t m_objectCount { 0 };
+    // Filled in as objects are read.
     mutable std::vector<Object> m_objects;
-    mutable bool m_foundDamage { false };
     uint64_t m_topObject { 0 };
+    mutable bool m_foundDamage { false };
+    uint8_t m_offsetSize { 1 };
     uint8_t m_referenceSize { 1 };
-    bool m_checksReferences { true };
 };
 
 // Builds a binary property list object by object; objects refer to others by the index `add...`

@@ -473,6 +473,61 @@ namespace {
         backSecond->next = nullptr;
     }
 
+    // Where the offset table names the object at `offset`, pointed past the objects instead.
+    bool pointOffsetOutside(Value::Data& data, size_t offset)
+    {
+        size_t trailer = data.size() - 32;
+        size_t offsetSize = data[trailer + 6];
+        uint64_t count = 0, table = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            count = (count << 8) | data[trailer + 8 + i];
+            table = (table << 8) | data[trailer + 24 + i];
+        }
+        for (uint64_t index = 0; index < count; ++index) {
+            size_t at = table + index * offsetSize;
+            uint64_t entry = 0;
+            for (size_t i = 0; i < offsetSize; ++i)
+                entry = (entry << 8) | data[at + i];
+            if (entry != offset)
+                continue;
+            for (size_t i = 0; i < offsetSize; ++i)
+                data[at + i] = 0xff;
+            return true;
+        }
+        return false;
+    }
+
+    TEST(KeyedArchiveTests, TextsReadAsWrittenAndTextThatIsNotUTF8ReadsAsMissing)
+    {
+        // Stored as single bytes, long and short, and as UTF-16.
+        const std::vector<std::string> nicknames { "H", "Home by the sea", "Z\xc3\xbcrich \xe2\x80\x93 12\xc2\xb0", std::string(300, 'a') };
+        for (auto& nickname : nicknames) {
+            auto location = sampleLocation();
+            location->nickname = nickname;
+            auto data = KeyedArchiver::archivedDataWithRootObject(location);
+            ASSERT_TRUE(data);
+            auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestLocation>(*data);
+            ASSERT_TRUE(back) << nickname;
+            EXPECT_EQ(back->nickname, nickname);
+        }
+        auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());
+        std::string bytes(data.begin(), data.end());
+        auto at = bytes.find("\x54Home");
+        ASSERT_NE(at, std::string::npos);
+        // Single-byte text whose bytes are not UTF-8: that field is missing, the rest is kept.
+        auto notUTF8 = data;
+        notUTF8[at + 2] = 0xff;
+        auto back = KeyedUnarchiver::unarchiveObjectOfClassWithData<ArchiveTestLocation>(notUTF8);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->nickname, std::nullopt);
+        EXPECT_EQ(back->key, "60.39,5.32");
+        // An object the offset table places outside the objects is damage: nothing comes back.
+        auto outside = data;
+        ASSERT_TRUE(pointOffsetOutside(outside, at));
+        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(outside));
+        EXPECT_FALSE(BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(outside.data()), outside.size())));
+    }
+
     TEST(KeyedArchiveTests, DamagedAndTruncatedArchivesGiveNothing)
     {
         auto data = *KeyedArchiver::archivedDataWithRootObjects({ sampleLocation() });

@@ -85,7 +85,6 @@ namespace {
 
 KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index objects, size_t archiveSize)
     : m_list(list)
-    , m_objects(objects)
     , m_objectCount(list.count(objects))
     , m_objectReferences(list.elementsOf(objects))
     , m_remainingSteps(archiveSize + 1024)
@@ -113,22 +112,23 @@ std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::op
     return std::make_pair(std::move(*list), *root);
 }
 
-std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::knownField(
-    Index node, std::string_view key, uint64_t position, Index& keyObject) const
+KeyedUnarchiver::Index KeyedUnarchiver::knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const
 {
     // The text object of a key is compared by its index once it is known, at the expected place
-    // and then at the first.
+    // and then at the first. A plain index is answered: an optional one would be put together in
+    // memory, and reading it back whole stalls.
     if (keyObject != kNoObject) {
         if (auto value = m_list.valueIfKeyAt(node, position, keyObject))
-            return value;
+            return *value;
         if (auto value = m_list.valueIfKeyAt(node, 0, keyObject))
-            return value;
+            return *value;
     }
     uint64_t found = position;
     auto value = m_list.find(node, key, found);
-    if (value)
-        keyObject = m_list.keyAt(node, found - 1);
-    return value;
+    if (!value)
+        return kNoObject;
+    keyObject = m_list.keyAt(node, found - 1);
+    return *value;
 }
 
 std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node) const
@@ -136,7 +136,8 @@ std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Ind
     if (!node || m_list.kind(*node) != Kind::Dictionary)
         return std::nullopt;
     // Written after the fields by the platform's own classes, before them by records.
-    auto reference = uidOf(m_list, knownField(*node, "$class", m_list.count(*node) - 1, m_classKey));
+    Index classField = knownField(*node, "$class", m_list.count(*node) - 1, m_classKey);
+    auto reference = classField == kNoObject ? std::nullopt : m_list.uid(classField);
     auto description = reference ? object(*reference) : std::nullopt;
     if (!description || m_list.kind(*description) != Kind::Dictionary)
         return std::nullopt;
@@ -185,20 +186,26 @@ std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::opti
 
 std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
 {
-    auto time = realOf(m_list, knownField(node, "NS.time", 0, m_timeKey));
-    if (!time)
+    Index time = knownField(node, "NS.time", 0, m_timeKey);
+    if (time == kNoObject)
         return std::nullopt;
-    return Date::fromTimeIntervalSinceReferenceDate(*time);
+    // Dates hold a real; anything else that is a number is taken as well.
+    if (auto seconds = m_list.real(time))
+        return Date::fromTimeIntervalSinceReferenceDate(*seconds);
+    auto seconds = realOf(m_list, time);
+    if (!seconds)
+        return std::nullopt;
+    return Date::fromTimeIntervalSinceReferenceDate(*seconds);
 }
 
 std::optional<Decimal> KeyedUnarchiver::decimalOf(Index node) const
 {
     auto text = knownField(node, "NS.decimal", 0, m_decimalKey);
-    if (!text)
+    if (text == kNoObject)
         return std::nullopt;
-    if (auto ascii = m_list.asciiString(*text))
+    if (auto ascii = m_list.asciiString(text))
         return Decimal::fromString(*ascii);
-    auto string = m_list.string(*text);
+    auto string = m_list.string(text);
     return string ? Decimal::fromString(*string) : std::nullopt;
 }
 
@@ -352,13 +359,14 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     if (!record)
         return nullptr;
     Coding* coding = nullptr;
-    if (known->type && typeid(*record) == *known->type) {
+    const Object& made = *record;
+    if (known->type && typeid(made) == *known->type) {
         coding = reinterpret_cast<Coding*>(reinterpret_cast<char*>(record.get()) + known->codingOffset);
     } else {
         coding = dynamic_cast<Coding*>(record.get());
         if (!coding)
             return nullptr;
-        known->type = &typeid(*record);
+        known->type = &typeid(made);
         known->codingOffset = reinterpret_cast<char*>(coding) - reinterpret_cast<char*>(record.get());
     }
     // Known before its fields are read, so a record that refers back to itself gets itself.
@@ -547,6 +555,12 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
         auto node = object(reference);
         if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
             --m_remainingSteps;
+            // Built once, straight from the list's bytes when they are UTF-8 already.
+            if (auto text = m_list.utf8Text(*node); text.data()) {
+                if (text == std::string_view(kNullObject))
+                    return std::nullopt;
+                return std::string(text);
+            }
             auto text = m_list.string(*node);
             if (text && *text == std::string_view(kNullObject))
                 return std::nullopt;

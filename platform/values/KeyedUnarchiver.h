@@ -83,8 +83,9 @@ private:
     // An object of the list is named by its index in the list's object table.
     using Index = uint64_t;
 
-    // A record of exactly the asked class (lists hold little else) is cast without a search.
-    template <typename T> static std::shared_ptr<T> recordOfClass(std::shared_ptr<Object> object)
+    // A record of exactly the asked class (lists hold little else) is cast without a search. The
+    // record's type is a parameter so that `Object` need only be complete where this is used.
+    template <typename T, typename Record> static std::shared_ptr<T> recordOfClass(std::shared_ptr<Record> object)
     {
         if (object && typeid(*object) == typeid(T))
             return std::static_pointer_cast<T>(std::move(object));
@@ -134,8 +135,9 @@ private:
         return m_list.referenceIn(m_objectReferences, reference);
     }
     // The value at a key that objects keep at a known place (`position`, or else first), found
-    // through the key's text object (`keyObject`, remembered once found) or else by its text.
-    std::optional<Index> knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
+    // through the key's text object (`keyObject`, remembered once found) or else by its text; or
+    // `kNoObject`.
+    Index knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
     // The class description an object names, and that description's class name.
     std::optional<Index> classOf(std::optional<Index> object) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
@@ -152,10 +154,9 @@ private:
     template <typename Decode> auto decodeAtKey(std::string_view key, Decode);
 
     const BinaryPropertyListReader& m_list;
-    // The "$objects" array, whose elements the archive's references name.
-    Index m_objects;
+    // How many objects the "$objects" array holds (the archive's references name its elements),
+    // and where their references start in the list.
     uint64_t m_objectCount;
-    // Where the references of "$objects" start in the list.
     uint64_t m_objectReferences;
     // The text objects of the keys "$class", "NS.time" and "NS.decimal", once met.
     mutable Index m_classKey { kNoObject };
