@@ -1,5 +1,6 @@
 #include "platform/intl/PercentEncoding.h"
 
+#include "platform/base/HexDigit.h"
 #include "platform/intl/UnicodeText.h"
 
 namespace platform {
@@ -10,17 +11,6 @@ namespace {
     {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
             || c == '_' || c == '~';
-    }
-
-    int hexDigitValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
     }
 
 } // namespace

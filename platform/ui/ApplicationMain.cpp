@@ -1,6 +1,7 @@
 #include "platform/ui/ApplicationMain.h"
 
 #include "platform/base/Exception.h"
+#include "platform/base/HexDigit.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -21,17 +22,8 @@ namespace {
             return std::nullopt;
         std::vector<uint8_t> bytes;
         for (size_t i = 0; i < text.size(); i += 2) {
-            auto digit = [](char c) -> int {
-                if (c >= '0' && c <= '9')
-                    return c - '0';
-                if (c >= 'a' && c <= 'f')
-                    return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F')
-                    return c - 'A' + 10;
-                return -1;
-            };
-            int high = digit(text[i]);
-            int low = digit(text[i + 1]);
+            int high = hexDigitValue(text[i]);
+            int low = hexDigitValue(text[i + 1]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             bytes.push_back(static_cast<uint8_t>(high * 16 + low));

@@ -1,5 +1,6 @@
 #include "platform/values/XMLPropertyList.h"
 
+#include "platform/base/HexDigit.h"
 #include "platform/values/UTF8.h"
 
 #include <cstdlib>
@@ -22,17 +23,6 @@ namespace {
         return text;
     }
 
-    int digitValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return 99;
-    }
-
     // Whole digits in a base, without overflow; false for no digits or any other character.
     bool readUnsigned(std::string_view digits, unsigned base, uint64_t& value)
     {
@@ -40,7 +30,8 @@ namespace {
             return false;
         value = 0;
         for (char c : digits) {
-            auto digit = static_cast<unsigned>(digitValue(c));
+            int digitOf = hexDigitValue(c);
+            auto digit = digitOf < 0 ? base : static_cast<unsigned>(digitOf);
             if (digit >= base || value > (std::numeric_limits<uint64_t>::max() - digit) / base)
                 return false;
             value = value * base + digit;
