@@ -27,26 +27,32 @@ namespace {
         return list.string(*index);
     }
 
-    std::optional<int64_t> integerOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
+    // No object: what the typed reads are given for a missing field.
+    constexpr uint64_t kNone = ~uint64_t(0);
+
+    // A number object read as an integer or a real; the index is plain, as the typed reads have it.
+    std::optional<int64_t> integerOf(const BinaryPropertyListReader& list, uint64_t index)
     {
-        if (!index)
+        if (index == kNone)
             return std::nullopt;
-        if (auto integer = list.integer(*index))
+        if (auto integer = list.integer(index))
             return integer;
-        switch (list.kind(*index)) {
+        switch (list.kind(index)) {
         case Kind::Boolean:
-            return *list.boolean(*index) ? 1 : 0;
+            return *list.boolean(index) ? 1 : 0;
         case Kind::Real:
-            return int64OfReal(*list.real(*index));
+            return int64OfReal(*list.real(index));
         default:
             return std::nullopt;
         }
     }
 
-    std::optional<double> realOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
+    std::optional<double> realOf(const BinaryPropertyListReader& list, uint64_t index)
     {
-        if (index && list.kind(*index) == Kind::Real)
-            return list.real(*index);
+        if (index == kNone)
+            return std::nullopt;
+        if (auto real = list.real(index))
+            return real;
         if (auto integer = integerOf(list, index))
             return static_cast<double>(*integer);
         return std::nullopt;
@@ -206,13 +212,8 @@ std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::opti
 
 std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
 {
-    Index time = knownField(node, "NS.time", 0, m_timeKey);
-    if (time == kNoObject)
-        return std::nullopt;
     // Dates hold a real; anything else that is a number is taken as well.
-    if (auto seconds = m_list.real(time))
-        return Date::fromTimeIntervalSinceReferenceDate(*seconds);
-    auto seconds = realOf(m_list, time);
+    auto seconds = realOf(m_list, knownField(node, "NS.time", 0, m_timeKey));
     if (!seconds)
         return std::nullopt;
     return Date::fromTimeIntervalSinceReferenceDate(*seconds);
@@ -514,35 +515,18 @@ int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
     return static_cast<int32_t>(value);
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key)
-{
-    Index node = fieldIndex(key);
-    if (node == kNoObject)
-        return 0;
-    if (auto integer = m_list.integer(node))
-        return *integer;
-    return integerOf(m_list, node).value_or(0);
-}
+int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) { return integerOf(m_list, fieldIndex(key)).value_or(0); }
 
 uint64_t KeyedUnarchiver::decodeUInt64ForKey(std::string_view key)
 {
+    // A stored integer keeps all its 64 bits; other numbers are clamped at zero.
     Index node = fieldIndex(key);
-    if (node == kNoObject)
-        return 0;
-    if (auto integer = m_list.integer(node))
-        return static_cast<uint64_t>(*integer);
+    if (node != kNoObject && m_list.kind(node) == Kind::Integer)
+        return static_cast<uint64_t>(*m_list.integer(node));
     return static_cast<uint64_t>(std::max<int64_t>(0, integerOf(m_list, node).value_or(0)));
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(std::string_view key)
-{
-    Index node = fieldIndex(key);
-    if (node == kNoObject)
-        return 0;
-    if (auto real = m_list.real(node))
-        return *real;
-    return realOf(m_list, node).value_or(0);
-}
+double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) { return realOf(m_list, fieldIndex(key)).value_or(0); }
 
 float KeyedUnarchiver::decodeFloatForKey(std::string_view key)
 {
