@@ -3,13 +3,30 @@
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
 
+#include <unordered_set>
+
 // Any bytes: unarchiving answers records, values or nothing, never a crash. The records below
 // read every kind of field so damaged archives reach all the typed decoders.
 namespace {
 
+class FuzzPlace;
+
+// Every place alive now. Records may refer to each other in a loop, and a refused archive is
+// dropped before the run sees its records, so each run cuts the links of every place it left.
+std::unordered_set<FuzzPlace*>& livePlaces()
+{
+    static std::unordered_set<FuzzPlace*> places;
+    return places;
+}
+
 class FuzzPlace : public platform::Object, public platform::Coding {
     PLATFORM_OBJECT(FuzzPlace, platform::Object)
 public:
+    FuzzPlace() { livePlaces().insert(this); }
+    ~FuzzPlace() override { livePlaces().erase(this); }
+    FuzzPlace(const FuzzPlace&) = delete;
+    FuzzPlace& operator=(const FuzzPlace&) = delete;
+
     void encodeWithCoder(platform::KeyedArchiver& coder) const override
     {
         coder.encodeStringForKey(m_key, "key");
@@ -40,9 +57,6 @@ public:
         m_zone = coder.decodeTimeZoneForKey("zone");
         m_decimal = coder.decodeDecimalForKey("decimal");
         m_data = coder.decodeDataForKey("key");
-        // Archives may refer back to a record; the fuzz run drops such links so nothing leaks.
-        if (m_next.get() == this)
-            m_next = nullptr;
     }
 
     std::optional<std::string> m_key;
@@ -62,21 +76,21 @@ public:
     std::optional<platform::Value::Data> m_data;
 };
 
-// Cycles inside a decoded graph would keep it alive after the run; cut every link after use.
-void release(const std::shared_ptr<platform::Object>& object, size_t depth = 0)
+// Links are moved out first and dropped after, as dropping one may end other places.
+void cutLinksOfLivePlaces()
 {
-    auto* place = dynamic_cast<FuzzPlace*>(object.get());
-    if (!place || depth > 300)
-        return;
-    auto next = std::move(place->m_next);
-    auto children = std::move(place->m_children);
-    auto byKey = std::move(place->m_byKey);
-    place->m_next = nullptr;
-    release(next, depth + 1);
-    for (auto& child : children)
-        release(child, depth + 1);
-    for (auto& entry : byKey)
-        release(entry.second, depth + 1);
+    std::vector<std::shared_ptr<platform::Object>> links;
+    for (auto* place : livePlaces()) {
+        links.push_back(std::move(place->m_next));
+        place->m_next = nullptr;
+        for (auto& child : place->m_children)
+            links.push_back(std::move(child));
+        place->m_children.clear();
+        for (auto& entry : place->m_byKey)
+            links.push_back(std::move(entry.second));
+        place->m_byKey.clear();
+    }
+    links.clear();
 }
 
 } // namespace
@@ -84,11 +98,9 @@ void release(const std::shared_ptr<platform::Object>& object, size_t depth = 0)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::Value::Data bytes(data, data + size);
-    release(platform::KeyedUnarchiver::unarchiveObjectWithData(bytes));
-    if (auto records = platform::KeyedUnarchiver::unarchiveObjectsWithData(bytes)) {
-        for (auto& record : *records)
-            release(record);
-    }
+    platform::KeyedUnarchiver::unarchiveObjectWithData(bytes);
+    platform::KeyedUnarchiver::unarchiveObjectsWithData(bytes);
     platform::KeyedUnarchiver::unarchiveValueWithData(bytes);
+    cutLinksOfLivePlaces();
     return 0;
 }

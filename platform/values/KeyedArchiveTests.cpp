@@ -307,6 +307,48 @@ namespace {
         });
     }
 
+    // Writes its date and its decimal under each other's keys when asked to.
+    class ArchiveTestStamp : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestStamp, Object)
+    public:
+        std::optional<Date> when;
+        std::optional<Decimal> amount;
+        bool swapped { false };
+        std::shared_ptr<Object> next;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            coder.encodeDateForKey(when, swapped ? "amount" : "when");
+            coder.encodeDecimalForKey(amount, swapped ? "when" : "amount");
+            coder.encodeObjectForKey(next, "next");
+        }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            when = coder.decodeDateForKey("when");
+            amount = coder.decodeDecimalForKey("amount");
+            next = coder.decodeObjectForKey("next");
+        }
+    };
+
+    // Once dates and decimals have been read, a date where a decimal belongs (and the other way
+    // round) still reads as missing, and the records after it read theirs.
+    TEST(KeyedArchiveTests, DatesAndDecimalsReadOnlyAsTheirOwnClass)
+    {
+        auto stamp = [](double seconds, const char* amount, bool swapped) {
+            auto record = std::make_shared<ArchiveTestStamp>();
+            record->when = Date(seconds);
+            record->amount = *Decimal::fromString(amount);
+            record->swapped = swapped;
+            return record;
+        };
+        KeyedArchiver::Records records { stamp(1.5, "1.10", false), stamp(2.5, "2.20", true),
+            stamp(3.5, "3.30", false), stamp(4.5, "4.40", true) };
+        expectRecordChainsReadBack<ArchiveTestStamp>(records, [](auto& written, auto& read, size_t i) {
+            EXPECT_EQ(read.when, written.swapped ? std::nullopt : written.when) << i;
+            EXPECT_EQ(read.amount, written.swapped ? std::nullopt : written.amount) << i;
+        });
+    }
+
     TEST(KeyedArchiveTests, ArchiveUsesThePlatformLayout)
     {
         auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());

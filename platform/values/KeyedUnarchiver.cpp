@@ -27,26 +27,32 @@ namespace {
         return list.string(*index);
     }
 
-    std::optional<int64_t> integerOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
+    // No object: what the typed reads are given for a missing field.
+    constexpr uint64_t kNone = ~uint64_t(0);
+
+    // A number object read as an integer or a real; the index is plain, as the typed reads have it.
+    std::optional<int64_t> integerOf(const BinaryPropertyListReader& list, uint64_t index)
     {
-        if (!index)
+        if (index == kNone)
             return std::nullopt;
-        if (auto integer = list.integer(*index))
+        if (auto integer = list.integer(index))
             return integer;
-        switch (list.kind(*index)) {
+        switch (list.kind(index)) {
         case Kind::Boolean:
-            return *list.boolean(*index) ? 1 : 0;
+            return *list.boolean(index) ? 1 : 0;
         case Kind::Real:
-            return int64OfReal(*list.real(*index));
+            return int64OfReal(*list.real(index));
         default:
             return std::nullopt;
         }
     }
 
-    std::optional<double> realOf(const BinaryPropertyListReader& list, std::optional<uint64_t> index)
+    std::optional<double> realOf(const BinaryPropertyListReader& list, uint64_t index)
     {
-        if (index && list.kind(*index) == Kind::Real)
-            return list.real(*index);
+        if (index == kNone)
+            return std::nullopt;
+        if (auto real = list.real(index))
+            return real;
         if (auto integer = integerOf(list, index))
             return static_cast<double>(*integer);
         return std::nullopt;
@@ -131,17 +137,37 @@ KeyedUnarchiver::Index KeyedUnarchiver::knownField(Index node, std::string_view 
     return *value;
 }
 
+KeyedUnarchiver::Index KeyedUnarchiver::classReferenceOf(Index node) const
+{
+    if (m_list.kind(node) != Kind::Dictionary)
+        return kNoObject;
+    // Written after the fields by the platform's own classes, before them by records.
+    Index classField = knownField(node, "$class", m_list.count(node) - 1, m_classKey);
+    if (classField == kNoObject)
+        return kNoObject;
+    return m_list.uid(classField).value_or(kNoObject);
+}
+
 std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node) const
 {
-    if (!node || m_list.kind(*node) != Kind::Dictionary)
-        return std::nullopt;
-    // Written after the fields by the platform's own classes, before them by records.
-    Index classField = knownField(*node, "$class", m_list.count(*node) - 1, m_classKey);
-    auto reference = classField == kNoObject ? std::nullopt : m_list.uid(classField);
-    auto description = reference ? object(*reference) : std::nullopt;
+    Index reference = node ? classReferenceOf(*node) : kNoObject;
+    auto description = reference != kNoObject ? object(reference) : std::nullopt;
     if (!description || m_list.kind(*description) != Kind::Dictionary)
         return std::nullopt;
     return description;
+}
+
+bool KeyedUnarchiver::isOfClassKind(Index node, ClassKind kind, Index& knownReference)
+{
+    Index reference = classReferenceOf(node);
+    if (reference == kNoObject)
+        return false;
+    if (reference == knownReference)
+        return true;
+    if (classKindOf(node) != kind)
+        return false;
+    knownReference = reference;
+    return true;
 }
 
 std::optional<std::string_view> KeyedUnarchiver::classNameOf(std::optional<Index> node) const
@@ -186,13 +212,8 @@ std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::opti
 
 std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
 {
-    Index time = knownField(node, "NS.time", 0, m_timeKey);
-    if (time == kNoObject)
-        return std::nullopt;
     // Dates hold a real; anything else that is a number is taken as well.
-    if (auto seconds = m_list.real(time))
-        return Date::fromTimeIntervalSinceReferenceDate(*seconds);
-    auto seconds = realOf(m_list, time);
+    auto seconds = realOf(m_list, knownField(node, "NS.time", 0, m_timeKey));
     if (!seconds)
         return std::nullopt;
     return Date::fromTimeIntervalSinceReferenceDate(*seconds);
@@ -481,7 +502,8 @@ std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const
 
 bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return field(key).has_value(); }
 
-bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) { return integerOf(m_list, field(key)).value_or(0) != 0; }
+// The typed reads go from the field's index to the number without an optional index in between.
+bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) { return decodeInt64ForKey(key) != 0; }
 
 int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
 {
@@ -493,17 +515,18 @@ int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
     return static_cast<int32_t>(value);
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) { return integerOf(m_list, field(key)).value_or(0); }
+int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) { return integerOf(m_list, fieldIndex(key)).value_or(0); }
 
 uint64_t KeyedUnarchiver::decodeUInt64ForKey(std::string_view key)
 {
-    auto node = field(key);
-    if (node && m_list.kind(*node) == Kind::Integer)
-        return static_cast<uint64_t>(*m_list.integer(*node));
+    // A stored integer keeps all its 64 bits; other numbers are clamped at zero.
+    Index node = fieldIndex(key);
+    if (node != kNoObject && m_list.kind(node) == Kind::Integer)
+        return static_cast<uint64_t>(*m_list.integer(node));
     return static_cast<uint64_t>(std::max<int64_t>(0, integerOf(m_list, node).value_or(0)));
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) { return realOf(m_list, field(key)).value_or(0); }
+double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) { return realOf(m_list, fieldIndex(key)).value_or(0); }
 
 float KeyedUnarchiver::decodeFloatForKey(std::string_view key)
 {
@@ -575,7 +598,7 @@ std::optional<Date> KeyedUnarchiver::decodeDateForKey(std::string_view key)
 {
     return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Date> {
         auto node = object(reference);
-        if (!m_remainingSteps || classKindOf(node) != ClassKind::Date)
+        if (!m_remainingSteps || !node || !isOfClassKind(*node, ClassKind::Date, m_dateClassReference))
             return std::nullopt;
         --m_remainingSteps;
         return dateOf(*node);
@@ -593,7 +616,7 @@ std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(std::string_view key
     return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Decimal> {
         // A decimal object is read straight from its text; other numbers go through their value.
         auto node = object(reference);
-        if (m_remainingSteps && classKindOf(node) == ClassKind::Decimal) {
+        if (m_remainingSteps && node && isOfClassKind(*node, ClassKind::Decimal, m_decimalClassReference)) {
             --m_remainingSteps;
             return decimalOf(*node);
         }

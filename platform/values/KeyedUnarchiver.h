@@ -138,6 +138,11 @@ private:
     // through the key's text object (`keyObject`, remembered once found) or else by its text; or
     // `kNoObject`.
     Index knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
+    // The class reference an object's "$class" holds, or `kNoObject`.
+    Index classReferenceOf(Index object) const;
+    // Whether an object is of a class kind; the class reference found to be of it is remembered in
+    // `knownReference`, so objects of that class are not looked up again.
+    bool isOfClassKind(Index object, ClassKind, Index& knownReference);
     // The class description an object names, and that description's class name.
     std::optional<Index> classOf(std::optional<Index> object) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
@@ -162,6 +167,9 @@ private:
     mutable Index m_classKey { kNoObject };
     mutable Index m_timeKey { kNoObject };
     mutable Index m_decimalKey { kNoObject };
+    // The class references found to name the date and decimal classes.
+    Index m_dateClassReference { kNoObject };
+    Index m_decimalClassReference { kNoObject };
     // Records of one class mostly store the same keys in the same order, so where a record found
     // each field it asked for (or that the field is missing) holds for the next record whose key
     // references are the very same bytes. Fields are remembered in the order they were asked for.
