@@ -209,7 +209,10 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
         unit = m_referenceSize;
     else if (type == kDictionaryType)
         unit = 2 * uint64_t(m_referenceSize);
-    if (length > (end - object.payload) / unit)
+    // Compared by multiplying, not dividing: the length is first bounded by what is left (under
+    // 4 GB), so the product cannot overflow, and a division on every first use costs more.
+    uint64_t left = end - object.payload;
+    if (length > left || length * unit > left)
         return damaged("an object runs past the object table");
     object.count = static_cast<uint32_t>(length);
     return object;

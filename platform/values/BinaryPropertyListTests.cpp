@@ -309,6 +309,53 @@ namespace {
         EXPECT_EQ(lazy->value(lazy->topObject()), Value::makeArray({ Value() }));
     }
 
+    // A list of one object, its bytes as given, with one-byte offsets and references.
+    std::string listOfOneObject(std::string_view object)
+    {
+        std::string bytes = "bplist00";
+        bytes += object;
+        auto tableOffset = static_cast<char>(bytes.size());
+        bytes += '\x08';
+        std::string trailer(32, '\0');
+        trailer[6] = 1;
+        trailer[7] = 1;
+        trailer[15] = 1;
+        trailer[31] = tableOffset;
+        return bytes + trailer;
+    }
+
+    TEST(BinaryPropertyListTests, ObjectsEndingAtTheTableAreReadAndLongerOnesRefused)
+    {
+        using namespace std::string_literals;
+        struct Case {
+            const char* what;
+            std::string object;
+            bool fits;
+        };
+        // Lengths count units of two bytes for UTF-16 text, one reference for arrays and two for
+        // dictionaries; a length so large that its byte count wraps around must still be refused.
+        const Case cases[] = {
+            { "UTF-16 text ending at the table", "\x62\x00\x41\x00\x42"s, true },
+            { "UTF-16 text one unit longer", "\x63\x00\x41\x00\x42"s, false },
+            { "array ending at the table", "\xa1\x00"s, true },
+            { "array one reference longer", "\xa2\x00"s, false },
+            { "dictionary ending at the table", "\xd1\x00\x00"s, true },
+            { "dictionary one key longer", "\xd1\x00"s, false },
+            { "UTF-16 text of 2^63 units", "\x6f\x13\x80\x00\x00\x00\x00\x00\x00\x00\x00\x41"s, false },
+            { "dictionary of 2^63 keys", "\xdf\x13\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00"s, false },
+        };
+        for (auto& c : cases) {
+            auto bytes = listOfOneObject(c.object);
+            std::string error;
+            auto whole = BinaryPropertyListReader::open(bytes, &error);
+            EXPECT_EQ(whole.has_value(), c.fits) << c.what << ": " << error;
+            auto lazy = BinaryPropertyListReader::open(bytes, nullptr, BinaryPropertyListReader::Checking::OnFirstUse);
+            ASSERT_TRUE(lazy) << c.what;
+            lazy->kind(lazy->topObject());
+            EXPECT_EQ(lazy->foundDamage(), !c.fits) << c.what;
+        }
+    }
+
     TEST(BinaryPropertyListTests, ValuesThatCannotBeReadAreRefusedNotAborted)
     {
         struct Case {

@@ -137,20 +137,21 @@ KeyedUnarchiver::Index KeyedUnarchiver::knownField(Index node, std::string_view 
     return *value;
 }
 
-KeyedUnarchiver::Index KeyedUnarchiver::classReferenceOf(Index node) const
+KeyedUnarchiver::Index KeyedUnarchiver::classReferenceOf(Index node, ClassPlace place) const
 {
     if (m_list.kind(node) != Kind::Dictionary)
         return kNoObject;
     // Written after the fields by the platform's own classes, before them by records.
-    Index classField = knownField(node, "$class", m_list.count(node) - 1, m_classKey);
+    uint64_t position = place == ClassPlace::First ? 0 : m_list.count(node) - 1;
+    Index classField = knownField(node, "$class", position, m_classKey);
     if (classField == kNoObject)
         return kNoObject;
     return m_list.uid(classField).value_or(kNoObject);
 }
 
-std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node) const
+std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node, ClassPlace place) const
 {
-    Index reference = node ? classReferenceOf(*node) : kNoObject;
+    Index reference = node ? classReferenceOf(*node, place) : kNoObject;
     auto description = reference != kNoObject ? object(reference) : std::nullopt;
     if (!description || m_list.kind(*description) != Kind::Dictionary)
         return std::nullopt;
@@ -357,7 +358,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         return nullptr;
     --m_remainingSteps;
     auto node = object(reference);
-    auto description = classOf(node);
+    auto description = classOf(node, ClassPlace::First);
     if (!description)
         return nullptr;
     DepthScope scope(m_depth);
@@ -422,6 +423,7 @@ std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::decodeRecords(uint64_t 
     if (!references)
         return std::nullopt;
     Records records;
+    records.reserve(references->size());
     for (uint64_t element : *references) {
         if (auto record = decodeRecord(element))
             records.push_back(std::move(record));
@@ -582,7 +584,8 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
             if (auto text = m_list.utf8Text(*node); text.data()) {
                 if (text == std::string_view(kNullObject))
                     return std::nullopt;
-                return std::string(text);
+                // Made in place: a text built first and then moved in is copied twice.
+                return std::optional<std::string>(std::in_place, text);
             }
             auto text = m_list.string(*node);
             if (text && *text == std::string_view(kNullObject))

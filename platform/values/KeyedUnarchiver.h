@@ -138,13 +138,16 @@ private:
     // through the key's text object (`keyObject`, remembered once found) or else by its text; or
     // `kNoObject`.
     Index knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const;
+    // Where an object's "$class" is looked for first: records write it before their fields, the
+    // platform's own classes after them.
+    enum class ClassPlace : uint8_t { First, Last };
     // The class reference an object's "$class" holds, or `kNoObject`.
-    Index classReferenceOf(Index object) const;
+    Index classReferenceOf(Index object, ClassPlace = ClassPlace::Last) const;
     // Whether an object is of a class kind; the class reference found to be of it is remembered in
     // `knownReference`, so objects of that class are not looked up again.
     bool isOfClassKind(Index object, ClassKind, Index& knownReference);
     // The class description an object names, and that description's class name.
-    std::optional<Index> classOf(std::optional<Index> object) const;
+    std::optional<Index> classOf(std::optional<Index> object, ClassPlace = ClassPlace::Last) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
     std::optional<ClassKind> classKindOf(std::optional<Index> object);
     // The number stored in a date object, the decimal in a decimal object.
