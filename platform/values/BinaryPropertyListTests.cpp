@@ -1,5 +1,6 @@
 #include "platform/values/BinaryPropertyList.h"
 
+#include "platform/testing/SourceTreeFiles.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/PlistNode.h"
 #include "platform/values/PropertyList.h"
@@ -16,14 +17,6 @@ namespace platform {
 namespace {
 
     using Kind = BinaryPropertyListReader::Kind;
-
-    std::string readFile(const std::filesystem::path& path)
-    {
-        std::ifstream input(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << input.rdbuf();
-        return bytes.str();
-    }
 
     // The same list read by libplist and by our reader, object by object (references included).
     void expectSameAsLibplist(plist_t node, const BinaryPropertyListReader& list, uint64_t index, const std::string& where)
@@ -245,17 +238,10 @@ namespace {
     TEST(BinaryPropertyListTests, SampleFilesAndCorporaReadAsLibplistReadsThem)
     {
         size_t files = 0;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(NRV_SOURCE_DIR)) {
-            auto path = entry.path().string();
-            if (!entry.is_regular_file() || path.find("/build") != std::string::npos || path.find("/.git/") != std::string::npos)
-                continue;
-            auto extension = entry.path().extension();
-            if (extension != ".bplist" && extension != ".archive" && extension != ".plist" && extension != ".LocationCache")
-                continue;
-            auto bytes = readFile(entry.path());
+        for (auto& [path, bytes] : sourceTreeFiles(NRV_SOURCE_DIR, { ".bplist", ".archive", ".plist", ".LocationCache" })) {
             if (!bytes.starts_with("bplist00"))
                 continue;
-            expectSameAsLibplist(bytes, path);
+            expectSameAsLibplist(bytes, path.string());
             ++files;
         }
         EXPECT_GE(files, 4u);

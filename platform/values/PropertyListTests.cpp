@@ -1,6 +1,7 @@
 #include "platform/values/PropertyList.h"
 
 #include "platform/testing/DamagedPropertyLists.h"
+#include "platform/testing/SourceTreeFiles.h"
 #include "platform/values/PlistNode.h"
 
 #include <gtest/gtest.h>
@@ -125,17 +126,7 @@ namespace {
     TEST(XMLPropertyListTests, ListsInTheRepositoryReadAsTheLibraryReadsThem)
     {
         size_t files = 0;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(NRV_SOURCE_DIR)) {
-            auto path = entry.path().string();
-            if (!entry.is_regular_file() || path.find("/build") != std::string::npos || path.find("/.git/") != std::string::npos)
-                continue;
-            auto extension = entry.path().extension();
-            if (extension != ".plist" && extension != ".strings")
-                continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::stringstream contents;
-            contents << file.rdbuf();
-            auto bytes = contents.str();
+        for (auto& [path, bytes] : sourceTreeFiles(NRV_SOURCE_DIR, { ".plist", ".strings" })) {
             if (!bytes.starts_with("<?xml") && !bytes.starts_with("<plist"))
                 continue;
             std::string error;
