@@ -264,6 +264,19 @@ namespace {
             return false;
         }
 
+        // Up to the first of `stops` that stands outside double-quoted text, or the end.
+        void skipToAnyOutsideQuotes(std::string_view stops)
+        {
+            while (m_at < m_end && stops.find(*m_at) == std::string_view::npos) {
+                if (*m_at == '"') {
+                    ++m_at;
+                    if (!skipOutsideQuotes("\"", false))
+                        break;
+                }
+                ++m_at;
+            }
+        }
+
         // White space, comments and processing instructions, which may stand between any elements.
         bool skipMisc()
         {
@@ -288,14 +301,7 @@ namespace {
         bool skipDocumentType()
         {
             const char* start = m_at;
-            while (m_at < m_end && *m_at != '>' && *m_at != '[') {
-                if (*m_at == '"') {
-                    ++m_at;
-                    if (!skipOutsideQuotes("\"", false))
-                        break;
-                }
-                ++m_at;
-            }
+            skipToAnyOutsideQuotes(">[");
             if (m_at < m_end && *m_at == '>') {
                 ++m_at;
                 return true;
@@ -335,14 +341,7 @@ namespace {
             while (m_at < m_end && !isSpace(*m_at) && *m_at != '>' && *m_at != '<')
                 ++m_at;
             const char* nameEnd = m_at;
-            while (m_at < m_end && *m_at != '>' && *m_at != '<') {
-                if (*m_at == '"') {
-                    ++m_at;
-                    if (!skipOutsideQuotes("\"", false))
-                        break;
-                }
-                ++m_at;
-            }
+            skipToAnyOutsideQuotes("><");
             if (m_at == m_end || *m_at != '>')
                 return fail(start, "a malformed tag");
             tag.isEmpty = m_at[-1] == '/';
