@@ -17,15 +17,16 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # The loopback https listener makes its own certificate.
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 
-if(NRV_TESTS)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
-endif()
 if(NRV_BENCHMARKS)
   find_package(benchmark QUIET)
   if(NOT benchmark_FOUND)
     set(NRV_BENCHMARKS OFF)
   endif()
+endif()
+# The test environment serves the benchmarks too (the launch benchmark runs under its virtual clock).
+if(NRV_TESTS OR NRV_BENCHMARKS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
 endif()
 
 # Fuzz targets need clang's libFuzzer; they are built in their own tree (see tools/fuzz).
