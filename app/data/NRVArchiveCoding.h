@@ -21,6 +21,10 @@ template <> struct NRVArchiveCoding<std::optional<std::string>> {
     {
         return coder.decodeStringForKey(key);
     }
+    static void decodeInto(platform::KeyedUnarchiver& coder, std::string_view key, std::optional<std::string>& text)
+    {
+        coder.decodeStringForKey(key, text);
+    }
 };
 
 template <> struct NRVArchiveCoding<int32_t> {
@@ -29,6 +33,17 @@ template <> struct NRVArchiveCoding<int32_t> {
         coder.encodeInt32ForKey(value, key);
     }
     static int32_t decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeInt32ForKey(key); }
+};
+
+template <typename Integer> struct NRVArchiveFlagCoding {
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, bool flag)
+    {
+        NRVArchiveCoding<Integer>::encode(coder, key, Integer(flag ? 1 : 0));
+    }
+    static bool decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    {
+        return NRVArchiveCoding<Integer>::decode(coder, key) != 0;
+    }
 };
 
 template <> struct NRVArchiveCoding<uint32_t> {
@@ -92,6 +107,17 @@ template <> struct NRVArchiveCoding<std::optional<platform::Decimal>> {
     static std::optional<platform::Decimal> decode(platform::KeyedUnarchiver& coder, std::string_view key)
     {
         return coder.decodeDecimalForKey(key);
+    }
+};
+
+struct NRVArchiveURLCoding {
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<std::string>& address)
+    {
+        coder.encodeURLForKey(address, key);
+    }
+    static std::optional<std::string> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    {
+        return coder.decodeURLForKey(key);
     }
 };
 

@@ -500,8 +500,6 @@ KeyedUnarchiver::Index KeyedUnarchiver::searchField(CurrentRecord& record, std::
     return found.value_or(kNoObject);
 }
 
-std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const { return uidOf(m_list, field(key)); }
-
 bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return field(key).has_value(); }
 
 // The typed reads go from the field's index to the number without an optional index in between.
@@ -575,25 +573,32 @@ std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey
 
 std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view key)
 {
-    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<std::string> {
+    std::optional<std::string> text;
+    decodeStringForKey(key, text);
+    return text;
+}
+
+void KeyedUnarchiver::decodeStringForKey(std::string_view key, std::optional<std::string>& text)
+{
+    text.reset();
+    decodeAtKey(key, [this, &text](uint64_t reference) {
         // Plain text is taken from the list as it stands; other objects go through their value.
         auto node = object(reference);
         if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
             --m_remainingSteps;
-            // Built once, straight from the list's bytes when they are UTF-8 already.
-            if (auto text = m_list.utf8Text(*node); text.data()) {
-                if (text == std::string_view(kNullObject))
-                    return std::nullopt;
-                // Made in place: a text built first and then moved in is copied twice.
-                return std::optional<std::string>(std::in_place, text);
+            // Built once, in place, straight from the list's bytes when they are UTF-8 already.
+            if (auto utf8 = m_list.utf8Text(*node); utf8.data()) {
+                if (utf8 != std::string_view(kNullObject))
+                    text.emplace(utf8);
+                return;
             }
-            auto text = m_list.string(*node);
+            text = m_list.string(*node);
             if (text && *text == std::string_view(kNullObject))
-                return std::nullopt;
-            return text;
+                text.reset();
+            return;
         }
-        auto value = decodeValue(reference, m_depth);
-        return value ? value->stringValue() : std::nullopt;
+        if (auto value = decodeValue(reference, m_depth))
+            text = value->stringValue();
     });
 }
 

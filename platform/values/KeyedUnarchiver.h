@@ -73,6 +73,9 @@ public:
     }
     std::optional<RecordsByKey> decodeRecordsByKeyForKey(std::string_view key);
     std::optional<std::string> decodeStringForKey(std::string_view key);
+    // The same, made in place in `text` (left empty when there is none), so a record's field is
+    // filled without a text made first and then moved in.
+    void decodeStringForKey(std::string_view key, std::optional<std::string>& text);
     std::optional<Date> decodeDateForKey(std::string_view key);
     std::optional<Value::Data> decodeDataForKey(std::string_view key);
     std::optional<Decimal> decodeDecimalForKey(std::string_view key);
@@ -126,7 +129,14 @@ private:
             return std::nullopt;
         return index;
     }
-    std::optional<uint64_t> referenceAt(std::string_view key) const;
+    // The archive reference stored at a key; inline, so that the optional stays in registers.
+    std::optional<uint64_t> referenceAt(std::string_view key) const
+    {
+        Index node = fieldIndex(key);
+        if (node == kNoObject)
+            return std::nullopt;
+        return m_list.uid(node);
+    }
     // The archive's object for a reference.
     std::optional<Index> object(uint64_t reference) const
     {
