@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/NRVRecordKey.h"
+#include "platform/values/ArchiveKey.h"
 #include "platform/values/Date.h"
 #include "platform/values/Decimal.h"
 #include "platform/values/Value.h"
@@ -47,12 +48,12 @@ template <typename Integer> struct NRVArchiveFlagCoding;
 struct NRVArchiveURLCoding;
 
 // One field of a record: its property name for key look-ups (nullptr when it offers none), its
-// archive key (empty when it is not archived), and how to write, read and show it. Writing and
+// archive key (empty when it is not archived; written as a literal, it is known by its address), and how to write, read and show it. Writing and
 // reading run for thousands of fields per archive, so they are plain functions given the field
 // itself, which holds the member they use, rather than calls through `std::function`.
 template <typename Record> struct NRVArchiveField {
     const char* property;
-    std::string_view key;
+    platform::ArchiveKey key;
     void (*encode)(const Record&, platform::KeyedArchiver&, const NRVArchiveField&);
     void (*decode)(Record&, platform::KeyedUnarchiver&, const NRVArchiveField&);
     std::function<std::optional<platform::Value>(const Record&)> value;
@@ -82,7 +83,7 @@ void decodeArchiveMember(Record& record, platform::KeyedUnarchiver& coder, const
 }
 
 template <typename Record, typename T, typename Coding = NRVArchiveCoding<T>>
-NRVArchiveField<Record> archiveField(const char* property, const char* key, T Record::*member)
+NRVArchiveField<Record> archiveField(const char* property, platform::ArchiveKey key, T Record::*member)
 {
     return {
         property,
@@ -95,14 +96,14 @@ NRVArchiveField<Record> archiveField(const char* property, const char* key, T Re
 }
 
 template <typename Record, typename Integer = int32_t>
-NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, const char* key, bool Record::*member)
+NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, platform::ArchiveKey key, bool Record::*member)
 {
     return archiveField<Record, bool, NRVArchiveFlagCoding<Integer>>(property, key, member);
 }
 
 template <typename Record>
 NRVArchiveField<Record> archiveURLField(
-    const char* property, const char* key, std::optional<std::string> Record::*member)
+    const char* property, platform::ArchiveKey key, std::optional<std::string> Record::*member)
 {
     return archiveField<Record, std::optional<std::string>, NRVArchiveURLCoding>(property, key, member);
 }
