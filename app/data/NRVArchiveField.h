@@ -48,9 +48,10 @@ template <typename Integer> struct NRVArchiveFlagCoding;
 struct NRVArchiveURLCoding;
 
 // One field of a record: its property name for key look-ups (nullptr when it offers none), its
-// archive key (empty when it is not archived; written as a literal, it is known by its address), and how to write, read and show it. Writing and
-// reading run for thousands of fields per archive, so they are plain functions given the field
-// itself, which holds the member they use, rather than calls through `std::function`.
+// archive key (empty when it is not archived; written as a literal, so that the unarchiver knows
+// it by its address), and how to write, read and show it. Writing and reading run for thousands
+// of fields per archive, so they are plain functions given the field itself, which holds the
+// member they use, rather than calls through `std::function`.
 template <typename Record> struct NRVArchiveField {
     const char* property;
     platform::ArchiveKey key;
