@@ -17,9 +17,13 @@ template <> struct NRVArchiveCoding<std::optional<std::string>> {
     {
         coder.encodeStringForKey(text, key);
     }
-    static std::optional<std::string> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::optional<std::string> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         return coder.decodeStringForKey(key);
+    }
+    static void decodeInto(platform::KeyedUnarchiver& coder, platform::ArchiveKey key, std::optional<std::string>& text)
+    {
+        coder.decodeStringForKey(key, text);
     }
 };
 
@@ -28,7 +32,18 @@ template <> struct NRVArchiveCoding<int32_t> {
     {
         coder.encodeInt32ForKey(value, key);
     }
-    static int32_t decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeInt32ForKey(key); }
+    static int32_t decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key) { return coder.decodeInt32ForKey(key); }
+};
+
+template <typename Integer> struct NRVArchiveFlagCoding {
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, bool flag)
+    {
+        NRVArchiveCoding<Integer>::encode(coder, key, Integer(flag ? 1 : 0));
+    }
+    static bool decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
+    {
+        return NRVArchiveCoding<Integer>::decode(coder, key) != 0;
+    }
 };
 
 template <> struct NRVArchiveCoding<uint32_t> {
@@ -36,7 +51,7 @@ template <> struct NRVArchiveCoding<uint32_t> {
     {
         coder.encodeInt64ForKey(value, key);
     }
-    static uint32_t decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static uint32_t decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         return static_cast<uint32_t>(
             std::clamp<int64_t>(coder.decodeInt64ForKey(key), 0, std::numeric_limits<uint32_t>::max()));
@@ -48,7 +63,7 @@ template <> struct NRVArchiveCoding<bool> {
     {
         coder.encodeBoolForKey(value, key);
     }
-    static bool decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeBoolForKey(key); }
+    static bool decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key) { return coder.decodeBoolForKey(key); }
 };
 
 template <> struct NRVArchiveCoding<double> {
@@ -56,7 +71,7 @@ template <> struct NRVArchiveCoding<double> {
     {
         coder.encodeDoubleForKey(value, key);
     }
-    static double decode(platform::KeyedUnarchiver& coder, std::string_view key) { return coder.decodeDoubleForKey(key); }
+    static double decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key) { return coder.decodeDoubleForKey(key); }
 };
 
 // A number object: stored as a plain number, absent when missing or not a number.
@@ -66,7 +81,7 @@ template <> struct NRVArchiveCoding<std::optional<double>> {
         if (value)
             coder.encodeObjectForKey(platform::Value(*value), key);
     }
-    static std::optional<double> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::optional<double> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         auto value = coder.decodeValueForKey(key);
         return value && value->isNumber() ? value->doubleValue() : std::nullopt;
@@ -78,7 +93,7 @@ template <> struct NRVArchiveCoding<std::optional<platform::Date>> {
     {
         coder.encodeDateForKey(date, key);
     }
-    static std::optional<platform::Date> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::optional<platform::Date> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         return coder.decodeDateForKey(key);
     }
@@ -89,9 +104,20 @@ template <> struct NRVArchiveCoding<std::optional<platform::Decimal>> {
     {
         coder.encodeDecimalForKey(value, key);
     }
-    static std::optional<platform::Decimal> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::optional<platform::Decimal> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         return coder.decodeDecimalForKey(key);
+    }
+};
+
+struct NRVArchiveURLCoding {
+    static void encode(platform::KeyedArchiver& coder, std::string_view key, const std::optional<std::string>& address)
+    {
+        coder.encodeURLForKey(address, key);
+    }
+    static std::optional<std::string> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
+    {
+        return coder.decodeURLForKey(key);
     }
 };
 
@@ -101,7 +127,7 @@ template <> struct NRVArchiveCoding<std::optional<platform::TimeZone>> {
     {
         coder.encodeTimeZoneForKey(zone ? std::optional(zone->name()) : std::nullopt, key);
     }
-    static std::optional<platform::TimeZone> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::optional<platform::TimeZone> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         auto name = coder.decodeTimeZoneForKey(key);
         return name ? platform::TimeZone::named(*name) : std::nullopt;
@@ -113,7 +139,7 @@ template <> struct NRVArchiveCoding<platform::Value::Dictionary> {
     {
         coder.encodeObjectForKey(platform::Value(dictionary), key);
     }
-    static platform::Value::Dictionary decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static platform::Value::Dictionary decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         auto value = coder.decodeValueForKey(key);
         return value ? value->dictionaryValue().value_or(platform::Value::Dictionary {})
@@ -131,7 +157,7 @@ template <typename Element> struct NRVArchiveValueListCoding {
             array.emplace_back(element);
         coder.encodeObjectForKey(platform::Value(std::move(array)), key);
     }
-    static std::vector<Element> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::vector<Element> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         std::vector<Element> list;
         auto value = coder.decodeValueForKey(key);
@@ -161,7 +187,7 @@ template <typename Record> struct NRVArchiveCoding<std::shared_ptr<Record>> {
     {
         coder.encodeObjectForKey(std::static_pointer_cast<platform::Object>(record), key);
     }
-    static std::shared_ptr<Record> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::shared_ptr<Record> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         return coder.decodeObjectOfClassForKey<Record>(key);
     }
@@ -175,7 +201,7 @@ template <typename Record> struct NRVArchiveCoding<std::vector<std::shared_ptr<R
         platform::KeyedArchiver::Records objects(records.begin(), records.end());
         coder.encodeObjectsForKey(objects, key);
     }
-    static std::vector<std::shared_ptr<Record>> decode(platform::KeyedUnarchiver& coder, std::string_view key)
+    static std::vector<std::shared_ptr<Record>> decode(platform::KeyedUnarchiver& coder, platform::ArchiveKey key)
     {
         return coder.decodeObjectsOfClassForKey<Record>(key);
     }

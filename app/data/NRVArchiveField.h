@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/NRVRecordKey.h"
+#include "platform/values/ArchiveKey.h"
 #include "platform/values/Date.h"
 #include "platform/values/Decimal.h"
 #include "platform/values/Value.h"
@@ -42,68 +43,76 @@ template <typename T> std::optional<platform::Value> plainValue(const T& field)
         return recordValue(field);
 }
 
+// A flag archived as the integer 1 or 0, and a web address stored as the platform's address object.
+template <typename Integer> struct NRVArchiveFlagCoding;
+struct NRVArchiveURLCoding;
+
 // One field of a record: its property name for key look-ups (nullptr when it offers none), its
-// archive key (nullptr when it is not archived), and how to write, read and show it.
+// archive key (empty when it is not archived; written as a literal, so that the unarchiver knows
+// it by its address), and how to write, read and show it. Writing and reading run for thousands
+// of fields per archive, so they are plain functions given the field itself, which holds the
+// member they use, rather than calls through `std::function`.
 template <typename Record> struct NRVArchiveField {
     const char* property;
-    const char* key;
-    std::function<void(const Record&, platform::KeyedArchiver&)> encode;
-    std::function<void(Record&, platform::KeyedUnarchiver&)> decode;
+    platform::ArchiveKey key;
+    void (*encode)(const Record&, platform::KeyedArchiver&, const NRVArchiveField&);
+    void (*decode)(Record&, platform::KeyedUnarchiver&, const NRVArchiveField&);
     std::function<std::optional<platform::Value>(const Record&)> value;
+    // The member, stored with its type left out; `encode` and `decode` know the type and cast it
+    // back (a pointer to member converted to another member type and back is unchanged).
+    char Record::*member { nullptr };
+
+    template <typename T> T Record::*memberAs() const { return reinterpret_cast<T Record::*>(member); }
 };
 
-template <typename Record, typename T>
-NRVArchiveField<Record> archiveField(const char* property, const char* key, T Record::*member)
+// How a member is written and read through its coding. Codings that can fill the member in place
+// (texts) do; the others' reads are assigned.
+template <typename Record, typename T, typename Coding>
+void encodeArchiveMember(const Record& record, platform::KeyedArchiver& coder, const NRVArchiveField<Record>& field)
+{
+    Coding::encode(coder, field.key, record.*field.template memberAs<T>());
+}
+
+template <typename Record, typename T, typename Coding>
+void decodeArchiveMember(Record& record, platform::KeyedUnarchiver& coder, const NRVArchiveField<Record>& field)
+{
+    T& member = record.*field.template memberAs<T>();
+    if constexpr (requires { Coding::decodeInto(coder, field.key, member); })
+        Coding::decodeInto(coder, field.key, member);
+    else
+        member = Coding::decode(coder, field.key);
+}
+
+template <typename Record, typename T, typename Coding = NRVArchiveCoding<T>>
+NRVArchiveField<Record> archiveField(const char* property, platform::ArchiveKey key, T Record::*member)
 {
     return {
         property,
         key,
-        [member, key = std::string_view(key)](const Record& record, platform::KeyedArchiver& coder) {
-            NRVArchiveCoding<T>::encode(coder, key, record.*member);
-        },
-        [member, key = std::string_view(key)](Record& record, platform::KeyedUnarchiver& coder) {
-            record.*member = NRVArchiveCoding<T>::decode(coder, key);
-        },
+        &encodeArchiveMember<Record, T, Coding>,
+        &decodeArchiveMember<Record, T, Coding>,
         [member](const Record& record) { return plainValue(record.*member); },
+        reinterpret_cast<char Record::*>(member),
     };
 }
 
-// A flag archived as the integer 1 or 0.
 template <typename Record, typename Integer = int32_t>
-NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, const char* key, bool Record::*member)
+NRVArchiveField<Record> archiveFlagAsIntegerField(const char* property, platform::ArchiveKey key, bool Record::*member)
 {
-    return {
-        property,
-        key,
-        [member, key = std::string_view(key)](const Record& record, platform::KeyedArchiver& coder) {
-            NRVArchiveCoding<Integer>::encode(coder, key, Integer(record.*member ? 1 : 0));
-        },
-        [member, key = std::string_view(key)](Record& record, platform::KeyedUnarchiver& coder) {
-            record.*member = NRVArchiveCoding<Integer>::decode(coder, key) != 0;
-        },
-        [member](const Record& record) { return plainValue(record.*member); },
-    };
+    return archiveField<Record, bool, NRVArchiveFlagCoding<Integer>>(property, key, member);
 }
 
-// A web address, stored as the platform's address object.
 template <typename Record>
 NRVArchiveField<Record> archiveURLField(
-    const char* property, const char* key, std::optional<std::string> Record::*member)
+    const char* property, platform::ArchiveKey key, std::optional<std::string> Record::*member)
 {
-    return {
-        property,
-        key,
-        [member, key = std::string_view(key)](const Record& record, auto& coder) { coder.encodeURLForKey(record.*member, key); },
-        [member, key = std::string_view(key)](Record& record, auto& coder) { record.*member = coder.decodeURLForKey(key); },
-        [member](const Record& record) { return plainValue(record.*member); },
-    };
+    return archiveField<Record, std::optional<std::string>, NRVArchiveURLCoding>(property, key, member);
 }
 
 // A field offered to key look-ups only.
 template <typename Record, typename T> NRVArchiveField<Record> lookUpField(const char* property, T Record::*member)
 {
-    return { property, nullptr, nullptr, nullptr,
-        [member](const Record& record) { return plainValue(record.*member); } };
+    return { property, {}, nullptr, nullptr, [member](const Record& record) { return plainValue(record.*member); } };
 }
 
 template <typename Record>
@@ -111,8 +120,8 @@ void encodeArchiveFields(
     const Record& record, std::span<const NRVArchiveField<Record>> fields, platform::KeyedArchiver& coder)
 {
     for (auto& field : fields) {
-        if (field.key && field.encode)
-            field.encode(record, coder);
+        if (field.encode)
+            field.encode(record, coder, field);
     }
 }
 
@@ -121,8 +130,8 @@ void decodeArchiveFields(
     Record& record, std::span<const NRVArchiveField<Record>> fields, platform::KeyedUnarchiver& coder)
 {
     for (auto& field : fields) {
-        if (field.key && field.decode)
-            field.decode(record, coder);
+        if (field.decode)
+            field.decode(record, coder, field);
     }
 }
 

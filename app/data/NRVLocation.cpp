@@ -30,11 +30,11 @@ std::span<const NRVArchiveField<NRVLocation>> NRVLocation::archiveFields()
         {
             "city",
             "city",
-            [](const NRVLocation& record, platform::KeyedArchiver& coder) {
-                NRVArchiveCoding<std::optional<std::string>>::encode(coder, "city", record.city());
+            [](const NRVLocation& record, platform::KeyedArchiver& coder, const NRVArchiveField<NRVLocation>& field) {
+                NRVArchiveCoding<std::optional<std::string>>::encode(coder, field.key, record.city());
             },
-            [](NRVLocation& record, platform::KeyedUnarchiver& coder) {
-                record.setCity(NRVArchiveCoding<std::optional<std::string>>::decode(coder, "city"));
+            [](NRVLocation& record, platform::KeyedUnarchiver& coder, const NRVArchiveField<NRVLocation>& field) {
+                record.setCity(NRVArchiveCoding<std::optional<std::string>>::decode(coder, field.key));
             },
             [](const NRVLocation& record) { return std::optional<platform::Value>(recordValue(record.city())); },
         },

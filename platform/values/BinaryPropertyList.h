@@ -57,8 +57,8 @@ public:
         if (object.kind != Kind::Integer)
             return std::nullopt;
         if (object.count == 16)
-            return static_cast<int64_t>(readBigEndian(m_bytes.data() + object.payload + 8, 8));
-        return static_cast<int64_t>(readBigEndian(m_bytes.data() + object.payload, object.count));
+            return static_cast<int64_t>(readWord(object.payload + 8, 8));
+        return static_cast<int64_t>(readWord(object.payload, object.count));
     }
     std::optional<double> real(uint64_t index) const;
     // Seconds since 2001-01-01.
@@ -76,7 +76,7 @@ public:
         auto& object = checked(index);
         if (object.kind != Kind::UID)
             return std::nullopt;
-        return readBigEndian(m_bytes.data() + object.payload, object.count);
+        return readWord(object.payload, object.count);
     }
     // Containers: the element count, and the object index of an element (for dictionaries, of the
     // i-th key and the i-th value).
@@ -145,8 +145,10 @@ public:
             return !size
                 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
         }
-        uint64_t difference = load<uint64_t>(a.data() + size - 8) ^ load<uint64_t>(b.data() + size - 8);
-        for (size_t i = 0; i + 8 < size && !difference; i += 8)
+        // Eight to sixteen bytes (most keys): the first and the last word cover them.
+        uint64_t difference = (load<uint64_t>(a.data()) ^ load<uint64_t>(b.data()))
+            | (load<uint64_t>(a.data() + size - 8) ^ load<uint64_t>(b.data() + size - 8));
+        for (size_t i = 8; i + 8 < size && !difference; i += 8)
             difference = load<uint64_t>(a.data() + i) ^ load<uint64_t>(b.data() + i);
         return !difference;
     }
@@ -210,7 +212,14 @@ private:
     // The object at an index, or null with the reason it is damaged.
     Object read(uint64_t index, const char*& error) const;
     bool referencesAreInRange(const Object& container) const;
-    uint64_t readReference(uint64_t at) const { return readBigEndian(m_bytes.data() + at, m_referenceSize); }
+    uint64_t readReference(uint64_t at) const { return readWord(at, m_referenceSize); }
+    // A number of 1 to 8 bytes at a place within the objects, read as a whole word and shifted
+    // down, without a branch on its size: the offset table and the 32-byte trailer always follow
+    // the objects, so the word stays within the list's bytes.
+    uint64_t readWord(uint64_t at, size_t size) const
+    {
+        return loadBigEndian<uint64_t>(m_bytes.data() + at) >> (64 - 8 * size);
+    }
     template <typename Unsigned> static Unsigned load(const char* from)
     {
         Unsigned value;

@@ -307,6 +307,53 @@ namespace {
         });
     }
 
+    // Two fields whose keys share their first bytes, read through a literal and through a view of
+    // its first bytes: the very place of a literal key does not make a shorter key the same key.
+    class ArchiveTestPrefix : public Object, public Coding {
+        PLATFORM_OBJECT(ArchiveTestPrefix, Object)
+    public:
+        static constexpr char kLongKey[] = "temperatureHigh";
+        bool shortKeyFirst { false };
+        int32_t high { 0 };
+        int32_t plain { 0 };
+        std::shared_ptr<Object> next;
+
+        void encodeWithCoder(KeyedArchiver& coder) const override
+        {
+            coder.encodeBoolForKey(shortKeyFirst, "shortKeyFirst");
+            coder.encodeInt32ForKey(high, kLongKey);
+            coder.encodeInt32ForKey(plain, "temperature");
+            coder.encodeObjectForKey(next, "next");
+        }
+        void initWithCoder(KeyedUnarchiver& coder) override
+        {
+            std::string_view shortKey(kLongKey, 11);
+            shortKeyFirst = coder.decodeBoolForKey("shortKeyFirst");
+            if (shortKeyFirst)
+                plain = coder.decodeInt32ForKey(shortKey);
+            high = coder.decodeInt32ForKey(kLongKey);
+            if (!shortKeyFirst)
+                plain = coder.decodeInt32ForKey(shortKey);
+            next = coder.decodeObjectForKey("next");
+        }
+    };
+
+    TEST(KeyedArchiveTests, AKeyIsKnownByItsTextNotOnlyByWhereItLies)
+    {
+        KeyedArchiver::Records records;
+        for (int32_t i = 0; i < 4; ++i) {
+            auto record = std::make_shared<ArchiveTestPrefix>();
+            record->shortKeyFirst = i % 2;
+            record->high = 100 + i;
+            record->plain = i;
+            records.push_back(record);
+        }
+        expectRecordChainsReadBack<ArchiveTestPrefix>(records, [](auto& written, auto& read, size_t i) {
+            EXPECT_EQ(read.high, written.high) << i;
+            EXPECT_EQ(read.plain, written.plain) << i;
+        });
+    }
+
     // Writes its date and its decimal under each other's keys when asked to.
     class ArchiveTestStamp : public Object, public Coding {
         PLATFORM_OBJECT(ArchiveTestStamp, Object)

@@ -481,7 +481,7 @@ KeyedUnarchiver::FieldMemo* KeyedUnarchiver::memoFor(Index description, Index re
     return spare;
 }
 
-KeyedUnarchiver::Index KeyedUnarchiver::searchField(CurrentRecord& record, std::string_view key) const
+KeyedUnarchiver::Index KeyedUnarchiver::searchField(CurrentRecord& record, ArchiveKey key) const
 {
     if (!record.memo)
         return m_list.find(record.object, key, record.nextField).value_or(kNoObject);
@@ -489,25 +489,24 @@ KeyedUnarchiver::Index KeyedUnarchiver::searchField(CurrentRecord& record, std::
     auto& positions = record.memo->positions;
     size_t count = positions.size();
     for (size_t entry = 0; entry < count; ++entry) {
-        if (BinaryPropertyListReader::isSameText(positions[entry].key, key)) {
+        if (isSameKey(positions[entry], key)) {
             record.nextMemoEntry = entry + 1;
             return valueAtPosition(record, positions[entry].position);
         }
     }
     auto found = m_list.find(record.object, key, record.nextField);
-    positions.push_back({ std::string(key), found ? record.nextField - 1 : kNoObject });
+    positions.push_back(
+        { std::string(key), found ? record.nextField - 1 : kNoObject, key.isConstant() ? key.text().data() : nullptr });
     record.nextMemoEntry = positions.size();
     return found.value_or(kNoObject);
 }
 
-std::optional<uint64_t> KeyedUnarchiver::referenceAt(std::string_view key) const { return uidOf(m_list, field(key)); }
-
-bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return field(key).has_value(); }
+bool KeyedUnarchiver::containsValueForKey(ArchiveKey key) const { return field(key).has_value(); }
 
 // The typed reads go from the field's index to the number without an optional index in between.
-bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) { return decodeInt64ForKey(key) != 0; }
+bool KeyedUnarchiver::decodeBoolForKey(ArchiveKey key) { return decodeInt64ForKey(key) != 0; }
 
-int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
+int32_t KeyedUnarchiver::decodeInt32ForKey(ArchiveKey key)
 {
     int64_t value = decodeInt64ForKey(key);
     if (value > std::numeric_limits<int32_t>::max())
@@ -517,9 +516,9 @@ int32_t KeyedUnarchiver::decodeInt32ForKey(std::string_view key)
     return static_cast<int32_t>(value);
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(std::string_view key) { return integerOf(m_list, fieldIndex(key)).value_or(0); }
+int64_t KeyedUnarchiver::decodeInt64ForKey(ArchiveKey key) { return integerOf(m_list, fieldIndex(key)).value_or(0); }
 
-uint64_t KeyedUnarchiver::decodeUInt64ForKey(std::string_view key)
+uint64_t KeyedUnarchiver::decodeUInt64ForKey(ArchiveKey key)
 {
     // A stored integer keeps all its 64 bits; other numbers are clamped at zero.
     Index node = fieldIndex(key);
@@ -528,9 +527,9 @@ uint64_t KeyedUnarchiver::decodeUInt64ForKey(std::string_view key)
     return static_cast<uint64_t>(std::max<int64_t>(0, integerOf(m_list, node).value_or(0)));
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) { return realOf(m_list, fieldIndex(key)).value_or(0); }
+double KeyedUnarchiver::decodeDoubleForKey(ArchiveKey key) { return realOf(m_list, fieldIndex(key)).value_or(0); }
 
-float KeyedUnarchiver::decodeFloatForKey(std::string_view key)
+float KeyedUnarchiver::decodeFloatForKey(ArchiveKey key)
 {
     double value = decodeDoubleForKey(key);
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
@@ -540,7 +539,7 @@ float KeyedUnarchiver::decodeFloatForKey(std::string_view key)
 
 // Follows the reference stored at a key one level deeper, or answers nothing when the key holds
 // no reference or the archive nests too deeply.
-template <typename Decode> auto KeyedUnarchiver::decodeAtKey(std::string_view key, Decode decode)
+template <typename Decode> auto KeyedUnarchiver::decodeAtKey(ArchiveKey key, Decode decode)
 {
     using Result = decltype(decode(uint64_t()));
     auto reference = referenceAt(key);
@@ -552,52 +551,59 @@ template <typename Decode> auto KeyedUnarchiver::decodeAtKey(std::string_view ke
     return decode(*reference);
 }
 
-std::optional<Value> KeyedUnarchiver::decodeValueForKey(std::string_view key)
+std::optional<Value> KeyedUnarchiver::decodeValueForKey(ArchiveKey key)
 {
     return decodeAtKey(key, [this](uint64_t reference) { return decodeValue(reference, m_depth); });
 }
 
-std::shared_ptr<Object> KeyedUnarchiver::decodeObjectForKey(std::string_view key)
+std::shared_ptr<Object> KeyedUnarchiver::decodeObjectForKey(ArchiveKey key)
 {
     auto reference = referenceAt(key);
     return reference ? decodeRecord(*reference) : nullptr;
 }
 
-std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::decodeObjectsForKey(std::string_view key)
+std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::decodeObjectsForKey(ArchiveKey key)
 {
     return decodeAtKey(key, [this](uint64_t reference) { return decodeRecords(reference); });
 }
 
-std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKeyForKey(std::string_view key)
+std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKeyForKey(ArchiveKey key)
 {
     return decodeAtKey(key, [this](uint64_t reference) { return decodeRecordsByKey(reference); });
 }
 
-std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view key)
+std::optional<std::string> KeyedUnarchiver::decodeStringForKey(ArchiveKey key)
 {
-    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<std::string> {
+    std::optional<std::string> text;
+    decodeStringForKey(key, text);
+    return text;
+}
+
+void KeyedUnarchiver::decodeStringForKey(ArchiveKey key, std::optional<std::string>& text)
+{
+    text.reset();
+    decodeAtKey(key, [this, &text](uint64_t reference) {
         // Plain text is taken from the list as it stands; other objects go through their value.
         auto node = object(reference);
         if (node && m_list.kind(*node) == Kind::String && m_remainingSteps) {
             --m_remainingSteps;
-            // Built once, straight from the list's bytes when they are UTF-8 already.
-            if (auto text = m_list.utf8Text(*node); text.data()) {
-                if (text == std::string_view(kNullObject))
-                    return std::nullopt;
-                // Made in place: a text built first and then moved in is copied twice.
-                return std::optional<std::string>(std::in_place, text);
+            // Built once, in place, straight from the list's bytes when they are UTF-8 already.
+            if (auto utf8 = m_list.utf8Text(*node); utf8.data()) {
+                if (utf8 != std::string_view(kNullObject))
+                    text.emplace(utf8);
+                return;
             }
-            auto text = m_list.string(*node);
+            text = m_list.string(*node);
             if (text && *text == std::string_view(kNullObject))
-                return std::nullopt;
-            return text;
+                text.reset();
+            return;
         }
-        auto value = decodeValue(reference, m_depth);
-        return value ? value->stringValue() : std::nullopt;
+        if (auto value = decodeValue(reference, m_depth))
+            text = value->stringValue();
     });
 }
 
-std::optional<Date> KeyedUnarchiver::decodeDateForKey(std::string_view key)
+std::optional<Date> KeyedUnarchiver::decodeDateForKey(ArchiveKey key)
 {
     return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Date> {
         auto node = object(reference);
@@ -608,13 +614,13 @@ std::optional<Date> KeyedUnarchiver::decodeDateForKey(std::string_view key)
     });
 }
 
-std::optional<Value::Data> KeyedUnarchiver::decodeDataForKey(std::string_view key)
+std::optional<Value::Data> KeyedUnarchiver::decodeDataForKey(ArchiveKey key)
 {
     auto value = decodeValueForKey(key);
     return value ? value->dataValue() : std::nullopt;
 }
 
-std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(std::string_view key)
+std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(ArchiveKey key)
 {
     return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Decimal> {
         // A decimal object is read straight from its text; other numbers go through their value.
@@ -642,7 +648,7 @@ std::optional<Value> KeyedUnarchiver::wrappedValue(uint64_t reference, const cha
     return decodeValue(*inner, m_depth + 1);
 }
 
-std::optional<std::string> KeyedUnarchiver::decodeURLForKey(std::string_view key)
+std::optional<std::string> KeyedUnarchiver::decodeURLForKey(ArchiveKey key)
 {
     auto reference = referenceAt(key);
     if (!reference)
@@ -651,7 +657,7 @@ std::optional<std::string> KeyedUnarchiver::decodeURLForKey(std::string_view key
     return value ? value->stringValue() : std::nullopt;
 }
 
-std::optional<std::string> KeyedUnarchiver::decodeTimeZoneForKey(std::string_view key)
+std::optional<std::string> KeyedUnarchiver::decodeTimeZoneForKey(ArchiveKey key)
 {
     auto reference = referenceAt(key);
     if (!reference)

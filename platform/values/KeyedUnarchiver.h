@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/values/ArchiveKey.h"
 #include "platform/values/BinaryPropertyList.h"
 #include "platform/values/IndexTable.h"
 #include "platform/values/Value.h"
@@ -38,27 +39,27 @@ public:
     // A root value (text, numbers, dates, data, decimals, arrays and dictionaries of them).
     static std::optional<Value> unarchiveValueWithData(const Value::Data&);
 
-    bool containsValueForKey(std::string_view key) const;
+    bool containsValueForKey(ArchiveKey key) const;
 
-    bool decodeBoolForKey(std::string_view key);
+    bool decodeBoolForKey(ArchiveKey key);
     // Numbers of another size or kind are converted and clamped to the asked type.
-    int32_t decodeInt32ForKey(std::string_view key);
-    int64_t decodeInt64ForKey(std::string_view key);
-    int64_t decodeIntegerForKey(std::string_view key) { return decodeInt64ForKey(key); }
-    uint64_t decodeUInt64ForKey(std::string_view key);
-    double decodeDoubleForKey(std::string_view key);
-    float decodeFloatForKey(std::string_view key);
+    int32_t decodeInt32ForKey(ArchiveKey key);
+    int64_t decodeInt64ForKey(ArchiveKey key);
+    int64_t decodeIntegerForKey(ArchiveKey key) { return decodeInt64ForKey(key); }
+    uint64_t decodeUInt64ForKey(ArchiveKey key);
+    double decodeDoubleForKey(ArchiveKey key);
+    float decodeFloatForKey(ArchiveKey key);
 
     // A value stored at the key; nothing when missing or when the key holds a record.
-    std::optional<Value> decodeValueForKey(std::string_view key);
-    std::shared_ptr<Object> decodeObjectForKey(std::string_view key);
-    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(std::string_view key)
+    std::optional<Value> decodeValueForKey(ArchiveKey key);
+    std::shared_ptr<Object> decodeObjectForKey(ArchiveKey key);
+    template <typename T> std::shared_ptr<T> decodeObjectOfClassForKey(ArchiveKey key)
     {
         return recordOfClass<T>(decodeObjectForKey(key));
     }
     // A list of records; nothing when the key holds no list.
-    std::optional<Records> decodeObjectsForKey(std::string_view key);
-    template <typename T> std::vector<std::shared_ptr<T>> decodeObjectsOfClassForKey(std::string_view key)
+    std::optional<Records> decodeObjectsForKey(ArchiveKey key);
+    template <typename T> std::vector<std::shared_ptr<T>> decodeObjectsOfClassForKey(ArchiveKey key)
     {
         std::vector<std::shared_ptr<T>> result;
         auto records = decodeObjectsForKey(key);
@@ -71,13 +72,16 @@ public:
         }
         return result;
     }
-    std::optional<RecordsByKey> decodeRecordsByKeyForKey(std::string_view key);
-    std::optional<std::string> decodeStringForKey(std::string_view key);
-    std::optional<Date> decodeDateForKey(std::string_view key);
-    std::optional<Value::Data> decodeDataForKey(std::string_view key);
-    std::optional<Decimal> decodeDecimalForKey(std::string_view key);
-    std::optional<std::string> decodeURLForKey(std::string_view key);
-    std::optional<std::string> decodeTimeZoneForKey(std::string_view key);
+    std::optional<RecordsByKey> decodeRecordsByKeyForKey(ArchiveKey key);
+    std::optional<std::string> decodeStringForKey(ArchiveKey key);
+    // The same, made in place in `text` (left empty when there is none), so a record's field is
+    // filled without a text made first and then moved in.
+    void decodeStringForKey(ArchiveKey key, std::optional<std::string>& text);
+    std::optional<Date> decodeDateForKey(ArchiveKey key);
+    std::optional<Value::Data> decodeDataForKey(ArchiveKey key);
+    std::optional<Decimal> decodeDecimalForKey(ArchiveKey key);
+    std::optional<std::string> decodeURLForKey(ArchiveKey key);
+    std::optional<std::string> decodeTimeZoneForKey(ArchiveKey key);
 
 private:
     // An object of the list is named by its index in the list's object table.
@@ -102,7 +106,7 @@ private:
     // Where the current record keeps a field, or `kNoObject`: a plain index is answered in a
     // register, which the hot path of every field read needs.
     static constexpr Index kNoObject = ~Index(0);
-    Index fieldIndex(std::string_view key) const
+    Index fieldIndex(ArchiveKey key) const
     {
         if (m_currentRecords.empty())
             return kNoObject;
@@ -112,21 +116,28 @@ private:
         if (record.memo) {
             auto& positions = record.memo->positions;
             size_t entry = record.nextMemoEntry;
-            if (entry < positions.size() && BinaryPropertyListReader::isSameText(positions[entry].key, key)) {
+            if (entry < positions.size() && isSameKey(positions[entry], key)) {
                 record.nextMemoEntry = entry + 1;
                 return valueAtPosition(record, positions[entry].position);
             }
         }
         return searchField(record, key);
     }
-    std::optional<Index> field(std::string_view key) const
+    std::optional<Index> field(ArchiveKey key) const
     {
         Index index = fieldIndex(key);
         if (index == kNoObject)
             return std::nullopt;
         return index;
     }
-    std::optional<uint64_t> referenceAt(std::string_view key) const;
+    // The archive reference stored at a key; inline, so that the optional stays in registers.
+    std::optional<uint64_t> referenceAt(ArchiveKey key) const
+    {
+        Index node = fieldIndex(key);
+        if (node == kNoObject)
+            return std::nullopt;
+        return m_list.uid(node);
+    }
     // The archive's object for a reference.
     std::optional<Index> object(uint64_t reference) const
     {
@@ -159,7 +170,7 @@ private:
     std::optional<RecordsByKey> decodeRecordsByKey(uint64_t reference);
     std::optional<std::vector<uint64_t>> referenceList(Index container, const char* key) const;
     std::optional<Value> wrappedValue(uint64_t reference, const char* className);
-    template <typename Decode> auto decodeAtKey(std::string_view key, Decode);
+    template <typename Decode> auto decodeAtKey(ArchiveKey key, Decode);
 
     const BinaryPropertyListReader& m_list;
     // How many objects the "$objects" array holds (the archive's references name its elements),
@@ -179,11 +190,13 @@ private:
     // A class whose records leave out different fields has one memo for each such key list.
     struct FieldMemo {
         Index description;
-        std::string_view keyReferences;
+        ArchiveKey keyReferences;
         struct Entry {
             std::string key;
             // The field's place among the record's keys, or `kNoObject` when it is missing.
             uint64_t position;
+            // Where the key lies when it was asked for as constant text, else nullptr.
+            const char* constantKey;
         };
         std::vector<Entry> positions;
         // Records reading through this memo now; a memo in use keeps its keys.
@@ -200,8 +213,15 @@ private:
         FieldMemo* memo { nullptr };
         size_t nextMemoEntry { 0 };
     };
+    // Whether an entry is for a key: a key at the very place of the constant key the entry was
+    // made for holds the same bytes (constant text never changes); other keys compare their text.
+    static bool isSameKey(const FieldMemo::Entry& entry, ArchiveKey key)
+    {
+        return (entry.constantKey == key.text().data() && entry.key.size() == key.text().size())
+            || BinaryPropertyListReader::isSameText(entry.key, key);
+    }
     FieldMemo* memoFor(Index description, Index record);
-    Index searchField(CurrentRecord&, std::string_view key) const;
+    Index searchField(CurrentRecord&, ArchiveKey key) const;
     // The value at a place the memo gave; the memo answers only for records with these very keys,
     // so the place is within the record.
     Index valueAtPosition(const CurrentRecord& record, uint64_t position) const
