@@ -689,17 +689,19 @@ std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view 
     });
 }
 
-std::optional<Date> KeyedUnarchiver::decodeDateForKey(std::string_view key)
+KeyedUnarchiver::DateField KeyedUnarchiver::dateForKey(std::string_view key)
 {
-    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Date> {
+    return decodeAtKey(key, [this](uint64_t reference) -> DateField {
         auto node = object(reference);
         if (!m_remainingSteps || !node)
-            return std::nullopt;
+            return {};
         Index seconds = builtInField(*node, m_dates);
         if (seconds == kOtherClass)
-            return std::nullopt;
+            return {};
         --m_remainingSteps;
-        return dateOf(seconds);
+        // Dates hold a real; anything else that is a number is taken as well.
+        auto real = realOf(m_list, seconds);
+        return { real.value_or(0), real.has_value() };
     });
 }
 

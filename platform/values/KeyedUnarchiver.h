@@ -73,7 +73,15 @@ public:
     }
     std::optional<RecordsByKey> decodeRecordsByKeyForKey(std::string_view key);
     std::optional<std::string> decodeStringForKey(std::string_view key);
-    std::optional<Date> decodeDateForKey(std::string_view key);
+    std::optional<Date> decodeDateForKey(std::string_view key)
+    {
+        // Made here, where the caller's field takes it: an optional date answered from a call is
+        // put together in memory and read back whole, which stalls.
+        auto date = dateForKey(key);
+        if (!date.found)
+            return std::nullopt;
+        return Date::fromTimeIntervalSinceReferenceDate(date.seconds);
+    }
     std::optional<Value::Data> decodeDataForKey(std::string_view key);
     std::optional<Decimal> decodeDecimalForKey(std::string_view key);
     std::optional<std::string> decodeURLForKey(std::string_view key);
@@ -182,6 +190,12 @@ private:
     }
     // The date a date's "NS.time" field holds, the decimal a decimal's "NS.decimal" field holds.
     std::optional<Date> dateOf(Index seconds) const;
+    // A date field's seconds since the reference date, answered in registers.
+    struct DateField {
+        double seconds;
+        bool found;
+    };
+    DateField dateForKey(std::string_view key);
     std::optional<Decimal> decimalOf(Index text);
     std::optional<Value> decodeValue(uint64_t reference, size_t depth);
     std::shared_ptr<Object> decodeRecord(uint64_t reference);
