@@ -250,13 +250,11 @@ KeyedUnarchiver::Index KeyedUnarchiver::builtInField(Index node, BuiltInClass& b
     return field;
 }
 
-std::optional<Date> KeyedUnarchiver::dateOf(Index seconds) const
+KeyedUnarchiver::DateField KeyedUnarchiver::dateOf(Index seconds) const
 {
     // Dates hold a real; anything else that is a number is taken as well.
     auto real = realOf(m_list, seconds);
-    if (!real)
-        return std::nullopt;
-    return Date::fromTimeIntervalSinceReferenceDate(*real);
+    return { real.value_or(0), real.has_value() };
 }
 
 std::optional<Decimal> KeyedUnarchiver::decimalOf(Index text)
@@ -329,8 +327,8 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         return std::nullopt;
     switch (*kind) {
     case ClassKind::Date:
-        if (auto date = dateOf(fieldOf(*node, m_dates)))
-            return Value(*date);
+        if (auto date = dateOf(fieldOf(*node, m_dates)); date.found)
+            return Value(Date::fromTimeIntervalSinceReferenceDate(date.seconds));
         return std::nullopt;
     case ClassKind::Decimal:
         if (auto decimal = decimalOf(fieldOf(*node, m_decimals)))
@@ -699,9 +697,7 @@ KeyedUnarchiver::DateField KeyedUnarchiver::dateForKey(std::string_view key)
         if (seconds == kOtherClass)
             return {};
         --m_remainingSteps;
-        // Dates hold a real; anything else that is a number is taken as well.
-        auto real = realOf(m_list, seconds);
-        return { real.value_or(0), real.has_value() };
+        return dateOf(seconds);
     });
 }
 

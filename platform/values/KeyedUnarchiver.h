@@ -188,14 +188,14 @@ private:
     {
         return knownField(object, builtIn.fieldKey, 0, builtIn.key);
     }
-    // The date a date's "NS.time" field holds, the decimal a decimal's "NS.decimal" field holds.
-    std::optional<Date> dateOf(Index seconds) const;
-    // A date field's seconds since the reference date, answered in registers.
+    // A date's seconds since the reference date, answered in registers.
     struct DateField {
         double seconds;
         bool found;
     };
     DateField dateForKey(std::string_view key);
+    // The date a date's "NS.time" field holds, the decimal a decimal's "NS.decimal" field holds.
+    DateField dateOf(Index seconds) const;
     std::optional<Decimal> decimalOf(Index text);
     std::optional<Value> decodeValue(uint64_t reference, size_t depth);
     std::shared_ptr<Object> decodeRecord(uint64_t reference);
