@@ -396,6 +396,135 @@ namespace {
         });
     }
 
+    // More distinct decimals than the unarchiver keeps parsed, each written twice: each reads its own.
+    TEST(KeyedArchiveTests, ManyDecimalsSharingTheirTextsEachReadTheirOwn)
+    {
+        KeyedArchiver::Records records;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 300; ++i) {
+                auto record = std::make_shared<ArchiveTestStamp>();
+                record->amount = *Decimal::fromString(std::to_string(i) + ".50");
+                records.push_back(record);
+            }
+        }
+        expectRecordChainsReadBack<ArchiveTestStamp>(records, [](auto& written, auto& read, size_t i) {
+            ASSERT_TRUE(read.amount) << i;
+            EXPECT_EQ(read.amount->stringValue(), written.amount->stringValue()) << i;
+        });
+    }
+
+    // A keyed archive built object by object, for layouts and sharing the archiver does not write.
+    class HandBuiltArchive {
+    public:
+        HandBuiltArchive() { add(m_writer.addText("$null")); }
+        // Adds an object to "$objects" and answers its reference.
+        uint64_t add(uint64_t object)
+        {
+            m_objects.push_back(object);
+            return m_objects.size() - 1;
+        }
+        uint64_t keyed(const std::vector<std::pair<std::string_view, uint64_t>>& fields)
+        {
+            std::vector<uint64_t> keys, values;
+            for (auto& [key, value] : fields) {
+                keys.push_back(m_writer.addText(key));
+                values.push_back(value);
+            }
+            return add(m_writer.addDictionary(keys, values));
+        }
+        uint64_t classNamed(std::string_view name)
+        {
+            return keyed({ { "$classname", text(name) }, { "$classes", m_writer.addArray({ text(name) }) } });
+        }
+        // A new UID object each time.
+        uint64_t uid(uint64_t reference) { return m_writer.addUID(reference); }
+        uint64_t text(std::string_view text) { return m_writer.addText(text); }
+        uint64_t real(double value) { return m_writer.addReal(value); }
+        uint64_t array(const std::vector<uint64_t>& elements) { return m_writer.addArray(elements); }
+        Value::Data finish(uint64_t root)
+        {
+            auto objects = m_writer.addArray(m_objects);
+            auto top = m_writer.addDictionary({ text("root") }, { uid(root) });
+            auto archive = m_writer.addDictionary({ text("$archiver"), text("$version"), text("$top"), text("$objects") },
+                { text("NSKeyedArchiver"), m_writer.addInteger(100000), top, objects });
+            Value::Data data;
+            m_writer.finish(archive, data);
+            return data;
+        }
+
+    private:
+        BinaryPropertyListWriter m_writer;
+        std::vector<uint64_t> m_objects;
+    };
+
+    // Dates and decimals of the archiver's layout, of another key order, sharing their class
+    // through other UID objects or their texts with others, or holding the other's key under the
+    // other's class, each read by their own class; records of one class named through two UID
+    // objects, between records of another class, each read as their class.
+    TEST(KeyedArchiveTests, DatesAndDecimalsOfAnyLayoutReadByTheirClass)
+    {
+        HandBuiltArchive archive;
+        uint64_t dateClass = archive.classNamed("NSDate");
+        uint64_t decimalClass = archive.classNamed("NSDecimalNumber");
+        uint64_t stampClass = archive.classNamed("ArchiveTestStamp");
+        uint64_t resultClass = archive.classNamed("ArchiveTestSearchResult");
+        uint64_t dateUID = archive.uid(dateClass), otherDateUID = archive.uid(dateClass);
+        uint64_t decimalUID = archive.uid(decimalClass);
+        uint64_t stampUIDs[] = { archive.uid(stampClass), archive.uid(stampClass) };
+        auto date = [&](double seconds, uint64_t classUID, bool classFirst = false) {
+            if (classFirst)
+                return archive.keyed({ { "$class", classUID }, { "NS.time", archive.real(seconds) } });
+            return archive.keyed({ { "NS.time", archive.real(seconds) }, { "$class", classUID } });
+        };
+        auto decimal = [&](std::string_view text, uint64_t classUID, bool classFirst = false) {
+            if (classFirst)
+                return archive.keyed({ { "$class", classUID }, { "NS.decimal", archive.text(text) } });
+            return archive.keyed({ { "NS.decimal", archive.text(text) }, { "$class", classUID } });
+        };
+        auto at = [](double seconds) { return Date::fromTimeIntervalSinceReferenceDate(seconds); };
+        struct Case {
+            uint64_t when;
+            uint64_t amount;
+            std::optional<Date> expectedWhen;
+            std::optional<std::string> expectedAmount;
+        };
+        const std::vector<Case> cases {
+            { date(1.5, dateUID), decimal("1.10", decimalUID), at(1.5), "1.10" },
+            { date(2.5, otherDateUID), decimal("1.10", decimalUID), at(2.5), "1.10" },
+            { date(3.5, decimalUID), decimal("3.30", dateUID), std::nullopt, std::nullopt },
+            { date(4.5, dateUID, true), decimal("4.40", decimalUID, true), at(4.5), "4.40" },
+            { date(5.5, dateUID), decimal("five", decimalUID), at(5.5), std::nullopt },
+            { date(6.5, otherDateUID, true), decimal("five", decimalUID), at(6.5), std::nullopt },
+            { date(7.5, dateUID), decimal("1.10", decimalUID), at(7.5), "1.10" },
+        };
+        std::vector<uint64_t> records;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            records.push_back(archive.uid(archive.keyed({ { "$class", stampUIDs[i % 2] }, { "when", archive.uid(cases[i].when) },
+                { "amount", archive.uid(cases[i].amount) }, { "next", archive.uid(0) } })));
+            if (i % 3 == 1) {
+                records.push_back(archive.uid(archive.keyed({ { "$class", archive.uid(resultClass) },
+                    { "title", archive.uid(archive.add(archive.text("result " + std::to_string(i)))) } })));
+            }
+        }
+        auto data = archive.finish(archive.keyed(
+            { { "NS.objects", archive.array(records) }, { "$class", archive.uid(archive.classNamed("NSArray")) } }));
+        auto back = KeyedUnarchiver::unarchiveObjectsWithData(data);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), records.size());
+        size_t read = 0;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            auto stamp = std::dynamic_pointer_cast<ArchiveTestStamp>((*back)[read++]);
+            ASSERT_TRUE(stamp) << i;
+            EXPECT_EQ(stamp->when, cases[i].expectedWhen) << i;
+            EXPECT_EQ(stamp->amount ? std::optional(stamp->amount->stringValue()) : std::nullopt, cases[i].expectedAmount) << i;
+            if (i % 3 == 1) {
+                auto result = std::dynamic_pointer_cast<ArchiveTestSearchResult>((*back)[read++]);
+                ASSERT_TRUE(result) << i;
+                EXPECT_EQ(result->title, "result " + std::to_string(i));
+            }
+        }
+    }
+
     TEST(KeyedArchiveTests, ArchiveUsesThePlatformLayout)
     {
         auto data = *KeyedArchiver::archivedDataWithRootObject(sampleLocation());

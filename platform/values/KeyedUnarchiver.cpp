@@ -137,25 +137,37 @@ KeyedUnarchiver::Index KeyedUnarchiver::knownField(Index node, std::string_view 
     return *value;
 }
 
-KeyedUnarchiver::Index KeyedUnarchiver::classReferenceOf(Index node, ClassPlace place) const
+KeyedUnarchiver::Index KeyedUnarchiver::classObjectOf(Index node, ClassPlace place) const
 {
     if (m_list.kind(node) != Kind::Dictionary)
         return kNoObject;
     // Written after the fields by the platform's own classes, before them by records.
     uint64_t position = place == ClassPlace::First ? 0 : m_list.count(node) - 1;
-    Index classField = knownField(node, "$class", position, m_classKey);
-    if (classField == kNoObject)
+    return knownField(node, "$class", position, m_classKey);
+}
+
+KeyedUnarchiver::Index KeyedUnarchiver::classReferenceOf(Index node, ClassPlace place) const
+{
+    Index classObject = classObjectOf(node, place);
+    if (classObject == kNoObject)
         return kNoObject;
-    return m_list.uid(classField).value_or(kNoObject);
+    return m_list.uid(classObject).value_or(kNoObject);
+}
+
+std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::descriptionOf(Index classObject) const
+{
+    auto reference = classObject != kNoObject ? m_list.uid(classObject) : std::nullopt;
+    auto description = reference ? object(*reference) : std::nullopt;
+    if (!description || m_list.kind(*description) != Kind::Dictionary)
+        return std::nullopt;
+    return description;
 }
 
 std::optional<KeyedUnarchiver::Index> KeyedUnarchiver::classOf(std::optional<Index> node, ClassPlace place) const
 {
-    Index reference = node ? classReferenceOf(*node, place) : kNoObject;
-    auto description = reference != kNoObject ? object(reference) : std::nullopt;
-    if (!description || m_list.kind(*description) != Kind::Dictionary)
+    if (!node)
         return std::nullopt;
-    return description;
+    return descriptionOf(classObjectOf(*node, place));
 }
 
 bool KeyedUnarchiver::isOfClassKind(Index node, ClassKind kind, Index& knownReference)
@@ -174,7 +186,12 @@ bool KeyedUnarchiver::isOfClassKind(Index node, ClassKind kind, Index& knownRefe
 std::optional<std::string_view> KeyedUnarchiver::classNameOf(std::optional<Index> node) const
 {
     auto description = classOf(node);
-    auto name = description ? m_list.find(*description, "$classname") : std::nullopt;
+    return description ? classNameIn(*description) : std::nullopt;
+}
+
+std::optional<std::string_view> KeyedUnarchiver::classNameIn(Index description) const
+{
+    auto name = m_list.find(description, "$classname");
     return name ? m_list.asciiString(*name) : std::nullopt;
 }
 
@@ -186,8 +203,7 @@ std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::opti
     uint64_t known = m_classKinds.find(*description);
     if (known != IndexTable::kMissing)
         return static_cast<ClassKind>(known);
-    auto name = m_list.find(*description, "$classname");
-    auto className = name ? m_list.asciiString(*name) : std::nullopt;
+    auto className = classNameIn(*description);
     if (!className)
         return std::nullopt;
     ClassKind kind = ClassKind::Other;
@@ -211,24 +227,53 @@ std::optional<KeyedUnarchiver::ClassKind> KeyedUnarchiver::classKindOf(std::opti
     return kind;
 }
 
-std::optional<Date> KeyedUnarchiver::dateOf(Index node) const
+KeyedUnarchiver::Index KeyedUnarchiver::builtInField(Index node, BuiltInClass& builtIn)
 {
-    // Dates hold a real; anything else that is a number is taken as well.
-    auto seconds = realOf(m_list, knownField(node, "NS.time", 0, m_timeKey));
-    if (!seconds)
-        return std::nullopt;
-    return Date::fromTimeIntervalSinceReferenceDate(*seconds);
+    if (builtIn.classObject != kNoObject && m_list.kind(node) == Kind::Dictionary
+        && BinaryPropertyListReader::isSameText(m_list.keyReferences(node), builtIn.keyReferences)) {
+        uint64_t values = m_list.valuesOf(node);
+        if (m_list.referenceIn(values, 1) == builtIn.classObject)
+            return m_list.referenceIn(values, 0);
+    }
+    if (!isOfClassKind(node, builtIn.kind, builtIn.classReference))
+        return kOtherClass;
+    Index field = fieldOf(node, builtIn);
+    // Found at the first place (the second holds "$class"), so the field's key is the first.
+    if (builtIn.classObject == kNoObject && field != kNoObject && m_list.count(node) == 2
+        && m_list.keyAt(node, 1) == m_classKey) {
+        Index classObject = m_list.valueAt(node, 1);
+        if (m_list.uid(classObject) == builtIn.classReference) {
+            builtIn.keyReferences = m_list.keyReferences(node);
+            builtIn.classObject = classObject;
+        }
+    }
+    return field;
 }
 
-std::optional<Decimal> KeyedUnarchiver::decimalOf(Index node) const
+KeyedUnarchiver::DateField KeyedUnarchiver::dateOf(Index seconds) const
 {
-    auto text = knownField(node, "NS.decimal", 0, m_decimalKey);
+    // Dates hold a real; anything else that is a number is taken as well.
+    auto real = realOf(m_list, seconds);
+    return { real.value_or(0), real.has_value() };
+}
+
+std::optional<Decimal> KeyedUnarchiver::decimalOf(Index text)
+{
     if (text == kNoObject)
         return std::nullopt;
+    uint64_t parsed = m_parsedDecimalPlaces.find(text);
+    if (parsed != IndexTable::kMissing)
+        return m_parsedDecimals[parsed];
+    std::optional<Decimal> decimal;
     if (auto ascii = m_list.asciiString(text))
-        return Decimal::fromString(*ascii);
-    auto string = m_list.string(text);
-    return string ? Decimal::fromString(*string) : std::nullopt;
+        decimal = Decimal::fromString(*ascii);
+    else if (auto string = m_list.string(text))
+        decimal = Decimal::fromString(*string);
+    if (m_parsedDecimals.size() < kMaximumParsedDecimals) {
+        m_parsedDecimalPlaces.insert(text, m_parsedDecimals.size());
+        m_parsedDecimals.push_back(decimal);
+    }
+    return decimal;
 }
 
 std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(Index container, const char* key) const
@@ -238,9 +283,10 @@ std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(Index contai
         return std::nullopt;
     std::vector<uint64_t> references;
     uint64_t count = m_list.count(*list);
+    uint64_t elements = m_list.elementsOf(*list);
     references.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
-        auto reference = m_list.uid(m_list.element(*list, i));
+        auto reference = m_list.uid(m_list.referenceIn(elements, i));
         if (!reference)
             return std::nullopt;
         references.push_back(*reference);
@@ -281,11 +327,11 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         return std::nullopt;
     switch (*kind) {
     case ClassKind::Date:
-        if (auto date = dateOf(*node))
-            return Value(*date);
+        if (auto date = dateOf(fieldOf(*node, m_dates)); date.found)
+            return Value(Date::fromTimeIntervalSinceReferenceDate(date.seconds));
         return std::nullopt;
     case ClassKind::Decimal:
-        if (auto decimal = decimalOf(*node))
+        if (auto decimal = decimalOf(fieldOf(*node, m_decimals)))
             return Value(std::move(*decimal));
         return std::nullopt;
     case ClassKind::MutableString: {
@@ -358,19 +404,18 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
         return nullptr;
     --m_remainingSteps;
     auto node = object(reference);
-    auto description = classOf(node, ClassPlace::First);
-    if (!description)
+    if (!node)
+        return nullptr;
+    Index classObject = classObjectOf(*node, ClassPlace::First);
+    Factory* known = knownFactory(classObject);
+    std::optional<Index> description;
+    if (!known && !(description = descriptionOf(classObject)))
         return nullptr;
     DepthScope scope(m_depth);
     if (scope.isTooDeep())
         return nullptr;
-    auto known = std::find_if(
-        m_factories.begin(), m_factories.end(), [&](const auto& entry) { return entry.description == *description; });
-    if (known == m_factories.end()) {
-        auto name = classNameOf(node);
-        m_factories.push_back({ *description, name ? ClassRegistry::shared().factory(*name) : nullptr });
-        known = m_factories.end() - 1;
-    }
+    if (!known)
+        known = &factoryFor(*description, classObject);
     std::shared_ptr<Object> record;
     try {
         if (known->make)
@@ -395,7 +440,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeRecord(uint64_t reference)
     size_t place = m_decodedRecords.size();
     m_decodedRecords.push_back(record);
     m_decodedRecordPlaces[reference] = static_cast<uint32_t>(place + 1);
-    auto* memo = memoFor(*description, *node);
+    auto* memo = memoFor(*known, *node);
     m_currentRecords.push_back({ *node, m_list.valuesOf(*node), 0, memo, 0 });
     bool accepted = true;
     try {
@@ -451,9 +496,54 @@ std::optional<KeyedUnarchiver::RecordsByKey> KeyedUnarchiver::decodeRecordsByKey
     return records;
 }
 
-KeyedUnarchiver::FieldMemo* KeyedUnarchiver::memoFor(Index description, Index record)
+KeyedUnarchiver::Factory* KeyedUnarchiver::knownFactory(Index classObject)
 {
+    if (classObject == kNoObject)
+        return nullptr;
+    // Lists hold records of one class, so the class met last is nearly always the one.
+    if (m_lastFactory < m_factories.size() && m_factories[m_lastFactory].classObject == classObject)
+        return &m_factories[m_lastFactory];
+    for (size_t i = 0; i < m_factories.size(); ++i) {
+        if (m_factories[i].classObject == classObject) {
+            m_lastFactory = i;
+            return &m_factories[i];
+        }
+    }
+    return nullptr;
+}
+
+KeyedUnarchiver::Factory& KeyedUnarchiver::factoryFor(Index description, Index classObject)
+{
+    auto known = std::find_if(
+        m_factories.begin(), m_factories.end(), [&](const auto& entry) { return entry.description == description; });
+    if (known == m_factories.end()) {
+        auto name = classNameIn(description);
+        m_factories.push_back({ description, name ? ClassRegistry::shared().factory(*name) : nullptr });
+        known = m_factories.end() - 1;
+    }
+    // Another "$class" object naming a class met before (archives mostly share one) takes its place.
+    known->classObject = classObject;
+    m_lastFactory = static_cast<size_t>(known - m_factories.begin());
+    return *known;
+}
+
+KeyedUnarchiver::FieldMemo* KeyedUnarchiver::memoFor(Factory& factory, Index record)
+{
+    // Records of a class mostly have the keys of the record before them.
     auto keys = m_list.keyReferences(record);
+    if (factory.memo && BinaryPropertyListReader::isSameText(factory.memo->keyReferences, keys)) {
+        ++factory.memo->users;
+        return factory.memo;
+    }
+    if (auto* memo = findMemo(factory.description, keys)) {
+        factory.memo = memo;
+        return memo;
+    }
+    return nullptr;
+}
+
+KeyedUnarchiver::FieldMemo* KeyedUnarchiver::findMemo(Index description, std::string_view keys)
+{
     FieldMemo* spare = nullptr;
     size_t memosOfClass = 0;
     for (auto& memo : m_memos) {
@@ -603,14 +693,17 @@ void KeyedUnarchiver::decodeStringForKey(ArchiveKey key, std::optional<std::stri
     });
 }
 
-std::optional<Date> KeyedUnarchiver::decodeDateForKey(ArchiveKey key)
+KeyedUnarchiver::DateField KeyedUnarchiver::dateForKey(ArchiveKey key)
 {
-    return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Date> {
+    return decodeAtKey(key, [this](uint64_t reference) -> DateField {
         auto node = object(reference);
-        if (!m_remainingSteps || !node || !isOfClassKind(*node, ClassKind::Date, m_dateClassReference))
-            return std::nullopt;
+        if (!m_remainingSteps || !node)
+            return {};
+        Index seconds = builtInField(*node, m_dates);
+        if (seconds == kOtherClass)
+            return {};
         --m_remainingSteps;
-        return dateOf(*node);
+        return dateOf(seconds);
     });
 }
 
@@ -625,9 +718,11 @@ std::optional<Decimal> KeyedUnarchiver::decodeDecimalForKey(ArchiveKey key)
     return decodeAtKey(key, [this](uint64_t reference) -> std::optional<Decimal> {
         // A decimal object is read straight from its text; other numbers go through their value.
         auto node = object(reference);
-        if (m_remainingSteps && node && isOfClassKind(*node, ClassKind::Decimal, m_decimalClassReference)) {
-            --m_remainingSteps;
-            return decimalOf(*node);
+        if (m_remainingSteps && node) {
+            if (Index text = builtInField(*node, m_decimals); text != kOtherClass) {
+                --m_remainingSteps;
+                return decimalOf(text);
+            }
         }
         auto value = decodeValue(reference, m_depth);
         if (!value || !value->isNumber())

@@ -77,7 +77,15 @@ public:
     // The same, made in place in `text` (left empty when there is none), so a record's field is
     // filled without a text made first and then moved in.
     void decodeStringForKey(ArchiveKey key, std::optional<std::string>& text);
-    std::optional<Date> decodeDateForKey(ArchiveKey key);
+    std::optional<Date> decodeDateForKey(ArchiveKey key)
+    {
+        // Made here, where the caller's field takes it: an optional date answered from a call is
+        // put together in memory and read back whole, which stalls.
+        auto date = dateForKey(key);
+        if (!date.found)
+            return std::nullopt;
+        return Date::fromTimeIntervalSinceReferenceDate(date.seconds);
+    }
     std::optional<Value::Data> decodeDataForKey(ArchiveKey key);
     std::optional<Decimal> decodeDecimalForKey(ArchiveKey key);
     std::optional<std::string> decodeURLForKey(ArchiveKey key);
@@ -152,18 +160,54 @@ private:
     // Where an object's "$class" is looked for first: records write it before their fields, the
     // platform's own classes after them.
     enum class ClassPlace : uint8_t { First, Last };
+    // The object an object's "$class" holds (a UID, which archives share among the objects of
+    // a class), or `kNoObject`.
+    Index classObjectOf(Index object, ClassPlace) const;
     // The class reference an object's "$class" holds, or `kNoObject`.
     Index classReferenceOf(Index object, ClassPlace = ClassPlace::Last) const;
+    // The class description a "$class" object names.
+    std::optional<Index> descriptionOf(Index classObject) const;
     // Whether an object is of a class kind; the class reference found to be of it is remembered in
     // `knownReference`, so objects of that class are not looked up again.
     bool isOfClassKind(Index object, ClassKind, Index& knownReference);
     // The class description an object names, and that description's class name.
     std::optional<Index> classOf(std::optional<Index> object, ClassPlace = ClassPlace::Last) const;
     std::optional<std::string_view> classNameOf(std::optional<Index> object) const;
+    std::optional<std::string_view> classNameIn(Index description) const;
     std::optional<ClassKind> classKindOf(std::optional<Index> object);
-    // The number stored in a date object, the decimal in a decimal object.
-    std::optional<Date> dateOf(Index object) const;
-    std::optional<Decimal> decimalOf(Index object) const;
+    // Dates and decimals are objects of the platform's classes with one field ("NS.time",
+    // "NS.decimal") and "$class".
+    struct BuiltInClass {
+        ClassKind kind;
+        std::string_view fieldKey;
+        // The field key's text object, once met.
+        Index key { kNoObject };
+        // The class reference found to name the class.
+        Index classReference { kNoObject };
+        // The archiver writes the field, then "$class". Once an object of that layout is read,
+        // others whose key references are the very same bytes and whose "$class" is the very same
+        // object are read by place: their keys and class are the ones already looked up.
+        std::string_view keyReferences {};
+        Index classObject { kNoObject };
+    };
+    // Where an object of such a class keeps its field (`kNoObject` when it has none), or
+    // `kOtherClass` when the object is not of that class.
+    static constexpr Index kOtherClass = kNoObject - 1;
+    Index builtInField(Index object, BuiltInClass&);
+    // The field of an object known to be of the class.
+    Index fieldOf(Index object, BuiltInClass& builtIn) const
+    {
+        return knownField(object, builtIn.fieldKey, 0, builtIn.key);
+    }
+    // A date's seconds since the reference date, answered in registers.
+    struct DateField {
+        double seconds;
+        bool found;
+    };
+    DateField dateForKey(ArchiveKey key);
+    // The date a date's "NS.time" field holds, the decimal a decimal's "NS.decimal" field holds.
+    DateField dateOf(Index seconds) const;
+    std::optional<Decimal> decimalOf(Index text);
     std::optional<Value> decodeValue(uint64_t reference, size_t depth);
     std::shared_ptr<Object> decodeRecord(uint64_t reference);
     std::optional<Records> decodeRecords(uint64_t reference);
@@ -177,13 +221,15 @@ private:
     // and where their references start in the list.
     uint64_t m_objectCount;
     uint64_t m_objectReferences;
-    // The text objects of the keys "$class", "NS.time" and "NS.decimal", once met.
+    // The text object of the key "$class", once met.
     mutable Index m_classKey { kNoObject };
-    mutable Index m_timeKey { kNoObject };
-    mutable Index m_decimalKey { kNoObject };
-    // The class references found to name the date and decimal classes.
-    Index m_dateClassReference { kNoObject };
-    Index m_decimalClassReference { kNoObject };
+    BuiltInClass m_dates { ClassKind::Date, "NS.time" };
+    BuiltInClass m_decimals { ClassKind::Decimal, "NS.decimal" };
+    // Equal texts are stored once, so decimals of one value share their text object: each text is
+    // parsed once, up to a bound, and its decimal kept by the text's index.
+    static constexpr size_t kMaximumParsedDecimals = 256;
+    IndexTable m_parsedDecimalPlaces;
+    std::vector<std::optional<Decimal>> m_parsedDecimals;
     // Records of one class mostly store the same keys in the same order, so where a record found
     // each field it asked for (or that the field is missing) holds for the next record whose key
     // references are the very same bytes. Fields are remembered in the order they were asked for.
@@ -213,6 +259,9 @@ private:
         FieldMemo* memo { nullptr };
         size_t nextMemoEntry { 0 };
     };
+    struct Factory;
+    FieldMemo* memoFor(Factory&, Index record);
+    FieldMemo* findMemo(Index description, std::string_view keyReferences);
     // Whether an entry is for a key: a key at the very place of the constant key the entry was
     // made for holds the same bytes (constant text never changes); other keys compare their text.
     static bool isSameKey(const FieldMemo::Entry& entry, ArchiveKey key)
@@ -220,7 +269,6 @@ private:
         return (entry.constantKey == key.text().data() && entry.key.size() == key.text().size())
             || BinaryPropertyListReader::isSameText(entry.key, key);
     }
-    FieldMemo* memoFor(Index description, Index record);
     Index searchField(CurrentRecord&, ArchiveKey key) const;
     // The value at a place the memo gave; the memo answers only for records with these very keys,
     // so the place is within the record.
@@ -242,8 +290,16 @@ private:
         std::function<std::shared_ptr<Object>()> make;
         const std::type_info* type { nullptr };
         std::ptrdiff_t codingOffset { 0 };
+        // The "$class" object of the last record of the class, by which the next is known without
+        // its description looked up, and the memo that record read through.
+        Index classObject { kNoObject };
+        FieldMemo* memo { nullptr };
     };
+    // The factory of the class a "$class" object names, when a record of it was met before.
+    Factory* knownFactory(Index classObject);
+    Factory& factoryFor(Index description, Index classObject);
     std::vector<Factory> m_factories;
+    size_t m_lastFactory { 0 };
     size_t m_depth { 0 };
     // Each stored reference is followed a bounded number of times, so an archive whose containers
     // share their elements over and over cannot make decoding take exponential time.
