@@ -4,6 +4,7 @@
 #include "platform/values/UTF8.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -31,13 +32,19 @@ namespace {
         return 8;
     }
 
-    // Record texts are mostly short and plain.
+    // Record texts are mostly short and plain: looked at a word at a time.
     bool isASCII(std::string_view text)
     {
-        uint8_t bits = 0;
-        for (char c : text)
-            bits |= static_cast<uint8_t>(c);
-        return bits < 0x80;
+        uint64_t bits = 0;
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof(word));
+            bits |= word;
+        }
+        for (; i < text.size(); ++i)
+            bits |= static_cast<uint8_t>(text[i]);
+        return !(bits & 0x8080808080808080);
     }
 
     constexpr uint8_t typeMarker(uint8_t type) { return static_cast<uint8_t>(type << 4); }
@@ -99,133 +106,163 @@ std::optional<BinaryPropertyListReader> BinaryPropertyListReader::open(
     if (checking == Checking::OnFirstUse)
         return reader;
     for (uint64_t i = 0; i < count; ++i) {
-        const char* error = nullptr;
-        auto object = reader.read(i, error);
+        const char* error = reader.loadObject(i);
+        auto& object = reader.m_objects[i];
         if (!error && (object.kind == Kind::Array || object.kind == Kind::Dictionary)
             && !reader.referencesAreInRange(object))
             error = "a reference to a missing object";
         if (error)
             return fail(std::string("binary property list: ") + error);
-        object.state = kChecked;
-        reader.m_objects[i] = object;
     }
     return reader;
 }
 
 
-// Inlined where it is used, so that the object read goes to the table from registers: returned
-// through memory, its narrow fields stored one by one and loaded back whole would stall the load.
-[[gnu::always_inline]] inline BinaryPropertyListReader::Object BinaryPropertyListReader::read(
-    uint64_t index, const char*& error) const
-{
-    if (index >= m_objectCount)
-        return {};
-    uint64_t at = readBigEndian(m_offsetTable + index * m_offsetSize, m_offsetSize);
-    uint64_t end = m_bytes.size();
-    if (at < kHeaderSize || at >= end) {
-        error = "an object lies outside the object table";
-        return {};
-    }
-    auto marker = static_cast<uint8_t>(m_bytes[at]);
-    uint8_t type = marker >> 4;
-    uint8_t low = marker & 0xf;
-    Object object;
-    object.marker = marker;
-    // The list is under 4 GB, so offsets and lengths fit.
-    object.payload = static_cast<uint32_t>(at + 1);
-    auto fits = [&](uint64_t length) { return length <= end - object.payload; };
-    auto damaged = [&](const char* reason) {
-        error = reason;
-        return Object {};
+namespace {
+
+    // What a marker byte tells of its object: its kind, and either the payload's size in bytes
+    // (numbers, dates, references, null and flags) or what the length that follows counts. Looked
+    // up in one table rather than decoded by type, since objects of every type come in turn.
+    enum class Layout : uint8_t { Fixed, Bytes, UTF16Units, References, ReferencePairs, Unknown };
+    struct MarkerInfo {
+        BinaryPropertyListReader::Kind kind { BinaryPropertyListReader::Kind::Null };
+        Layout layout { Layout::Unknown };
+        uint8_t size { 0 };
     };
-    switch (type) {
-    case 0x0:
-        if (marker == kNullMarker)
-            return object;
-        if (marker == kFalseMarker || marker == kTrueMarker) {
-            object.kind = Kind::Boolean;
-            return object;
+
+    constexpr std::array<MarkerInfo, 256> kMarkers = [] {
+        using Kind = BinaryPropertyListReader::Kind;
+        std::array<MarkerInfo, 256> markers {};
+        markers[kNullMarker] = { Kind::Null, Layout::Fixed, 0 };
+        markers[kFalseMarker] = { Kind::Boolean, Layout::Fixed, 0 };
+        markers[kTrueMarker] = { Kind::Boolean, Layout::Fixed, 0 };
+        for (uint8_t low = 0; low <= 4; ++low)
+            markers[typeMarker(kIntegerType) | low] = { Kind::Integer, Layout::Fixed, static_cast<uint8_t>(1 << low) };
+        markers[typeMarker(kRealType) | 2] = { Kind::Real, Layout::Fixed, 4 };
+        markers[typeMarker(kRealType) | 3] = { Kind::Real, Layout::Fixed, 8 };
+        markers[typeMarker(kDateType) | 3] = { Kind::Date, Layout::Fixed, 8 };
+        for (uint8_t low = 0; low < 8; ++low)
+            markers[typeMarker(kUIDType) | low] = { Kind::UID, Layout::Fixed, static_cast<uint8_t>(low + 1) };
+        for (uint8_t low = 0; low < 16; ++low) {
+            markers[typeMarker(kDataType) | low] = { Kind::Data, Layout::Bytes };
+            markers[typeMarker(kASCIIType) | low] = { Kind::String, Layout::Bytes };
+            markers[typeMarker(kUTF16Type) | low] = { Kind::String, Layout::UTF16Units };
+            markers[typeMarker(kArrayType) | low] = { Kind::Array, Layout::References };
+            markers[typeMarker(kDictionaryType) | low] = { Kind::Dictionary, Layout::ReferencePairs };
         }
-        return damaged("unknown object");
-    case kIntegerType:
-        object.kind = Kind::Integer;
-        object.count = uint32_t(1) << (low & 7);
-        if (low > 4 || !fits(object.count))
-            return damaged("damaged integer");
-        return object;
-    case kRealType:
-        object.kind = Kind::Real;
-        object.count = uint32_t(1) << (low & 7);
-        if ((low != 2 && low != 3) || !fits(object.count))
-            return damaged("damaged real");
-        return object;
-    case kDateType:
-        object.kind = Kind::Date;
-        object.count = 8;
-        if (low != 3 || !fits(8))
-            return damaged("damaged date");
-        return object;
-    case kUIDType:
-        object.kind = Kind::UID;
-        object.count = low + 1u;
-        if (object.count > 8 || !fits(object.count))
-            return damaged("damaged reference");
-        return object;
-    case kDataType:
-        object.kind = Kind::Data;
-        break;
-    case kASCIIType:
-    case kUTF16Type:
-        object.kind = Kind::String;
-        break;
-    case kArrayType:
-        object.kind = Kind::Array;
-        break;
-    case kDictionaryType:
-        object.kind = Kind::Dictionary;
-        break;
-    default:
-        return damaged("unknown object");
+        return markers;
+    }();
+
+    // The bytes of one unit that the length of an object of this layout counts.
+    uint64_t unitSize(Layout layout, uint8_t referenceSize)
+    {
+        switch (layout) {
+        case Layout::UTF16Units:
+            return 2;
+        case Layout::References:
+            return referenceSize;
+        case Layout::ReferencePairs:
+            return 2 * uint64_t(referenceSize);
+        default:
+            return 1;
+        }
     }
 
-    uint64_t length = low;
-    if (low == 0xf) {
-        if (!fits(1))
-            return damaged("damaged length");
-        auto lengthMarker = static_cast<uint8_t>(m_bytes[object.payload]);
-        if ((lengthMarker >> 4) != kIntegerType || (lengthMarker & 0xf) > 3)
-            return damaged("damaged length");
-        size_t size = size_t(1) << (lengthMarker & 0xf);
-        ++object.payload;
-        if (!fits(size))
-            return damaged("damaged length");
-        length = readUnsigned(m_bytes, object.payload, size);
-        object.payload += size;
+    // Why an object with this marker is damaged when its marker is unknown or its payload runs
+    // past the objects; only reached for damaged lists.
+    [[gnu::cold]] const char* damageOfMarker(uint8_t marker)
+    {
+        switch (marker >> 4) {
+        case kIntegerType:
+            return "damaged integer";
+        case kRealType:
+            return "damaged real";
+        case kDateType:
+            return "damaged date";
+        case kUIDType:
+            return "damaged reference";
+        default:
+            return "unknown object";
+        }
     }
-    uint64_t unit = 1;
-    if (type == kUTF16Type)
-        unit = 2;
-    else if (type == kArrayType)
-        unit = m_referenceSize;
-    else if (type == kDictionaryType)
-        unit = 2 * uint64_t(m_referenceSize);
+
+} // namespace
+
+// Most objects are numbers and references of a size their marker gives, or text and containers
+// whose length the marker holds, read here in a few instructions; the entry goes to the table from
+// registers (built in memory and copied, its narrow fields would be stored one by one and loaded
+// back whole, which stalls).
+[[gnu::always_inline]] inline const char* BinaryPropertyListReader::loadObject(uint64_t index) const
+{
+    uint64_t at = readBigEndian(m_offsetTable + index * m_offsetSize, m_offsetSize);
+    uint64_t end = m_bytes.size();
+    auto& entry = m_objects[index];
+    if (at < kHeaderSize || at >= end) [[unlikely]] {
+        entry = kMissingObject;
+        return "an object lies outside the object table";
+    }
+    auto marker = static_cast<uint8_t>(m_bytes[at]);
+    MarkerInfo info = kMarkers[marker];
+    // The list is under 4 GB, so offsets and lengths fit.
+    auto payload = static_cast<uint32_t>(at + 1);
+    if (info.layout == Layout::Fixed) [[likely]] {
+        if (info.size > end - payload) [[unlikely]] {
+            entry = kMissingObject;
+            return damageOfMarker(marker);
+        }
+        entry = { payload, info.size, info.kind, marker, kChecked };
+        return nullptr;
+    }
+    uint64_t length = marker & 0xf;
+    if (info.layout != Layout::Unknown && length != 0xf) {
+        // Under 15 units of at most 16 bytes: the product cannot wrap.
+        if (length * unitSize(info.layout, m_referenceSize) > end - payload) [[unlikely]] {
+            entry = kMissingObject;
+            return "an object runs past the object table";
+        }
+        entry = { payload, static_cast<uint32_t>(length), info.kind, marker, kChecked };
+        return nullptr;
+    }
+    return loadObjectWithLength(index, payload, marker);
+}
+
+// Text, data and containers whose length is in an integer after the marker, and damaged objects.
+const char* BinaryPropertyListReader::loadObjectWithLength(uint64_t index, uint32_t payload, uint8_t marker) const
+{
+    auto& entry = m_objects[index];
+    auto damaged = [&](const char* reason) {
+        entry = kMissingObject;
+        return reason;
+    };
+    MarkerInfo info = kMarkers[marker];
+    if (info.layout == Layout::Unknown)
+        return damaged(damageOfMarker(marker));
+    uint64_t end = m_bytes.size();
+    if (payload >= end)
+        return damaged("damaged length");
+    auto lengthMarker = static_cast<uint8_t>(m_bytes[payload]);
+    if ((lengthMarker >> 4) != kIntegerType || (lengthMarker & 0xf) > 3)
+        return damaged("damaged length");
+    size_t size = size_t(1) << (lengthMarker & 0xf);
+    ++payload;
+    if (size > end - payload)
+        return damaged("damaged length");
+    uint64_t length = readUnsigned(m_bytes, payload, size);
+    payload += static_cast<uint32_t>(size);
+    uint64_t unit = unitSize(info.layout, m_referenceSize);
     // Compared by multiplying, not dividing: the length is first bounded by what is left (under
     // 4 GB), so the product cannot overflow, and a division on every first use costs more.
-    uint64_t left = end - object.payload;
+    uint64_t left = end - payload;
     if (length > left || length * unit > left)
         return damaged("an object runs past the object table");
-    object.count = static_cast<uint32_t>(length);
-    return object;
+    entry = { payload, static_cast<uint32_t>(length), info.kind, marker, kChecked };
+    return nullptr;
 }
 
 void BinaryPropertyListReader::checkOnFirstUse(uint64_t index) const
 {
-    const char* error = nullptr;
-    Object object = read(index, error);
-    if (error)
+    if (loadObject(index))
         m_foundDamage = true;
-    object.state = kChecked;
-    m_objects[index] = object;
 }
 
 bool BinaryPropertyListReader::referencesAreInRange(const Object& container) const
@@ -297,9 +334,8 @@ std::string_view BinaryPropertyListReader::checkedText(uint64_t index, const Obj
     return text;
 }
 
-std::string_view BinaryPropertyListReader::utf8Text(uint64_t index) const
+std::string_view BinaryPropertyListReader::utf8TextOnFirstRead(uint64_t index, const Object& object) const
 {
-    auto& object = checked(index);
     if (object.kind != Kind::String || (object.marker >> 4) != kASCIIType)
         return {};
     return checkedText(index, object);

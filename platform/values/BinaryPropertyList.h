@@ -70,7 +70,14 @@ public:
     // Text stored as single bytes (most text), without a copy once it is found to be UTF-8. For
     // any other object, including text stored in UTF-16 (which `string` answers), a view without
     // data: answered in registers, as a plain view, since this runs for every text field.
-    std::string_view utf8Text(uint64_t index) const;
+    std::string_view utf8Text(uint64_t index) const
+    {
+        auto& object = checked(index);
+        // Only single-byte text already found to be UTF-8 has this bit.
+        if (object.state & kValidText) [[likely]]
+            return std::string_view(m_bytes.data() + object.payload, object.count);
+        return utf8TextOnFirstRead(index, object);
+    }
     std::optional<uint64_t> uid(uint64_t index) const
     {
         auto& object = checked(index);
@@ -209,8 +216,12 @@ private:
     // A single-byte text object's bytes if they are UTF-8 (checked once per object), else a view
     // without data.
     std::string_view checkedText(uint64_t index, const Object&) const;
-    // The object at an index, or null with the reason it is damaged.
-    Object read(uint64_t index, const char*& error) const;
+    // `utf8Text` for text not yet checked, and for any other object.
+    std::string_view utf8TextOnFirstRead(uint64_t index, const Object&) const;
+    // Reads the object at an index (below the count) into the table, checked; a damaged one is
+    // entered as null and the reason answered.
+    const char* loadObject(uint64_t index) const;
+    [[gnu::noinline]] const char* loadObjectWithLength(uint64_t index, uint32_t payload, uint8_t marker) const;
     bool referencesAreInRange(const Object& container) const;
     uint64_t readReference(uint64_t at) const { return readWord(at, m_referenceSize); }
     // A number of 1 to 8 bytes at a place within the objects, read as a whole word and shifted

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -339,6 +340,59 @@ namespace {
             ASSERT_TRUE(lazy) << c.what;
             lazy->kind(lazy->topObject());
             EXPECT_EQ(lazy->foundDamage(), !c.fits) << c.what;
+        }
+    }
+
+    TEST(BinaryPropertyListTests, EveryMarkerByteReadsAsItsKindOrIsRefused)
+    {
+        // What the format gives each marker: null and flags; integers of 1 to 16 bytes; reals of 4
+        // and 8; dates of 8; references of 1 to 8; data, text and containers with their length
+        // in the marker (a length of 15 says an integer follows, here a damaged one). Nothing else.
+        auto expected = [](uint8_t marker) -> std::optional<Kind> {
+            uint8_t low = marker & 0xf;
+            switch (marker >> 4) {
+            case 0x0:
+                if (marker == 0x00)
+                    return Kind::Null;
+                if (marker == 0x08 || marker == 0x09)
+                    return Kind::Boolean;
+                return std::nullopt;
+            case 0x1:
+                return low <= 4 ? std::optional(Kind::Integer) : std::nullopt;
+            case 0x2:
+                return low == 2 || low == 3 ? std::optional(Kind::Real) : std::nullopt;
+            case 0x3:
+                return low == 3 ? std::optional(Kind::Date) : std::nullopt;
+            case 0x8:
+                return low < 8 ? std::optional(Kind::UID) : std::nullopt;
+            case 0x4:
+                return low < 15 ? std::optional(Kind::Data) : std::nullopt;
+            case 0x5:
+            case 0x6:
+                return low < 15 ? std::optional(Kind::String) : std::nullopt;
+            case 0xa:
+                return low < 15 ? std::optional(Kind::Array) : std::nullopt;
+            case 0xd:
+                return low < 15 ? std::optional(Kind::Dictionary) : std::nullopt;
+            default:
+                return std::nullopt;
+            }
+        };
+        for (int marker = 0; marker < 256; ++marker) {
+            // Zero bytes after the marker: room for the largest payload, references to the object
+            // itself.
+            auto bytes = listOfOneObject(std::string(1, static_cast<char>(marker)) + std::string(32, '\0'));
+            auto kind = expected(static_cast<uint8_t>(marker));
+            std::string error;
+            auto whole = BinaryPropertyListReader::open(bytes, &error);
+            EXPECT_EQ(whole.has_value(), kind.has_value()) << "marker " << marker << ": " << error;
+            auto lazy = BinaryPropertyListReader::open(bytes, nullptr, BinaryPropertyListReader::Checking::OnFirstUse);
+            ASSERT_TRUE(lazy) << marker;
+            EXPECT_EQ(lazy->kind(0), kind.value_or(Kind::Null)) << "marker " << marker;
+            EXPECT_EQ(lazy->foundDamage(), !kind) << "marker " << marker;
+            if (kind && (marker >> 4) >= 0x4 && (marker >> 4) != 0x8) {
+                EXPECT_EQ(lazy->count(0), static_cast<uint64_t>(marker & 0xf)) << "marker " << marker;
+            }
         }
     }
 

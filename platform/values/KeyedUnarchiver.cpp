@@ -97,10 +97,10 @@ KeyedUnarchiver::KeyedUnarchiver(const BinaryPropertyListReader& list, Index obj
 {
 }
 
-std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::open(const Value::Data& data)
+std::optional<KeyedUnarchiver::Opened> KeyedUnarchiver::open(const Value::Data& data)
 {
     // A record reads a few objects at a time, so each is checked when first used; a damaged one
-    // reads as null, and the archive is refused once its decoding is done (`refusesDamage`).
+    // reads as null, and the archive is refused once its decoding is done (`unarchive`).
     auto list = BinaryPropertyListReader::open(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
         nullptr, BinaryPropertyListReader::Checking::OnFirstUse);
     if (!list || list->kind(list->topObject()) != Kind::Dictionary)
@@ -115,7 +115,7 @@ std::optional<std::pair<BinaryPropertyListReader, uint64_t>> KeyedUnarchiver::op
     auto root = uidOf(*list, list->find(*top, kRootKey));
     if (!root)
         return std::nullopt;
-    return std::make_pair(std::move(*list), *root);
+    return Opened { std::move(*list), *objects, *root };
 }
 
 KeyedUnarchiver::Index KeyedUnarchiver::knownField(Index node, std::string_view key, uint64_t position, Index& keyObject) const
@@ -761,59 +761,39 @@ std::optional<std::string> KeyedUnarchiver::decodeTimeZoneForKey(ArchiveKey key)
     return value ? value->stringValue() : std::nullopt;
 }
 
-namespace {
-
-    // What a decoding gave, or nothing when it touched a damaged object: a damaged archive gives
-    // nothing, as it did when every object was checked on opening.
-    template <typename Result> Result refusesDamage(const BinaryPropertyListReader& list, Result decoded)
-    {
-        if (list.foundDamage())
-            return Result {};
-        return decoded;
-    }
-
-} // namespace
-
-std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const Value::Data& data)
+template <typename Result, typename Decode> Result KeyedUnarchiver::unarchive(const Value::Data& data, Decode decode)
 {
     try {
         auto opened = open(data);
         if (!opened)
-            return nullptr;
-        auto& list = opened->first;
-        KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
-        return refusesDamage(list, unarchiver.decodeRecord(opened->second));
+            return Result {};
+        KeyedUnarchiver unarchiver(opened->list, opened->objects, data.size());
+        Result decoded = decode(unarchiver, opened->root);
+        // A damaged archive gives nothing, as it did when every object was checked on opening.
+        if (opened->list.foundDamage())
+            return Result {};
+        return decoded;
     } catch (...) {
-        return nullptr;
+        return Result {};
     }
+}
+
+std::shared_ptr<Object> KeyedUnarchiver::unarchiveObjectWithData(const Value::Data& data)
+{
+    return unarchive<std::shared_ptr<Object>>(
+        data, [](KeyedUnarchiver& unarchiver, uint64_t root) { return unarchiver.decodeRecord(root); });
 }
 
 std::optional<KeyedUnarchiver::Records> KeyedUnarchiver::unarchiveObjectsWithData(const Value::Data& data)
 {
-    try {
-        auto opened = open(data);
-        if (!opened)
-            return std::nullopt;
-        auto& list = opened->first;
-        KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
-        return refusesDamage(list, unarchiver.decodeRecords(opened->second));
-    } catch (...) {
-        return std::nullopt;
-    }
+    return unarchive<std::optional<Records>>(
+        data, [](KeyedUnarchiver& unarchiver, uint64_t root) { return unarchiver.decodeRecords(root); });
 }
 
 std::optional<Value> KeyedUnarchiver::unarchiveValueWithData(const Value::Data& data)
 {
-    try {
-        auto opened = open(data);
-        if (!opened)
-            return std::nullopt;
-        auto& list = opened->first;
-        KeyedUnarchiver unarchiver(list, *list.find(list.topObject(), "$objects"), data.size());
-        return refusesDamage(list, unarchiver.decodeValue(opened->second, 0));
-    } catch (...) {
-        return std::nullopt;
-    }
+    return unarchive<std::optional<Value>>(
+        data, [](KeyedUnarchiver& unarchiver, uint64_t root) { return unarchiver.decodeValue(root, 0); });
 }
 
 } // namespace platform

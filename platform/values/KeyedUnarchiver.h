@@ -109,8 +109,16 @@ private:
     enum class ClassKind : uint8_t { Array, Dictionary, Date, Decimal, MutableString, MutableData, URL, TimeZone, Other };
 
     KeyedUnarchiver(const BinaryPropertyListReader&, Index objects, size_t archiveSize);
-    // The list and the root's reference, for an archive whose layout holds.
-    static std::optional<std::pair<BinaryPropertyListReader, uint64_t>> open(const Value::Data&);
+    // The list, its "$objects" array and the root's reference, for an archive whose layout holds.
+    struct Opened {
+        BinaryPropertyListReader list;
+        Index objects;
+        uint64_t root;
+    };
+    static std::optional<Opened> open(const Value::Data&);
+    // What `decode` makes of an archive's root, or nothing for an archive that does not open or
+    // whose decoding touched a damaged object.
+    template <typename Result, typename Decode> static Result unarchive(const Value::Data&, Decode);
     // Where the current record keeps a field, or `kNoObject`: a plain index is answered in a
     // register, which the hot path of every field read needs.
     static constexpr Index kNoObject = ~Index(0);
