@@ -45,8 +45,8 @@ void BarView::drawRect(platform::BitmapContext& context, const Rect&)
         context.beginPath();
         context.addRoundedRect(rounded, radius);
         context.clip();
-        context.drawLinearGradient({ kRunStart, kRunEnd }, { 0, 1 }, platform::Point(0, size.height / 2),
-            platform::Point(size.width, size.height / 2));
+        context.drawLinearGradient({ kRunStart, kRunEnd }, { 0, 1 }, platform::Point { 0, size.height / 2 },
+            platform::Point { size.width, size.height / 2 });
     } else {
         context.setFillColor(kTrackColor);
         context.fillPath();

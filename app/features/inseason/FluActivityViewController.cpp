@@ -51,7 +51,7 @@ FluActivityViewController::~FluActivityViewController() { deregisterForLocationU
 void FluActivityViewController::setContentHeight(double height)
 {
     if (scrollView)
-        scrollView->setContentSize(platform::Size(platform::Screen::bounds().width, height));
+        scrollView->setContentSize(platform::Size { platform::Screen::bounds().width, height });
 }
 
 void FluActivityViewController::viewDidLoad()

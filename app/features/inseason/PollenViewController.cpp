@@ -74,7 +74,7 @@ void PollenViewController::viewDidLoad()
     NRVViewController::viewDidLoad();
     auto self = weakAs<PollenViewController>();
     if (scrollView) {
-        scrollView->setContentSize(platform::Size(platform::Screen::bounds().width, kReportHeight));
+        scrollView->setContentSize(platform::Size { platform::Screen::bounds().width, kReportHeight });
         scrollView->setDelegate(std::weak_ptr<platform::ScrollViewDelegate>(self));
     }
     if (reportScrollView) {
@@ -265,8 +265,8 @@ void PollenViewController::scrollViewDidScroll(platform::ScrollView& scroller)
     auto size = view()->frame().size;
     mask->setFrame(platform::Rect(0, scroller.contentOffset().y, size.width, size.height));
     mask->setColors({ platform::Color::whiteColor(), platform::Color::clearColor() });
-    mask->setStartPoint(platform::Point(0.5, 0.75));
-    mask->setEndPoint(platform::Point(0.5, 1.0));
+    mask->setStartPoint(platform::Point { 0.5, 0.75 });
+    mask->setEndPoint(platform::Point { 0.5, 1.0 });
     scroller.layer()->setMask(mask);
 }
 

@@ -24,7 +24,7 @@ platform::Font SevereAlertDetailView::titleFontForText(const std::string& text)
     for (double size : { 14.0, 12.0 }) {
         font = platform::Font::fontWithNameSize(kTitleFontName, size);
         auto measured = platform::sizeWithFontConstrainedToSize(
-            text, font, platform::Size(kTitleWidth, 1.0e9), platform::LineBreakMode::WordWrap);
+            text, font, platform::Size { kTitleWidth, 1.0e9 }, platform::LineBreakMode::WordWrap);
         if (measured.height <= kTitleMaximumHeight)
             break;
     }

@@ -39,7 +39,7 @@ void NRVImageGallery::reloadViews()
     m_imageViews.clear();
 
     if (imageScrollView)
-        imageScrollView->setContentSize(platform::Size(width * double(m_images.size()), height));
+        imageScrollView->setContentSize(platform::Size { width * double(m_images.size()), height });
     if (imagePageControl)
         imagePageControl->setNumberOfPages(int(m_images.size()));
 
@@ -62,7 +62,7 @@ void NRVImageGallery::reloadViews()
 
     showTitleOfPage(selectedImage());
     if (imageScrollView)
-        imageScrollView->setContentOffset(platform::Point(double(selectedImage()) * width, 0));
+        imageScrollView->setContentOffset(platform::Point { double(selectedImage()) * width, 0 });
 }
 
 void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
@@ -96,7 +96,7 @@ void NRVImageGallery::pageControlValueChanged(const std::shared_ptr<platform::Ob
     auto page = selectedImage();
     if (imageScrollView)
         imageScrollView->setContentOffsetAnimated(
-            platform::Point(double(page) * imageScrollView->frame().size.width, 0), true);
+            platform::Point { double(page) * imageScrollView->frame().size.width, 0 }, true);
     showTitleOfPage(page);
 }
 

@@ -124,7 +124,7 @@ void SDModalImageViewController::initScrollViewFrame(const platform::Image& imag
     auto viewSize = view()->frame().size;
     if (landscape == (viewSize.width < viewSize.height))
         std::swap(viewSize.width, viewSize.height);
-    scrollView->setCenter(platform::Point(viewSize.width / 2, viewSize.height / 2));
+    scrollView->setCenter(platform::Point { viewSize.width / 2, viewSize.height / 2 });
 }
 
 void SDModalImageViewController::adjustScrollView()
