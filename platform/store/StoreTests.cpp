@@ -328,6 +328,12 @@ TEST_F(ObjectStore, AddsNewEntitiesAndAttributesToAnOlderFileAndRefusesOtherDiff
     SQLiteDatabase::open(stranger, SQLiteDatabase::Mode::ReadWriteCreate)->execute("CREATE TABLE other (x)");
     EXPECT_FALSE(openContext(model, true, &error));
     EXPECT_EQ(error.code, StoreError::IncompatibleStore);
+
+    // SQLite's names carry no case, so the model table written in other letters is the store's own.
+    std::filesystem::remove(stranger);
+    SQLiteDatabase::open(stranger, SQLiteDatabase::Mode::ReadWriteCreate)
+        ->execute("CREATE TABLE z_model (entity TEXT NOT NULL, property TEXT NOT NULL, kind TEXT NOT NULL)");
+    EXPECT_TRUE(openContext(model, true, &error)) << error.description;
 }
 
 TEST(SQLiteDatabase, BindsEveryKindOfValueAndReportsErrors)
