@@ -216,7 +216,8 @@ constexpr int kIntegrityAttempts = 3;
 platform::SQLiteDatabase::Integrity checkIntegrityTryingAgain(platform::SQLiteDatabase& database)
 {
     auto integrity = platform::SQLiteDatabase::Integrity::Busy;
-    for (int attempt = 0; attempt < kIntegrityAttempts && integrity == platform::SQLiteDatabase::Integrity::Busy; ++attempt)
+    for (int attempt = 0; attempt < kIntegrityAttempts && integrity == platform::SQLiteDatabase::Integrity::Busy;
+         ++attempt)
         integrity = database.checkIntegrity();
     return integrity;
 }
@@ -227,7 +228,8 @@ constexpr const char* kSelectTableLayout
     = "select lower(p.name) || ':' || p.pk as layout from sqlite_master as m, pragma_table_info(m.name) as p "
       "where m.type = 'table' and m.name = ? collate nocase order by layout";
 // Whatever else holds a table's name (a view, an index) keeps the table from being created.
-constexpr const char* kSelectNamedObjects = "select type from sqlite_master where type <> 'trigger' and name = ? collate nocase";
+constexpr const char* kSelectNamedObjects
+    = "select type from sqlite_master where type <> 'trigger' and name = ? collate nocase";
 
 std::optional<std::vector<std::string>> tableLayout(platform::SQLiteDatabase& database, const char* table)
 {
@@ -295,7 +297,8 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
             m_database->lastErrorMessage());
         m_database = nullptr;
         if (moveOrRemoveDatabaseFiles(path, false, &message))
-            m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
+            m_database
+                = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
         integrity = m_database ? checkIntegrityTryingAgain(*m_database) : Integrity::Sound;
         if (integrity == Integrity::Damaged) {
             message = m_database->lastErrorMessage();
@@ -311,7 +314,8 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
         // Kept for a person to look at; the next document load fills the new file.
         m_database = nullptr;
         if (!moveOrRemoveDatabaseFiles(path, true, &message)) {
-            platform::logFormat("Sponsored background database holds tables of another layout and cannot be set aside: %@", message);
+            platform::logFormat(
+                "Sponsored background database holds tables of another layout and cannot be set aside: %@", message);
             return;
         }
         platform::logFormat("Sponsored background database holds tables of another layout; set aside as \"%@\" and "

@@ -22,8 +22,8 @@ struct StoredDocument {
     platform::TestEnvironment env;
     std::shared_ptr<KZSponsoredBackgroundDatabase> store = std::make_shared<KZSponsoredBackgroundDatabase>();
     KZSponsoredBackgroundDatabase::Campaigns campaigns;
-    std::unique_ptr<platform::SQLiteDatabase> other
-        = platform::SQLiteDatabase::open(KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
+    std::unique_ptr<platform::SQLiteDatabase> other = platform::SQLiteDatabase::open(
+        KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
 
     explicit StoredDocument(int rows)
     {
@@ -32,16 +32,19 @@ struct StoredDocument {
             std::string images;
             for (int index = first; index < std::min(rows, first + kPicturesPerCampaign); ++index) {
                 auto imageId = platform::format("picture-%d", index);
-                other->execute(KZSponsoredBackgroundDatabase::kInsertImage, { Value(imageId), Value(Value::Data(2048, 0xd8)) });
+                other->execute(
+                    KZSponsoredBackgroundDatabase::kInsertImage, { Value(imageId), Value(Value::Data(2048, 0xd8)) });
                 images += platform::format(R"(%@{"id":"%@","cnd":"rain","startTime":"000000","endTime":"235959",)"
                                            R"("imageUrlLg":"http://127.0.0.1/lg/%@.jpg"})",
                     images.empty() ? "" : ",", imageId, imageId);
             }
-            auto campaign = platform::format(R"({"campaignId":"c%d","startDate":"20250601000000","endDate":"20250630000000",)"
-                                             R"("onClickUrl":"http://127.0.0.1/click","beaconUrl":"http://127.0.0.1/beacon",)"
-                                             R"("locale":"*","images":[%@]})",
-                first, images);
-            campaigns.push_back(KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(*platform::JSON::parse(campaign)));
+            auto campaign
+                = platform::format(R"({"campaignId":"c%d","startDate":"20250601000000","endDate":"20250630000000",)"
+                                   R"("onClickUrl":"http://127.0.0.1/click","beaconUrl":"http://127.0.0.1/beacon",)"
+                                   R"("locale":"*","images":[%@]})",
+                    first, images);
+            campaigns.push_back(
+                KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(*platform::JSON::parse(campaign)));
         }
         transaction.commit();
     }

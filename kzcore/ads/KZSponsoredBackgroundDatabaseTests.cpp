@@ -379,8 +379,9 @@ TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
 
         f.open();
         ASSERT_TRUE(f.store->isDatabaseOpen()) << c.statement;
-        EXPECT_EQ(c.isSetAside ? 1u : 0u, f.env.log().count("Sponsored background database holds tables of another layout; "
-                                                              "set aside as \"sponsoredservice.db.damaged\" and created anew"))
+        EXPECT_EQ(c.isSetAside ? 1u : 0u,
+            f.env.log().count("Sponsored background database holds tables of another layout; "
+                              "set aside as \"sponsoredservice.db.damaged\" and created anew"))
             << c.statement;
         EXPECT_EQ(c.isSetAside, std::filesystem::exists(platform::damagedFilePath(path))) << c.statement;
         f.load({ campaignJSON("c", { "a" }) });
@@ -407,13 +408,15 @@ TEST(KZSponsoredBackgroundDatabase, AReloadIsWholeAndKeepsOneRowPerPictureOfACam
     // From the stored bytes as well.
     f.load({ campaignJSON("twice", { "a", "a" }), campaignJSON("other", { "a" }) });
     EXPECT_EQ((std::vector<std::string> { "a", "a" }), f.column("imageid"));
-    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }), f.column("onclickurl"));
+    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }),
+        f.column("onclickurl"));
 
     // A reload that fails part way leaves the rows of the last one.
     KZSponsoredBackgroundDatabase::Campaigns broken = campaigns({ campaignJSON("new", { "b" }) });
     broken.push_back(nullptr);
     EXPECT_THROW(f.store->loadCampaigns(broken), platform::AssertionFailure);
-    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }), f.column("onclickurl"));
+    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }),
+        f.column("onclickurl"));
 }
 
 TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)

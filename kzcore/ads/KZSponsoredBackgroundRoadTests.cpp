@@ -272,11 +272,12 @@ TEST(KZSponsoredBackgroundRoad, RefusesAnswersItCannotServe)
     f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure("snow", older, success, failure);
     f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(
         "hail", *f.view->currentInFlightRequestUUID(), success, failure);
-    f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure("", *f.view->currentInFlightRequestUUID(), success, failure);
+    f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(
+        "", *f.view->currentInFlightRequestUUID(), success, failure);
     EXPECT_EQ(0, outcome.successes);
     EXPECT_EQ((std::vector<int> { 301, 200, 200 }), outcome.codes);
-    EXPECT_EQ((std::vector<std::string> { "Sponsored Background request has changed.", "Sponsored Background 'hail' not cached.",
-                  "Sponsored Background '' not cached." }),
+    EXPECT_EQ((std::vector<std::string> { "Sponsored Background request has changed.",
+                  "Sponsored Background 'hail' not cached.", "Sponsored Background '' not cached." }),
         outcome.messages);
     EXPECT_EQ("rain", f.shown());
     EXPECT_EQ(updates, f.delegate->updates.size());

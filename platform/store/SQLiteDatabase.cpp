@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-std::atomic<int64_t> s_busyTimeoutMilliseconds { SQLiteDatabase::kDefaultBusyTimeout.count() };
+    std::atomic<int64_t> s_busyTimeoutMilliseconds { SQLiteDatabase::kDefaultBusyTimeout.count() };
 
 } // namespace
 
@@ -136,7 +136,10 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(
     return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(database));
 }
 
-std::chrono::milliseconds SQLiteDatabase::busyTimeout() { return std::chrono::milliseconds(s_busyTimeoutMilliseconds.load()); }
+std::chrono::milliseconds SQLiteDatabase::busyTimeout()
+{
+    return std::chrono::milliseconds(s_busyTimeoutMilliseconds.load());
+}
 
 void SQLiteDatabase::setBusyTimeout(std::chrono::milliseconds timeout)
 {
