@@ -353,12 +353,12 @@ void NRVMasterViewController::fadeHeader(bool fromWeather)
                 setAlpha(locationLabel, 0);
                 setAlpha(asOfLabel, 0);
                 m_currentControllerShowsSevere = false;
-                setAlpha(severeAlertView, 0);
+                showSevereBanner(false);
             } else {
                 setAlpha(backButton, 0);
                 m_currentControllerShowsSevere = true;
                 if (m_animatingSevere)
-                    setAlpha(severeAlertView, 1);
+                    showSevereBanner(true);
             }
         },
         [weakSelf, fromWeather](bool) {
@@ -374,6 +374,34 @@ void NRVMasterViewController::fadeHeader(bool fromWeather)
                 }
             });
         });
+}
+
+double NRVMasterViewController::headerBottom() const
+{
+    double bottom = 0;
+    if (searchButton)
+        bottom = searchButton->frame().maxY();
+    if (buttonBackgroundView)
+        bottom = std::max(bottom, buttonBackgroundView->frame().maxY());
+    return bottom;
+}
+
+// The severe banner hangs below the header bar. While it shows, the content area starts under it,
+// so no part of the tab lies beneath the banner or loses its taps to it; called inside the header's
+// fades, the content slides with the banner.
+void NRVMasterViewController::showSevereBanner(bool shown)
+{
+    setAlpha(severeAlertView, shown ? 1 : 0);
+    if (m_fullScreen || !contentView())
+        return;
+    double top = headerBottom();
+    if (shown && severeAlertView)
+        top = std::max(top, severeAlertView->frame().maxY());
+    auto frame = contentView()->frame();
+    double bottom = frame.maxY();
+    if (frame.y() == top)
+        return;
+    contentView()->setFrame({ frame.x(), top, frame.width(), std::max(0.0, bottom - top) });
 }
 
 bool NRVMasterViewController::displayViewControllerByName(const std::string& tabName)
@@ -510,7 +538,7 @@ void NRVMasterViewController::weatherViewControllerWillChangeToLocationAnimation
     auto name = location->displayName();
     auto date = location->creationDate().value_or(platform::Date());
     if (!animated) {
-        setAlpha(severeAlertView, hasSevere ? 1 : 0);
+        showSevereBanner(hasSevere);
         m_animatingSevere = hasSevere;
         if (locationLabel)
             locationLabel->setText(name);
@@ -524,7 +552,7 @@ void NRVMasterViewController::weatherViewControllerWillChangeToLocationAnimation
         [&] {
             setAlpha(locationLabel, 0);
             setAlpha(asOfLabel, 0);
-            setAlpha(severeAlertView, hasSevere ? 1 : 0);
+            showSevereBanner(hasSevere);
             m_animatingSevere = hasSevere;
         },
         [weakSelf, name, date](bool) {
