@@ -275,6 +275,10 @@ void NRVMasterViewController::loadViewControllerIntoContentView(const std::share
     auto targetView = target->view();
     targetView->setHidden(false);
     target->viewWillAppear(true);
+    // The content area takes the height it will have under the new tab's header before the slide
+    // starts: changing it during the slide would cut the slide short.
+    bool bannerAfter = !fromWeather && m_animatingSevere;
+    platform::View::performWithoutAnimation([&] { layContentUnderSevereBanner(bannerAfter); });
     contentView()->addSubview(targetView);
     contentView()->setFrame(contentView()->frame());
     double width = contentView()->frame().size.width;
@@ -353,12 +357,12 @@ void NRVMasterViewController::fadeHeader(bool fromWeather)
                 setAlpha(locationLabel, 0);
                 setAlpha(asOfLabel, 0);
                 m_currentControllerShowsSevere = false;
-                showSevereBanner(false);
+                setAlpha(severeAlertView, 0);
             } else {
                 setAlpha(backButton, 0);
                 m_currentControllerShowsSevere = true;
                 if (m_animatingSevere)
-                    showSevereBanner(true);
+                    setAlpha(severeAlertView, 1);
             }
         },
         [weakSelf, fromWeather](bool) {
@@ -387,11 +391,16 @@ double NRVMasterViewController::headerBottom() const
 }
 
 // The severe banner hangs below the header bar. While it shows, the content area starts under it,
-// so no part of the tab lies beneath the banner or loses its taps to it; called inside the header's
-// fades, the content slides with the banner.
+// so no part of the tab lies beneath the banner or loses its taps to it; called inside a page
+// change's fade, the content moves with the banner.
 void NRVMasterViewController::showSevereBanner(bool shown)
 {
     setAlpha(severeAlertView, shown ? 1 : 0);
+    layContentUnderSevereBanner(shown);
+}
+
+void NRVMasterViewController::layContentUnderSevereBanner(bool shown)
+{
     if (m_fullScreen || !contentView())
         return;
     double top = headerBottom();

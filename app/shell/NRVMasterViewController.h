@@ -164,6 +164,7 @@ private:
     void setAvailableFrameHeight(double height);
     double headerBottom() const;
     void showSevereBanner(bool shown);
+    void layContentUnderSevereBanner(bool shown);
 
     std::shared_ptr<BackgroundView> m_backgroundView;
     std::shared_ptr<NRVContentViewController> m_viewController;
