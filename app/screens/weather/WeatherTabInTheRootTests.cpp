@@ -316,6 +316,18 @@ TEST_F(WeatherTabOnA480PointPhoneTest, TheTileRowAndThePageDotsShow)
     auto picture = platform::LayerRenderer::renderView(*window, 1);
     EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhone.png")));
     EXPECT_TRUE(driver.screenshot(screenshotFolder() / "Root480PointPhone.png", 2));
+
+    // The details panel sets its rows in two columns inside the shorter page.
+    auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
+    ASSERT_TRUE(now && now->detailButton && now->detailsWeatherView && now->feelsLikeLabel);
+    ASSERT_TRUE(driver.tapView(now->detailButton));
+    driver.advanceTime(1);
+    EXPECT_DOUBLE_EQ(now->detailsWeatherView->alpha(), 1);
+    EXPECT_LE(now->detailsWeatherView->frame().maxY(), now->bounds().height());
+    EXPECT_GE(now->detailsWeatherView->frame().y(), now->feelsLikeLabel->frame().maxY());
+    picture = platform::LayerRenderer::renderView(*window, 1);
+    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhoneDetails.png")));
+    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "Root480PointPhoneDetails.png", 2));
 }
 
 // Two places: each now page keeps its next-precipitation strip inside itself.
