@@ -36,6 +36,9 @@ check_run() {
         grep -q "s $step" "$out/run.log" || fail "the log of $out lacks the step '$step'"
     done
     grep -q "Atlanta" "$out/run.log" || fail "the log of $out holds no weather report"
+    # Every picture the screens name is in the program's bundle, the weather backgrounds included.
+    [ -f "$out/norvane.log" ] || fail "$out has no norvane.log"
+    ! grep -q "could not be loaded" "$out/norvane.log" || fail "the run of $out missed a picture: $(grep -m1 "could not be loaded" "$out/norvane.log")"
 }
 
 # The tours of the other tabs and popups: their pictures, whatever number the run gave them.

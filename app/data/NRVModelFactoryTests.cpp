@@ -121,16 +121,16 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     auto& narrative = *location->narrativeForecasts()[1];
     EXPECT_EQ("Tonight", narrative.dayPart());
     EXPECT_EQ("Rain. High 89 F. Winds SW at 5 to 10 mph.", narrative.text());
-    EXPECT_EQ(Date(kReference + 43200), narrative.date());
+    EXPECT_EQ(Date(kReference + 11 * 3600), narrative.date()) << "7 PM in Atlanta";
     EXPECT_EQ(12, narrative.weatherIconIndex());
 
     ASSERT_EQ(10u, location->dailyForecasts().size());
     auto& today = *location->dailyForecasts()[0];
-    EXPECT_EQ(Date(kReference - 43200), today.date());
+    EXPECT_EQ(Date(kReference - 3600), today.date()) << "7 AM of the place's day";
     EXPECT_EQ(93, today.highTemperature());
     EXPECT_EQ(76, today.lowTemperature());
     EXPECT_EQ("rain", today.precipitationType());
-    EXPECT_FALSE(today.dayForecast()) << "a daily element without a day part has none";
+    EXPECT_TRUE(today.dayForecast()) << "at 8 AM in Atlanta the day part has not passed";
     ASSERT_TRUE(today.nightForecast());
     EXPECT_EQ("Tonight: Showers with a low near 60.", today.nightForecast()->text());
     EXPECT_EQ("Heavy rain possible", today.nightForecast()->extendedQualifier());
@@ -175,8 +175,8 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     EXPECT_EQ(45, event.confidence());
 
     ASSERT_EQ(10u, location->sunriseSunsets().size());
-    EXPECT_EQ(Date(1749969120), location->sunriseSunsets()[0]->sunrise());
-    EXPECT_EQ(Date(1750021560), location->sunriseSunsets()[0]->sunset());
+    EXPECT_EQ(Date(1749983220), location->sunriseSunsets()[0]->sunrise()) << "6:27 AM in Atlanta";
+    EXPECT_EQ(Date(1750035060), location->sunriseSunsets()[0]->sunset()) << "8:51 PM in Atlanta";
 
     // Three dates, each with a level of every kind the pollen pages and the in-season tile look up.
     ASSERT_TRUE(location->pollenData());

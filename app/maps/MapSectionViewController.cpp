@@ -420,7 +420,7 @@ void MapSectionViewController::updateMapLegend()
         return;
     auto legend = found->second;
     auto frame = legend->frame();
-    legend->setFrame({ 65, frame.y(), frame.width(), frame.height() });
+    legend->setFrame({ kLegendX, frame.y(), frame.width(), frame.height() });
     legendContainer->addSubview(legend);
     m_currentLegendView = legend;
 }

@@ -36,6 +36,9 @@ public:
     static constexpr const char* kSlotName = "weather.map";
     static constexpr const char* kFutureSlotName = "weather.map.future";
     static constexpr platform::TimeInterval kLabelAnimationDuration = 0.25;
+    // The legend lies in the header between the buttons the root shows over this tab: the back
+    // button ends at x 88 and the refresh button starts at x 232 (the legends are 140 wide).
+    static constexpr double kLegendX = 90;
 
     MapSectionViewController();
     ~MapSectionViewController() override;

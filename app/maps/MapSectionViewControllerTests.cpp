@@ -128,7 +128,7 @@ TEST(MapSectionViewController, FirstStartRestoresTheDefaultsAndWritesThemBack)
     EXPECT_EQ(f.tab->replacementHeaderView(), f.tab->legendContainer);
     ASSERT_EQ(f.tab->currentLegendView(), f.tab->legendRadarUS);
     EXPECT_EQ(f.tab->legendRadarUS->superview(), f.tab->legendContainer);
-    EXPECT_EQ(f.tab->legendRadarUS->frame().x(), 65);
+    EXPECT_EQ(f.tab->legendRadarUS->frame().x(), 90) << "between the back button and the refresh button";
     EXPECT_EQ(f.tab->animationProgressView->frame().width(), 68);
     EXPECT_EQ(f.adCode(), "radr");
     EXPECT_TRUE(f.root->background->darkGlass());

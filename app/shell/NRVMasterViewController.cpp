@@ -275,6 +275,10 @@ void NRVMasterViewController::loadViewControllerIntoContentView(const std::share
     auto targetView = target->view();
     targetView->setHidden(false);
     target->viewWillAppear(true);
+    // The content area takes the height it will have under the new tab's header before the slide
+    // starts: changing it during the slide would cut the slide short.
+    bool bannerAfter = !fromWeather && m_animatingSevere;
+    platform::View::performWithoutAnimation([&] { layContentUnderSevereBanner(bannerAfter); });
     contentView()->addSubview(targetView);
     contentView()->setFrame(contentView()->frame());
     double width = contentView()->frame().size.width;
@@ -374,6 +378,39 @@ void NRVMasterViewController::fadeHeader(bool fromWeather)
                 }
             });
         });
+}
+
+double NRVMasterViewController::headerBottom() const
+{
+    double bottom = 0;
+    if (searchButton)
+        bottom = searchButton->frame().maxY();
+    if (buttonBackgroundView)
+        bottom = std::max(bottom, buttonBackgroundView->frame().maxY());
+    return bottom;
+}
+
+// The severe banner hangs below the header bar. While it shows, the content area starts under it,
+// so no part of the tab lies beneath the banner or loses its taps to it; called inside a page
+// change's fade, the content moves with the banner.
+void NRVMasterViewController::showSevereBanner(bool shown)
+{
+    setAlpha(severeAlertView, shown ? 1 : 0);
+    layContentUnderSevereBanner(shown);
+}
+
+void NRVMasterViewController::layContentUnderSevereBanner(bool shown)
+{
+    if (m_fullScreen || !contentView())
+        return;
+    double top = headerBottom();
+    if (shown && severeAlertView)
+        top = std::max(top, severeAlertView->frame().maxY());
+    auto frame = contentView()->frame();
+    double bottom = frame.maxY();
+    if (frame.y() == top)
+        return;
+    contentView()->setFrame({ frame.x(), top, frame.width(), std::max(0.0, bottom - top) });
 }
 
 bool NRVMasterViewController::displayViewControllerByName(const std::string& tabName)
@@ -510,7 +547,7 @@ void NRVMasterViewController::weatherViewControllerWillChangeToLocationAnimation
     auto name = location->displayName();
     auto date = location->creationDate().value_or(platform::Date());
     if (!animated) {
-        setAlpha(severeAlertView, hasSevere ? 1 : 0);
+        showSevereBanner(hasSevere);
         m_animatingSevere = hasSevere;
         if (locationLabel)
             locationLabel->setText(name);
@@ -524,7 +561,7 @@ void NRVMasterViewController::weatherViewControllerWillChangeToLocationAnimation
         [&] {
             setAlpha(locationLabel, 0);
             setAlpha(asOfLabel, 0);
-            setAlpha(severeAlertView, hasSevere ? 1 : 0);
+            showSevereBanner(hasSevere);
             m_animatingSevere = hasSevere;
         },
         [weakSelf, name, date](bool) {

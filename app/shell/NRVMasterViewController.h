@@ -162,6 +162,9 @@ private:
     void stopHeartbeat();
     platform::Rect popupStartFrame(int popupMode, double height) const;
     void setAvailableFrameHeight(double height);
+    double headerBottom() const;
+    void showSevereBanner(bool shown);
+    void layContentUnderSevereBanner(bool shown);
 
     std::shared_ptr<BackgroundView> m_backgroundView;
     std::shared_ptr<NRVContentViewController> m_viewController;

@@ -180,10 +180,7 @@ void NRVMasterViewController::setFullScreen(bool full)
     if (full) {
         available = platform::Application::sharedApplication()->applicationFrame().size.height;
     } else {
-        if (searchButton)
-            top = searchButton->frame().origin.y + searchButton->frame().size.height;
-        if (buttonBackgroundView)
-            top = std::max(top, buttonBackgroundView->frame().origin.y + buttonBackgroundView->frame().size.height);
+        top = headerBottom();
         available = platform::Screen::bounds().height - kStatusBarHeight - top - adHeight;
     }
 

@@ -569,6 +569,10 @@ TEST(NRVMasterViewController, TutorialOverlayShowsAtAppearanceUntilTapped)
     }
 }
 
+// The references in app/shell/testdata are made again, after a change of the root or of the
+// platform's views, by
+//   NRV_UPDATE_REFERENCE_IMAGES=1 build-test/app/app_tests --gtest_filter='NRVMasterViewController.ScreensLookRight'
+// and looked at once before they are committed.
 TEST(NRVMasterViewController, ScreensLookRight)
 {
     RootFixture f;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
+#include <sstream>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -68,7 +70,12 @@ platform::Value infoDictionaryWithOverrides(const platform::Value& info, const p
 
 Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
 {
-    return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName };
+#ifdef NRV_GENERATED_ARTWORK_DIR
+    std::filesystem::path artwork = NRV_GENERATED_ARTWORK_DIR;
+#else
+    std::filesystem::path artwork;
+#endif
+    return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName, artwork };
 }
 
 // Resources other than the Info.plist that name the sample servers' placeholder authority.
@@ -168,7 +175,39 @@ void listFolder(const std::filesystem::path& folder, const std::string& prefix, 
 struct SourceListing {
     std::string stamp;
     std::vector<SourceFile> files;
+    // The names of `files` that come from the drawn artwork.
+    std::vector<std::string> artwork;
 };
+
+// The drawn pictures that the resources lack (the resources' own file of a name wins), added to the
+// stamp so that a new drawing makes a new copy. Hidden files (the generator's own mark) stay out.
+std::vector<SourceFile> listArtwork(const Sources& sources, SourceListing& listing, std::error_code& error)
+{
+    std::vector<SourceFile> added;
+    std::error_code ignored;
+    if (sources.generatedArtwork.empty() || !std::filesystem::is_directory(sources.generatedArtwork, ignored))
+        return added;
+    std::string stamp;
+    std::vector<SourceFile> drawn;
+    listFolder(sources.generatedArtwork, "", stamp, drawn, error);
+    if (error)
+        return added;
+    std::set<std::string> present;
+    for (auto& file : listing.files)
+        present.insert(file.relative);
+    std::istringstream lines(stamp);
+    listing.stamp += "artwork " + sources.generatedArtwork.string() + "\n";
+    for (auto& file : drawn) {
+        std::string line;
+        std::getline(lines, line);
+        if (file.relative.starts_with('.') || file.relative.find('/') != std::string::npos
+            || present.contains(file.relative))
+            continue;
+        listing.stamp += line + '\n';
+        added.push_back(file);
+    }
+    return added;
+}
 
 std::optional<SourceListing> listSources(const Sources& sources, std::string& failure)
 {
@@ -184,6 +223,14 @@ std::optional<SourceListing> listSources(const Sources& sources, std::string& fa
         failure = "could not list the application's resources: " + error.message();
         return std::nullopt;
     }
+    auto artwork = listArtwork(sources, listing, error);
+    if (error) {
+        failure = "could not list the drawn artwork: " + error.message();
+        return std::nullopt;
+    }
+    for (auto& file : artwork)
+        listing.artwork.push_back(file.relative);
+    listing.files.insert(listing.files.end(), artwork.begin(), artwork.end());
     return listing;
 }
 
@@ -267,6 +314,12 @@ std::optional<std::string> copySources(
     std::filesystem::copy(sources.applicationResources, staging, options, error);
     if (!error && !std::filesystem::exists(sources.applicationResources / kCoreBundleName))
         std::filesystem::copy(sources.coreBundle, staging / kCoreBundleName, options, error);
+    for (auto& file : listing.artwork) {
+        if (error)
+            break;
+        std::filesystem::copy_file(sources.generatedArtwork / file, staging / file,
+            std::filesystem::copy_options::skip_existing, error);
+    }
     if (error)
         return abandon(error.message());
     if (auto failure

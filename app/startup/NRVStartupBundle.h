@@ -26,12 +26,16 @@ platform::Value infoDictionaryWithServerAuthority(const platform::Value& info, c
 // The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);
 
-// Where the copy's resources come from: the application's resources and the core library's bundle.
+// Where the copy's resources come from: the application's resources, the core library's bundle
+// and the pictures that the build draws (the weather backgrounds and their masks). A drawn picture
+// fills in only a name that the resources lack; an empty or missing artwork folder adds nothing.
 struct Sources {
     std::filesystem::path applicationResources;
     std::filesystem::path coreBundle;
+    std::filesystem::path generatedArtwork;
 
-    // The folders of the source tree whose root is `sourceRoot`.
+    // The folders of the source tree whose root is `sourceRoot`, with the artwork that the build
+    // of this program drew.
     static Sources inSourceTree(const std::filesystem::path& sourceRoot);
 };
 

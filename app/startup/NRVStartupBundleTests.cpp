@@ -21,7 +21,7 @@ namespace {
 // at the top, one in a localization folder, and the core library's bundle beside the resources.
 struct SourceTree {
     explicit SourceTree(const fs::path& root)
-        : sources { root / "App", root / "Core" / "KZCore.bundle" }
+        : sources { root / "App", root / "Core" / "KZCore.bundle", root / "Artwork" }
     {
         fs::create_directories(sources.applicationResources / "en.lproj");
         fs::create_directories(sources.coreBundle);
@@ -36,6 +36,11 @@ struct SourceTree {
         write(sources.applicationResources / "picture.png", "picture");
         write(sources.applicationResources / "en.lproj" / "Localizable.strings", "\"a\" = \"b\";\n");
         write(sources.coreBundle / "core.png", "core picture");
+        // The build's drawings: one name the resources lack, one they have, the generator's mark.
+        fs::create_directories(sources.generatedArtwork);
+        write(sources.generatedArtwork / "4_day.jpg", "drawn background");
+        write(sources.generatedArtwork / "picture.png", "drawn picture");
+        write(sources.generatedArtwork / ".generated", "");
     }
 
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
@@ -134,7 +139,7 @@ TEST(NRVStartupBundle, ResourcesWithoutAnInfoPlistAreRefused)
     auto empty = env.sandbox() / "Empty.app";
     std::filesystem::create_directories(empty);
     auto error = NRVStartupBundle::makeBundle(
-        env.sandbox() / "Copy.app", { empty, empty / "KZCore.bundle" }, std::nullopt, platform::Value());
+        env.sandbox() / "Copy.app", { empty, empty / "KZCore.bundle", {} }, std::nullopt, platform::Value());
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("no Info.plist"), std::string::npos);
 }
@@ -233,4 +238,24 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
             beside.push_back(entry.path().filename().string());
         EXPECT_EQ(beside, std::vector<std::string> { "Norvane.app" }) << each.name;
     }
+}
+
+TEST(NRVStartupBundle, DrawnPicturesFillInWhatTheResourcesLack)
+{
+    platform::TestEnvironment env;
+    SourceTree tree(env.sandbox() / "sources");
+    auto copy = env.sandbox() / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(copy, tree.sources));
+    EXPECT_EQ(readText(copy / "4_day.jpg"), "drawn background");
+    EXPECT_EQ(readText(copy / "picture.png"), "picture") << "the resources' own file wins";
+    EXPECT_FALSE(fs::exists(copy / ".generated"));
+
+    // A new drawing makes a new copy; a missing artwork folder adds nothing and fails nothing.
+    SourceTree::write(tree.sources.generatedArtwork / "4_day.jpg", "drawn again");
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(copy, tree.sources));
+    EXPECT_EQ(readText(copy / "4_day.jpg"), "drawn again");
+    fs::remove_all(tree.sources.generatedArtwork);
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(copy, tree.sources));
+    EXPECT_FALSE(fs::exists(copy / "4_day.jpg"));
+    EXPECT_TRUE(fs::exists(copy / "picture.png"));
 }

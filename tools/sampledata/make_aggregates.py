@@ -6,10 +6,12 @@ environment's start date), so tests see fixed values; the sample data service mo
 key listed in DATE_KEYS by (now - REFERENCE) to serve them as current. Run it again after changing
 it: the output is deterministic.
 """
+import datetime
 import json
 import math
 import os
 import sys
+import zoneinfo
 
 REFERENCE = 1749988800
 HOUR = 3600
@@ -61,6 +63,25 @@ def location(p):
         "standardPhrase": "No rain for the next 6 hours",
         "bluntPhrase": "Dry for now",
     }
+
+
+def local_time(p, day, hour, minute=0):
+    """Epoch seconds of hour:minute on the day `day` days after the reference's date, both in the
+    place's own zone, as a forecast service dates its days and day parts."""
+    zone = zoneinfo.ZoneInfo(p.zone)
+    today = datetime.datetime.fromtimestamp(REFERENCE, zone).date() + datetime.timedelta(days=day)
+    return int(datetime.datetime(today.year, today.month, today.day, hour, minute, tzinfo=zone).timestamp())
+
+
+def reference_hour(p):
+    return datetime.datetime.fromtimestamp(REFERENCE, zoneinfo.ZoneInfo(p.zone)).hour
+
+
+# The first hour of a forecast day and of its night part, in the place's zone.
+DAY_STARTS = 7
+NIGHT_STARTS = 19
+# After this hour of the place's day the service sends the day's night part only.
+DAY_PART_ENDS = 15
 
 
 def temperature(p, t):
@@ -146,7 +167,7 @@ def day_part(i, night):
 def daily(p, count):
     out = []
     for i in range(count):
-        t = REFERENCE - 12 * HOUR + i * DAY
+        t = local_time(p, i, DAY_STARTS)
         item = {"validDate": t, "key": p.key, "maxTemp": p.base_temp + 9 - i % 4, "minTemp": p.base_temp - 8 + i % 3,
                 "day": day_part(i, False), "night": day_part(i, True)}
         if i % 2 == 0:
@@ -158,8 +179,9 @@ def daily(p, count):
             item["day"]["snwAccumPhrase"] = "Around an inch of snow."
             item["night"]["snwAccumPhrase"] = "1 to 3 inches of snow."
         out.append(item)
-    # The first day's part has passed by the afternoon: the service sends the night only.
-    del out[0]["day"]
+    # Once the first day's part has passed, the service sends its night only.
+    if reference_hour(p) >= DAY_PART_ENDS:
+        del out[0]["day"]
     return out
 
 
@@ -167,7 +189,10 @@ def narratives(p, count):
     out = []
     for i in range(count):
         icon, text = sky(i)
-        out.append({"key": p.key, "validDate": REFERENCE + i * 12 * HOUR,
+        # Day parts open at the place's morning and evening; the first is the one under way.
+        first_is_night = reference_hour(p) >= NIGHT_STARTS or reference_hour(p) < DAY_STARTS
+        part = i + (1 if first_is_night else 0)
+        out.append({"key": p.key, "validDate": local_time(p, part // 2, NIGHT_STARTS if part % 2 else DAY_STARTS),
                     "dayPart": ("Tonight" if i % 2 else "Today") if i < 2 else ("Night %d" % (i // 2) if i % 2 else "Day %d" % (i // 2)),
                     "phrase": ("%s. High %d F. Winds SW at 5 to 10 mph." % (text, p.base_temp + 5)) + (
                         # One narrative longer than the 36-hour list's plain row holds.
@@ -227,9 +252,14 @@ def pollen():
     return out
 
 
+# Sunrise and sunset in mid-June, in the place's own time, as hour and minute.
+SUN = {"USGA0028": ((6, 27), (20, 51)), "UKXX0085": ((4, 43), (21, 21)), "USFL0481": ((6, 30), (20, 14))}
+
+
 def sun_times(p, count):
-    base_rise = REFERENCE - 5 * HOUR - 28 * 60
-    return [{"rise": base_rise + i * DAY + i * 20, "set": base_rise + i * DAY + 14 * HOUR + 34 * 60 + i * 15} for i in range(count)]
+    (rise_hour, rise_minute), (set_hour, set_minute) = SUN[p.key]
+    return [{"rise": local_time(p, i, rise_hour, rise_minute) + i * 20,
+             "set": local_time(p, i, set_hour, set_minute) + i * 15} for i in range(count)]
 
 
 def precip_events():

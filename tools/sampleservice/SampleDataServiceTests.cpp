@@ -77,7 +77,7 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
     EXPECT_EQ("USGA0028", root["Location"]["key"].stringValue());
     EXPECT_EQ(kReference - 600 + 2 * 86400, root["FinegridObservation"]["date"].doubleValue());
     EXPECT_EQ(kReference + 3600 + 2 * 86400, root["HourlyForecasts"][0]["dateTime"].doubleValue());
-    EXPECT_EQ(kReference - 43200 + 2 * 86400, root["DailyForecasts"][0]["validDate"].doubleValue());
+    EXPECT_EQ(kReference - 3600 + 2 * 86400, root["DailyForecasts"][0]["validDate"].doubleValue()) << "7 AM in Atlanta";
     // Quarter-hours from the first forecast hour on.
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(kReference + 3600 + 900 * double(i) + 2 * 86400,

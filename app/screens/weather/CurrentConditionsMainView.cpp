@@ -123,6 +123,44 @@ void CurrentConditionsMainView::awakeFromNib()
         setText(*title, localized(key));
 }
 
+void CurrentConditionsMainView::layoutSubviews()
+{
+    BaseWeatherView::layoutSubviews();
+    if (!detailsWeatherView)
+        return;
+    // The panel as the nib lays it: one row of 16 points each, from y 178 to 314.
+    constexpr double kTop = 178;
+    constexpr double kRowHeight = 16;
+    constexpr int kRows = 8;
+    constexpr double kFullHeight = kRows * kRowHeight + 8;
+    // Two columns of four rows, right under the feels-like line.
+    constexpr double kCompactTop = 168;
+    constexpr double kCompactHeight = kRows / 2 * kRowHeight + 8;
+    constexpr double kColumnWidth = kPanelWidth / 2;
+    bool compact = bounds().height() < kTop + kFullHeight;
+    auto panel = detailsWeatherView->frame();
+    detailsWeatherView->setFrame(
+        { panel.x(), compact ? kCompactTop : kTop, panel.width(), compact ? kCompactHeight : kFullHeight });
+    const std::shared_ptr<platform::Label>* rows[kRows][2] = { { &windTitle, &windLabel },
+        { &humidityTitle, &humidityLabel }, { &uvTitle, &uvLabel }, { &dewPointTitle, &dewPointLabel },
+        { &visibilityTitle, &visibilityLabel }, { &pressureTitle, &pressureLabel }, { &sunriseTitle, &sunriseLabel },
+        { &sunsetTitle, &sunsetLabel } };
+    for (int row = 0; row < kRows; ++row) {
+        auto& [title, value] = rows[row];
+        if (!*title || !*value)
+            continue;
+        int column = compact ? row / (kRows / 2) : 0;
+        double y = 4 + kRowHeight * (compact ? row % (kRows / 2) : row);
+        double x = 8 + kColumnWidth * column;
+        (*title)->setFrame({ x, y, compact ? 56.0 : 100.0, kRowHeight });
+        (*value)->setFrame({ compact ? x + 58 : 110.0, y, compact ? kColumnWidth - 66 : 160.0, kRowHeight });
+        for (auto* label : { title, value }) {
+            (*label)->setAdjustsFontSizeToFitWidth(compact);
+            (*label)->setMinimumScaleFactor(0.75);
+        }
+    }
+}
+
 std::shared_ptr<CurrentConditionViewDelegate> CurrentConditionsMainView::conditionDelegate() const
 {
     return std::dynamic_pointer_cast<CurrentConditionViewDelegate>(delegate());

@@ -34,6 +34,9 @@ public:
     ~CurrentConditionsMainView() override;
 
     void awakeFromNib() override;
+    // A page shorter than the details panel's reach (a 480-point phone) sets the panel's rows in
+    // two columns under the feels-like line, so no row is cut.
+    void layoutSubviews() override;
 
     void reloadForLocationForFavoritateLocation(const std::shared_ptr<NRVLocation>&, bool isFavorite) override;
     void reloadNextPrecipitationViewForLocation(

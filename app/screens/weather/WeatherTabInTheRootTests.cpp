@@ -6,6 +6,7 @@
 #include "app/data/NRVModelFactory.h"
 #include "app/features/severe/SevereAlertViewController.h"
 #include "app/screens/weather/CurrentConditionsMainView.h"
+#include "app/screens/weather/NRVPageControl.h"
 #include "app/screens/weather/WeatherViewController.h"
 #include "app/screens/weather/tiles/MapTile.h"
 #include "app/services/NRVMainBundle.h"
@@ -13,6 +14,7 @@
 #include "app/shell/BackgroundView.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
+#include "app/startup/NRVStartupBundle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/intl/Screen.h"
@@ -22,11 +24,14 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +50,20 @@ public:
     std::shared_ptr<NRVMasterViewController> root;
 };
 
+// Reference pictures of this file (testdata/Root*.png, at scale 1) are made again, after a change
+// of the screens or of the platform's views, by
+//   NRV_UPDATE_REFERENCE_IMAGES=1 build-test/app/app_tests --gtest_filter='WeatherTabInTheRoot*:WeatherTabOnA480PointPhone*:WeatherTabWithTwoPlaces*'
+// and looked at once before they are committed.
+std::filesystem::path referencePicture(const char* name)
+{
+    return std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata" / name;
+}
+
 class WeatherTabInTheRootTest : public ::testing::Test {
 protected:
-    WeatherTabInTheRootTest()
+    explicit WeatherTabInTheRootTest(double screenHeight = 568, bool withSecondPlace = false)
     {
-        platform::Screen::setBoundsForTesting({ 320, 568 });
+        platform::Screen::setBoundsForTesting({ 320, screenHeight });
         platform::Reachability::shared()->setReachableOverride(true);
         installMainBundle();
         NRVBeaconService::sharedInstance();
@@ -57,12 +71,14 @@ protected:
         NRVSettingsService::sharedInstance()->setAppLocationServiceEnabled(false);
 
         // The sample's default place, with its severe alerts, as the one favourite.
-        std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/aggregate/USGA0028.json");
-        std::stringstream text;
-        text << file.rdbuf();
-        auto record = NRVModelFactory::sharedInstance()->modelUsingJSON(text.str());
+        auto record = samplePlace("USGA0028");
         ApplicationCacheFactory::sharedInstance()->cache()->storeLocation(record);
         NRVLocationManager::sharedInstance()->addFavoriteLocation(record);
+        if (withSecondPlace) {
+            auto second = samplePlace("USFL0481");
+            ApplicationCacheFactory::sharedInstance()->cache()->storeLocation(second);
+            NRVLocationManager::sharedInstance()->addFavoriteLocation(second);
+        }
         NRVLocationManager::sharedInstance()->setCurrentLocation(record);
         m_env.runUntilIdle();
 
@@ -83,8 +99,16 @@ protected:
         platform::Application::sharedApplication()->setDelegate(nullptr);
     }
 
-    // The application's resources with the library's bundle inside, as the program installs them;
-    // the video tab needs both.
+    static std::shared_ptr<NRVLocation> samplePlace(const std::string& key)
+    {
+        std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/aggregate/" + key + ".json");
+        std::stringstream text;
+        text << file.rdbuf();
+        return NRVModelFactory::sharedInstance()->modelUsingJSON(text.str());
+    }
+
+    // The application's resources with the library's bundle inside and the drawn backgrounds, as
+    // the program installs them; the video tab needs the library's bundle.
     void installMainBundle()
     {
         auto main = m_env.sandbox() / "Norvane.app";
@@ -92,6 +116,13 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(NRV_APP_RESOURCES_DIR))
             std::filesystem::create_symlink(entry.path(), main / entry.path().filename());
         std::filesystem::create_directory_symlink(NRV_KZCORE_RESOURCES_DIR, main / "KZCore.bundle");
+        auto artwork = NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR).generatedArtwork;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(artwork, error)) {
+            auto name = entry.path().filename();
+            if (!name.string().starts_with('.') && !std::filesystem::exists(main / name))
+                std::filesystem::create_symlink(entry.path(), main / name);
+        }
         platform::Bundle::setMainBundlePath(main);
         platform::ViewController::setMainBundleFolder(main);
         platform::MainBundleImageProvider::install();
@@ -186,6 +217,148 @@ TEST_F(WeatherTabInTheRootTest, TheSevereBadgeOpensTheAlertsOverDarkGlass)
     ASSERT_TRUE(root->backgroundView());
     EXPECT_TRUE(root->backgroundView()->darkGlass());
     EXPECT_TRUE(driver.screenshot(screenshotFolder() / "WeatherSeverePopup.png", 2));
+}
+
+// The severe banner hangs below the header; the content starts under it, so the big temperature,
+// the lists' column headings and the details button are whole and answer their own taps.
+TEST_F(WeatherTabInTheRootTest, TheSevereBannerPushesTheContentBelowIt)
+{
+    ASSERT_TRUE(tab && root->severeAlertView && root->contentView());
+    platform::ScreenDriver driver(window);
+    EXPECT_DOUBLE_EQ(root->severeAlertView->alpha(), 1) << "the sample place has a warning of severity 1";
+    auto banner = root->severeAlertView->convertRectToView(root->severeAlertView->bounds(), nullptr);
+    auto content = root->contentView()->convertRectToView(root->contentView()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(content.y(), banner.maxY());
+    EXPECT_LE(tab->tileContainerView->convertRectToView(tab->tileContainerView->bounds(), nullptr).maxY(),
+        content.maxY())
+        << "the tile row is whole";
+    auto picture = platform::LayerRenderer::renderView(*window, 1);
+    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootSevereBannerNow.png")));
+
+    // A tap at the middle of the details button opens the details, not the alerts.
+    auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
+    ASSERT_TRUE(now && now->detailButton);
+    auto button = now->detailButton->convertRectToView(now->detailButton->bounds(), nullptr);
+    ASSERT_TRUE(driver.tapAtPoint({ button.midX(), button.midY() }));
+    driver.advanceTime(1);
+    EXPECT_TRUE(root->popupViewControllers().empty());
+    EXPECT_TRUE(NRVSettingsService::sharedInstance()->isWeatherDetailsViewVisible());
+    EXPECT_DOUBLE_EQ(now->detailsWeatherView->alpha(), 1);
+    ASSERT_TRUE(driver.tapAtPoint({ button.midX(), button.midY() }));
+    driver.advanceTime(1);
+
+    ASSERT_TRUE(driver.tapText("Hourly"));
+    driver.advanceTime(1);
+    auto pager = tab->scrollView->convertRectToView(tab->scrollView->bounds(), nullptr);
+    auto dots = tab->pageControl()->convertRectToView(tab->pageControl()->bounds(), nullptr);
+    EXPECT_LE(pager.maxY(), dots.y()) << "no row of the list lies under the page dots";
+    picture = platform::LayerRenderer::renderView(*window, 1);
+    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootSevereBannerHourly.png")));
+    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "RootSevereBannerHourly.png", 2));
+}
+
+// The maps tab's legend lies between the header's buttons; each button shows and answers.
+TEST_F(WeatherTabInTheRootTest, TheMapsLegendLeavesTheHeaderButtonsFree)
+{
+    ASSERT_TRUE(tab);
+    platform::ScreenDriver driver(window);
+    ASSERT_TRUE(driver.tapIdentifier("mapTileButton"));
+    driver.advanceTime(1);
+    ASSERT_TRUE(root->viewController());
+    ASSERT_EQ(root->viewController()->tabName(), "maps");
+    auto header = platform::LayerRenderer::renderView(*window, 1)->imageByCroppingToRect({ 0, 0, 320, 64 });
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(platform::matchesReferencePicture(*header, referencePicture("RootMapsHeader.png")));
+    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "RootMapsTab.png", 2));
+
+    auto legend = root->viewController()->replacementHeaderView();
+    ASSERT_TRUE(legend && !legend->subviews().empty());
+    auto shown = legend->subviews().back()->convertRectToView(legend->subviews().back()->bounds(), nullptr);
+    for (const auto& button : { root->backButton, root->refreshButton, root->settingsButton, root->searchButton }) {
+        auto frame = button->convertRectToView(button->bounds(), nullptr);
+        EXPECT_FALSE(frame.intersects(shown)) << "the legend lies under a header button";
+    }
+    beacons.clear();
+    auto refresh = root->refreshButton->convertRectToView(root->refreshButton->bounds(), nullptr);
+    ASSERT_TRUE(driver.tapAtPoint({ refresh.midX(), refresh.midY() }));
+    EXPECT_EQ(beacons.names(), std::vector<std::string> { "header-action:refresh-button-selected" });
+}
+
+// On a phone of 480 points the root and the weather tab lay out for the shorter screen.
+class WeatherTabOnA480PointPhoneTest : public WeatherTabInTheRootTest {
+protected:
+    WeatherTabOnA480PointPhoneTest()
+        : WeatherTabInTheRootTest(480)
+    {
+    }
+};
+
+TEST_F(WeatherTabOnA480PointPhoneTest, TheTileRowAndThePageDotsShow)
+{
+    ASSERT_TRUE(tab && root->contentView());
+    platform::ScreenDriver driver(window);
+    auto content = root->contentView()->convertRectToView(root->contentView()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(content.maxY(), 480) << "the content reaches the bottom of the shorter screen";
+    auto inWindow = [](const auto& view) { return view->convertRectToView(view->bounds(), nullptr); };
+    auto tiles = inWindow(tab->tileContainerView);
+    auto pager = inWindow(tab->scrollView);
+    auto sections = inWindow(tab->sectionButtons);
+    EXPECT_LE(tiles.maxY(), content.maxY());
+    auto dots = inWindow(tab->pageControl());
+    EXPECT_LE(pager.maxY(), dots.y()) << "the page dots lie below the pager, over no page";
+    EXPECT_LE(dots.maxY(), sections.y());
+    EXPECT_LE(sections.maxY(), tiles.y());
+    ASSERT_TRUE(driver.tapIdentifier("videoTileButton"));
+    driver.advanceTime(1);
+    EXPECT_EQ(root->viewController()->tabName(), "video");
+    ASSERT_TRUE(driver.tapView(root->backButton));
+    driver.advanceTime(1);
+    auto picture = platform::LayerRenderer::renderView(*window, 1);
+    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhone.png")));
+    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "Root480PointPhone.png", 2));
+
+    // The details panel sets its rows in two columns inside the shorter page.
+    auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
+    ASSERT_TRUE(now && now->detailButton && now->detailsWeatherView && now->feelsLikeLabel);
+    ASSERT_TRUE(driver.tapView(now->detailButton));
+    driver.advanceTime(1);
+    EXPECT_DOUBLE_EQ(now->detailsWeatherView->alpha(), 1);
+    EXPECT_LE(now->detailsWeatherView->frame().maxY(), now->bounds().height());
+    EXPECT_GE(now->detailsWeatherView->frame().y(), now->feelsLikeLabel->frame().maxY());
+    picture = platform::LayerRenderer::renderView(*window, 1);
+    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhoneDetails.png")));
+    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "Root480PointPhoneDetails.png", 2));
+}
+
+// Two places: each now page keeps its next-precipitation strip inside itself.
+class WeatherTabWithTwoPlacesTest : public WeatherTabInTheRootTest {
+protected:
+    WeatherTabWithTwoPlacesTest()
+        : WeatherTabInTheRootTest(568, true)
+    {
+    }
+};
+
+TEST_F(WeatherTabWithTwoPlacesTest, ACollapsedStripStaysInItsOwnPage)
+{
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->currentViews().size(), 2u);
+    platform::ScreenDriver driver(window);
+    auto first = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews()[0]);
+    auto second = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews()[1]);
+    ASSERT_TRUE(first && second && first->nextPrecipitationView && second->weatherPhraseLabel);
+    EXPECT_DOUBLE_EQ(first->nextPrecipitationView->alpha(), 1);
+    EXPECT_DOUBLE_EQ(first->bounds().width() - first->nextPrecipitationView->frame().x(), 34);
+    driver.swipeScrollViewToPage(tab->scrollView, 1);
+    driver.advanceTime(1);
+    // The first page's strip reaches into the second page's phrase; only its own page shows it.
+    auto phrase = second->weatherPhraseLabel->convertRectToView(second->weatherPhraseLabel->bounds(), nullptr);
+    auto strip = first->nextPrecipitationView->convertRectToView(first->nextPrecipitationView->bounds(), nullptr);
+    ASSERT_TRUE(strip.intersects(phrase)) << "the case needs the strip's frame over the phrase";
+    EXPECT_TRUE(first->clipsToBounds());
+    auto picture = platform::LayerRenderer::renderView(*window, 1);
+    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootTwoPlacesSecondPage.png")));
+    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "RootTwoPlacesSecondPage.png", 2));
 }
 
 } // namespace

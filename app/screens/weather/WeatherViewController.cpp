@@ -373,6 +373,9 @@ void WeatherViewController::rebuilScrollViewWithViews(const Views& views)
         if (!views[index])
             continue;
         views[index]->setFrame({ kPageWidth * static_cast<double>(index), 0, kPageWidth, height });
+        // The pager's height follows the content area (a shorter phone, the severe banner); its
+        // pages follow the pager.
+        views[index]->setAutoresizingMask(views[index]->autoresizingMask() | platform::AutoresizingFlexibleHeight);
         scrollView->addSubview(views[index]);
     }
 }

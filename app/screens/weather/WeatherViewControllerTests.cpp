@@ -177,7 +177,8 @@ TEST_F(WeatherViewControllerTest, PagesAreTheGPSPlaceThenTheFavouritesWithTheirR
     // The pager shows the now views side by side.
     ASSERT_EQ(tab->scrollView->subviews().size(), 3u);
     EXPECT_EQ(tab->scrollView->subviews()[2], tab->currentViews()[2]);
-    EXPECT_EQ(tab->scrollView->subviews()[2]->frame(), (platform::Rect { 640, 0, 320, 320 }));
+    EXPECT_EQ(tab->scrollView->subviews()[2]->frame(), (platform::Rect { 640, 0, 320, 354 }))
+        << "the pager takes the height that a 568-point screen adds";
     EXPECT_EQ(tab->scrollView->contentSize().width, 960);
 
     // A record that is both the GPS place and a favourite fills page 0 and the favourite's page.
