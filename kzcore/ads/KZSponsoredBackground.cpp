@@ -175,7 +175,6 @@ void KZSponsoredBackground::updateBackgroundUsingSponsorshipForInFlightRequestSu
     const std::string& requestId, SponsorshipSuccess success, SponsorshipFailure failure)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    PLATFORM_ASSERT(!imageId.empty(), "sponsorship Image cannot be nil.");
     PLATFORM_ASSERT(success != nullptr, "Success block cannot be nil.");
     PLATFORM_ASSERT(failure != nullptr, "Failure Block cannot be nil.");
     // An ad kit answering from inside the banner's load call would wait here for good.
@@ -195,11 +194,13 @@ void KZSponsoredBackground::updateBackgroundUsingSponsorshipForInFlightRequestSu
                     KZSponsoredBackgroundAdMobEventBanner::RequestChanged, "Sponsored Background request has changed."));
             return;
         }
-        if (m_currentBackgroundImage && m_currentBackgroundImage->imageName() == imageId) {
+        // The id comes from the ad server: an empty one names no picture, shown or stored.
+        bool isNamed = !imageId.empty();
+        if (isNamed && m_currentBackgroundImage && m_currentBackgroundImage->imageName() == imageId) {
             isHandled = true;
             if (auto beacon = m_currentBackgroundImage->beaconURL())
                 fireBeacon(*beacon);
-        } else if (auto image = m_dataSet->imageForName(imageId)) {
+        } else if (auto image = isNamed ? m_dataSet->imageForName(imageId) : nullptr) {
             isHandled = true;
             updateUIWithImage(image);
         }

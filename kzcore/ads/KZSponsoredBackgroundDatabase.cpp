@@ -10,10 +10,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/SafeFileName.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -205,20 +207,100 @@ std::filesystem::path KZSponsoredBackgroundDatabase::databasePath()
     return NSFileManagerKZ::privateDocumentsPath() / kDatabaseFileName;
 }
 
+namespace {
+
+// The opening check is tried this many times against a file that another connection holds
+// locked; each try waits up to the connection's busy time-out.
+constexpr int kIntegrityAttempts = 3;
+
+platform::SQLiteDatabase::Integrity checkIntegrityTryingAgain(platform::SQLiteDatabase& database)
+{
+    auto integrity = platform::SQLiteDatabase::Integrity::Busy;
+    for (int attempt = 0; attempt < kIntegrityAttempts && integrity == platform::SQLiteDatabase::Integrity::Busy;
+         ++attempt)
+        integrity = database.checkIntegrity();
+    return integrity;
+}
+
+// The columns of a table (lower-cased, each with its place in the primary key), found as SQLite
+// finds names: without regard to case.
+constexpr const char* kSelectTableLayout
+    = "select lower(p.name) || ':' || p.pk as layout from sqlite_master as m, pragma_table_info(m.name) as p "
+      "where m.type = 'table' and m.name = ? collate nocase order by layout";
+// Whatever else holds a table's name (a view, an index) keeps the table from being created.
+constexpr const char* kSelectNamedObjects
+    = "select type from sqlite_master where type <> 'trigger' and name = ? collate nocase";
+
+std::optional<std::vector<std::string>> tableLayout(platform::SQLiteDatabase& database, const char* table)
+{
+    auto rows = database.query(kSelectTableLayout, { Value(table) });
+    if (!rows)
+        return std::nullopt;
+    std::vector<std::string> layout;
+    for (auto& row : *rows)
+        layout.push_back(row.optionalString("layout").value_or(""));
+    return layout;
+}
+
+// A journal left beside a new file would be played back into it, so the companions go too.
+// False, with the reason, when the file itself is still in the way.
+bool moveOrRemoveDatabaseFiles(const std::filesystem::path& path, bool isSetAside, std::string* reason)
+{
+    for (auto& file : platform::SQLiteDatabase::fileWithCompanions(path)) {
+        std::error_code error;
+        if (!std::filesystem::exists(file, error))
+            continue;
+        if (isSetAside)
+            std::filesystem::rename(file, platform::damagedFilePath(file), error);
+        else
+            std::filesystem::remove(file, error);
+        if (error && file == path) {
+            *reason = error.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const std::vector<KZSponsoredBackgroundDatabase::Table>& KZSponsoredBackgroundDatabase::tables()
+{
+    static const std::vector<Table> tables = [] {
+        std::vector<Table> made {
+            { "CampaignBackgrounds", kCreateCampaignTable, "failed to create campaign table", {} },
+            { "CampaignBackgroundImages", kCreateImageTable, "failed to create campaign image table", {} },
+            { "Version", kCreateVersionTable, "failed to create version table", {} },
+        };
+        // The layouts this store writes, read back from a database made by its own statements.
+        auto reference = platform::SQLiteDatabase::open(":memory:", platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        for (auto& table : made) {
+            if (!reference || !reference->execute(table.create))
+                throw platform::AssertionFailure(table.failure);
+            table.layout = tableLayout(*reference, table.name).value_or(std::vector<std::string> {});
+        }
+        return made;
+    }();
+    return tables;
+}
+
 void KZSponsoredBackgroundDatabase::initializeDatabase()
 {
+    using Integrity = platform::SQLiteDatabase::Integrity;
     auto path = databasePath();
     std::string message;
     m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
-    if (m_database && !m_database->isUsable()) {
+    auto integrity = m_database ? checkIntegrityTryingAgain(*m_database) : Integrity::Sound;
+    if (integrity == Integrity::Damaged) {
         // Its rows and bytes come back from the next document load.
         platform::logFormat("Sponsored background database is not a usable database; creating it anew: %@",
             m_database->lastErrorMessage());
         m_database = nullptr;
-        std::error_code removal;
-        std::filesystem::remove(path, removal);
-        m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
-        if (m_database && !m_database->isUsable()) {
+        if (moveOrRemoveDatabaseFiles(path, false, &message))
+            m_database
+                = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
+        integrity = m_database ? checkIntegrityTryingAgain(*m_database) : Integrity::Sound;
+        if (integrity == Integrity::Damaged) {
             message = m_database->lastErrorMessage();
             m_database = nullptr;
         }
@@ -227,28 +309,54 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
         platform::logFormat("Failed to open sponsored background database: %@", message);
         return;
     }
-    createMissingTables();
+    auto schema = integrity == Integrity::Busy ? Schema::Unavailable : createMissingTables();
+    if (schema == Schema::Foreign) {
+        // Kept for a person to look at; the next document load fills the new file.
+        m_database = nullptr;
+        if (!moveOrRemoveDatabaseFiles(path, true, &message)) {
+            platform::logFormat(
+                "Sponsored background database holds tables of another layout and cannot be set aside: %@", message);
+            return;
+        }
+        platform::logFormat("Sponsored background database holds tables of another layout; set aside as \"%@\" and "
+                            "created anew",
+            platform::damagedFilePath(path).filename().string());
+        m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
+        if (!m_database) {
+            platform::logFormat("Failed to open sponsored background database: %@", message);
+            return;
+        }
+        schema = createMissingTables();
+    }
+    if (schema != Schema::Ready) {
+        // A lock is no sign of damage: the file and its stored bytes stay for the next start.
+        platform::logFormat("Sponsored background database cannot be read now (%@); campaigns wait for the next start",
+            m_database->lastErrorMessage());
+        m_database = nullptr;
+    }
 }
 
-void KZSponsoredBackgroundDatabase::createMissingTables()
+KZSponsoredBackgroundDatabase::Schema KZSponsoredBackgroundDatabase::createMissingTables()
 {
-    struct Table {
-        const char* name;
-        const char* create;
-        const char* failure;
-    };
-    const Table tables[] = {
-        { "CampaignBackgrounds", kCreateCampaignTable, "failed to create campaign table" },
-        { "CampaignBackgroundImages", kCreateImageTable, "failed to create campaign image table" },
-        { "Version", kCreateVersionTable, "failed to create version table" },
-    };
-    for (auto& table : tables) {
-        auto found = query("select name from sqlite_master where type = 'table' and name = ?", { Value(table.name) });
-        if (found && !found->empty())
-            continue;
-        if (!execute(table.create))
+    for (auto& table : tables()) {
+        auto named = query(kSelectNamedObjects, { Value(table.name) });
+        if (!named)
+            return Schema::Unavailable;
+        if (named->empty()) {
+            if (execute(table.create))
+                continue;
+            if (m_database->lastErrorIsBusy())
+                return Schema::Unavailable;
             throw platform::AssertionFailure(table.failure);
+        }
+        ++m_statementCount;
+        auto layout = tableLayout(*m_database, table.name);
+        if (!layout)
+            return Schema::Unavailable;
+        if (*layout != table.layout)
+            return Schema::Foreign;
     }
+    return Schema::Ready;
 }
 
 bool KZSponsoredBackgroundDatabase::execute(const char* sql, const std::vector<Value>& values)
@@ -283,13 +391,30 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
     requireParameter(campaigns.has_value(), "campaigns != nil");
     if (!m_database)
         return true;
-    if (!execute(kDeleteCampaigns))
-        throw platform::AssertionFailure("Failed to delete old campaigns from database before reloading.");
+    // One transaction for the whole reload: a row a transaction costs a write to the disk each,
+    // and a reload that stops part way leaves the rows of the last one in place.
+    platform::SQLiteTransaction transaction(*m_database);
+    if (!transaction.isOpen() || !execute(kDeleteCampaigns)) {
+        if (!m_database->lastErrorIsBusy())
+            throw platform::AssertionFailure("Failed to delete old campaigns from database before reloading.");
+        return reloadPutOff();
+    }
     // Downloads still on their way from an earlier load store their bytes but add no rows for it.
     ++m_loadGeneration;
     for (auto& campaign : *campaigns)
         loadCampaign(campaign);
+    if (!transaction.commit())
+        return reloadPutOff();
     return true;
+}
+
+bool KZSponsoredBackgroundDatabase::reloadPutOff()
+{
+    // Another connection holds the file: the rows stay as they were, the downloads this load
+    // started store their bytes without adding rows, and the caller takes the document again.
+    platform::logFormat("Sponsored background campaigns not reloaded: %@", m_database->lastErrorMessage());
+    ++m_loadGeneration;
+    return false;
 }
 
 bool KZSponsoredBackgroundDatabase::loadCampaign(const std::shared_ptr<KZSponsoredBackgroundCampaign>& campaign)
@@ -309,8 +434,16 @@ bool KZSponsoredBackgroundDatabase::loadCampaign(const std::shared_ptr<KZSponsor
     }
     if (!validLocaleForCampaign(campaign->locale()))
         return false;
-    for (auto& image : campaign->images())
+    // A campaign naming one picture twice gets one row for it, or the selection would find two
+    // rows of the same campaign and show neither.
+    std::set<std::string> handedOn;
+    for (auto& image : campaign->images()) {
+        if (image && image->imageId() && !handedOn.insert(*image->imageId()).second) {
+            platform::logFormat("Campaign %@ names image %@ twice; one row kept", name, *image->imageId());
+            continue;
+        }
         downloadAndSaveCampaignImage(image);
+    }
     return true;
 }
 
@@ -433,6 +566,8 @@ void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imag
     m_pendingDownloads.erase(imageId);
     if (!m_database)
         return;
+    // The bytes and the rows that wait on them go in together.
+    platform::SQLiteTransaction transaction(*m_database);
     // Bytes stored meanwhile under the same id (a primary-key conflict) serve as well.
     if (!execute(kInsertImage, { Value(imageId), Value(bytes) }) && !m_database->lastErrorIsConstraintFailure()) {
         platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
@@ -442,6 +577,8 @@ void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imag
         if (entry.generation == m_loadGeneration)
             loadAllCampaignDataForImageId(entry.campaign, imageId);
     }
+    if (transaction.isOpen() && !transaction.commit())
+        platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
 }
 
 void KZSponsoredBackgroundDatabase::loadAllCampaignDataForImageId(

@@ -122,8 +122,23 @@ protected:
     std::string todayText() const;
 
 private:
+    struct Table {
+        const char* name;
+        const char* create;
+        const char* failure;
+        std::vector<std::string> layout;
+    };
+    // The three tables with the layout their create statement gives.
+    static const std::vector<Table>& tables();
+    // Unavailable: the file cannot be read or written now (another connection's lock); Foreign: a
+    // table of the store's (found as SQLite finds names, without regard to case) has another
+    // layout, or its name is taken by something else.
+    enum class Schema { Ready, Unavailable, Foreign };
+
     void initializeDatabase();
-    void createMissingTables();
+    Schema createMissingTables();
+    // A reload that could not take the file: false, so the caller takes the document again.
+    bool reloadPutOff();
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
 

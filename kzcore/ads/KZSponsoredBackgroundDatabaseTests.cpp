@@ -2,6 +2,7 @@
 #include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/FakeTransport.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 namespace {
@@ -312,6 +315,108 @@ TEST(KZSponsoredBackgroundDatabase, HealsMissingTablesAndDamagedFilesAndSurvives
                 ->imagePath()
                 .value_or(""));
     }
+}
+
+TEST(KZSponsoredBackgroundDatabase, ALockedFileKeepsItsBytesAndWaitsForTheNextStart)
+{
+    using namespace std::chrono_literals;
+    Fixture f;
+    f.open();
+    f.load({ campaignJSON("c", { "a" }) });
+    f.store = nullptr;
+    // The waits stay short: three tries of 20 ms against a lock that does not go.
+    platform::SQLiteDatabase::setBusyTimeout(20ms);
+    auto other = platform::SQLiteDatabase::open(
+        KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(other->execute("begin exclusive"));
+
+    auto& locked = f.open();
+    EXPECT_FALSE(locked.isDatabaseOpen());
+    EXPECT_TRUE(f.env.log().contains("Sponsored background database cannot be read now (database is locked)"));
+    EXPECT_FALSE(f.env.log().contains("creating it anew"));
+    ASSERT_TRUE(other->execute("commit"));
+    EXPECT_EQ(1u, f.rows("select imageid from CampaignBackgroundImages").size());
+
+    // A reload while another connection writes keeps the rows it found and asks for the document again.
+    auto& store = f.open();
+    ASSERT_TRUE(store.isDatabaseOpen());
+    ASSERT_TRUE(other->execute("begin immediate"));
+    EXPECT_FALSE(store.loadCampaigns(campaigns({ campaignJSON("d", { "a" }) })));
+    ASSERT_TRUE(other->execute("commit"));
+    EXPECT_EQ(std::vector<std::string> { "http://127.0.0.1/click/c" }, f.column("onclickurl"));
+    EXPECT_TRUE(store.loadCampaigns(campaigns({ campaignJSON("d", { "a" }) })));
+    EXPECT_EQ(std::vector<std::string> { "http://127.0.0.1/click/d" }, f.column("onclickurl"));
+    EXPECT_TRUE(store.backgroundImageWithImageId(std::string("a")));
+    EXPECT_EQ(1u, f.transport->requestCount());
+    platform::SQLiteDatabase::setBusyTimeout(platform::SQLiteDatabase::kDefaultBusyTimeout);
+}
+
+TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
+{
+    auto lowerCased = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    struct Case {
+        std::string statement;
+        bool isSetAside;
+    };
+    const std::vector<Case> cases = {
+        { "create table campaignbackgrounds (imageid text, shown integer)", true },
+        { "create table CAMPAIGNBACKGROUNDIMAGES (imageid, image)", true },
+        { "create view version as select 1 as version", true },
+        { "create index CampaignBackgroundImages on Other (x)", true },
+        // SQLite's names carry no case: the store's own layout in other letters is the store's.
+        { lowerCased(KZSponsoredBackgroundDatabase::kCreateCampaignTable), false },
+    };
+    for (auto& c : cases) {
+        Fixture f;
+        auto path = KZSponsoredBackgroundDatabase::databasePath();
+        auto file = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(file->execute("create table Other (x)"));
+        ASSERT_TRUE(file->execute(c.statement)) << c.statement;
+        file = nullptr;
+
+        f.open();
+        ASSERT_TRUE(f.store->isDatabaseOpen()) << c.statement;
+        EXPECT_EQ(c.isSetAside ? 1u : 0u,
+            f.env.log().count("Sponsored background database holds tables of another layout; "
+                              "set aside as \"sponsoredservice.db.damaged\" and created anew"))
+            << c.statement;
+        EXPECT_EQ(c.isSetAside, std::filesystem::exists(platform::damagedFilePath(path))) << c.statement;
+        f.load({ campaignJSON("c", { "a" }) });
+        EXPECT_EQ(1u, f.rows().size()) << c.statement;
+
+        // The next start finds the store's own file.
+        f.env.log().clear();
+        f.open();
+        EXPECT_TRUE(f.store->isDatabaseOpen());
+        EXPECT_FALSE(f.env.log().contains("set aside")) << c.statement;
+        EXPECT_TRUE(f.store->backgroundImageWithImageId(std::string("a"))) << c.statement;
+    }
+}
+
+TEST(KZSponsoredBackgroundDatabase, AReloadIsWholeAndKeepsOneRowPerPictureOfACampaign)
+{
+    Fixture f;
+    f.open();
+    // Named twice: one download, one row, and a campaign that can win the selection.
+    f.load({ campaignJSON("twice", { "a", "b", "a" }) });
+    EXPECT_EQ((std::vector<std::string> { "/lg/a.jpg", "/lg/b.jpg" }), f.requestedPaths());
+    EXPECT_EQ((std::vector<std::string> { "a", "b" }), f.column("imageid"));
+    EXPECT_TRUE(f.env.log().contains("Campaign twice names image a twice; one row kept"));
+    // From the stored bytes as well.
+    f.load({ campaignJSON("twice", { "a", "a" }), campaignJSON("other", { "a" }) });
+    EXPECT_EQ((std::vector<std::string> { "a", "a" }), f.column("imageid"));
+    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }),
+        f.column("onclickurl"));
+
+    // A reload that fails part way leaves the rows of the last one.
+    KZSponsoredBackgroundDatabase::Campaigns broken = campaigns({ campaignJSON("new", { "b" }) });
+    broken.push_back(nullptr);
+    EXPECT_THROW(f.store->loadCampaigns(broken), platform::AssertionFailure);
+    EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }),
+        f.column("onclickurl"));
 }
 
 TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)

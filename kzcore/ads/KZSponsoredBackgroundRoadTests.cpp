@@ -272,9 +272,12 @@ TEST(KZSponsoredBackgroundRoad, RefusesAnswersItCannotServe)
     f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure("snow", older, success, failure);
     f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(
         "hail", *f.view->currentInFlightRequestUUID(), success, failure);
+    f.view->updateBackgroundUsingSponsorshipForInFlightRequestSuccessFailure(
+        "", *f.view->currentInFlightRequestUUID(), success, failure);
     EXPECT_EQ(0, outcome.successes);
-    EXPECT_EQ((std::vector<int> { 301, 200 }), outcome.codes);
-    EXPECT_EQ((std::vector<std::string> { "Sponsored Background request has changed.", "Sponsored Background 'hail' not cached." }),
+    EXPECT_EQ((std::vector<int> { 301, 200, 200 }), outcome.codes);
+    EXPECT_EQ((std::vector<std::string> { "Sponsored Background request has changed.",
+                  "Sponsored Background 'hail' not cached.", "Sponsored Background '' not cached." }),
         outcome.messages);
     EXPECT_EQ("rain", f.shown());
     EXPECT_EQ(updates, f.delegate->updates.size());
@@ -303,6 +306,18 @@ TEST(KZSponsoredBackgroundRoad, ABannerFailureFallsBackToTheDefaultPicture)
     // A tap on a default picture does nothing.
     f.view->performClickThrough();
     EXPECT_FALSE(f.view->adViewController());
+}
+
+TEST(KZSponsoredBackgroundRoad, AnEmptyPictureIdFromTheAdServerFailsTheAdAndEndsNothing)
+{
+    Fixture f;
+    f.answerNextLoadWith("");
+    f.request(11);
+    EXPECT_EQ("rain", f.shown());
+    f.env.runUntilIdle();
+    // The kit hears of the failure and the banner's failure brings back the default picture.
+    EXPECT_EQ("6_day.jpg", f.shown());
+    EXPECT_TRUE(f.beaconsSent().empty());
 }
 
 TEST(KZSponsoredBackgroundRoad, AKitAnsweringInsideTheLoadNeitherWaitsNorLosesTheAnswer)

@@ -100,8 +100,6 @@ TEST(KZSponsoredBackgroundSelection, OnlyOneUntargetedRowInItsWindowsWins)
         { "clr-day", "clr", "20250601000000", "20250630000000", "060000", "180000" },
         { "late-start", "cld", "20250615120000", "20250630000000" },
         { "no-times", "thdr", "20250601000000", "20250630000000", std::nullopt, std::nullopt },
-        { "men", "ice", {}, {}, {}, {}, "m" },
-        { "geo", "snow", {}, {}, {}, {}, "nil", "US", "501" },
         { "rain-a", "rain" },
         { "rain-b", "rain" },
     });
@@ -111,8 +109,6 @@ TEST(KZSponsoredBackgroundSelection, OnlyOneUntargetedRowInItsWindowsWins)
     // The date text always ends in six zeros, so a start carrying a time misses its first day.
     EXPECT_EQ("default", f.shown(26, 13 * 3600));
     EXPECT_EQ("default", f.shown(0, 12 * 3600));
-    EXPECT_EQ("default", f.shown(7, 12 * 3600));
-    EXPECT_EQ("default", f.shown(13, 12 * 3600));
     EXPECT_TRUE(f.env.log().contains("Zero sponsored backgrounds found."));
     // Code 19 asks for "nl", which no row serves.
     EXPECT_EQ("default", f.shown(19, 12 * 3600));
@@ -120,6 +116,36 @@ TEST(KZSponsoredBackgroundSelection, OnlyOneUntargetedRowInItsWindowsWins)
     f.env.log().clear();
     EXPECT_EQ("default", f.shown(11, 12 * 3600));
     EXPECT_EQ(1u, f.env.log().count("***MULTIPLE SPONSORED BACKGROUNDS MEET CRITERIA!!!***"));
+}
+
+TEST(KZSponsoredBackgroundSelection, TargetedRowsInTheirWindowsGiveWayToTheUntargetedOne)
+{
+    // Every row of a case holds its windows at noon, and the first one after noon as well, so the
+    // targeting rules alone decide: the untargeted control row shows what the windows let through.
+    const Row windows { "", "" };
+    struct Case {
+        const char* imageId;
+        const char* gender;
+        const char* geoCountry;
+        const char* geoValues;
+        const char* atNoon;
+        const char* afterNoon;
+    };
+    const std::vector<Case> cases = {
+        { "control", "nil", "nil", "nil", "default", "control" },
+        { "men", "m", "nil", "nil", "ice-all", "default" },
+        { "no-gender", "", "nil", "nil", "ice-all", "default" },
+        { "country", "nil", "US", "nil", "ice-all", "default" },
+        { "places", "nil", "nil", "501", "ice-all", "default" },
+    };
+    for (auto& c : cases) {
+        Fixture f;
+        f.fill({ { c.imageId, "ice", windows.startDate, windows.endDate, windows.startTime, windows.endTime, c.gender,
+                     c.geoCountry, c.geoValues },
+            { "ice-all", "ice", windows.startDate, windows.endDate, "000000", "120000" } });
+        EXPECT_EQ(c.atNoon, f.shown(7, 12 * 3600)) << c.imageId;
+        EXPECT_EQ(c.afterNoon, f.shown(7, 12 * 3600 + 1)) << c.imageId;
+    }
 }
 
 TEST(KZSponsoredBackgroundSelection, ACampaignResultCarriesTheConditionsMaskByNightAndDay)

@@ -96,13 +96,15 @@ bool PersistentStoreCoordinator::addSQLiteStore(
         return fail(
             error, StoreError::StoreOpenFailed, format("The store %@ cannot be opened: %@", path.string(), message));
 
-    auto tables = database->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+    // Names as SQLite compares them, without regard to case.
+    auto tables = database->query(
+        "SELECT name = ? COLLATE NOCASE AS isModel FROM sqlite_master WHERE type = 'table'", { Value(kModelTable) });
     if (!tables)
         return fail(error, StoreError::StoreOpenFailed,
             format("The file %@ is not a readable store: %@", path.string(), database->lastErrorMessage()));
     bool hasModelTable = false;
     for (auto& row : *tables)
-        hasModelTable = hasModelTable || row["name"] == Value(kModelTable);
+        hasModelTable = hasModelTable || row["isModel"] == Value(int64_t(1));
     if (!tables->empty() && !hasModelTable)
         return fail(
             error, StoreError::IncompatibleStore, format("The file %@ was not written by this store.", path.string()));

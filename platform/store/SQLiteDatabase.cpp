@@ -4,7 +4,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace platform {
+
+namespace {
+
+    std::atomic<int64_t> s_busyTimeoutMilliseconds { SQLiteDatabase::kDefaultBusyTimeout.count() };
+
+} // namespace
 
 SQLiteStatement::~SQLiteStatement() { sqlite3_finalize(m_statement); }
 
@@ -123,7 +132,29 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(
         sqlite3_close(database);
         return nullptr;
     }
+    sqlite3_busy_timeout(database, static_cast<int>(busyTimeout().count()));
     return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(database));
+}
+
+std::chrono::milliseconds SQLiteDatabase::busyTimeout()
+{
+    return std::chrono::milliseconds(s_busyTimeoutMilliseconds.load());
+}
+
+void SQLiteDatabase::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    s_busyTimeoutMilliseconds = std::clamp<int64_t>(timeout.count(), 0, INT32_MAX);
+}
+
+std::vector<std::filesystem::path> SQLiteDatabase::fileWithCompanions(const std::filesystem::path& path)
+{
+    std::vector<std::filesystem::path> files { path };
+    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
+        auto companion = path;
+        companion += suffix;
+        files.push_back(std::move(companion));
+    }
+    return files;
 }
 
 SQLiteDatabase::~SQLiteDatabase() { sqlite3_close_v2(m_database); }
@@ -172,14 +203,26 @@ bool SQLiteDatabase::lastErrorIsConstraintFailure() const
     return (sqlite3_extended_errcode(m_database) & 0xff) == SQLITE_CONSTRAINT;
 }
 
-bool SQLiteDatabase::isUsable()
+bool SQLiteDatabase::lastErrorIsBusy() const
+{
+    int code = sqlite3_extended_errcode(m_database) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+SQLiteDatabase::Integrity SQLiteDatabase::checkIntegrity()
 {
     auto check = query("pragma quick_check");
-    if (!check || check->empty())
-        return false;
+    if (!check) {
+        if (lastErrorIsBusy())
+            return Integrity::Busy;
+        int code = sqlite3_extended_errcode(m_database) & 0xff;
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Integrity::Damaged : Integrity::Sound;
+    }
+    if (check->empty())
+        return Integrity::Damaged;
     for (auto& [column, verdict] : check->front())
-        return verdict.stringValue() == std::optional<std::string>("ok");
-    return false;
+        return verdict.stringValue() == std::optional<std::string>("ok") ? Integrity::Sound : Integrity::Damaged;
+    return Integrity::Damaged;
 }
 
 bool SQLiteDatabase::beginTransaction() { return execute("BEGIN IMMEDIATE"); }
@@ -213,6 +256,26 @@ std::string SQLiteDatabase::quotedIdentifier(std::string_view name)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+SQLiteTransaction::SQLiteTransaction(SQLiteDatabase& database)
+    : m_database(database)
+    , m_isOpen(database.beginTransaction())
+{
+}
+
+SQLiteTransaction::~SQLiteTransaction()
+{
+    if (m_isOpen)
+        m_database.rollbackTransaction();
+}
+
+bool SQLiteTransaction::commit()
+{
+    if (!m_isOpen || !m_database.commitTransaction())
+        return false;
+    m_isOpen = false;
+    return true;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/values/Value.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,12 +51,25 @@ private:
 };
 
 // One connection to a SQLite file, closed when the object goes.
+//
+// Every connection waits up to `busyTimeout` for a lock that another connection holds before a
+// statement fails as busy; a busy failure says nothing about the file, so callers try again later
+// instead of treating it as damage.
 class SQLiteDatabase {
 public:
     enum class Mode { ReadOnly, ReadWriteCreate };
     // Nothing when the file cannot be opened; `errorMessage` then says why.
     static std::unique_ptr<SQLiteDatabase> open(
         const std::filesystem::path&, Mode, std::string* errorMessage = nullptr);
+
+    // For connections opened from now on. Long enough for another connection's commit; short
+    // enough that a main-thread statement never stalls a screen for long.
+    static constexpr std::chrono::milliseconds kDefaultBusyTimeout { 1000 };
+    static std::chrono::milliseconds busyTimeout();
+    static void setBusyTimeout(std::chrono::milliseconds);
+    // The file and the companions SQLite keeps beside it (its rollback journal, its write-ahead
+    // log and that log's index), which belong to it when it is moved or removed.
+    static std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path&);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
@@ -72,9 +86,17 @@ public:
     // The last failure broke a constraint (a primary key or unique value already stored), as
     // opposed to a failure of the file or the statement.
     bool lastErrorIsConstraintFailure() const;
+    // The last failure was a lock held by another connection (or another statement of this one)
+    // that did not go within the busy time-out: the statement may succeed when tried again.
+    bool lastErrorIsBusy() const;
+
+    enum class Integrity { Sound, Busy, Damaged };
     // Whether the opened file is a database SQLite can read: opening succeeds on any file, and a
-    // file that is not a database or is damaged shows only when it is first read.
-    bool isUsable();
+    // file that is not a database or is damaged shows only when it is first read. Damaged only
+    // for a file that is not a database or fails the check; a check that cannot read for a lock
+    // answers Busy, and any other failure (the disk, memory) answers Sound, since the file itself
+    // was not found wanting and the statements that follow report it.
+    Integrity checkIntegrity();
 
     bool beginTransaction();
     bool commitTransaction();
@@ -91,6 +113,26 @@ private:
     {
     }
     sqlite3* m_database;
+};
+
+// One transaction, begun at construction (taking the write lock at once, so a busy file shows
+// here and not halfway through) and rolled back at destruction unless committed: a load that
+// throws or fails part way leaves the rows it found.
+class SQLiteTransaction {
+public:
+    explicit SQLiteTransaction(SQLiteDatabase&);
+    ~SQLiteTransaction();
+    SQLiteTransaction(const SQLiteTransaction&) = delete;
+    SQLiteTransaction& operator=(const SQLiteTransaction&) = delete;
+
+    bool isOpen() const { return m_isOpen; }
+    // False when the commit fails; the connection's last error then says why, and the
+    // transaction is rolled back at destruction.
+    bool commit();
+
+private:
+    SQLiteDatabase& m_database;
+    bool m_isOpen;
 };
 
 } // namespace platform

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace platform;
 
@@ -326,6 +328,12 @@ TEST_F(ObjectStore, AddsNewEntitiesAndAttributesToAnOlderFileAndRefusesOtherDiff
     SQLiteDatabase::open(stranger, SQLiteDatabase::Mode::ReadWriteCreate)->execute("CREATE TABLE other (x)");
     EXPECT_FALSE(openContext(model, true, &error));
     EXPECT_EQ(error.code, StoreError::IncompatibleStore);
+
+    // SQLite's names carry no case, so the model table written in other letters is the store's own.
+    std::filesystem::remove(stranger);
+    SQLiteDatabase::open(stranger, SQLiteDatabase::Mode::ReadWriteCreate)
+        ->execute("CREATE TABLE z_model (entity TEXT NOT NULL, property TEXT NOT NULL, kind TEXT NOT NULL)");
+    EXPECT_TRUE(openContext(model, true, &error)) << error.description;
 }
 
 TEST(SQLiteDatabase, BindsEveryKindOfValueAndReportsErrors)
@@ -357,7 +365,7 @@ TEST(SQLiteDatabase, TellsConstraintFailuresAndUnusableFilesApart)
     TestEnvironment env;
     auto database = SQLiteDatabase::open(Sandbox::documents() / "keys.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
     ASSERT_TRUE(database);
-    EXPECT_TRUE(database->isUsable());
+    EXPECT_EQ(SQLiteDatabase::Integrity::Sound, database->checkIntegrity());
     ASSERT_TRUE(database->execute("CREATE TABLE k (id primary key)"));
     ASSERT_TRUE(database->execute("INSERT INTO k (id) VALUES (?)", { Value("a") }));
     EXPECT_FALSE(database->execute("INSERT INTO k (id) VALUES (?)", { Value("a") }));
@@ -370,5 +378,45 @@ TEST(SQLiteDatabase, TellsConstraintFailuresAndUnusableFilesApart)
     std::ofstream(path) << std::string(4096, 'x');
     auto text = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
     ASSERT_TRUE(text);
-    EXPECT_FALSE(text->isUsable());
+    EXPECT_EQ(SQLiteDatabase::Integrity::Damaged, text->checkIntegrity());
+    EXPECT_FALSE(text->lastErrorIsBusy());
+}
+
+TEST(SQLiteDatabase, ALockIsWaitedForAndNeverTakenForDamage)
+{
+    TestEnvironment env;
+    using namespace std::chrono_literals;
+    auto path = Sandbox::documents() / "locked.sqlite";
+    auto holder = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(holder->execute("CREATE TABLE t (v)"));
+
+    // A transaction not committed leaves nothing behind.
+    {
+        SQLiteTransaction transaction(*holder);
+        ASSERT_TRUE(transaction.isOpen());
+        ASSERT_TRUE(holder->execute("INSERT INTO t (v) VALUES (1)"));
+    }
+    EXPECT_TRUE(holder->query("SELECT v FROM t")->empty());
+
+    ASSERT_TRUE(holder->execute("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(holder->execute("INSERT INTO t (v) VALUES (2)"));
+    SQLiteDatabase::setBusyTimeout(20ms);
+    auto waiting = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
+    EXPECT_EQ(SQLiteDatabase::Integrity::Busy, waiting->checkIntegrity());
+    EXPECT_TRUE(waiting->lastErrorIsBusy()) << waiting->lastErrorMessage();
+    SQLiteTransaction blocked(*waiting);
+    EXPECT_FALSE(blocked.isOpen());
+    EXPECT_TRUE(waiting->lastErrorIsBusy());
+
+    // A lock let go within the busy time-out is waited for.
+    SQLiteDatabase::setBusyTimeout(10s);
+    auto patient = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
+    std::thread committer([&] {
+        std::this_thread::sleep_for(50ms);
+        holder->execute("COMMIT");
+    });
+    EXPECT_EQ(SQLiteDatabase::Integrity::Sound, patient->checkIntegrity());
+    committer.join();
+    EXPECT_EQ(1u, patient->query("SELECT v FROM t")->size());
+    SQLiteDatabase::setBusyTimeout(SQLiteDatabase::kDefaultBusyTimeout);
 }
