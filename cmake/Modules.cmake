@@ -2,9 +2,9 @@
 # folder's test program, Benchmark.cpp files its benchmark program, Fuzz.cpp files are fuzz targets
 # (built only in the fuzz tree).
 #
-#   nrv_module(NAME platform_base DIR base DEPS ... [RECURSE] [TEST_DEPS ...])
+#   nrv_module(NAME platform_base DIR base DEPS ... [RECURSE] [TEST_DEPS ...] [ISOLATED_SUITES ...])
 function(nrv_module)
-  cmake_parse_arguments(M "RECURSE" "NAME;DIR" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "RECURSE" "NAME;DIR" "DEPS;TEST_DEPS;ISOLATED_SUITES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${M_DIR})
   if(M_RECURSE)
     file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -39,11 +39,9 @@ function(nrv_module)
     add_executable(${M_NAME}_tests ${tests})
     target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} platform_testing GTest::gmock GTest::gtest_main)
     target_compile_definitions(${M_NAME}_tests PRIVATE NRV_TESTDATA_DIR="${dir}/testdata" NRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    # Every test runs in a process of its own: a fixed-address program starts without relocating
-    # its (large, instrumented) image first.
+    # A fixed-address program starts without relocating its (large, instrumented) image first.
     target_link_options(${M_NAME}_tests PRIVATE -no-pie)
-    gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    nrv_add_test_suites(TARGET ${M_NAME}_tests ENVIRONMENT ${NRV_TEST_ENVIRONMENT} ISOLATED ${M_ISOLATED_SUITES})
   endif()
 
   if(NRV_BENCHMARKS AND benchmarks)

@@ -85,8 +85,9 @@ bool isMainThread();
 
 // Views and layers belong to the main thread. Debug and test builds stop a change made elsewhere
 // where it happens, naming the operation ("-[View setFrame:] must be called on the main thread"),
-// before it can reach the shared layout list or the open animation block.
-#ifndef NDEBUG
+// before it can reach the shared layout list or the open animation block. A build with tests keeps
+// the check whatever its optimisation (NRV_THREAD_CHECKS), so its tests hold in every build type.
+#if !defined(NDEBUG) || defined(NRV_THREAD_CHECKS)
 #define PLATFORM_ASSERT_MAIN_THREAD_FOR(className, operation)                                                          \
     PLATFORM_ASSERT(::platform::isMainThread(), "-[%@ %@] must be called on the main thread", className, operation)
 #else

@@ -1,0 +1,55 @@
+# Run after a test program is linked: lists its suites and writes one ctest test a suite (see
+# TestSuites.cmake). Disabled tests and suites stay out, as GoogleTest leaves them out of a run.
+# The environment comes with its entries joined by "<SEP>", since a list cannot pass through a
+# build command intact.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "<SEP>" ";" ENVIRONMENT "${ENVIRONMENT}")
+string(REPLACE "<SEP>" ";" ISOLATED "${ISOLATED}")
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+  OUTPUT_VARIABLE listed RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 120)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${status}): ${errors}")
+endif()
+
+string(REPLACE "\n" ";" lines "${listed}")
+set(suites)
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_|/DISABLED_")
+      set(suite "")
+    else()
+      list(APPEND suites "${suite}")
+      set(count_${suite} 0)
+      set(tests_${suite})
+    endif()
+  elseif(line MATCHES "^  ([^ #]+)" AND NOT suite STREQUAL "")
+    set(test "${CMAKE_MATCH_1}")
+    if(NOT test MATCHES "^DISABLED_")
+      math(EXPR count_${suite} "${count_${suite}} + 1")
+      list(APPEND tests_${suite} "${test}")
+    endif()
+  endif()
+endforeach()
+
+set(content "")
+macro(add_one name filter cost)
+  string(APPEND content
+    "add_test([=[${PREFIX}:${name}]=] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([=[${PREFIX}:${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
+    " COST ${cost} TIMEOUT ${TIMEOUT} ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+endmacro()
+foreach(suite IN LISTS suites)
+  if(count_${suite} EQUAL 0)
+    continue()
+  endif()
+  if(suite IN_LIST ISOLATED)
+    foreach(test IN LISTS tests_${suite})
+      add_one("${suite}.${test}" "${suite}.${test}" 1)
+    endforeach()
+  else()
+    add_one("${suite}" "${suite}.*" ${count_${suite}})
+  endif()
+endforeach()
+file(WRITE "${OUTPUT}" "${content}")
