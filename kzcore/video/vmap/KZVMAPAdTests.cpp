@@ -192,7 +192,7 @@ TEST(KZVMAPAdTest, SkipOffsetsAndDurations)
         { "a word", preroll(linearAd("00:00:20", "soon")), 20, 0, true },
         { "a time that does not parse", preroll(linearAd("00:00:20", "start:soon")), 20, 0, true },
         { "a Duration that does not parse", preroll(linearAd("soon", "50%")), 0, 0, false },
-        { "a percentage beyond any number of no duration", preroll(linearAd("soon", "1e999%")), 0, 0, false },
+        { "a percentage beyond any number", preroll(linearAd("soon", "1e999%")), 0, 0, true },
         { "the extension before the Duration", preroll(linearAd("00:00:30", "20%"), "", extension(30, 45)), 15, 3,
             false },
         { "an extension shorter than its content", preroll(linearAd("00:00:30"), "", extension(30, 20)), 0, 0, false },
@@ -315,6 +315,59 @@ TEST(KZVMAPAdTest, LinearsLieBackToBackInTheStream)
         if (testCase.errorCode) {
             EXPECT_EQ(parse.parser->parseError(), KZVMAPAdBreak::kPostrollLog);
         }
+    }
+}
+
+TEST(KZVMAPAdTest, TimesAndLengthsOutOfRangeAreRefusedWhenRead)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        double duration;
+        double skipOffset;
+        double startTime;
+        int64_t contentLength;
+        int64_t payloadLength;
+        bool isLogged;
+    };
+    auto lengths = [](const char* content, const char* payload) {
+        return std::string(R"(<unicornOnce ttl="1" contenturi="http://127.0.0.1/s" contentlength=")") + content
+            + R"(" payloadlength=")" + payload + R"(" contextid="c"><requestParameters/></unicornOnce>)";
+    };
+    auto timedBreak = [](const char* offset, const std::string& ads) {
+        return vmapDocument(std::string(R"(<vmap:AdBreak breakType="linear" timeOffset=")") + offset
+            + R"("><vmap:AdSource id="s"><vmap:VASTData><VAST>)" + ads
+            + "</VAST></vmap:VASTData></vmap:AdSource></vmap:AdBreak>");
+    };
+    const Case cases[] = {
+        { "a duration of 1e400 seconds", preroll(linearAd("00:00:1e400")), 0, 0, 0, 0, 0, true },
+        { "a duration past a day", preroll(linearAd("25:00:00", "50%")), 0, 0, 0, 0, 0, true },
+        { "a duration of NaN text", preroll(linearAd("NaN:NaN:NaN", "50%")), 0, 0, 0, 0, 0, false },
+        { "a day exactly", preroll(linearAd("24:00:00", "50%")), 86400, 43200, 0, 0, 0, false },
+        { "a skip offset of 1e400 seconds", preroll(linearAd("00:00:20", "00:00:1e400")), 20, 0, 0, 0, 0, true },
+        { "a break 1e400 hours into the clip", timedBreak("1e400:00:00", linearAd("00:00:05")), 5, 0, -1, 0, 0, true },
+        // Lengths out of range say nothing about the ad, which keeps its own duration.
+        { "lengths of 1e11 and less than nothing", preroll(linearAd("00:00:30"), "", lengths("99999999999", "-5")), 30,
+            0, 0, 0, 0, true },
+        { "a payload of 1e11", preroll(linearAd("00:00:30"), "", lengths("60", "99999999999")), 30, 0, 0, 60, 0, true },
+        { "lengths of 1e400 and NaN text", preroll(linearAd("00:00:30"), "", lengths("1e400", "NaN")), 0, 0, 0, 1, 0,
+            false },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::TestEnvironment env;
+        auto parse = parseVMAP(testCase.document);
+        ASSERT_TRUE(parse.document) << parse.parser->parseError();
+        auto& linear = firstInline(parse)->linearAd();
+        ASSERT_TRUE(linear);
+        EXPECT_EQ(linear->duration(), testCase.duration);
+        EXPECT_EQ(linear->skipOffset(), testCase.skipOffset);
+        EXPECT_EQ(linear->getStartTime(), testCase.startTime);
+        if (auto& extension = parse.document->unicornOnce()) {
+            EXPECT_EQ(extension->contentLength(), testCase.contentLength);
+            EXPECT_EQ(extension->payloadLength(), testCase.payloadLength);
+        }
+        EXPECT_EQ(env.log().contains("out of range was refused"), testCase.isLogged);
     }
 }
 
