@@ -3,7 +3,9 @@
 //   cmake --build build-rel --target kzcore_benchmark
 //   build-rel/kzcore/kzcore_benchmark --benchmark_filter=VMAP
 // and compare the sizes of one run with each other: reading a document and building its ad timeline
-// must grow with the document, so each tenfold step should cost about ten times as much.
+// must grow with the document, so each tenfold step should cost about ten times as much. The raw
+// XML parse of the same bytes, measured beside it, is the baseline: the ratio of the two should not
+// grow with the size either, whatever the machine's caches make of the larger documents.
 //
 // Two shapes, each at 1k, 10k and 100k entries: a pod of that many ads (each with an impression and
 // a tracking entry), and one ad with that many impression ids, tracking event names and stream
@@ -13,6 +15,7 @@
 #include "kzcore/video/vmap/KZVMAPElement.h"
 #include "kzcore/video/vmap/KZVMAPParser.h"
 #include "platform/base/Log.h"
+#include "platform/net/XMLParser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +70,28 @@ void readAndBuildTimeline(benchmark::State& state, const std::string& document)
     platform::setLogSink(std::move(previous));
     state.counters["bytes"] = static_cast<double>(document.size());
 }
+
+// The baseline: the same bytes through the XML reader with a delegate that keeps nothing.
+void rawParse(benchmark::State& state, const std::string& document)
+{
+    auto delegate = std::make_shared<platform::XMLParserDelegate>();
+    for (auto _ : state) {
+        auto reader = platform::XMLParser::createWithData(document);
+        reader.setShouldProcessNamespaces(true);
+        reader.setDelegate(delegate);
+        benchmark::DoNotOptimize(reader.parse());
+    }
+    state.counters["bytes"] = static_cast<double>(document.size());
+}
+
+void VMAPPodOfAdsRawXML(benchmark::State& state) { rawParse(state, podDocument(static_cast<int>(state.range(0)))); }
+BENCHMARK(VMAPPodOfAdsRawXML)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void VMAPManyEntriesInOneAdRawXML(benchmark::State& state)
+{
+    rawParse(state, entriesDocument(static_cast<int>(state.range(0))));
+}
+BENCHMARK(VMAPManyEntriesInOneAdRawXML)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void VMAPPodOfAds(benchmark::State& state)
 {
