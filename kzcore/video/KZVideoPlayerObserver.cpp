@@ -1,6 +1,5 @@
 #include "kzcore/video/KZVideoPlayerObserver.h"
 
-#include "kzcore/services/network/KZHTTPFireAndForgetOperation.h"
 #include "kzcore/services/network/KZNetworkService.h"
 #include "kzcore/video/KZVideoPlayerDelegate.h"
 #include "kzcore/video/vmap/KZVMAPAd.h"
@@ -14,6 +13,7 @@
 #include "kzcore/video/vmap/KZVMAPVastData.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/net/HTTPRequestOperation.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
@@ -268,8 +268,13 @@ void KZVideoPlayerObserver::executeUrlRequestAsync(const platform::URL& url)
 {
     if (!url.isHTTP())
         return;
-    if (auto operation = KZHTTPFireAndForgetOperation::fireAndForgetOperationWithURLString(url.absoluteString()))
-        KZNetworkService::enqueueOperationOnSharedService(operation);
+    // The queue is shared with the library's other requests: a tracking server that does not
+    // answer gives up its place after a short wait.
+    platform::HTTPRequest request(url);
+    request.setTimeoutInterval(kTrackingRequestTimeout);
+    auto operation = platform::HTTPRequestOperation::create(std::move(request));
+    operation->setQueuePriority(platform::Operation::QueuePriority::VeryLow);
+    KZNetworkService::enqueueOperationOnSharedService(operation);
 }
 
 void KZVideoPlayerObserver::videoClicked()

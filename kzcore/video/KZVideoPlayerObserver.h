@@ -39,6 +39,8 @@ public:
     // progress events, click tracking) one document may send. A real document names a handful of
     // each; the rest of a document that names more is logged as dropped and never requested.
     static constexpr size_t kMaximumTrackingRequestsPerKind = 300;
+    // Seconds a tracking request may wait for its answer.
+    static constexpr double kTrackingRequestTimeout = 10;
 
     enum class TrackingKind { Impression, BreakStart, Start, FirstQuartile, Midpoint, ThirdQuartile, Complete, Click };
 
@@ -104,8 +106,8 @@ public:
     // order; actions run on the main queue after the current tick.
     void executeTrackingEventsForTime(double streamTime); // executeTrackingEventsForTime:
     // A fire-and-forget GET of the address on the core library's shared request queue, which sends
-    // a few at a time after everything else; the answer is dropped. Only http and https addresses
-    // are requested.
+    // a few at a time after everything else, with a short time-out; the answer is dropped. Only
+    // http and https addresses are requested.
     static void executeUrlRequestAsync(const platform::URL&); // executeUrlRequestAsync:
 
     // The tracking requests of a kind left out because the document named too many.

@@ -1,3 +1,4 @@
+#include "kzcore/services/network/KZNetworkService.h"
 #include "kzcore/video/KZVideoPlayerDelegate.h"
 #include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/vmap/KZVMAPCompanion.h"
@@ -335,9 +336,13 @@ TEST(KZVideoPlayerObserverTest, RefusesANilDocumentAndRequestsOnlyWebAddresses)
     }
     KZVideoPlayerObserver::executeUrlRequestAsync(*platform::URL::create("ftp://127.0.0.1/track"));
     KZVideoPlayerObserver::executeUrlRequestAsync(*platform::URL::create("https://127.0.0.1/track"));
+    // Tracking waits its turn on the library's shared request queue, and not long for an answer.
+    EXPECT_EQ(KZNetworkService::sharedInstance()->queue()->operationCount(), 1u);
     env.runUntilIdle();
     ASSERT_EQ(env.transport()->requests().size(), 1u);
     EXPECT_EQ(env.transport()->requests().front().url(), "https://127.0.0.1/track");
+    EXPECT_EQ(env.transport()->requests().front().request.timeoutInterval(),
+        KZVideoPlayerObserver::kTrackingRequestTimeout);
 }
 
 TEST(KZVideoPlayerObserverTest, WithoutACallbackTheTickStillTracks)
