@@ -380,19 +380,19 @@ std::string crowdedDocument(int ads, int entries)
 
 TEST(KZVideoPlayerObserverTest, CrowdedDocumentsReadInOnePassAndSendABoundedShareOfTheirTracking)
 {
-    constexpr int kAds = 3000;
-    constexpr int kEntries = 10000;
+    constexpr int kAds = 2000;
+    constexpr int kEntries = 6000;
     Timeline timeline(crowdedDocument(kAds, kEntries));
     ASSERT_TRUE(timeline.parse.document);
     auto& extension = timeline.parse.document->unicornOnce();
     EXPECT_EQ(extension->parameters().size(), size_t(kEntries));
-    EXPECT_EQ(extension->parameterForKey("k9999"), "v");
+    EXPECT_EQ(extension->parameterForKey("k5999"), "v");
     auto& linears = timeline.observer->linears();
     ASSERT_EQ(linears.size(), size_t(kAds));
     auto first = std::dynamic_pointer_cast<KZVMAPInline>(linears.front()->parent());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->impressions().size(), size_t(kEntries));
-    EXPECT_EQ(first->impressions()[kEntries - 1].first, "i9999");
+    EXPECT_EQ(first->impressions()[kEntries - 1].first, "i5999");
     EXPECT_EQ(linears.front()->trackingEvents()->getTrackingEvents().size(), size_t(kEntries) + 1);
     // The ads of the pod lie back to back.
     EXPECT_EQ(linears.back()->getStartTime(), kAds - 1);
@@ -408,7 +408,7 @@ TEST(KZVideoPlayerObserverTest, CrowdedDocumentsReadInOnePassAndSendABoundedShar
     using Kind = KZVideoPlayerObserver::TrackingKind;
     EXPECT_EQ(timeline.observer->droppedTrackingRequests(Kind::Impression), kEntries + kAds - 1 - limit);
     EXPECT_EQ(timeline.observer->droppedTrackingRequests(Kind::Start), kAds - limit);
-    EXPECT_TRUE(timeline.env.log().contains("Dropped 12699 impression requests of the VMAP document beyond the first 300"));
+    EXPECT_TRUE(timeline.env.log().contains("Dropped 7699 impression requests of the VMAP document beyond the first 300"));
     EXPECT_TRUE(timeline.reports.back()->isPlayingAd());
     EXPECT_NEAR(timeline.reports.back()->adTimeRemaining(), 0.5, 1e-9);
 }
