@@ -489,8 +489,13 @@ TEST(VideoViewController, TheAdTargetedAddressEscapesEachValueOnce)
     EXPECT_EQ(address->absoluteString(),
         "http://127.0.0.1:8080/od/auto/norvane/"
         "ms-001.m3u8?umsessionkey=r%261&iu=rain%2Fsnow%3F&sz=320x480&c=a%20b&x=&n=3");
+    // The session key is the one secret of the address: the log shows it masked, the rest as it is.
+    env.log().clear();
     platform::logFormat("Video URL: %@", *address);
-    EXPECT_FALSE(env.log().contains("*r%261*"));
+    EXPECT_EQ(env.log().lines(),
+        std::vector<std::string> { "Video URL: http://127.0.0.1:8080/od/auto/norvane/"
+                                   "ms-001.m3u8?umsessionkey=***&iu=rain%2Fsnow%3F&sz=320x480&c=a%20b&x=&n=3" });
+    EXPECT_FALSE(env.log().contains("r%261"));
 
     auto file = *platform::URL::create("file:///tmp/clip.m3u8");
     EXPECT_FALSE(VideoViewController::adTargetedVideoURL("a=1", substitutions, std::nullopt, file));

@@ -6,6 +6,7 @@
 #include "kzcore/video/KZVideoPlayerLog.h"
 #include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "kzcore/video/KZVideoTimeLimit.h"
 #include "kzcore/video/vmap/KZVMAPElement.h"
 #include "kzcore/video/vmap/KZVMAPLinear.h"
 #include "kzcore/video/vmap/KZVMAPParser.h"
@@ -120,12 +121,7 @@ void KZVideoPlayer::baseInitialization()
 
 KZVideoPlayer::~KZVideoPlayer()
 {
-    if (m_gcdTimer) {
-        // A suspended source is resumed before it is cancelled, as the platform requires.
-        if (!m_timerRunning)
-            m_gcdTimer->resume();
-        m_gcdTimer->cancel();
-    }
+    cancelTimer();
     if (m_isInitialized)
         platform::Device::endGeneratingDeviceOrientationNotifications();
 }
@@ -216,6 +212,8 @@ void KZVideoPlayer::playVMAPURL(const platform::URL& vmapAddress)
 
 void KZVideoPlayer::vmapParsed(const platform::URL& vmapAddress, const std::shared_ptr<KZVMAPElement>& document)
 {
+    if (!m_moviePlayer)
+        return;
     std::optional<platform::URL> stream;
     if (auto& extension = document->unicornOnce())
         stream = extension->getFormattedVideoURL();
@@ -308,6 +306,18 @@ void KZVideoPlayer::startTimer()
     m_timerRunning = true;
 }
 
+void KZVideoPlayer::cancelTimer()
+{
+    if (!m_gcdTimer)
+        return;
+    // A suspended source is resumed before it is cancelled, as the platform requires.
+    if (!m_timerRunning)
+        m_gcdTimer->resume();
+    m_gcdTimer->cancel();
+    m_gcdTimer = nullptr;
+    m_timerRunning = false;
+}
+
 void KZVideoPlayer::stopTimer()
 {
     if (!m_timerRunning || !m_gcdTimer)
@@ -381,7 +391,7 @@ void KZVideoPlayer::updatePlaybackPoint(const std::shared_ptr<KZVideoPlayerEvent
         m_showControlCountdown -= m_timerGranularity;
     } else {
         if (auto countdown = m_overlayController->countdownLabel())
-            countdown->setText(platform::format("%d", static_cast<int>(std::trunc(args->adTimeRemaining())) + 1));
+            countdown->setText(std::to_string(KZVideoWholeSeconds(args->adTimeRemaining()) + 1));
         if (auto sponsor = m_overlayController->viewSponsorButton())
             sponsor->setAlpha(args->adHasClickThrough() ? 1.0 : 0.0);
         m_overlayController->displaySubViewWithAnimation(KZVideoPlayerOverlayViewController::SubViewAd, true);
@@ -432,7 +442,7 @@ void KZVideoPlayer::movieLoadStateChanged(const platform::Notification&)
     if (loadState & platform::MovieLoadStatePlayable) {
         if (auto slider = m_overlayController ? m_overlayController->movieSlider() : nullptr) {
             slider->setMinimumValue(0);
-            slider->setMaximumValue(static_cast<float>(m_moviePlayer->duration()));
+            slider->setMaximumValue(static_cast<float>(KZVideoTimeClampedToLimit(m_moviePlayer->duration())));
         }
         hideBusyIndicator();
     }
@@ -609,7 +619,22 @@ void KZVideoPlayer::appEnteringForeground()
 
 void KZVideoPlayer::deletePlayerAndNotifications()
 {
+    // A VMAP answer still on its way belongs to the player being dropped: it is cancelled, and
+    // moving the start generation on drops it should it arrive all the same.
+    ++m_startGeneration;
+    m_isStarting = false;
+    if (m_vmapParser)
+        m_vmapParser->cancel();
+    m_vmapParser = nullptr;
+    m_playerObserver = nullptr;
     m_moviePlayerObservations.clear();
-    m_moviePlayer = nullptr;
     stopTimer();
+    cancelTimer();
+    // The views were built around this movie player; the next play request builds them again.
+    removeOverlayView();
+    removePlayerViews();
+    if (m_moviePlayer)
+        m_moviePlayer->stop();
+    m_moviePlayer = nullptr;
+    m_currentPlayPoint = 0;
 }

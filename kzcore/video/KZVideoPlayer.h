@@ -71,6 +71,8 @@ public:
     static platform::URL vmapAddressForClipAddress(const platform::URL&);
     // Whether the address mentions "vmap" in any case; required.
     static bool isVMAPURL(const std::optional<platform::URL>&); // isVMAPURL:
+    // Drops the movie player with its notifications, views, tick and any VMAP request still out;
+    // a later play request starts from nothing, as the first one did.
     void deletePlayerAndNotifications();
 
     // Properties.
@@ -163,7 +165,10 @@ private:
     void setupTimer();
     void startTimer();
     void stopTimer();
+    void cancelTimer();
     void buildViews();
+    // Takes the views that `buildViews` added out of the player and forgets them.
+    void removePlayerViews();
     void showControls();
     void hideControls();
     bool titleBarMayShow() const;

@@ -97,6 +97,21 @@ void KZVideoPlayer::buildViews()
     addOverlayView();
 }
 
+void KZVideoPlayer::removePlayerViews()
+{
+    std::shared_ptr<platform::View> views[] = { m_moviePlayer ? m_moviePlayer->view() : nullptr, m_activityIndicator,
+        m_activityIndicatorLabel, m_tapView, m_doneTitleBarView };
+    for (auto& view : views) {
+        if (view)
+            view->removeFromSuperview();
+    }
+    m_activityIndicator = nullptr;
+    m_activityIndicatorLabel = nullptr;
+    m_tapView = nullptr;
+    m_doneTitleBarView = nullptr;
+    m_titleLabel = nullptr;
+}
+
 void KZVideoPlayer::showBusyIndicator()
 {
     if (!m_activityIndicator)

@@ -1,5 +1,6 @@
 #include "kzcore/video/KZVideoPlayerObserver.h"
 
+#include "kzcore/services/network/KZNetworkService.h"
 #include "kzcore/video/KZVideoPlayerDelegate.h"
 #include "kzcore/video/vmap/KZVMAPAd.h"
 #include "kzcore/video/vmap/KZVMAPAdBreak.h"
@@ -11,8 +12,8 @@
 #include "kzcore/video/vmap/KZVMAPUnicornOnce.h"
 #include "kzcore/video/vmap/KZVMAPVastData.h"
 #include "platform/base/Exception.h"
-#include "platform/net/HTTPClient.h"
-#include "platform/net/HTTPRequest.h"
+#include "platform/base/Log.h"
+#include "platform/net/HTTPRequestOperation.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
@@ -42,10 +43,36 @@ void KZVideoPlayerObserver::setupTimeTrackingEvents()
     m_linears.clear();
     m_durationOfAllLinears = 0;
     m_prerollDuration = 0;
+    m_allowedRequests = {};
+    m_droppedRequests = {};
     if (!m_vmapDocument || !m_vmapDocument->adBreaks())
         return;
     for (auto& adBreak : *m_vmapDocument->adBreaks())
         addBreakTimeline(*adBreak);
+    for (size_t index = 0; index < kTrackingKindCount; ++index)
+        logDroppedTracking(static_cast<TrackingKind>(index), m_droppedRequests[index]);
+}
+
+bool KZVideoPlayerObserver::takeTrackingAllowance(TrackingKind kind)
+{
+    auto index = static_cast<size_t>(kind);
+    if (m_allowedRequests[index] < kMaximumTrackingRequestsPerKind) {
+        ++m_allowedRequests[index];
+        return true;
+    }
+    ++m_droppedRequests[index];
+    return false;
+}
+
+void KZVideoPlayerObserver::logDroppedTracking(TrackingKind kind, size_t count)
+{
+    static const char* const names[] = { "impression", "breakStart", "start", "firstQuartile", "midpoint",
+        "thirdQuartile", "complete", "click tracking" };
+    static_assert(std::size(names) == kTrackingKindCount);
+    if (count)
+        platform::logFormat("Dropped %lu %@ requests of the VMAP document beyond the first %lu",
+            static_cast<unsigned long>(count), names[static_cast<size_t>(kind)],
+            static_cast<unsigned long>(kMaximumTrackingRequestsPerKind));
 }
 
 void KZVideoPlayerObserver::addBreakTimeline(KZVMAPAdBreak& adBreak)
@@ -61,7 +88,8 @@ void KZVideoPlayerObserver::addBreakTimeline(KZVMAPAdBreak& adBreak)
     }
     bool isAtStartOfContent = adBreak.getStartTime() == 0;
     if (auto& events = adBreak.trackingEvents())
-        addTracking(*breakStart, events->getTrackingForEventWithEventType(KZVMAPTrackingTypeBreakStart));
+        addTracking(*breakStart, events->getTrackingForEventWithEventType(KZVMAPTrackingTypeBreakStart),
+            TrackingKind::BreakStart);
     if (!adBreak.adSource() || !adBreak.adSource()->vastData())
         return;
     for (auto& ad : adBreak.adSource()->vastData()->ads()) {
@@ -73,7 +101,7 @@ void KZVideoPlayerObserver::addBreakTimeline(KZVMAPAdBreak& adBreak)
         auto& linear = inlineAd->linearAd();
         double impressionTime = linear ? linear->getStartTime() : *breakStart;
         for (auto& [id, addresses] : inlineAd->impressions())
-            addTracking(impressionTime, addresses);
+            addTracking(impressionTime, addresses, TrackingKind::Impression);
         if (linear) {
             addLinearTimeline(linear);
             if (isAtStartOfContent)
@@ -94,19 +122,21 @@ void KZVideoPlayerObserver::addLinearTimeline(const std::shared_ptr<KZVMAPLinear
             return events->getTrackingForEventWithEventType(type);
         return std::vector<platform::URL> {};
     };
-    addTracking(start, tracking(KZVMAPTrackingTypeStart));
+    addTracking(start, tracking(KZVMAPTrackingTypeStart), TrackingKind::Start);
     addAction(start, &KZVideoPlayerObserver::adStarted);
-    addTracking(start + 0.25 * duration, tracking(KZVMAPTrackingTypeFirstQuartile));
-    addTracking(start + 0.5 * duration, tracking(KZVMAPTrackingTypeMidpoint));
-    addTracking(start + 0.75 * duration, tracking(KZVMAPTrackingTypeThirdQuartile));
-    addTracking(end, tracking(KZVMAPTrackingTypeComplete));
+    addTracking(start + 0.25 * duration, tracking(KZVMAPTrackingTypeFirstQuartile), TrackingKind::FirstQuartile);
+    addTracking(start + 0.5 * duration, tracking(KZVMAPTrackingTypeMidpoint), TrackingKind::Midpoint);
+    addTracking(start + 0.75 * duration, tracking(KZVMAPTrackingTypeThirdQuartile), TrackingKind::ThirdQuartile);
+    addTracking(end, tracking(KZVMAPTrackingTypeComplete), TrackingKind::Complete);
     addAction(end, &KZVideoPlayerObserver::adCompleted);
 }
 
-void KZVideoPlayerObserver::addTracking(double time, const std::vector<platform::URL>& addresses)
+void KZVideoPlayerObserver::addTracking(double time, const std::vector<platform::URL>& addresses, TrackingKind kind)
 {
-    for (auto& address : addresses)
-        m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrl(time, address));
+    for (auto& address : addresses) {
+        if (takeTrackingAllowance(kind))
+            m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrl(time, address));
+    }
 }
 
 void KZVideoPlayerObserver::addAction(double time, void (KZVideoPlayerObserver::*operation)())
@@ -211,6 +241,9 @@ void KZVideoPlayerObserver::seekFromTimeToTime(double fromTime, double toTime)
 
 void KZVideoPlayerObserver::executeTrackingEventsForTime(double streamTime)
 {
+    // The actions that come due run after this tick, in list order, as one turn of the main queue:
+    // a seek over a long pod makes many due at once.
+    std::vector<std::pair<std::weak_ptr<platform::Object>, KZVideoPlayerNotification::Action>> dueActions;
     for (auto& notification : m_notifications) {
         if (notification->sent() || !(notification->timeInterval() < streamTime))
             continue;
@@ -218,22 +251,30 @@ void KZVideoPlayerObserver::executeTrackingEventsForTime(double streamTime)
             executeUrlRequestAsync(*notification->url());
         notification->setSent(true);
         auto target = notification->targetOfAction();
-        if (target && notification->hasAction()) {
-            platform::DispatchQueue::main()->async(
-                [weakTarget = std::weak_ptr<platform::Object>(target), action = notification->actionToTake()] {
-                    if (auto target = weakTarget.lock())
-                        action(*target);
-                });
-        }
+        if (target && notification->hasAction())
+            dueActions.emplace_back(target, notification->actionToTake());
     }
+    if (dueActions.empty())
+        return;
+    platform::DispatchQueue::main()->async([dueActions = std::move(dueActions)] {
+        for (auto& [weakTarget, action] : dueActions) {
+            if (auto target = weakTarget.lock())
+                action(*target);
+        }
+    });
 }
 
 void KZVideoPlayerObserver::executeUrlRequestAsync(const platform::URL& url)
 {
     if (!url.isHTTP())
         return;
-    platform::DispatchQueue::main()->async(
-        [url] { platform::HTTPClient::shared()->send(platform::HTTPRequest(url), [](const platform::HTTPResult&) { }); });
+    // The queue is shared with the library's other requests: a tracking server that does not
+    // answer gives up its place after a short wait.
+    platform::HTTPRequest request(url);
+    request.setTimeoutInterval(kTrackingRequestTimeout);
+    auto operation = platform::HTTPRequestOperation::create(std::move(request));
+    operation->setQueuePriority(platform::Operation::QueuePriority::VeryLow);
+    KZNetworkService::enqueueOperationOnSharedService(operation);
 }
 
 void KZVideoPlayerObserver::videoClicked()
@@ -241,8 +282,12 @@ void KZVideoPlayerObserver::videoClicked()
     auto linear = m_currentPlayingLinear;
     if (!linear)
         return;
-    for (auto& address : linear->clickTracking())
-        executeUrlRequestAsync(address);
+    size_t droppedBefore = droppedTrackingRequests(TrackingKind::Click);
+    for (auto& address : linear->clickTracking()) {
+        if (takeTrackingAllowance(TrackingKind::Click))
+            executeUrlRequestAsync(address);
+    }
+    logDroppedTracking(TrackingKind::Click, droppedTrackingRequests(TrackingKind::Click) - droppedBefore);
     if (auto delegate = m_delegate.lock())
         delegate->videoAdClicked(linear->clickThrough());
 }

@@ -5,6 +5,7 @@
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,14 @@ public:
     using AdPlayingCallback = std::function<void(const std::shared_ptr<KZVideoPlayerEventArgs>&)>;
 
     static constexpr const char* kMissingDocumentAssertion = "vmapDoc cannot be nil";
+    // How many tracking requests of one kind (impressions, break starts, each of the five ad
+    // progress events, click tracking) one document may send. A real document names a handful of
+    // each; the rest of a document that names more is logged as dropped and never requested.
+    static constexpr size_t kMaximumTrackingRequestsPerKind = 300;
+    // Seconds a tracking request may wait for its answer.
+    static constexpr double kTrackingRequestTimeout = 10;
+
+    enum class TrackingKind { Impression, BreakStart, Start, FirstQuartile, Midpoint, ThirdQuartile, Complete, Click };
 
     KZVideoPlayerObserver() = default;
     // The document is required.
@@ -96,15 +105,22 @@ public:
     // Fires every notification not yet sent whose time is strictly before the stream time, in list
     // order; actions run on the main queue after the current tick.
     void executeTrackingEventsForTime(double streamTime); // executeTrackingEventsForTime:
-    // A fire-and-forget GET of the address, started from the main queue; the answer is dropped.
-    // Only http and https addresses are requested.
+    // A fire-and-forget GET of the address on the core library's shared request queue, which sends
+    // a few at a time after everything else, with a short time-out; the answer is dropped. Only
+    // http and https addresses are requested.
     static void executeUrlRequestAsync(const platform::URL&); // executeUrlRequestAsync:
+
+    // The tracking requests of a kind left out because the document named too many.
+    size_t droppedTrackingRequests(TrackingKind kind) const { return m_droppedRequests[static_cast<size_t>(kind)]; }
 
 private:
     void setupTimeTrackingEvents();
     void addBreakTimeline(KZVMAPAdBreak&);
     void addLinearTimeline(const std::shared_ptr<KZVMAPLinear>&);
-    void addTracking(double time, const std::vector<platform::URL>&);
+    void addTracking(double time, const std::vector<platform::URL>&, TrackingKind);
+    // Takes one request of the kind from the document's allowance; false once it is spent.
+    bool takeTrackingAllowance(TrackingKind);
+    static void logDroppedTracking(TrackingKind, size_t count);
     void addAction(double time, void (KZVideoPlayerObserver::*)());
     void offerCompanions(KZVMAPLinear&);
     template <typename Event> void forward(Event);
@@ -120,4 +136,7 @@ private:
     bool m_shownCompanionForCurrentLinear { false };
     std::weak_ptr<platform::View> m_companionAdView;
     AdPlayingCallback m_adPlayingCallback;
+    static constexpr size_t kTrackingKindCount = static_cast<size_t>(TrackingKind::Click) + 1;
+    std::array<size_t, kTrackingKindCount> m_allowedRequests {};
+    std::array<size_t, kTrackingKindCount> m_droppedRequests {};
 };

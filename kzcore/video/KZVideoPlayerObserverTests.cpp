@@ -1,13 +1,19 @@
+#include "kzcore/services/network/KZNetworkService.h"
 #include "kzcore/video/KZVideoPlayerDelegate.h"
 #include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/vmap/KZVMAPCompanion.h"
+#include "kzcore/video/vmap/KZVMAPInline.h"
 #include "kzcore/video/vmap/KZVMAPLinear.h"
 #include "kzcore/video/vmap/KZVMAPTestSupport.h"
+#include "kzcore/video/vmap/KZVMAPTrackingEvents.h"
+#include "kzcore/video/vmap/KZVMAPUnicornOnce.h"
 #include "platform/base/Exception.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +52,8 @@ struct Timeline {
     explicit Timeline(const std::string& document)
         : parse(parseVMAP(document))
     {
+        // Tracking servers answer at once, so no request holds a place on the shared queue.
+        env.transport()->setResponder([](const platform::HTTPRequest&) { return platform::FakeTransport::Answer {}; });
         EXPECT_TRUE(parse.document) << parse.parser->parseError();
         observer = KZVideoPlayerObserver::initWithVmapDocumentAndDelegateAndViewAndCallback(parse.document, delegate,
             {}, [this](const std::shared_ptr<KZVideoPlayerEventArgs>& report) { reports.push_back(report); });
@@ -328,9 +336,13 @@ TEST(KZVideoPlayerObserverTest, RefusesANilDocumentAndRequestsOnlyWebAddresses)
     }
     KZVideoPlayerObserver::executeUrlRequestAsync(*platform::URL::create("ftp://127.0.0.1/track"));
     KZVideoPlayerObserver::executeUrlRequestAsync(*platform::URL::create("https://127.0.0.1/track"));
+    // Tracking waits its turn on the library's shared request queue, and not long for an answer.
+    EXPECT_EQ(KZNetworkService::sharedInstance()->queue()->operationCount(), 1u);
     env.runUntilIdle();
     ASSERT_EQ(env.transport()->requests().size(), 1u);
     EXPECT_EQ(env.transport()->requests().front().url(), "https://127.0.0.1/track");
+    EXPECT_EQ(env.transport()->requests().front().request.timeoutInterval(),
+        KZVideoPlayerObserver::kTrackingRequestTimeout);
 }
 
 TEST(KZVideoPlayerObserverTest, WithoutACallbackTheTickStillTracks)
@@ -340,6 +352,65 @@ TEST(KZVideoPlayerObserverTest, WithoutACallbackTheTickStillTracks)
     EXPECT_EQ(timeline.tick(1).size(), 4u);
     EXPECT_TRUE(timeline.reports.empty());
     EXPECT_TRUE(timeline.observer->getCurrentAd());
+}
+
+// A pod of `ads` ads of one second each, the first with `entries` impression ids and as many
+// tracking event names, under a stream extension with `entries` parameters: far more than any real
+// document, but a size the reader and the timeline handle in one pass each.
+std::string crowdedDocument(int ads, int entries)
+{
+    std::string text = R"(<unicornOnce ttl="1" contenturi="http://127.0.0.1/c.m3u8" contentlength="60" )"
+                       R"(payloadlength="75" contextid="c"><requestParameters>)";
+    for (int entry = 0; entry < entries; ++entry)
+        text += "<parameter key=\"k" + std::to_string(entry) + "\" value=\"v\"/>";
+    text += R"(</requestParameters></unicornOnce><vmap:AdBreak timeOffset="start" breakType="linear">)"
+            R"(<vmap:AdSource id="pod"><vmap:VASTData><VAST>)";
+    for (int ad = 0; ad < ads; ++ad) {
+        text += "<Ad><InLine>";
+        for (int entry = 0; entry < (ad ? 1 : entries); ++entry)
+            text += "<Impression id=\"i" + std::to_string(entry) + "\">http://a/?event=impression</Impression>";
+        text += "<Linear><Duration>00:00:01</Duration><TrackingEvents>"
+                "<Tracking event=\"start\">http://127.0.0.1/t?event=start</Tracking>";
+        for (int entry = 0; ad == 0 && entry < entries; ++entry)
+            text += "<Tracking event=\"e" + std::to_string(entry) + "\">http://a/?event=other</Tracking>";
+        text += "</TrackingEvents></Linear></InLine></Ad>";
+    }
+    return vmapDocument(text + "</VAST></vmap:VASTData></vmap:AdSource></vmap:AdBreak>");
+}
+
+TEST(KZVideoPlayerObserverTest, CrowdedDocumentsReadInOnePassAndSendABoundedShareOfTheirTracking)
+{
+    constexpr int kAds = 2000;
+    constexpr int kEntries = 6000;
+    Timeline timeline(crowdedDocument(kAds, kEntries));
+    ASSERT_TRUE(timeline.parse.document);
+    auto& extension = timeline.parse.document->unicornOnce();
+    EXPECT_EQ(extension->parameters().size(), size_t(kEntries));
+    EXPECT_EQ(extension->parameterForKey("k5999"), "v");
+    auto& linears = timeline.observer->linears();
+    ASSERT_EQ(linears.size(), size_t(kAds));
+    auto first = std::dynamic_pointer_cast<KZVMAPInline>(linears.front()->parent());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->impressions().size(), size_t(kEntries));
+    EXPECT_EQ(first->impressions()[kEntries - 1].first, "i5999");
+    EXPECT_EQ(linears.front()->trackingEvents()->getTrackingEvents().size(), size_t(kEntries) + 1);
+    // The ads of the pod lie back to back.
+    EXPECT_EQ(linears.back()->getStartTime(), kAds - 1);
+    EXPECT_EQ(timeline.observer->getPrerollEndpoint(), kAds);
+
+    // Every impression and start is due after the last ad began; a bounded share of each is sent,
+    // a few at a time through the shared request queue, and the rest are logged as dropped.
+    auto limit = KZVideoPlayerObserver::kMaximumTrackingRequestsPerKind;
+    auto hits = timeline.tick(kAds - 0.5);
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), "impression"), ptrdiff_t(limit));
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), "start"), ptrdiff_t(limit));
+    EXPECT_EQ(hits.size(), 2 * limit);
+    using Kind = KZVideoPlayerObserver::TrackingKind;
+    EXPECT_EQ(timeline.observer->droppedTrackingRequests(Kind::Impression), kEntries + kAds - 1 - limit);
+    EXPECT_EQ(timeline.observer->droppedTrackingRequests(Kind::Start), kAds - limit);
+    EXPECT_TRUE(timeline.env.log().contains("Dropped 7699 impression requests of the VMAP document beyond the first 300"));
+    EXPECT_TRUE(timeline.reports.back()->isPlayingAd());
+    EXPECT_NEAR(timeline.reports.back()->adTimeRemaining(), 0.5, 1e-9);
 }
 
 } // namespace

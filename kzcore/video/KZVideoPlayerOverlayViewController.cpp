@@ -1,6 +1,7 @@
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 
 #include "kzcore/foundation/NSBundleKZ.h"
+#include "kzcore/video/KZVideoTimeLimit.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/intl/Screen.h"
@@ -131,11 +132,11 @@ void KZVideoPlayerOverlayViewController::setVideoControlsBackgroundColor(std::op
 
 void KZVideoPlayerOverlayViewController::updatePlaybackPointsVideoDuration(double playPoint, double duration)
 {
-    if (playPoint < 0)
-        playPoint = 0;
+    playPoint = KZVideoTimeClampedToLimit(playPoint);
     // The length first: a slider clamps its value to its range, so the first point of a clip
-    // would otherwise be cut to the range the slider had before.
-    if (duration > 0) {
+    // would otherwise be cut to the range the slider had before. A length past the limit is not
+    // believed and leaves the label and the slider as they were, as no length does.
+    if (duration > 0 && KZVideoIsTimeWithinLimit(duration)) {
         if (auto slider = movieSlider())
             slider->setMaximumValue(static_cast<float>(duration));
         if (auto label = totalLengthLabel())
@@ -149,8 +150,9 @@ void KZVideoPlayerOverlayViewController::updatePlaybackPointsVideoDuration(doubl
 
 std::string KZVideoPlayerOverlayViewController::formattedStringForDuration(double seconds)
 {
-    // Rounded before the split, so 59.6 s reads "1:00" rather than "0:60".
-    long long whole = std::llround(seconds);
+    // Rounded before the split, so 59.6 s reads "1:00" rather than "0:60"; brought within the limit
+    // first, so no time shows as a negative or overflowing number.
+    auto whole = static_cast<long long>(KZVideoWholeSeconds(std::round(seconds)));
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -419,6 +420,112 @@ TEST(KZVideoPlayerTest, SliderMovesSeekInContentTimeOverThePreRoll)
     player.sliderTouchUpInside();
     fixture.env.runUntilIdle();
     EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Playing);
+}
+
+// The sample document with one piece of its text replaced.
+std::string sampleWith(const char* name, const std::string& piece, const std::string& replacement)
+{
+    auto text = vmapSample(name);
+    auto at = text.find(piece);
+    EXPECT_NE(at, std::string::npos) << piece;
+    return at == std::string::npos ? text : text.replace(at, piece.size(), replacement);
+}
+
+// Whole seconds of a label, which must read as a time of at most a day ("m:ss") or as a number.
+std::optional<long> secondsOfLabel(const std::string& text)
+{
+    long minutes = 0;
+    int seconds = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%ld:%2d%c", &minutes, &seconds, &rest) == 2 && minutes >= 0 && seconds < 60)
+        return minutes * 60 + seconds;
+    if (std::sscanf(text.c_str(), "%ld%c", &minutes, &rest) == 1)
+        return minutes;
+    return std::nullopt;
+}
+
+TEST(KZVideoPlayerTest, HostileLengthsKeepTheLabelsBoundedAndTheControlsComingBack)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+    };
+    const Case cases[] = {
+        { "a payload of 1e11 seconds", sampleWith("served-preroll.xml", R"(payloadlength="75")", R"(payloadlength="99999999999")") },
+        { "a content of 1e11 seconds", sampleWith("served-preroll.xml", R"(contentlength="60")", R"(contentlength="99999999999")") },
+        { "an ad of 1e400 seconds", sampleWith("served-pod.xml", "00:00:15", "00:00:1e400") },
+        { "an ad of 1e400 hours", sampleWith("served-pod.xml", "00:00:15", "1e400:00:00") },
+        { "negative lengths", sampleWith("served-preroll.xml", R"(contentlength="60")", R"(contentlength="-60")") },
+        { "lengths of NaN text", sampleWith("served-preroll.xml", R"(contentlength="60" payloadlength="75")",
+                                     R"(contentlength="NaN" payloadlength="NaN")") },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlayerFixture fixture(testCase.document);
+        auto& player = *fixture.player;
+        fixture.playClip();
+        ASSERT_TRUE(player.playerObserver());
+        auto bounded = [&](const std::shared_ptr<platform::Label>& label) {
+            auto seconds = secondsOfLabel(label->text());
+            EXPECT_TRUE(seconds && *seconds >= 0 && *seconds <= 86401) << label->text();
+        };
+        for (int second = 0; second < 30; ++second) {
+            fixture.env.fastForwardBy(1);
+            if (fixture.overlay().isAdPlaying())
+                bounded(fixture.overlay().countdownLabel());
+            bounded(fixture.overlay().playpointLabel());
+            bounded(fixture.overlay().totalLengthLabel());
+        }
+        // Every ad of these documents has ended by now: the movie's own controls are back.
+        EXPECT_FALSE(fixture.overlay().isAdPlaying());
+
+        // The slider seeks in content time.
+        player.sliderTouchDown();
+        fixture.overlay().movieSlider()->setValue(40);
+        player.sliderChanged();
+        player.sliderTouchUpInside();
+        fixture.env.runUntilIdle();
+        double streamTime = fixture.movie().currentPlaybackTime();
+        EXPECT_NEAR(player.playerObserver()->contentTimeForStreamTime(streamTime), 40, 1e-3);
+        EXPECT_LE(streamTime, 75);
+    }
+}
+
+TEST(KZVideoPlayerTest, ADeletedPlayerDropsItsRequestAndAFreshClipStartsClean)
+{
+    PlayerFixture fixture;
+    auto& player = *fixture.player;
+    fixture.playClip();
+    auto viewsOfOnePlayer = player.subviews().size();
+    auto firstMovie = player.moviePlayer();
+
+    // A second clip's document is on its way when the player is deleted.
+    fixture.answerVMAP(vmapSample("served-pod.xml"), 2);
+    player.playURL(platform::URL::create(kClip));
+    fixture.env.runUntilIdle();
+    player.deletePlayerAndNotifications();
+    EXPECT_FALSE(player.moviePlayer());
+    EXPECT_FALSE(player.playerObserver());
+    EXPECT_FALSE(player.timerRunning());
+    EXPECT_TRUE(player.subviews().empty());
+    fixture.env.fastForwardBy(3);
+    EXPECT_FALSE(player.moviePlayer());
+    EXPECT_FALSE(player.playerObserver());
+    EXPECT_EQ(fixture.requestsTo(kStreamPath), 1u);
+    fixture.takeEvents();
+
+    // A later clip builds one player's worth of views again and plays.
+    fixture.answerVMAP(vmapSample("served-preroll.xml"));
+    fixture.playClip();
+    ASSERT_TRUE(player.moviePlayer());
+    EXPECT_NE(player.moviePlayer(), firstMovie);
+    EXPECT_EQ(player.subviews().size(), viewsOfOnePlayer);
+    EXPECT_EQ(fixture.movie().playbackState(), MoviePlaybackState::Playing);
+    EXPECT_TRUE(player.timerRunning());
+    EXPECT_EQ(fixture.takeEvents(), (std::vector<std::string> { "videoStarted", "videoPlayed" }));
+    fixture.env.fastForwardBy(1);
+    EXPECT_TRUE(fixture.overlay().isAdPlaying());
+    EXPECT_EQ(fixture.overlay().countdownLabel()->text(), "15");
 }
 
 TEST(KZVideoPlayerTest, ATapOnTheSponsorOpensTheBrowserAndSkipsTheRestOfTheAd)

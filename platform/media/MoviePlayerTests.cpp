@@ -3,12 +3,15 @@
 #include "platform/media/MoviePlayerView.h"
 #include "platform/media/MoviePlayerViewController.h"
 #include "platform/media/MoviePlaylist.h"
+#include "platform/graphics/Text.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -100,6 +103,55 @@ TEST(MoviePlaylist, ReadsOurSubsetAndRefusesEverythingElse)
     for (auto* text : refused)
         EXPECT_FALSE(MoviePlaylist::parse(text)) << text;
     EXPECT_FALSE(MoviePlaylist::parse(std::string(MoviePlaylist::kMaximumSize + 1, '#')));
+}
+
+TEST(MoviePlaylist, LengthsPastADayReadAsADaySoTheTimeShowsBounded)
+{
+    TestEnvironment env;
+    auto player = servedPlayer(env, "#EXTM3U\n#EXTINF:1e300,\nhuge.ts\n#EXTINF:10,Storm watch\nb.ts\n#EXT-X-ENDLIST\n");
+    player->play();
+    env.fastForwardBy(5);
+    EXPECT_EQ(player->duration(), MoviePlaylist::kMaximumSegmentDuration + 10);
+    EXPECT_EQ(MoviePlayerView::formattedTime(player->duration()), "24:00:10");
+    EXPECT_EQ(MoviePlayerView::formattedTime(player->currentPlaybackTime()), "0:05");
+    // Whatever a caller hands the view, the conversion saturates instead of overflowing.
+    EXPECT_EQ(MoviePlayerView::formattedTime(std::nan("")), "0:00");
+    EXPECT_EQ(MoviePlayerView::formattedTime(-1e300), "0:00");
+    EXPECT_EQ(MoviePlayerView::formattedTime(1e300), "2562047788015215:30:07");
+}
+
+TEST(MoviePlayerView, ATitleTooLongForTheWidthShrinksToShowWhole)
+{
+    const std::string title = "Rain & Snow Sweep the Plains";
+    struct Case {
+        const char* name;
+        Rect picture;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        { "full screen upright", { 0, 0, 320, 568 }, true },
+        { "full screen turned", { 0, 0, 568, 320 }, false },
+        { "embedded", { 0, 0, 320, 180 }, false },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto layout = MoviePlayerView::titleLayout(title, testCase.picture);
+        // The title spans the picture but its margins, and shows whole on one line.
+        EXPECT_EQ(layout.box.minX(), testCase.picture.minX() + 8);
+        EXPECT_EQ(layout.box.width(), testCase.picture.width() - 16);
+        EXPECT_EQ(layout.style.numberOfLines, 1);
+        EXPECT_LE(sizeWithFont(title, layout.style.font).width, layout.box.width());
+        double natural = std::clamp(testCase.picture.height() / 12, 10.0, 22.0);
+        if (testCase.shrinks)
+            EXPECT_LT(layout.style.font.pointSize(), natural);
+        else
+            EXPECT_EQ(layout.style.font.pointSize(), natural);
+        EXPECT_GE(layout.style.font.pointSize(), natural * 0.6);
+    }
+    // A title that cannot fit one line even at the smallest size wraps onto a second.
+    auto layout = MoviePlayerView::titleLayout(title + " and the Whole of the Eastern Seaboard", { 0, 0, 320, 568 });
+    EXPECT_EQ(layout.style.numberOfLines, 2);
+    EXPECT_EQ(layout.style.font.pointSize(), 22 * 0.6);
 }
 
 TEST(MoviePlayerController, StatesAndNotificationsInThePlatformsOrder)

@@ -3,7 +3,9 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Text.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/values/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,13 +25,52 @@ MoviePlayerView::MoviePlayerView()
 
 std::string MoviePlayerView::formattedTime(double seconds)
 {
-    long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long>(std::floor(seconds)) : 0;
-    char text[32];
+    // The players' times are bounded by their playlists; the conversion still saturates, so no
+    // time the view is given can overflow it.
+    auto whole = static_cast<long long>(seconds > 0 ? int64OfReal(std::floor(seconds)) : 0);
+    char text[48];
     if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
     else
-        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;
+}
+
+namespace {
+
+constexpr double kMargin = 8;
+
+// The type size of a picture's texts: a twelfth of its height, within readable bounds.
+double typeSizeOf(const Rect& area) { return std::clamp(area.height() / 12, 10.0, 22.0); }
+
+} // namespace
+
+MoviePlayerView::TitleLayout MoviePlayerView::titleLayout(const std::string& title, const Rect& area)
+{
+    double size = typeSizeOf(area);
+    double width = std::max(area.width() - 2 * kMargin, 0.0);
+    TextStyle style { Font::boldSystemFontOfSize(size), Color(0.92, 0.92, 0.92, 1), TextAlignment::Center };
+    // Text widths grow with the type size (glyph positions are not rounded), so one division finds
+    // the size that fills the width; the loop only absorbs rounding at the edge.
+    double smallest = std::max(10.0, size * 0.6);
+    double natural = sizeWithFont(title, style.font).width;
+    if (natural > width && natural > 0) {
+        double fitted = std::max(smallest, std::floor(size * width / natural * 4) / 4);
+        while (fitted > smallest && sizeWithFont(title, style.font.fontWithSize(fitted)).width > width)
+            fitted -= 0.25;
+        fitted = std::max(fitted, smallest);
+        style.font = style.font.fontWithSize(fitted);
+        size = fitted;
+    }
+    double middle = area.center().y;
+    double lineHeight = size * 1.4;
+    if (sizeWithFont(title, style.font).width > width) {
+        style.lineBreakMode = LineBreakMode::WordWrap;
+        style.numberOfLines = 2;
+        return { { area.minX() + kMargin, middle - typeSizeOf(area) * 0.2 - 2 * lineHeight, width, 2 * lineHeight },
+            style };
+    }
+    return { { area.minX() + kMargin, middle - typeSizeOf(area) * 0.2 - lineHeight, width, lineHeight }, style };
 }
 
 void MoviePlayerView::drawRect(BitmapContext& context, const Rect&)
@@ -43,13 +84,14 @@ void MoviePlayerView::drawRect(BitmapContext& context, const Rect&)
     if (player->duration() > 0)
         time += " / " + formattedTime(player->duration());
 
-    double size = std::clamp(area.height() / 12, 10.0, 22.0);
-    TextStyle titleStyle { Font::boldSystemFontOfSize(size), Color(0.92, 0.92, 0.92, 1), TextAlignment::Center };
+    double size = typeSizeOf(area);
     TextStyle timeStyle { Font::systemFontOfSize(size * 0.8), Color(0.7, 0.72, 0.75, 1), TextAlignment::Center };
     double middle = area.center().y;
-    if (!title.empty())
-        context.drawText(title, { area.minX() + 8, middle - size * 1.6, area.width() - 16, size * 1.4 }, titleStyle);
-    context.drawText(time, { area.minX() + 8, middle + size * 0.1, area.width() - 16, size * 1.2 }, timeStyle);
+    if (!title.empty()) {
+        auto layout = titleLayout(title, area);
+        context.drawText(title, layout.box, layout.style);
+    }
+    context.drawText(time, { area.minX() + kMargin, middle + size * 0.1, area.width() - 2 * kMargin, size * 1.2 }, timeStyle);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Text.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -21,6 +22,16 @@ public:
 
     // "m:ss", or "h:mm:ss" from an hour on.
     static std::string formattedTime(double seconds);
+
+    // Where and how the title of the segment shows in a picture of these bounds: across the whole
+    // picture but a small margin, in the picture's type size or, for a title too long for one
+    // line, in the largest smaller size that shows it whole (down to a floor, below which it wraps
+    // onto a second line).
+    struct TitleLayout {
+        Rect box;
+        TextStyle style;
+    };
+    static TitleLayout titleLayout(const std::string& title, const Rect& bounds);
 
 private:
     std::weak_ptr<MoviePlayerController> m_player;

@@ -2,6 +2,7 @@
 
 #include "platform/base/TextLimit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,7 +28,7 @@ std::optional<double> parseSeconds(std::string_view text)
     double seconds = std::strtod(digits.c_str(), &end);
     if (end != digits.c_str() + digits.size() || !std::isfinite(seconds) || seconds < 0)
         return std::nullopt;
-    return seconds;
+    return std::min(seconds, MoviePlaylist::kMaximumSegmentDuration);
 }
 
 } // namespace

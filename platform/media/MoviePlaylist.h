@@ -27,6 +27,9 @@ struct MoviePlaylist {
     static constexpr size_t kMaximumSize = 1024 * 1024;
     static constexpr size_t kMaximumTitleLength = 256;
     static constexpr size_t kMaximumSegmentCount = 10000;
+    // No segment of a stream lasts longer than a day; a longer length is read as a day, so the sum
+    // of a whole list stays a time that can be shown and counted in whole seconds.
+    static constexpr double kMaximumSegmentDuration = 24 * 60 * 60;
 
     // Nothing for a text that is not a playlist of the subset: no header, no end marker, a segment
     // without its address, a length that is not a finite number of at least 0, or too much of it.

@@ -138,36 +138,20 @@ std::vector<std::shared_ptr<KZVMAPLinear>> KZVMAPAdBreak::linears() const
     return result;
 }
 
-namespace {
-
-std::optional<double> contentOffset(KZVMAPAdBreak& adBreak)
+std::optional<double> KZVMAPAdBreak::contentOffset()
 {
-    if (adBreak.timeOffsetType() != KZVMAPTimeOffsetTypeStart && adBreak.timeOffsetType() != KZVMAPTimeOffsetTypeTime)
+    if (m_timeOffsetType != KZVMAPTimeOffsetTypeStart && m_timeOffsetType != KZVMAPTimeOffsetTypeTime)
         return std::nullopt;
-    auto offset = adBreak.getStartTime();
+    auto offset = getStartTime();
     return offset < 0 ? std::nullopt : std::optional(offset);
 }
 
-} // namespace
-
 std::optional<double> KZVMAPAdBreak::streamStartTime()
 {
-    auto offset = contentOffset(*this);
-    auto root = std::dynamic_pointer_cast<KZVMAPElement>(parent());
-    if (!offset || !root || !root->adBreaks())
-        return offset;
-    double start = *offset;
-    bool isBeforeThis = true;
-    for (auto& other : *root->adBreaks()) {
-        if (other.get() == this) {
-            isBeforeThis = false;
-            continue;
-        }
-        auto otherOffset = contentOffset(*other);
-        if (!otherOffset || *otherOffset > *offset || (*otherOffset == *offset && !isBeforeThis))
-            continue;
-        for (auto& linear : other->linears())
-            start += linear->duration();
+    if (auto root = std::dynamic_pointer_cast<KZVMAPElement>(parent())) {
+        root->placeAdsInStream();
+        return m_streamStartTime;
     }
-    return start;
+    // A break outside a document has no breaks before it.
+    return contentOffset();
 }

@@ -47,10 +47,14 @@ public:
 
     // The linear ads of the break's inline ads, in document order.
     std::vector<std::shared_ptr<KZVMAPLinear>> linears() const;
+    // Where the break lies in the content: 0 for "start", the offset for a time. Nothing for a break
+    // that cannot be placed (a kind other than start and time, or a time that does not parse).
+    std::optional<double> contentOffset();
     // Where the break starts in the stitched stream: its content offset plus the durations of the
-    // linear ads of every break placed before it. Nothing for a break that cannot be placed (a kind
-    // other than start and time, or a time that does not parse).
+    // linear ads of every break placed before it. Nothing for a break that cannot be placed. The
+    // document places all its breaks at once, the first time one is asked.
     std::optional<double> streamStartTime();
+    void setStreamStartTime(std::optional<double> start) { m_streamStartTime = start; }
 
     double endTime() const { return m_endTime; }
     const std::shared_ptr<KZVMAPTrackingEvents>& trackingEvents() const { return m_trackingEvents; }
@@ -78,6 +82,7 @@ private:
     int32_t m_timeOffsetType { KZVMAPTimeOffsetTypeTime };
     int32_t m_breakType { 0 };
     std::optional<std::string> m_breakId;
+    std::optional<double> m_streamStartTime;
     // Depth inside an Extensions element being passed over; 0 outside one.
     int m_extensionsDepth { 0 };
 };

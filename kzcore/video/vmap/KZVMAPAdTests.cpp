@@ -38,10 +38,24 @@ std::string linearAd(const std::string& duration, const std::string& skipoffset 
         + more + "</Linear></Creative></Creatives></InLine></Ad>";
 }
 
+// A break at a time offset holding `ads`.
+std::string timedBreak(const char* offset, const std::string& ads)
+{
+    return std::string(R"(<vmap:AdBreak breakType="linear" timeOffset=")") + offset
+        + R"("><vmap:AdSource id="s"><vmap:VASTData><VAST>)" + ads
+        + "</VAST></vmap:VASTData></vmap:AdSource></vmap:AdBreak>";
+}
+
+// The stream extension with its two lengths as written.
+std::string extensionWithLengths(const std::string& content, const std::string& payload)
+{
+    return R"(<unicornOnce ttl="1" contenturi="http://127.0.0.1/s" contentlength=")" + content
+        + R"(" payloadlength=")" + payload + R"(" contextid="c"><requestParameters/></unicornOnce>)";
+}
+
 std::string extension(int content, int payload)
 {
-    return R"(<unicornOnce ttl="1" contenturi="http://127.0.0.1/s" contentlength=")" + std::to_string(content)
-        + R"(" payloadlength=")" + std::to_string(payload) + R"(" contextid="c"><requestParameters/></unicornOnce>)";
+    return extensionWithLengths(std::to_string(content), std::to_string(payload));
 }
 
 TEST(KZVMAPAdTest, ReadsTheServedPreRollAd)
@@ -184,7 +198,13 @@ TEST(KZVMAPAdTest, SkipOffsetsAndDurations)
         double duration;
         double skipOffset;
         bool hasIssue;
+        // A time or length out of range is refused and logged when the document is read.
+        bool isRefused { false };
+        double startTime { 0 };
+        // Content and payload lengths of the extension, when the document has one.
+        std::pair<int64_t, int64_t> lengths { 0, 0 };
     };
+    auto lengths = extensionWithLengths;
     const Case cases[] = {
         { "25 % of 20 s", preroll(linearAd("00:00:20", "25%")), 20, 5, false },
         { "a time", preroll(linearAd("00:00:20", "00:00:05")), 20, 5, false },
@@ -192,11 +212,27 @@ TEST(KZVMAPAdTest, SkipOffsetsAndDurations)
         { "a word", preroll(linearAd("00:00:20", "soon")), 20, 0, true },
         { "a time that does not parse", preroll(linearAd("00:00:20", "start:soon")), 20, 0, true },
         { "a Duration that does not parse", preroll(linearAd("soon", "50%")), 0, 0, false },
-        { "a percentage beyond any number of no duration", preroll(linearAd("soon", "1e999%")), 0, 0, false },
+        { "a percentage beyond any number", preroll(linearAd("soon", "1e999%")), 0, 0, true },
         { "the extension before the Duration", preroll(linearAd("00:00:30", "20%"), "", extension(30, 45)), 15, 3,
-            false },
-        { "an extension shorter than its content", preroll(linearAd("00:00:30"), "", extension(30, 20)), 0, 0, false },
-        { "the extension after the Duration", preroll(linearAd("00:00:30", "20%"), extension(30, 45)), 30, 6, false },
+            false, false, 0, { 30, 45 } },
+        { "an extension shorter than its content", preroll(linearAd("00:00:30"), "", extension(30, 20)), 0, 0, false,
+            false, 0, { 30, 20 } },
+        { "the extension after the Duration", preroll(linearAd("00:00:30", "20%"), extension(30, 45)), 30, 6, false,
+            false, 0, { 30, 45 } },
+        { "a duration of 1e400 seconds", preroll(linearAd("00:00:1e400")), 0, 0, false, true },
+        { "a duration past a day", preroll(linearAd("25:00:00", "50%")), 0, 0, false, true },
+        { "a duration of NaN text", preroll(linearAd("NaN:NaN:NaN", "50%")), 0, 0, false },
+        { "a day exactly", preroll(linearAd("24:00:00", "50%")), 86400, 43200, false },
+        { "a skip offset of 1e400 seconds", preroll(linearAd("00:00:20", "00:00:1e400")), 20, 0, true, true },
+        { "a break 1e400 hours into the clip", vmapDocument(timedBreak("1e400:00:00", linearAd("00:00:05"))), 5, 0,
+            false, true, -1 },
+        // Lengths out of range say nothing about the ad, which keeps its own duration.
+        { "lengths of 1e11 and less than nothing", preroll(linearAd("00:00:30"), "", lengths("99999999999", "-5")), 30,
+            0, false, true, 0, { 0, 0 } },
+        { "a payload of 1e11", preroll(linearAd("00:00:30"), "", lengths("60", "99999999999")), 30, 0, false, true, 0,
+            { 60, 0 } },
+        { "lengths of 1e400 and NaN text", preroll(linearAd("00:00:30"), "", lengths("1e400", "NaN")), 0, 0, false,
+            false, 0, { 1, 0 } },
     };
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -208,6 +244,12 @@ TEST(KZVMAPAdTest, SkipOffsetsAndDurations)
         EXPECT_EQ(linear->skipOffset(), testCase.skipOffset);
         EXPECT_EQ(linear->getIsSkippable(), testCase.skipOffset != 0);
         EXPECT_EQ(parse.parser->issues().has_value(), testCase.hasIssue);
+        EXPECT_EQ(env.log().contains("out of range was refused"), testCase.isRefused);
+        EXPECT_EQ(linear->getStartTime(), testCase.startTime);
+        if (auto& extension = parse.document->unicornOnce()) {
+            EXPECT_EQ(extension->contentLength(), testCase.lengths.first);
+            EXPECT_EQ(extension->payloadLength(), testCase.lengths.second);
+        }
     }
 
     // With several linears each keeps its own Duration, extension or not.
@@ -274,11 +316,6 @@ TEST(KZVMAPAdTest, LinearsLieBackToBackInTheStream)
         // Start and end of each linear, break by break, ad by ad.
         std::vector<std::pair<double, double>> times;
         int32_t errorCode;
-    };
-    auto timedBreak = [](const char* offset, const std::string& ads) {
-        return std::string(R"(<vmap:AdBreak breakType="linear" timeOffset=")") + offset
-            + R"("><vmap:AdSource id="s"><vmap:VASTData><VAST>)" + ads
-            + "</VAST></vmap:VASTData></vmap:AdSource></vmap:AdBreak>";
     };
     const Case cases[] = {
         { "a pre-roll of one ad", vmapSample("served-preroll.xml"), { { 0, 15 } }, 0 },

@@ -16,8 +16,13 @@ public:
     const std::optional<std::vector<std::shared_ptr<KZVMAPAdBreak>>>& adBreaks() const { return m_adBreaks; }
 
     // Once the whole document is read: settles what depends on the whole document (the durations
-    // and skip offsets of the linear ads).
+    // and skip offsets of the linear ads, then where every ad lies in the stream).
     void finishDocument();
+    // Places every break and linear ad in the stitched stream in one pass over the document, the
+    // first time it is asked: the breaks in the order of their content offsets (document order
+    // among equal offsets), each after the linear ads of the breaks before it, and the linear ads of
+    // a break back to back. Breaks that cannot be placed are left out.
+    void placeAdsInStream();
 
     void parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&, const std::string& elementName,
         const std::string& namespaceURI, const std::string& qualifiedName, const Attributes&) override;
@@ -27,4 +32,5 @@ public:
 private:
     std::shared_ptr<KZVMAPUnicornOnce> m_unicornOnce;
     std::optional<std::vector<std::shared_ptr<KZVMAPAdBreak>>> m_adBreaks;
+    bool m_isPlaced { false };
 };

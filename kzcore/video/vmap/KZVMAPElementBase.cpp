@@ -1,6 +1,8 @@
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
 
+#include "kzcore/video/KZVideoTimeLimit.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/values/NumberText.h"
 #include "platform/values/Value.h"
@@ -108,8 +110,17 @@ double KZVMAPElementBase::computeTimeFromString(std::optional<std::string_view> 
     }
     if (pieces.size() != 3)
         return -1.0;
-    return platform::doubleValueOfText(pieces[0]) * 3600 + platform::doubleValueOfText(pieces[1]) * 60
+    double seconds = platform::doubleValueOfText(pieces[0]) * 3600 + platform::doubleValueOfText(pieces[1]) * 60
         + platform::doubleValueOfText(pieces[2]);
+    return isTimeWithinLimit(seconds, *text) ? seconds : -1.0;
+}
+
+bool KZVMAPElementBase::isTimeWithinLimit(double seconds, std::string_view what)
+{
+    if (KZVideoIsTimeWithinLimit(seconds))
+        return true;
+    platform::logFormat("A VMAP time out of range was refused: %@", keptText(what));
+    return false;
 }
 
 std::optional<platform::URL> KZVMAPElementBase::addressFromText(std::string_view text)

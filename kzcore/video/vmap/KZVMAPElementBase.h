@@ -66,8 +66,12 @@ public:
     bool areRequiredAttributesMissingRequiredAttributesMissingAttributes(const Attributes&,
         const std::vector<std::string>& required,
         std::vector<std::string>& missing) const; // areRequiredAttributesMissing:requiredAttributes:missingAttributes:
-    // "hh:mm:ss[.fff]" in seconds; anything after a "+" or "-" is cut off; -1.0 for any other shape.
+    // "hh:mm:ss[.fff]" in seconds; anything after a "+" or "-" is cut off; -1.0 for any other shape,
+    // and for a time past the limit of times read from outside (logged).
     static double computeTimeFromString(std::optional<std::string_view>);
+    // Whether a time or length read from the document is believable: finite, not negative and
+    // within the video code's limit. One that is not is logged, naming what it was, and refused.
+    static bool isTimeWithinLimit(double seconds, std::string_view what);
 
     const std::shared_ptr<platform::XMLParser>& parser() const { return m_parser; }
     int32_t errorCode() const { return m_errorCode; }

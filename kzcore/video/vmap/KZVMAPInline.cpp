@@ -42,22 +42,13 @@ void KZVMAPInline::addImpression()
         reportIssue(platform::format("An impression node has a bad URL: %@", m_currentNodeText.text()));
         return;
     }
-    for (auto& [id, addresses] : m_impressions) {
-        if (id == m_currentImpressionID) {
-            addresses.push_back(std::move(*url));
-            return;
-        }
-    }
-    m_impressions.emplace_back(m_currentImpressionID, std::vector<platform::URL> { std::move(*url) });
+    m_impressions.valueForKey(m_currentImpressionID).push_back(std::move(*url));
 }
 
 std::vector<platform::URL> KZVMAPInline::impressionsForID(std::string_view id) const
 {
-    for (auto& [existing, addresses] : m_impressions) {
-        if (existing == id)
-            return addresses;
-    }
-    return {};
+    auto* addresses = m_impressions.find(id);
+    return addresses ? *addresses : std::vector<platform::URL> {};
 }
 
 void KZVMAPInline::parserDidEndElementNamespaceURIQualifiedName(

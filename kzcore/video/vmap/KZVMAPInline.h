@@ -2,6 +2,7 @@
 
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
 #include "kzcore/video/vmap/KZVMAPNodeText.h"
+#include "kzcore/video/vmap/KZVMAPOrderedMap.h"
 
 #include <utility>
 
@@ -24,7 +25,7 @@ public:
     // The key of the impressions without an id.
     static constexpr const char* kNoImpressionID = "noid";
 
-    using Impressions = std::vector<std::pair<std::string, std::vector<platform::URL>>>;
+    using Impressions = KZVMAPOrderedMap<std::vector<platform::URL>>;
 
     const std::vector<std::shared_ptr<KZVMAPCompanion>>& companionAds() const { return m_companionAds; }
     const std::optional<platform::URL>& error() const { return m_error; }

@@ -10,7 +10,6 @@
 #include "platform/base/Format.h"
 #include "platform/values/NumberText.h"
 
-#include <cmath>
 
 void KZVMAPLinear::baseInitialization()
 {
@@ -30,9 +29,12 @@ void KZVMAPLinear::loadAttributes(const Attributes& attributes)
             return;
         }
     } else if (skipoffset->find('%') != std::string::npos) {
-        // Kept negated until the duration is known.
-        m_skipOffset = -platform::doubleValueOfText(std::string_view(*skipoffset).substr(0, skipoffset->size() - 1));
-        return;
+        // Kept negated until the duration is known. Only a share of the ad is a percentage.
+        double percent = platform::doubleValueOfText(std::string_view(*skipoffset).substr(0, skipoffset->size() - 1));
+        if (percent >= 0 && percent <= 100) {
+            m_skipOffset = -percent;
+            return;
+        }
     }
     reportIssue(platform::format("Linear creative has a bad skipoffset attribute value: %@", keptText(*skipoffset)));
 }
@@ -95,16 +97,13 @@ void KZVMAPLinear::readDuration()
 
 void KZVMAPLinear::finishWithLinearCount(size_t linearsInDocument)
 {
-    if (linearsInDocument == 1 && m_extensionBeforeDuration)
+    if (linearsInDocument == 1 && m_extensionBeforeDuration && m_extensionBeforeDuration->areLengthsUsable())
         m_duration = static_cast<double>(m_extensionBeforeDuration->payloadLength())
             - static_cast<double>(m_extensionBeforeDuration->contentLength());
     if (m_duration < 0)
         m_duration = 0;
     if (m_skipOffset < 0)
         m_skipOffset = m_duration * -m_skipOffset * 0.01;
-    // A percentage too large to be a number, of no duration, skips nothing.
-    if (std::isnan(m_skipOffset))
-        m_skipOffset = 0;
 }
 
 std::shared_ptr<KZVMAPAdBreak> KZVMAPLinear::adBreak() const
@@ -136,19 +135,12 @@ double KZVMAPLinear::getStartTime()
     default:
         break;
     }
-    auto breakStart = adBreak->streamStartTime();
-    if (!breakStart)
-        return m_startTime = -1.0;
-    // The linears of the ads before this one in the break play first.
-    double start = *breakStart;
-    auto ownAd = parent() ? parent()->parent() : nullptr;
-    for (auto& linear : adBreak->linears()) {
-        auto ad = linear->parent() ? linear->parent()->parent() : nullptr;
-        if (ad == ownAd)
-            break;
-        start += linear->duration();
-    }
-    return m_startTime = start;
+    // The document places all its ads at once; a break it could not place leaves the start unknown.
+    if (auto root = std::dynamic_pointer_cast<KZVMAPElement>(adBreak->parent()))
+        root->placeAdsInStream();
+    else
+        m_startTime = adBreak->contentOffset().value_or(-1.0);
+    return m_startTime;
 }
 
 double KZVMAPLinear::getEndTime()

@@ -34,11 +34,19 @@ public:
     const std::optional<std::vector<std::shared_ptr<KZVMAPIcon>>>& icons() const { return m_icons; }
     const std::string& currentNodeText() const { return m_currentNodeText.text(); }
 
+    // Where the document placed the ad in the stream (see KZVMAPElement::placeAdsInStream).
+    void setStreamPlacement(double startTime)
+    {
+        m_startTime = startTime;
+        m_endTime = -1.0;
+    }
+
     // The break that holds this linear; nothing outside a complete tree.
     std::shared_ptr<KZVMAPAdBreak> adBreak() const;
 
     // When the document is read: the duration from the stream extension (for the one linear ad of
-    // a document, when its Duration follows the extension), then a skip offset given in percent.
+    // a document, when its Duration follows the extension and its lengths were in range), then a
+    // skip offset given in percent.
     void finishWithLinearCount(size_t linearsInDocument);
 
     void baseInitialization() override;

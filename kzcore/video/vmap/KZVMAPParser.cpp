@@ -39,10 +39,13 @@ void KZVMAPParser::parseWithCallbackParseError(CompleteCallback parseComplete, E
     // The completion keeps the parser and both callbacks until it has run.
     auto self = sharedAs<KZVMAPParser>();
     std::lock_guard lock(m_parseSyncObj);
-    platform::HTTPClient::shared()->send(
+    m_downloadTask = platform::HTTPClient::shared()->send(
         platform::HTTPRequest(*m_xmlUrl),
         [self, completeCallback = std::move(parseComplete), errorCallback = std::move(errorCallback)](
             const platform::HTTPResult& result) {
+            self->m_downloadTask = nullptr;
+            if (self->m_isCancelled)
+                return;
             if (result.error) {
                 platform::logFormat("Failed to download a VMAP doc: %@", *result.error);
                 if (errorCallback)
@@ -55,29 +58,41 @@ void KZVMAPParser::parseWithCallbackParseError(CompleteCallback parseComplete, E
         queue);
 }
 
+void KZVMAPParser::cancel()
+{
+    m_isCancelled = true;
+    if (auto task = std::exchange(m_downloadTask, nullptr))
+        platform::HTTPClient::shared()->cancel(task);
+}
+
 void KZVMAPParser::parseDataWithCallbackParseError(
     std::string bytes, const CompleteCallback& completeCallback, const ErrorCallback& errorCallback)
 {
-    if (bytes.size() > kMaximumDocumentSize) {
+    if (bytes.size() > kMaximumDocumentSize)
         failWith(
             platform::format("The VMAP document is too large (%lu bytes).", static_cast<unsigned long>(bytes.size())));
-    } else {
-        auto reader = std::make_shared<platform::XMLParser>(platform::XMLParser::createWithData(std::move(bytes)));
-        setParser(reader);
-        reader->setShouldProcessNamespaces(true);
-        reader->setDelegate(sharedAs<KZVMAPElementBase>());
-        reader->parse();
-        if (!invalid() && !m_vmapDocument)
-            failWith("Root node is not VMAP");
-    }
+    else
+        readDocument(std::move(bytes));
     if (invalid()) {
         platform::logFormat("Failed to parse a vmap doc:%@", parseError());
         if (errorCallback)
             errorCallback(makeError(errorCode(), KZVMAPParseError::kDataFailedToParse));
         return;
     }
-    m_vmapDocument->finishDocument();
     completeCallback(m_vmapDocument);
+}
+
+void KZVMAPParser::readDocument(std::string bytes)
+{
+    auto reader = std::make_shared<platform::XMLParser>(platform::XMLParser::createWithData(std::move(bytes)));
+    setParser(reader);
+    reader->setShouldProcessNamespaces(true);
+    reader->setDelegate(sharedAs<KZVMAPElementBase>());
+    reader->parse();
+    if (!invalid() && !m_vmapDocument)
+        failWith("Root node is not VMAP");
+    if (!invalid())
+        m_vmapDocument->finishDocument();
 }
 
 void KZVMAPParser::failWith(std::string reason)

@@ -8,6 +8,10 @@
 
 class KZVMAPElement;
 
+namespace platform {
+class HTTPTask;
+}
+
 // Downloads a VMAP document and reads it into its element tree. It is the top object of the tree:
 // the fatal error that ended a parse and the issues of the whole document end up here, so callers
 // keep the parser to read `issues` after the document arrived.
@@ -31,8 +35,13 @@ public:
 
     void initWithUrl(platform::URL);
     void parseWithCallbackParseError(CompleteCallback, ErrorCallback); // parseWithCallback:parseError:
+    // Gives up the download still out, if any: its answer is not read and neither callback runs.
+    void cancel();
     // Reads a document that is already here and runs the callback at once.
     void parseDataWithCallbackParseError(std::string bytes, const CompleteCallback&, const ErrorCallback&);
+    // Reads the bytes into the tree (`vmapDocument`, or `invalid` with the reason) without the size
+    // check of a downloaded document and without callbacks.
+    void readDocument(std::string bytes);
 
     const std::optional<platform::URL>& xmlUrl() const { return m_xmlUrl; }
     const std::shared_ptr<KZVMAPElement>& vmapDocument() const { return m_vmapDocument; }
@@ -48,6 +57,8 @@ private:
     void failWith(std::string reason);
 
     std::mutex m_parseSyncObj;
+    std::shared_ptr<platform::HTTPTask> m_downloadTask;
+    bool m_isCancelled { false };
     std::optional<platform::URL> m_xmlUrl;
     std::shared_ptr<KZVMAPElement> m_vmapDocument;
 };

@@ -1,6 +1,7 @@
 #include "kzcore/video/vmap/KZVMAPAdBreak.h"
 #include "kzcore/video/vmap/KZVMAPAdSource.h"
 #include "kzcore/video/vmap/KZVMAPElement.h"
+#include "kzcore/video/vmap/KZVMAPOrderedMap.h"
 #include "kzcore/video/vmap/KZVMAPParser.h"
 #include "kzcore/video/vmap/KZVMAPTestSupport.h"
 #include "kzcore/video/vmap/KZVMAPTrackingEvents.h"
@@ -268,6 +269,29 @@ TEST(KZVMAPParserTest, TrackingEventsByName)
     events->addTrackingForEventWithEventType(*platform::URL::create("http://127.0.0.1/x"), 15);
     EXPECT_EQ(events->getTrackingForEventWithString("start").size(), 1u);
     EXPECT_EQ(events->getTrackingEvents().size(), 6u);
+}
+
+TEST(KZVMAPParserTest, OrderedMapsKeepTheFirstOrderAndFindEveryKey)
+{
+    KZVMAPOrderedMap<int> map;
+    EXPECT_FALSE(map.find("any"));
+    // Enough keys to grow the index several times; every key is met twice.
+    for (int round = 0; round < 2; ++round) {
+        for (int key = 999; key >= 0; --key)
+            map.valueForKey("k" + std::to_string(key)) += key;
+    }
+    ASSERT_EQ(map.size(), 1000u);
+    EXPECT_EQ(map[0].first, "k999");
+    EXPECT_EQ(map[999].first, "k0");
+    for (int key = 0; key < 1000; ++key) {
+        auto* value = map.find("k" + std::to_string(key));
+        ASSERT_TRUE(value) << key;
+        EXPECT_EQ(*value, 2 * key);
+    }
+    EXPECT_FALSE(map.find("k1000"));
+    EXPECT_FALSE(map.find(""));
+    map.valueForKey("") = 7;
+    EXPECT_EQ(*map.find(""), 7);
 }
 
 TEST(KZVMAPParserTest, EventNumbersAndNamesAreInverse)

@@ -60,11 +60,8 @@ std::vector<std::string> KZVMAPTrackingEvents::getTrackingEvents() const
 
 KZVMAPTrackingEvents::Addresses KZVMAPTrackingEvents::getTrackingForEventWithString(std::string_view name) const
 {
-    for (auto& [existing, addresses] : m_trackingEvents) {
-        if (existing == name)
-            return addresses;
-    }
-    return {};
+    auto* addresses = m_trackingEvents.find(name);
+    return addresses ? *addresses : Addresses {};
 }
 
 KZVMAPTrackingEvents::Addresses KZVMAPTrackingEvents::getTrackingForEventWithEventType(int32_t type) const
@@ -75,13 +72,7 @@ KZVMAPTrackingEvents::Addresses KZVMAPTrackingEvents::getTrackingForEventWithEve
 
 void KZVMAPTrackingEvents::addTrackingForEventWithString(platform::URL url, const std::string& name)
 {
-    for (auto& [existing, addresses] : m_trackingEvents) {
-        if (existing == name) {
-            addresses.push_back(std::move(url));
-            return;
-        }
-    }
-    m_trackingEvents.emplace_back(name, Addresses { std::move(url) });
+    m_trackingEvents.valueForKey(name).push_back(std::move(url));
 }
 
 void KZVMAPTrackingEvents::addTrackingForEventWithEventType(platform::URL url, int32_t type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
+#include "kzcore/video/vmap/KZVMAPOrderedMap.h"
 
 #include <utility>
 
@@ -44,7 +45,7 @@ public:
     static int32_t getTrackingTypeWithString(std::string_view); // getTrackingTypeWithString:
     static std::optional<std::string> getTrackingStringWithType(int32_t); // getTrackingStringWithType:
 
-    const std::vector<std::pair<std::string, Addresses>>& trackingEvents() const { return m_trackingEvents; }
+    const KZVMAPOrderedMap<Addresses>& trackingEvents() const { return m_trackingEvents; }
 
     void parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&, const std::string& elementName,
         const std::string& namespaceURI, const std::string& qualifiedName, const Attributes&) override;
@@ -54,7 +55,7 @@ public:
     void parserFoundCDATA(platform::XMLParser&, const std::string&) override;
 
 private:
-    std::vector<std::pair<std::string, Addresses>> m_trackingEvents;
+    KZVMAPOrderedMap<Addresses> m_trackingEvents;
     std::string m_trackingAttributeString;
     std::string m_trackingContentString;
 };

@@ -3,6 +3,15 @@
 #include "platform/base/Format.h"
 #include "platform/intl/PercentEncoding.h"
 
+int64_t KZVMAPUnicornOnce::lengthAttribute(const Attributes& attributes, std::string_view name)
+{
+    auto length = integerAttribute(attributes, name);
+    if (isTimeWithinLimit(static_cast<double>(length), std::string(name) + "=" + std::to_string(length)))
+        return length;
+    m_areLengthsUsable = false;
+    return 0;
+}
+
 void KZVMAPUnicornOnce::loadAttributes(const Attributes& attributes)
 {
     std::vector<std::string> missing;
@@ -12,8 +21,8 @@ void KZVMAPUnicornOnce::loadAttributes(const Attributes& attributes)
         return;
     }
     m_ttl = integerAttribute(attributes, "ttl");
-    m_contentLength = integerAttribute(attributes, "contentlength");
-    m_payloadLength = integerAttribute(attributes, "payloadlength");
+    m_contentLength = lengthAttribute(attributes, "contentlength");
+    m_payloadLength = lengthAttribute(attributes, "payloadlength");
     m_contentURI = addressFromText(*attributes.valueForName("contenturi"));
     m_contextID = keptText(*attributes.valueForName("contextid"));
 }
@@ -33,13 +42,7 @@ void KZVMAPUnicornOnce::parserDidStartElementNamespaceURIQualifiedNameAttributes
         reportError("parameter node missing a value attribute or value");
         return;
     }
-    for (auto& [existingKey, existingValue] : m_parameters) {
-        if (existingKey == *key) {
-            existingValue = keptText(*value);
-            return;
-        }
-    }
-    m_parameters.emplace_back(keptText(*key), keptText(*value));
+    m_parameters.valueForKey(keptText(*key)) = keptText(*value);
 }
 
 void KZVMAPUnicornOnce::parserDidEndElementNamespaceURIQualifiedName(
@@ -52,11 +55,8 @@ void KZVMAPUnicornOnce::parserDidEndElementNamespaceURIQualifiedName(
 
 std::optional<std::string> KZVMAPUnicornOnce::parameterForKey(std::string_view key) const
 {
-    for (auto& [existingKey, value] : m_parameters) {
-        if (existingKey == key)
-            return value;
-    }
-    return std::nullopt;
+    auto* value = m_parameters.find(key);
+    return value ? std::optional(*value) : std::nullopt;
 }
 
 std::optional<platform::URL> KZVMAPUnicornOnce::getFormattedVideoURL()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
+#include "kzcore/video/vmap/KZVMAPOrderedMap.h"
 
 #include <utility>
 
@@ -9,7 +10,7 @@
 class KZVMAPUnicornOnce : public KZVMAPElementBase {
     PLATFORM_OBJECT(KZVMAPUnicornOnce, KZVMAPElementBase)
 public:
-    using Parameters = std::vector<std::pair<std::string, std::string>>;
+    using Parameters = KZVMAPOrderedMap<std::string>;
 
     // The stream address: the content address with the request parameters appended, keys and
     // values escaped, in document order. Nothing when the content address was not usable; nothing,
@@ -27,6 +28,8 @@ public:
     // Seconds of the content alone.
     int64_t contentLength() const { return m_contentLength; }
     const std::optional<platform::URL>& contentURI() const { return m_contentURI; }
+    // No when a length was out of range: the lengths then say nothing about the ads' durations.
+    bool areLengthsUsable() const { return m_areLengthsUsable; }
 
     void loadAttributes(const Attributes&) override;
     void parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&, const std::string& elementName,
@@ -35,6 +38,9 @@ public:
         const std::string& namespaceURI, const std::string& qualifiedName) override;
 
 private:
+    // A length out of range is refused: it reads as 0 and marks the lengths unusable.
+    int64_t lengthAttribute(const Attributes&, std::string_view name);
+
     std::optional<platform::URL> m_formattedURL;
     int64_t m_ttl { 0 };
     Parameters m_parameters;
@@ -42,4 +48,5 @@ private:
     int64_t m_payloadLength { 0 };
     int64_t m_contentLength { 0 };
     std::optional<platform::URL> m_contentURI;
+    bool m_areLengthsUsable { true };
 };

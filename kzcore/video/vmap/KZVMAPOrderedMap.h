@@ -1,0 +1,88 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A map from text keys that keeps its keys in the order they first came. Documents fill these maps
+// one entry at a time (impression ids, tracking event names, stream parameters), so a key is found
+// through a hash index rather than a scan, and reading a document stays linear in its size.
+//
+// The index is one flat table probed in order (at most half full), holding each key's hash and its
+// place in the list: a look-up reads one stretch of memory instead of chasing list nodes, which
+// keeps large maps as quick per key as small ones.
+template <typename Value> class KZVMAPOrderedMap {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    // The value under the key, made empty (at the end of the order) when the key is new.
+    Value& valueForKey(std::string_view key)
+    {
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        size_t hash = hashOf(key);
+        auto& slot = m_slots[slotFor(key, hash)];
+        if (slot.position)
+            return m_entries[slot.position - 1].second;
+        m_entries.emplace_back(std::string(key), Value {});
+        slot = { hash, m_entries.size() };
+        return m_entries.back().second;
+    }
+
+    // Nothing when the key is absent.
+    const Value* find(std::string_view key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        auto& slot = m_slots[slotFor(key, hashOf(key))];
+        return slot.position ? &m_entries[slot.position - 1].second : nullptr;
+    }
+
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    const Entry& operator[](size_t position) const { return m_entries[position]; }
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+private:
+    struct Slot {
+        size_t hash { 0 };
+        // The entry's place in the list plus one; 0 for an empty slot.
+        size_t position { 0 };
+    };
+
+    static size_t hashOf(std::string_view key) { return std::hash<std::string_view> {}(key); }
+
+    // The slot that holds the key, or the empty slot where it belongs.
+    size_t slotFor(std::string_view key, size_t hash) const
+    {
+        size_t mask = m_slots.size() - 1;
+        for (size_t index = hash & mask;; index = (index + 1) & mask) {
+            auto& slot = m_slots[index];
+            if (!slot.position || (slot.hash == hash && m_entries[slot.position - 1].first == key))
+                return index;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> slots(std::max<size_t>(16, m_slots.size() * 2));
+        size_t mask = slots.size() - 1;
+        for (auto& slot : m_slots) {
+            if (!slot.position)
+                continue;
+            size_t index = slot.hash & mask;
+            while (slots[index].position)
+                index = (index + 1) & mask;
+            slots[index] = slot;
+        }
+        m_slots = std::move(slots);
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots;
+};
