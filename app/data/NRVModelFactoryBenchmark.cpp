@@ -4,6 +4,7 @@
 // DOM parse of that document, and the same record unarchived against built from JSON.
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVModelFactory.h"
+#include "platform/testing/HeldHeap.h"
 #include "platform/values/JSON.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
@@ -15,6 +16,9 @@
 #include <sstream>
 
 namespace {
+
+// Both sides run on a heap that keeps what it grew to, so runs compare with one another.
+const bool isHeapHeld = platform::holdHeap();
 
 // The Atlanta sample with its forecast lists repeated until the document is about 100 KB.
 const std::string& scaledDocument()

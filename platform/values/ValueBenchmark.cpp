@@ -1,4 +1,5 @@
 #include "platform/base/Format.h"
+#include "platform/testing/HeldHeap.h"
 #include "platform/values/JSON.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,9 @@
 // The document is made here (our own data), about 100 KB: a place, current conditions, 312 hours
 // and 15 days of forecast, alerts and a few nested texts, shaped like the service's documents.
 namespace {
+
+// Both sides run on a heap that keeps what it grew to, so runs compare with one another.
+const bool isHeapHeld = platform::holdHeap();
 
 std::string weatherDocument()
 {
