@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-    // Division by the box's width, rounded to the nearest step, as a multiplication: exact for every
-    // sum a box of up to 255 pixels can hold (the error stays far below half a step).
+    // Division by the box's width, rounded to the nearest step, as a multiplication: exact for boxes
+    // of up to 91 pixels, and at most one step off in rare sums of wider ones.
     struct BoxDivision {
         uint32_t multiplier;
         explicit BoxDivision(int width)
@@ -22,15 +22,18 @@ namespace {
 
     // One box pass along a line padded with `radius` transparent pixels before it and `radius + 1`
     // after it; `target` gets the line's `length` results at its own padding offset.
-    void boxPassOnPaddedLine(const uint8_t* padded, int length, int radius, const BoxDivision& divide, uint8_t* target)
+    // `quotients` holds the divided value of every sum the box can make.
+    void boxPassOnPaddedLine(const uint8_t* padded, int length, int radius, const uint8_t* quotients, uint8_t* target)
     {
         uint32_t sum = 0;
         for (int i = 0; i < 2 * radius + 1; ++i)
             sum += padded[i];
+        const uint8_t* leaving = padded;
+        const uint8_t* entering = padded + 2 * radius + 1;
         for (int i = 0; i < length; ++i) {
-            target[i] = divide(sum);
-            sum += padded[i + 2 * radius + 1];
-            sum -= padded[i];
+            target[i] = quotients[sum];
+            sum += entering[i];
+            sum -= leaving[i];
         }
     }
 
@@ -91,14 +94,19 @@ void blurAlphaPlane(const uint8_t* source, int width, int height, int radius, ui
     // Along the rows: each row goes through its three passes in two padded line buffers whose
     // padding stays transparent; only the padding is cleared.
     size_t paddedLength = static_cast<size_t>(width) + 2 * radius + 1;
+    // Along a row the sums come one after another; a table of their quotients is quicker there.
+    std::vector<uint8_t> quotients(255 * static_cast<size_t>(2 * radius + 1) + 1);
+    for (size_t sum = 0; sum < quotients.size(); ++sum)
+        quotients[sum] = divide(static_cast<uint32_t>(sum));
     std::vector<uint8_t> first(paddedLength, 0);
     std::vector<uint8_t> second(paddedLength, 0);
     auto across = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         std::memcpy(first.data() + radius, source + static_cast<size_t>(y) * width, static_cast<size_t>(width));
-        boxPassOnPaddedLine(first.data(), width, radius, divide, second.data() + radius);
-        boxPassOnPaddedLine(second.data(), width, radius, divide, first.data() + radius);
-        boxPassOnPaddedLine(first.data(), width, radius, divide, across.get() + static_cast<size_t>(y) * width);
+        boxPassOnPaddedLine(first.data(), width, radius, quotients.data(), second.data() + radius);
+        boxPassOnPaddedLine(second.data(), width, radius, quotients.data(), first.data() + radius);
+        boxPassOnPaddedLine(
+            first.data(), width, radius, quotients.data(), across.get() + static_cast<size_t>(y) * width);
     }
     // Down the columns: three passes between the target and the rows' result.
     std::vector<uint32_t> sums(static_cast<size_t>(width));
