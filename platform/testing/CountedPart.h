@@ -13,6 +13,9 @@
 #define NRV_HAS_CALLGRIND 0
 #endif
 
+#include <cstdint>
+#include <string>
+
 namespace platform::counted {
 
 inline void startCounting()
@@ -34,6 +37,13 @@ inline void dumpCount([[maybe_unused]] const char* name)
 #if NRV_HAS_CALLGRIND
     CALLGRIND_DUMP_STATS_AT(name);
 #endif
+}
+
+// Dumps what a benchmark's loop counted as a part named after its side and its iterations ("side xN"),
+// which tools/callgrind-parts reads back as instructions per iteration.
+inline void dumpCountOfRun(const char* side, int64_t iterations)
+{
+    dumpCount((std::string(side) + " x" + std::to_string(iterations)).c_str());
 }
 
 } // namespace platform::counted

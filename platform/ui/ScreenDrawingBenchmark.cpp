@@ -33,12 +33,6 @@ namespace {
 
 using namespace platform;
 
-// Each run of a side's loop is counted as a part of its own, named with its iterations.
-void dumpCountOfRun(const char* side, const benchmark::State& state)
-{
-    counted::dumpCount((std::string(side) + " x" + std::to_string(state.iterations())).c_str());
-}
-
 fixture::WeatherScreen& weatherScreen()
 {
     static auto* screen = new fixture::WeatherScreen(fixture::makeWeatherScreen());
@@ -55,7 +49,7 @@ void BM_DrawWeatherScreenThroughViews(benchmark::State& state)
         benchmark::DoNotOptimize(context.pixelAt(0, 0));
         counted::stopCounting();
     }
-    dumpCountOfRun("views", state);
+    counted::dumpCountOfRun("views", state.iterations());
 }
 BENCHMARK(BM_DrawWeatherScreenThroughViews)->Unit(benchmark::kMillisecond);
 
@@ -71,7 +65,7 @@ void BM_DrawWeatherScreenThroughViewsBlurringEveryShadow(benchmark::State& state
         benchmark::DoNotOptimize(context.pixelAt(0, 0));
         counted::stopCounting();
     }
-    dumpCountOfRun("views blurring every shadow", state);
+    counted::dumpCountOfRun("views blurring every shadow", state.iterations());
 }
 BENCHMARK(BM_DrawWeatherScreenThroughViewsBlurringEveryShadow)->Unit(benchmark::kMillisecond);
 
@@ -191,31 +185,59 @@ namespace plain {
         }
     };
 
-    // Three box passes each way over an alpha plane, transparent outside.
+    // Three box passes each way over an alpha plane, transparent outside: running sums along the
+    // rows, and running sums of whole rows down the columns; the division by the box's width is a
+    // multiplication by its reciprocal.
     void boxBlur(std::vector<uint8_t>& alpha, int width, int height, int radius)
     {
+        const uint32_t window = 2 * static_cast<uint32_t>(radius) + 1;
+        const uint32_t reciprocal = ((1u << 16) + window / 2) / window;
         std::vector<uint8_t> scratch(alpha.size());
-        int window = 2 * radius + 1;
-        auto pass = [&](int length, int lines, size_t step, size_t lineStep) {
-            for (int line = 0; line < lines; ++line) {
-                const uint8_t* in = alpha.data() + line * lineStep;
-                uint8_t* out = scratch.data() + line * lineStep;
-                int sum = 0;
-                for (int i = 0; i <= std::min(radius, length - 1); ++i)
-                    sum += in[i * step];
-                for (int i = 0; i < length; ++i) {
-                    out[i * step] = static_cast<uint8_t>((sum + window / 2) / window);
-                    if (i + radius + 1 < length)
-                        sum += in[(i + radius + 1) * step];
-                    if (i - radius >= 0)
-                        sum -= in[(i - radius) * step];
+        std::vector<uint32_t> columnSums(static_cast<size_t>(width));
+        auto at = [width](std::vector<uint8_t>& plane, int y) { return plane.data() + static_cast<size_t>(y) * width; };
+        auto across = [&](std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* in = at(from, y);
+                uint8_t* out = at(to, y);
+                uint32_t sum = 0;
+                for (int x = 0; x <= std::min(radius, width - 1); ++x)
+                    sum += in[x];
+                for (int x = 0; x < width; ++x) {
+                    out[x] = static_cast<uint8_t>((sum * reciprocal + (1u << 15)) >> 16);
+                    if (x + radius + 1 < width)
+                        sum += in[x + radius + 1];
+                    if (x - radius >= 0)
+                        sum -= in[x - radius];
                 }
             }
-            alpha.swap(scratch);
+        };
+        auto down = [&](std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
+            uint32_t* __restrict sums = columnSums.data();
+            std::fill_n(sums, width, 0);
+            for (int y = 0; y <= std::min(radius, height - 1); ++y) {
+                const uint8_t* __restrict in = at(from, y);
+                for (int x = 0; x < width; ++x)
+                    sums[x] += in[x];
+            }
+            for (int y = 0; y < height; ++y) {
+                uint8_t* __restrict out = at(to, y);
+                for (int x = 0; x < width; ++x)
+                    out[x] = static_cast<uint8_t>((sums[x] * reciprocal + (1u << 15)) >> 16);
+                if (y + radius + 1 < height) {
+                    const uint8_t* __restrict in = at(from, y + radius + 1);
+                    for (int x = 0; x < width; ++x)
+                        sums[x] += in[x];
+                }
+                if (y - radius >= 0) {
+                    const uint8_t* __restrict in = at(from, y - radius);
+                    for (int x = 0; x < width; ++x)
+                        sums[x] -= in[x];
+                }
+            }
         };
         for (int i = 0; i < 3; ++i) {
-            pass(width, height, 1, static_cast<size_t>(width));
-            pass(height, width, static_cast<size_t>(width), 1);
+            across(alpha, scratch);
+            down(scratch, alpha);
         }
     }
 
@@ -390,7 +412,7 @@ void BM_DrawWeatherScreenWithPlainCairo(benchmark::State& state)
         cairo_surface_destroy(surface);
         counted::stopCounting();
     }
-    dumpCountOfRun("plain Cairo", state);
+    counted::dumpCountOfRun("plain Cairo", state.iterations());
     for (auto* icon : icons)
         cairo_surface_destroy(icon);
     cairo_surface_destroy(sky);
