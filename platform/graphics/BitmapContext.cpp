@@ -454,6 +454,8 @@ Rect BitmapContext::clipBoundingBox() const
 
 bool BitmapContext::isOnWholePixels(const Rect& r) const
 {
+    if (m_impl->top().states.back().alpha < 1)
+        return false;
     cairo_t* cr = m_impl->cairo();
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);

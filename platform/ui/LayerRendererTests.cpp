@@ -133,6 +133,7 @@ TEST(LayerRenderer, LeavesOutABackgroundOnlyWhereOpaqueSublayersHideItWholly)
         std::function<void(View& parent, View& cover)> change;
         bool isCovered;
         double shift { 0 };
+        double alpha { 1 };
     };
     const std::vector<Case> cases {
         { "opaque and whole", [](View&, View&) {}, true },
@@ -185,6 +186,7 @@ TEST(LayerRenderer, LeavesOutABackgroundOnlyWhereOpaqueSublayersHideItWholly)
             },
             false },
         { "on half pixels", [](View&, View&) {}, false, 0.25 },
+        { "faded by the context", [](View&, View&) {}, false, 0, 0.5 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +196,7 @@ TEST(LayerRenderer, LeavesOutABackgroundOnlyWhereOpaqueSublayersHideItWholly)
         c.change(*parent, *cover);
         BitmapContext context({ 40, 30 }, 2);
         context.translateCTM(c.shift, 0);
+        context.setAlpha(c.alpha);
         EXPECT_EQ(LayerRenderer::isBackgroundCovered(*parent->layer(), context), c.isCovered);
 
         // Whether or not the fill was left out, no red shows at the cover's edges.
