@@ -4,6 +4,8 @@
 // DOM parse of that document, and the same record unarchived against built from JSON.
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVModelFactory.h"
+#include "platform/testing/CountedPart.h"
+#include "platform/testing/HeldHeap.h"
 #include "platform/values/JSON.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
@@ -15,6 +17,11 @@
 #include <sstream>
 
 namespace {
+
+// Both sides run on a heap that keeps what it grew to, so runs compare with one another. Each side's
+// loop also counts its instructions when run under callgrind (platform/testing/CountedPart.h): times
+// swing with the machine's load, counts do not.
+const bool isHeapHeld = platform::holdHeap();
 
 // The Atlanta sample with its forecast lists repeated until the document is about 100 KB.
 const std::string& scaledDocument()
@@ -44,10 +51,15 @@ void rawDOMParse(benchmark::State& state)
 {
     const std::string& text = scaledDocument();
     for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.IsArray());
+        platform::counted::startCounting();
+        {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(document.IsArray());
+        }
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("rawDOMParse", state.iterations());
     state.SetBytesProcessed(state.iterations() * text.size());
     state.counters["bytes"] = text.size();
 }
@@ -58,9 +70,14 @@ void locationFromJSON(benchmark::State& state)
     const std::string& text = scaledDocument();
     auto factory = NRVModelFactory::sharedInstance();
     for (auto _ : state) {
-        auto location = factory->modelUsingJSON(text);
-        benchmark::DoNotOptimize(location.get());
+        platform::counted::startCounting();
+        {
+            auto location = factory->modelUsingJSON(text);
+            benchmark::DoNotOptimize(location.get());
+        }
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("locationFromJSON", state.iterations());
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(locationFromJSON);
@@ -74,9 +91,14 @@ void locationUnarchived(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        auto copy = platform::KeyedUnarchiver::unarchiveObjectWithData(*data);
-        benchmark::DoNotOptimize(copy.get());
+        platform::counted::startCounting();
+        {
+            auto copy = platform::KeyedUnarchiver::unarchiveObjectWithData(*data);
+            benchmark::DoNotOptimize(copy.get());
+        }
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("locationUnarchived", state.iterations());
     state.counters["archiveBytes"] = data->size();
 }
 BENCHMARK(locationUnarchived);
@@ -85,9 +107,14 @@ void locationArchived(benchmark::State& state)
 {
     auto location = NRVModelFactory::sharedInstance()->modelUsingJSON(scaledDocument());
     for (auto _ : state) {
-        auto data = platform::KeyedArchiver::archivedDataWithRootObject(location);
-        benchmark::DoNotOptimize(data->size());
+        platform::counted::startCounting();
+        {
+            auto data = platform::KeyedArchiver::archivedDataWithRootObject(location);
+            benchmark::DoNotOptimize(data->size());
+        }
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("locationArchived", state.iterations());
 }
 BENCHMARK(locationArchived);
 

@@ -4,19 +4,23 @@
 // cache (a home that one earlier run filled, as the second run of `norvane` has it) until the
 // weather tab shows the current place and is drawn once, against drawing that same page alone.
 // Both are counted on the main thread's processor clock under the virtual clock, where every
-// queue's work runs on that one thread; the counters give each side and their ratio.
+// queue's work runs on that one thread. The counters give each side and their ratio, and beside
+// the ratio the launch without its first drawing (`launch_ms`), so a cheaper drawing does not hide
+// a dearer launch.
 //
-// To count instructions instead, run it under callgrind with instrumentation off at the start:
-//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes
+// To count instructions instead, run it under callgrind with instrumentation off at the start
+// (one command line):
+//   valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/tmp/launch/callgrind.out
 //       app/app_benchmark --benchmark_filter=launchToFirstWeatherPage
-// (one command line)
-// Each iteration then dumps two parts, "launch" and "draw", with only that side counted.
+// Each iteration then dumps three parts with only that side counted: "launch" (to the page shown),
+// "first draw", and "draw" (five drawings); tools/callgrind-parts /tmp/launch/callgrind.out sums them.
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/startup/NRVApplicationStartup.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ShapeBlur.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/testing/TestEnvironment.h"
@@ -27,15 +31,11 @@
 #include "platform/ui/Window.h"
 #include "tools/sampleservice/SampleDataService.h"
 
+#include "platform/testing/CountedPart.h"
+
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#define CALLGRIND_DUMP_STATS_AT(name)
-#endif
 #include <filesystem>
+#include <string>
 #include <time.h>
 #include <unistd.h>
 
@@ -134,6 +134,7 @@ void launchToFirstWeatherPage(benchmark::State& state)
         return;
     }
     double launchTotal = 0;
+    double firstDrawTotal = 0;
     double drawTotal = 0;
     for (auto _ : state) {
         platform::TestEnvironment env;
@@ -141,36 +142,49 @@ void launchToFirstWeatherPage(benchmark::State& state)
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         platform::Transport::setShared(platform::CurlTransport::create());
         NRVMainBundle::setFolder(env.sandbox() / "Norvane.app");
+        // Each launch starts with no shadow kept, as a new process does.
+        platform::BlurredShapeCache::shared().removeAll();
 
-        CALLGRIND_START_INSTRUMENTATION;
+        platform::counted::startCounting();
         double start = threadSeconds();
         launchApplication();
         while (!weatherPageShown() && env.now() - platform::TestEnvironment::kStartDate < kPageLimit)
             env.fastForwardBy(0.1);
+        double shown = threadSeconds();
+        platform::counted::stopCounting();
+        platform::counted::dumpCount("launch x1");
         if (!weatherPageShown()) {
             state.SkipWithError("the weather page did not show from the warm cache");
             return;
         }
-        drawPage();
-        double launched = threadSeconds() - start;
-        CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT("launch");
 
-        CALLGRIND_START_INSTRUMENTATION;
-        start = threadSeconds();
+        platform::counted::startCounting();
+        double firstDrawStart = threadSeconds();
+        drawPage();
+        double firstDrawn = threadSeconds() - firstDrawStart;
+        platform::counted::stopCounting();
+        platform::counted::dumpCount("first draw x1");
+
+        platform::counted::startCounting();
+        double drawStart = threadSeconds();
         for (int draw = 0; draw < kDrawsPerLaunch; ++draw)
             drawPage();
-        double drawn = (threadSeconds() - start) / kDrawsPerLaunch;
-        CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT("draw");
+        double drawn = (threadSeconds() - drawStart) / kDrawsPerLaunch;
+        platform::counted::stopCounting();
+        platform::counted::dumpCount(("draw x" + std::to_string(kDrawsPerLaunch)).c_str());
 
+        double launched = shown - start + firstDrawn;
         state.SetIterationTime(launched);
-        launchTotal += launched;
+        launchTotal += shown - start;
+        firstDrawTotal += firstDrawn;
         drawTotal += drawn;
     }
-    state.counters["launch_ms"] = benchmark::Counter(1000 * launchTotal / double(state.iterations()));
-    state.counters["draw_ms"] = benchmark::Counter(1000 * drawTotal / double(state.iterations()));
-    state.counters["launch_per_draw"] = benchmark::Counter(drawTotal > 0 ? launchTotal / drawTotal : 0);
+    double iterations = double(state.iterations());
+    state.counters["launch_ms"] = benchmark::Counter(1000 * launchTotal / iterations);
+    state.counters["first_draw_ms"] = benchmark::Counter(1000 * firstDrawTotal / iterations);
+    state.counters["draw_ms"] = benchmark::Counter(1000 * drawTotal / iterations);
+    state.counters["launch_per_draw"]
+        = benchmark::Counter(drawTotal > 0 ? (launchTotal + firstDrawTotal) / drawTotal : 0);
 }
 BENCHMARK(launchToFirstWeatherPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

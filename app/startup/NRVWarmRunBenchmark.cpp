@@ -5,6 +5,14 @@
 // whose cache one whole cold run has filled, until the first complete weather report has reached
 // its standard output (a pipe). The copy is made and the process is ended outside the timing: the
 // rest of `norvane`'s run is its screenshot run, which waits on the screens' own animations.
+//
+// The same two runs counted in instructions, whole and with each process's start-up (loading and
+// linking its libraries, static initialisers: everything before `main`) taken off, since the
+// reference spends most of its time starting: with valgrind installed, run
+//   NRV_COUNT_INSTRUCTIONS=1 app/app_benchmark --benchmark_filter=instructionsUntilFirstReport
+// Each program then runs once under callgrind (slowly), which writes what it counted before `main`
+// and from `main` until the first report was made as two parts; the counters give both sides and
+// their ratios.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -12,6 +20,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -74,7 +83,7 @@ std::optional<StartedProgram> startProgram(const std::vector<std::string>& argum
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawned != 0) {
@@ -100,14 +109,13 @@ bool holdsCompleteReport(const std::string& output)
 
 // Reads the program's output until it holds a whole report; false when the output ends first or
 // nothing comes for a long while.
-bool readUntilFirstReport(int output)
+bool readUntilFirstReport(int output, int quietLimitMilliseconds = 30'000)
 {
-    constexpr int kQuietLimitMilliseconds = 30'000;
     std::string received;
     char buffer[4096];
     for (;;) {
         pollfd ready { output, POLLIN, 0 };
-        int polled = poll(&ready, 1, kQuietLimitMilliseconds);
+        int polled = poll(&ready, 1, quietLimitMilliseconds);
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled <= 0)
@@ -186,6 +194,82 @@ void timeUntilFirstReport(benchmark::State& state, const char* program, bool tak
         }
     }
 }
+
+// The instructions callgrind counted in one part of its output, or nothing.
+std::optional<double> countedInstructions(const std::filesystem::path& part)
+{
+    std::ifstream file(part);
+    std::string line;
+    while (std::getline(file, line)) {
+        for (const char* label : { "totals: ", "summary: " }) {
+            if (line.rfind(label, 0) == 0)
+                return std::stod(line.substr(std::string(label).size()));
+        }
+    }
+    return std::nullopt;
+}
+
+struct CountedRun {
+    double beforeMain { 0 };
+    double fromMain { 0 };
+    double whole() const { return beforeMain + fromMain; }
+};
+
+// Runs the program under callgrind on a fresh copy of the warm home until its first report; both
+// programs make each report with the same function, and callgrind writes a part when it returns.
+std::optional<CountedRun> countUntilFirstReport(const char* program, bool takesOutputFolder)
+{
+    auto* work = workFolder();
+    if (!work)
+        return std::nullopt;
+    auto home = *work / "home";
+    auto output = *work / "screenshots";
+    auto countsFolder = *work / "counts" / program;
+    std::filesystem::remove_all(countsFolder);
+    std::filesystem::create_directories(countsFolder);
+    auto counts = countsFolder / "callgrind.out";
+    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(output);
+    std::filesystem::copy(*work / "warm", home, std::filesystem::copy_options::recursive);
+    std::vector<std::string> arguments { "valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts.string(),
+        "--dump-before=main", "--dump-after=NRVWeatherReport::reportForLocation*", besideThisProgram(program).string(),
+        "--home", home.string() };
+    if (takesOutputFolder)
+        arguments.insert(arguments.end(), { "--output", output.string() });
+    auto started = startProgram(arguments);
+    if (!started)
+        return std::nullopt;
+    bool isReported = readUntilFirstReport(started->output, 600'000);
+    endProgram(*started);
+    auto beforeMain = countedInstructions(counts.string() + ".1");
+    auto fromMain = countedInstructions(counts.string() + ".2");
+    if (!isReported || !beforeMain || !fromMain)
+        return std::nullopt;
+    return CountedRun { *beforeMain, *fromMain };
+}
+
+void instructionsUntilFirstReport(benchmark::State& state)
+{
+    if (!std::getenv("NRV_COUNT_INSTRUCTIONS")) {
+        state.SkipWithError("counted only with NRV_COUNT_INSTRUCTIONS set (it runs both programs under valgrind)");
+        return;
+    }
+    for (auto _ : state) {
+        auto program = countUntilFirstReport("norvane", true);
+        auto reference = countUntilFirstReport("nrv_report_reference", false);
+        if (!program || !reference) {
+            state.SkipWithError("a program could not be counted until its first report (is valgrind installed?)");
+            return;
+        }
+        state.counters["norvane_M"] = program->whole() / 1e6;
+        state.counters["reference_M"] = reference->whole() / 1e6;
+        state.counters["whole_ratio"] = program->whole() / reference->whole();
+        state.counters["norvane_from_main_M"] = program->fromMain / 1e6;
+        state.counters["reference_from_main_M"] = reference->fromMain / 1e6;
+        state.counters["from_main_ratio"] = program->fromMain / reference->fromMain;
+    }
+}
+BENCHMARK(instructionsUntilFirstReport)->Iterations(1)->Unit(benchmark::kSecond);
 
 void warmRunUntilFirstReport(benchmark::State& state) { timeUntilFirstReport(state, "norvane", true); }
 BENCHMARK(warmRunUntilFirstReport)->UseRealTime()->Unit(benchmark::kMillisecond);

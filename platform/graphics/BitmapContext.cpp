@@ -4,6 +4,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PangoSupport.h"
+#include "platform/graphics/ShapeBlur.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -53,40 +54,6 @@ namespace {
             std::copy_n(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width,
                 &buffer.pixels[static_cast<size_t>(y) * width]);
         return buffer;
-    }
-
-    // Three box blurs in a row come close to a Gaussian blur; only the alpha channel matters here.
-    void blurAlpha(std::vector<float>& alpha, int width, int height, int radius)
-    {
-        if (radius <= 0)
-            return;
-        std::vector<float> scratch(alpha.size());
-        auto pass = [&](bool horizontal) {
-            int length = horizontal ? width : height;
-            int lines = horizontal ? height : width;
-            for (int line = 0; line < lines; ++line) {
-                auto index = [&](int i) {
-                    return horizontal ? static_cast<size_t>(line) * width + i : static_cast<size_t>(i) * width + line;
-                };
-                double sum = 0;
-                for (int i = -radius; i <= radius; ++i)
-                    sum += (i >= 0 && i < length) ? alpha[index(i)] : 0;
-                for (int i = 0; i < length; ++i) {
-                    scratch[index(i)] = static_cast<float>(sum / (2 * radius + 1));
-                    int leaving = i - radius;
-                    int entering = i + radius + 1;
-                    if (leaving >= 0)
-                        sum -= alpha[index(leaving)];
-                    if (entering < length)
-                        sum += alpha[index(entering)];
-                }
-            }
-            alpha.swap(scratch);
-        };
-        for (int i = 0; i < 3; ++i) {
-            pass(true);
-            pass(false);
-        }
     }
 
     void setSourceColor(cairo_t* cairo, const Color& color, double alpha)
@@ -485,6 +452,28 @@ Rect BitmapContext::clipBoundingBox() const
     return { x1, y1, x2 - x1, y2 - y1 };
 }
 
+bool BitmapContext::isOnWholePixels(const Rect& r) const
+{
+    if (m_impl->top().states.back().alpha < 1)
+        return false;
+    cairo_t* cr = m_impl->cairo();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0)
+        return false;
+    auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    for (auto [x, y] : { std::pair { r.minX(), r.minY() }, { r.maxX(), r.maxY() } }) {
+        cairo_user_to_device(cr, &x, &y);
+        if (!isWhole(x) || !isWhole(y))
+            return false;
+    }
+    // The back end lists the clip as rectangles only while it is made of whole pixels.
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool isWholeClip = clip->status == CAIRO_STATUS_SUCCESS;
+    cairo_rectangle_list_destroy(clip);
+    return isWholeClip;
+}
+
 void BitmapContext::beginTransparencyLayer(std::optional<Rect> area)
 {
     cairo_t* cr = m_impl->cairo();
@@ -540,35 +529,34 @@ void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offs
 {
     Surface layer = m_impl->popSurface();
     double layerAlpha = std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha;
-    if (color.alpha() > 0) {
+    if (color.alpha() > 0 && layerAlpha > 0) {
         int width = layer.width;
         int height = layer.height;
         const unsigned char* data = cairo_image_surface_get_data(layer.surface);
         int stride = cairo_image_surface_get_stride(layer.surface);
-        std::vector<float> shape(static_cast<size_t>(width) * height);
+        // The shadow's shape is the layer's alpha; everything else about the colour is applied when
+        // the blurred shape is painted, as a mask of one colour.
+        auto shape = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y) {
             const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            uint8_t* out = shape.get() + static_cast<size_t>(y) * width;
             for (int x = 0; x < width; ++x)
-                shape[static_cast<size_t>(y) * width + x] = (row[x] >> 24) / 255.0f;
+                out[x] = static_cast<uint8_t>(row[x] >> 24);
         }
         // The blur radius is a standard deviation of about half the radius, in device pixels.
-        blurAlpha(shape, width, height, static_cast<int>(std::lround(blur * m_scale / 2)));
-        PixelBuffer shadow(width, height);
-        for (size_t i = 0; i < shadow.pixels.size(); ++i) {
-            auto a = static_cast<uint8_t>(std::lround(std::clamp(shape[i] * color.alpha(), 0.0, 1.0) * 255));
-            shadow.pixels[i] = PixelBuffer::premultiplied({ static_cast<uint8_t>(std::lround(color.red() * 255)),
-                static_cast<uint8_t>(std::lround(color.green() * 255)),
-                static_cast<uint8_t>(std::lround(color.blue() * 255)), a });
-        }
-        cairo_surface_t* shadowSurface = surfaceForPixels(shadow);
+        double radius
+            = std::isfinite(blur) ? std::clamp(blur * m_scale / 2, 0.0, 1.0 * BlurredShapeCache::kLargestRadius) : 0;
+        auto shadow = BlurredShapeCache::shared().blurredShape(
+            std::move(shape), width, height, static_cast<int>(std::lround(radius)));
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+            shadow->blurred.get(), CAIRO_FORMAT_A8, shadow->width, shadow->height, shadow->stride);
         cairo_t* cr = m_impl->cairo();
         cairo_save(cr);
         m_impl->useBasePixels(cr);
-        cairo_set_source_surface(
-            cr, shadowSurface, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
-        cairo_paint_with_alpha(cr, layerAlpha);
+        setSourceColor(cr, color, layerAlpha);
+        cairo_mask_surface(cr, mask, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
         cairo_restore(cr);
-        cairo_surface_destroy(shadowSurface);
+        cairo_surface_destroy(mask);
     }
     m_impl->compose(layer, layerAlpha);
     Impl::destroy(layer);

@@ -87,6 +87,10 @@ public:
 
     // The smallest rectangle in user space that holds the clip.
     Rect clipBoundingBox() const;
+    // Whether the rectangle lands on whole device pixels, the clip cuts through none and nothing is
+    // faded by the state's alpha, so that an opaque fill of it covers each of its pixels wholly or
+    // not at all.
+    bool isOnWholePixels(const Rect&) const;
 
     // Transparency layers: what is drawn between begin and end is composed as one picture. The
     // layer holds what falls in the area (user space) and the clip; nothing outside them shows.

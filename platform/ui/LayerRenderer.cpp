@@ -47,12 +47,53 @@ Rect LayerRenderer::paintedRect(const Layer& layer)
         if (!layer.mask() && effectiveShadowColor(layer).alpha() > 0) {
             // The blur spreads the shape by about one and a half times its radius.
             double reach = std::ceil(layer.shadowRadius() * 1.5) + 1;
-            Rect shadow = painted.insetBy(-reach, -reach)
-                              .offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
+            Rect shadow
+                = painted.insetBy(-reach, -reach).offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
             painted = painted.insetBy(-reach, -reach).unionWith(shadow);
         }
     }
     return painted;
+}
+
+// Whether the layer, drawn in its superlayer, paints every point of `area` (in the superlayer's
+// coordinates) with opaque colour, by its own background or by a sublayer's.
+static bool paintsOpaquely(const Layer& layer, const Rect& area)
+{
+    if (layer.isHidden() || layer.presentationOpacity() < 1 || layer.mask() || !layer.affineTransform().isIdentity())
+        return false;
+    Rect frame = layer.presentationFrame();
+    constexpr double kSlack = 1e-9;
+    if (frame.minX() > area.minX() + kSlack || frame.minY() > area.minY() + kSlack
+        || frame.maxX() < area.maxX() - kSlack || frame.maxY() < area.maxY() - kSlack)
+        return false;
+    auto background = layer.presentationBackgroundColor();
+    if (background && background->alpha() >= 1 && layer.cornerRadius() <= 0)
+        return true;
+    // A rounded clip leaves part of the corners' pixels to what lies beneath.
+    if (layer.masksToBounds() && layer.cornerRadius() > 0)
+        return false;
+    Point origin = layer.bounds().origin;
+    Rect inner = area.offsetBy(origin.x - frame.x(), origin.y - frame.y());
+    for (auto& sublayer : layer.sublayers()) {
+        if (paintsOpaquely(*sublayer, inner))
+            return true;
+    }
+    return false;
+}
+
+bool LayerRenderer::isBackgroundCovered(const Layer& layer, const BitmapContext& context)
+{
+    if (layer.masksToBounds() && layer.cornerRadius() > 0)
+        return false;
+    Rect local(0, 0, layer.presentationFrame().width(), layer.presentationFrame().height());
+    if (local.isEmpty())
+        return false;
+    Point origin = layer.bounds().origin;
+    Rect area = local.offsetBy(origin.x, origin.y);
+    bool isCovered = std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+        [&](const auto& sublayer) { return paintsOpaquely(*sublayer, area); });
+    // Edges that cut through pixels would let the background show through both fills there.
+    return isCovered && context.isOnWholePixels(local);
 }
 
 // Sublayers by z position, those with equal ones in their order as sublayers.
@@ -84,7 +125,9 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
         context.beginTransparencyLayer(layerArea);
     }
 
-    if (auto background = layer.presentationBackgroundColor(); background && !background->isClear()) {
+    // A background that opaque sublayers hide wholly is not filled.
+    if (auto background = layer.presentationBackgroundColor();
+        background && !background->isClear() && !LayerRenderer::isBackgroundCovered(layer, context)) {
         context.setFillColor(*background);
         context.beginPath();
         context.addRoundedRect(local, radius);

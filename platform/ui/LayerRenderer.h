@@ -27,6 +27,10 @@ public:
     // bounds' top-left corner at the origin).
     static Rect paintedRect(const Layer&);
 
+    // Whether opaque sublayers hide every pixel the layer's background would fill in the context
+    // at its present transformation and clip, so the fill can be left out.
+    static bool isBackgroundCovered(const Layer&, const BitmapContext&);
+
     // Lays out the view's tree and draws it into a picture of the view's size.
     static std::shared_ptr<Image> renderView(View&, double scale = 1);
     // The same, written as a PNG file. Answers false when the file cannot be written.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform;
 using RGBA = PixelBuffer::RGBA;
 
@@ -118,6 +120,100 @@ TEST(LayerRenderer, MatchesTheReferencePicture)
     ASSERT_TRUE(image);
     // Text edges may differ by a shade between font library versions; shapes may not.
     EXPECT_TRUE(matchesReferencePicture(*image, kFolder + "/RendererSample.png"));
+}
+
+// A background is left out only where opaque sublayers hide every pixel of it: a cover that is
+// see-through anywhere, falls short, has rounded or turned edges, or cuts through pixels (where
+// both fills would blend with what lies beneath) leaves the background to be filled.
+TEST(LayerRenderer, LeavesOutABackgroundOnlyWhereOpaqueSublayersHideItWholly)
+{
+    TestEnvironment env;
+    struct Case {
+        const char* name;
+        std::function<void(View& parent, View& cover)> change;
+        bool isCovered;
+        double shift { 0 };
+        double alpha { 1 };
+    };
+    const std::vector<Case> cases {
+        { "opaque and whole", [](View&, View&) {}, true },
+        { "larger than the background",
+            [](View&, View& cover) {
+                cover.setFrame({ -5, -5, 50, 40 });
+            },
+            true },
+        { "a clear view holding an opaque one",
+            [](View&, View& cover) {
+                cover.setBackgroundColor(Color::clearColor());
+                cover.addSubview(makeView({ 0, 0, 40, 30 }, Color::blueColor()));
+            },
+            true },
+        { "scrolled to where the cover lies",
+            [](View& parent, View& cover) {
+                parent.setBounds({ 0, 10, 40, 30 });
+                cover.setFrame({ 0, 10, 40, 30 });
+            },
+            true },
+        { "scrolled away from the cover",
+            [](View& parent, View&) {
+                parent.setBounds({ 0, 10, 40, 30 });
+            },
+            false },
+        { "one point short",
+            [](View&, View& cover) {
+                cover.setFrame({ 0, 0, 40, 29 });
+            },
+            false },
+        { "a see-through colour",
+            [](View&, View& cover) { cover.setBackgroundColor(Color::blueColor().colorWithAlphaComponent(0.99)); },
+            false },
+        { "faded", [](View&, View& cover) { cover.setAlpha(0.99); }, false },
+        { "hidden", [](View&, View& cover) { cover.setHidden(true); }, false },
+        { "rounded corners", [](View&, View& cover) { cover.layer()->setCornerRadius(2); }, false },
+        { "turned", [](View&, View& cover) { cover.setTransform(AffineTransform::rotation(0.01)); }, false },
+        { "masked",
+            [](View&, View& cover) {
+                auto mask = Layer::layer();
+                mask->setFrame({ 0, 0, 40, 30 });
+                mask->setBackgroundColor(Color::blackColor());
+                cover.layer()->setMask(mask);
+            },
+            false },
+        { "clipped to the background's rounded corners",
+            [](View& parent, View&) {
+                parent.layer()->setCornerRadius(4);
+                parent.setClipsToBounds(true);
+            },
+            false },
+        { "on half pixels", [](View&, View&) {}, false, 0.25 },
+        { "faded by the context", [](View&, View&) {}, false, 0, 0.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = makeView({ 0, 0, 40, 30 }, Color::redColor());
+        auto cover = makeView({ 0, 0, 40, 30 }, Color::blueColor());
+        parent->addSubview(cover);
+        c.change(*parent, *cover);
+        BitmapContext context({ 40, 30 }, 2);
+        context.translateCTM(c.shift, 0);
+        context.setAlpha(c.alpha);
+        EXPECT_EQ(LayerRenderer::isBackgroundCovered(*parent->layer(), context), c.isCovered);
+
+        // Whether or not the fill was left out, no red shows at the cover's edges.
+        LayerRenderer::renderContents(*parent->layer(), context);
+        if (c.isCovered) {
+            for (auto [x, y] : { std::pair { 0, 0 }, { 79, 0 }, { 0, 59 }, { 79, 59 } })
+                EXPECT_EQ(context.pixelAt(x, y), (RGBA { 0, 0, 255, 255 }));
+        }
+    }
+    // Where the edges cut through pixels, the background is filled and shows in the blend there.
+    auto parent = makeView({ 0, 0, 40, 30 }, Color::redColor());
+    parent->addSubview(makeView({ 0, 0, 40, 30 }, Color::blueColor()));
+    BitmapContext context({ 41, 30 }, 1);
+    context.translateCTM(0.5, 0);
+    LayerRenderer::renderContents(*parent->layer(), context);
+    EXPECT_GT(context.pixelAt(0, 10).red, 20);
+    EXPECT_EQ(context.pixelAt(10, 10), (RGBA { 0, 0, 255, 255 }));
 }
 
 TEST(LayerRenderer, APaintedRectHoldsSublayersAndTheShadowUnlessMaskedToBounds)

@@ -1,4 +1,6 @@
 #include "platform/base/Format.h"
+#include "platform/testing/CountedPart.h"
+#include "platform/testing/HeldHeap.h"
 #include "platform/values/JSON.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +10,11 @@
 // The document is made here (our own data), about 100 KB: a place, current conditions, 312 hours
 // and 15 days of forecast, alerts and a few nested texts, shaped like the service's documents.
 namespace {
+
+// Both sides run on a heap that keeps what it grew to, so runs compare with one another. Each side's
+// loop also counts its instructions when run under callgrind (platform/testing/CountedPart.h): times
+// swing with the machine's load, counts do not.
+const bool isHeapHeld = platform::holdHeap();
 
 std::string weatherDocument()
 {
@@ -68,9 +75,14 @@ void BM_ReadIntoValue(benchmark::State& state)
 {
     auto& text = document();
     for (auto _ : state) {
-        auto value = platform::JSON::parse(text);
-        benchmark::DoNotOptimize(value);
+        platform::counted::startCounting();
+        {
+            auto value = platform::JSON::parse(text);
+            benchmark::DoNotOptimize(value);
+        }
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("BM_ReadIntoValue", state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["documentBytes"] = static_cast<double>(text.size());
 }
@@ -80,10 +92,15 @@ void BM_RapidJSONDocumentParse(benchmark::State& state)
 {
     auto& text = document();
     for (auto _ : state) {
-        rapidjson::Document dom;
-        dom.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(dom);
+        platform::counted::startCounting();
+        {
+            rapidjson::Document dom;
+            dom.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(dom);
+        }
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("BM_RapidJSONDocumentParse", state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RapidJSONDocumentParse);
