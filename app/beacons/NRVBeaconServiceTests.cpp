@@ -430,17 +430,20 @@ std::set<std::string> beaconNamesInTheCode()
             || file.find("Fuzz") != std::string::npos || entry.path().string().find("/testdata/") != std::string::npos)
             continue;
         std::ifstream stream(entry.path());
-        std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
-            std::string name = (*it)[1];
-            if (notBeacons.contains(name))
+        for (std::string line; std::getline(stream, line);) {
+            if (line.find(":") == std::string::npos || line.find('"') == std::string::npos)
                 continue;
-            if (auto prefix = prefixes.find(name); prefix != prefixes.end()) {
-                for (auto& suffix : prefix->second)
-                    names.insert(name + suffix);
-                continue;
+            for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) {
+                std::string name = (*it)[1];
+                if (notBeacons.contains(name))
+                    continue;
+                if (auto prefix = prefixes.find(name); prefix != prefixes.end()) {
+                    for (auto& suffix : prefix->second)
+                        names.insert(name + suffix);
+                    continue;
+                }
+                names.insert(name);
             }
-            names.insert(name);
         }
     }
     // The share sheets' beacons, one per service and subject.
