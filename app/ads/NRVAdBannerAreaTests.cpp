@@ -73,6 +73,8 @@ TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAndIsLogged)
     EXPECT_TRUE(env.log().contains("Ad request failed. ,weather.now"));
     EXPECT_EQ(beacons.countOf(NRVAdBannerArea::kAdRequestedBeacon), 1u);
 
+    // Later, past the beacon's repeat guard.
+    env.fastForwardBy(60);
     area->bannerView()->receiveAd();
     env.runUntilIdle();
     EXPECT_FALSE(area->bannerView()->isHidden());

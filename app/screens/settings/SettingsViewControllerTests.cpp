@@ -304,6 +304,7 @@ TEST_F(SettingsScreenTest, ARowWaitingForItsRecordShowsNoNameAndKeepsItsOwnNickn
     window->layoutIfNeeded();
     Strings fields;
     for (int row = 1; row <= 3; ++row) {
+        driver.scrollTableToRow(settings->settingsTable, path(1, row));
         auto cell = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, row)));
         ASSERT_TRUE(cell);
         fields.push_back(cell->otherCitySTLabel->text() + "/" + cell->nickNameTextField->text());
