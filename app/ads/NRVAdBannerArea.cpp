@@ -3,6 +3,7 @@
 #include "app/ads/NRVAdManager.h"
 #include "app/beacons/NRVBeaconService.h"
 #include "app/services/NRVSettingsService.h"
+#include "platform/base/Log.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/AdBannerView.h"
 #include "platform/ui/ViewController.h"
@@ -29,20 +30,30 @@ void NRVAdBannerArea::attemptToSetSlotNameRefreshAd(const std::optional<std::str
     m_currentSlotName = slotName;
     if (!refreshAd || !areAdsEnabled())
         return;
-    auto banner = m_bannerView;
-    auto slot = *slotName;
-    platform::DispatchQueue::main()->async([banner, slot] {
-        auto manager = NRVAdManager::sharedNRVAdManager();
-        manager->setAdSlotsWithMasterSlotNameSuccessFailure(
-            { { slot, banner } }, slot,
-            [](const std::shared_ptr<platform::AdBannerView>& view, const std::string&) {
-                view->setHidden(false);
-                NRVAdManager::sharedNRVAdManager()->handleVWCount();
-                NRVBeaconService::sharedInstance()->emitBeacon(kAdRequestedBeacon);
-            },
-            nullptr);
-        manager->refreshAdViews();
+    platform::DispatchQueue::main()->async([weakSelf = weakAs<NRVAdBannerArea>(), slot = *slotName] {
+        if (auto self = weakSelf.lock())
+            self->requestBannerForSlot(slot);
     });
+}
+
+void NRVAdBannerArea::requestBannerForSlot(const std::string& slotName)
+{
+    auto manager = NRVAdManager::sharedNRVAdManager();
+    manager->setAdSlotsWithMasterSlotNameSuccessFailure(
+        { { slotName, m_bannerView } }, slotName,
+        [](const std::shared_ptr<platform::AdBannerView>& view, const std::string& slot) {
+            view->setHidden(false);
+            NRVAdManager::sharedNRVAdManager()->handleVWCount();
+            platform::logFormat("Ad request succeeded. ,%@", slot);
+            NRVBeaconService::sharedInstance()->emitBeacon(kAdRequestedBeacon);
+        },
+        [](const std::shared_ptr<platform::AdBannerView>& view, const std::string& slot) {
+            view->setHidden(true);
+            platform::logFormat("Ad request failed. ,%@", slot);
+            NRVBeaconService::sharedInstance()->emitBeacon(kAdRequestedBeacon);
+        });
+    manager->refreshAdViews();
+    platform::log("MVC adRefresh");
 }
 
 void NRVAdBannerArea::rootViewWillAppear(bool showsBrandedBackground)

@@ -34,6 +34,9 @@ public:
     // refreshes; its success shows the banner, counts the view and emits "ad-requested".
     void attemptToSetSlotNameRefreshAd(const std::optional<std::string>& slotName,
         bool refreshAd); // attemptToSetSlotName:RefreshAd:
+    // Hands the manager the one-slot table with the banner and refreshes. Its answer is logged and
+    // emits "ad-requested": an ad shows the banner and counts the view, a failure hides the banner.
+    void requestBannerForSlot(const std::string& slotName);
     // The root came on screen: the manager's timer runs unless a branded background is shown.
     void rootViewWillAppear(bool showsBrandedBackground);
     void rootViewWillDisappear();

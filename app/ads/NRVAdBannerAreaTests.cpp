@@ -1,6 +1,8 @@
 #include "app/ads/NRVAdBannerArea.h"
 
 #include "app/ads/NRVAdManager.h"
+#include "app/beacons/NRVBeaconRecorder.h"
+#include "app/beacons/NRVBeaconService.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
 #include "platform/testing/TestEnvironment.h"
@@ -44,4 +46,38 @@ TEST(NRVAdBannerArea, WithAdsOffNoBannerIsEverRequestedAndTheTimerFollowsTheRoot
     EXPECT_EQ(area->currentSlotName(), "weather.hourly");
     area->rootViewWillAppear(true);
     EXPECT_FALSE(manager->hasPendingTimer());
+}
+
+// The banner request's answers, with the ad kit's stand-in answering for the network (the request
+// itself is never made while ads are off): a failure hides the banner, an ad shows it; both are
+// logged and counted as a request.
+TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAndIsLogged)
+{
+    platform::TestEnvironment env;
+    NRVMainBundle::setFolder(std::filesystem::path(NRV_SOURCE_DIR) / "app" / "resources");
+    NRVBeaconService::sharedInstance();
+    env.runUntilIdle();
+    NRVBeaconRecorder beacons;
+    auto root = std::make_shared<platform::ViewController>();
+    auto area = NRVAdBannerArea::create(root);
+    area->bannerView()->setHidden(false);
+    area->requestBannerForSlot("weather.now");
+    EXPECT_TRUE(env.log().contains("MVC adRefresh"));
+    auto manager = NRVAdManager::sharedNRVAdManager();
+    EXPECT_EQ(manager->masterSlotName(), "weather.now");
+    area->bannerView()->setDelegate(manager);
+
+    area->bannerView()->failToReceiveAd({ "kit", 2, platform::Value(), nullptr });
+    env.runUntilIdle();
+    EXPECT_TRUE(area->bannerView()->isHidden());
+    EXPECT_TRUE(env.log().contains("Ad request failed. ,weather.now"));
+    EXPECT_EQ(beacons.countOf(NRVAdBannerArea::kAdRequestedBeacon), 1u);
+
+    // Later, past the beacon's repeat guard.
+    env.fastForwardBy(60);
+    area->bannerView()->receiveAd();
+    env.runUntilIdle();
+    EXPECT_FALSE(area->bannerView()->isHidden());
+    EXPECT_TRUE(env.log().contains("Ad request succeeded. ,weather.now"));
+    EXPECT_EQ(beacons.countOf(NRVAdBannerArea::kAdRequestedBeacon), 2u);
 }

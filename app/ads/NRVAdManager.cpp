@@ -16,6 +16,7 @@
 #include "platform/runloop/Timer.h"
 #include "platform/ui/AdBannerView.h"
 #include "platform/ui/AdRequest.h"
+#include "platform/values/NumberText.h"
 
 #include <cmath>
 
@@ -189,9 +190,8 @@ int64_t NRVAdManager::minimumRefreshIntervalFromConfig() const
     auto seconds = config && config->timers() ? config->timers()->mininumRefreshIntervalSeconds() : std::nullopt;
     if (!seconds)
         return 0;
-    double whole = std::trunc(*seconds);
-    // A value too large for the count is as good as never.
-    return whole >= 9.2e18 ? INT64_MAX : whole <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(whole);
+    // A value too large for the count is as good as never; one that is no number is none.
+    return platform::int64OfReal(*seconds);
 }
 
 void NRVAdManager::restartTimers()

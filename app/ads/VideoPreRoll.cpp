@@ -4,6 +4,7 @@
 #include "app/data/NRVLocation.h"
 #include "platform/intl/SettableFact.h"
 #include "platform/net/Reachability.h"
+#include "platform/values/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -43,9 +44,7 @@ void VideoPreRoll::progress(double seconds)
         return;
     double percentage = seconds > 0 ? std::round(seconds * 100 / m_duration) : 0;
     // A playback time far past the end (or a broken one) cannot overflow the metric.
-    int32_t metric = percentage >= static_cast<double>(std::numeric_limits<int32_t>::max())
-        ? std::numeric_limits<int32_t>::max()
-        : static_cast<int32_t>(percentage);
+    int32_t metric = platform::int32OfReal(percentage);
     std::lock_guard lock(m_lock);
     if (metric > m_lastMetricSent)
         m_lastMetricSent = metric;

@@ -121,7 +121,7 @@ TEST(NRVBeaconParsedConfiguration, HoldsWhatTheDocumentReadsAs)
     auto bundled = fileText(fs::path(NRV_APP_RESOURCES_DIR) / "NRVBeaconService.xml");
     auto keptBundle = Kept::decode(encoded(bundled, bundled), bundled);
     ASSERT_TRUE(keptBundle);
-    EXPECT_EQ(keptBundle->beacons.size(), 227u);
+    EXPECT_EQ(keptBundle->beacons.size(), 252u);
     EXPECT_EQ(describe(*keptBundle), parsed(bundled));
 }
 

@@ -6,7 +6,9 @@
 #include "app/beacons/NRVBeaconTargetingSource.h"
 #include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVLocationManager.h"
+#include "app/beacons/NRVBeaconServiceParserDelegate.h"
 #include "app/data/NRVTestPlaces.h"
+#include "app/features/storms/NRVShareSheet.h"
 #include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/foundation/UIDeviceKZ.h"
@@ -14,11 +16,18 @@
 #include "platform/intl/Device.h"
 #include "platform/intl/Locale.h"
 #include "platform/intl/Screen.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 
 using platform::Value;
 
@@ -387,4 +396,82 @@ TEST(NRVBeaconService, SettingCodesOfEveryChoice)
     settings->setCustomTextColorScheme(0);
     EXPECT_EQ(code(3), "CstmBgOnly");
     EXPECT_EQ(code(4), "LTxt");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// Every beacon name written in the application's code: the quoted names of the form "a:b" (with
+// more parts), and those that the code composes from a quoted prefix.
+std::set<std::string> beaconNamesInTheCode()
+{
+    // Quoted texts of that form that are no beacon.
+    const std::set<std::string> notBeacons { "host:port", "media:keywords", "urn:ebu", "urn:simple" };
+    // Prefixes the code completes, with what it adds to each.
+    const Strings scrollSuffixes { ":scrolled-up", ":scrolled-down" };
+    const Strings pickerSuffixes { ":displayed", ":cancel-pressed" };
+    const std::map<std::string, Strings> prefixes {
+        { "weather:hourly", scrollSuffixes },
+        { "inseason:marine", scrollSuffixes },
+        { "settings:home", pickerSuffixes },
+        { "settings:pollen-push", pickerSuffixes },
+        { "settings:severe-push", pickerSuffixes },
+        { "video:category-", { "must-see-pressed", "local-pressed", "world-pressed", "on-tv-pressed" } },
+    };
+    const std::regex quoted("\"([a-z][a-z0-9-]*(?::[a-z0-9-]+)+)\"");
+    std::set<std::string> names;
+    for (auto& entry : fs::recursive_directory_iterator(fs::path(NRV_SOURCE_DIR) / "app")) {
+        auto file = entry.path().filename().string();
+        auto extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") || file.find("Tests") != std::string::npos
+            || file.find("TestSupport") != std::string::npos || file.find("Benchmark") != std::string::npos
+            || file.find("Fuzz") != std::string::npos || entry.path().string().find("/testdata/") != std::string::npos)
+            continue;
+        std::ifstream stream(entry.path());
+        for (std::string line; std::getline(stream, line);) {
+            if (line.find(":") == std::string::npos || line.find('"') == std::string::npos)
+                continue;
+            for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) {
+                std::string name = (*it)[1];
+                if (notBeacons.contains(name))
+                    continue;
+                if (auto prefix = prefixes.find(name); prefix != prefixes.end()) {
+                    for (auto& suffix : prefix->second)
+                        names.insert(name + suffix);
+                    continue;
+                }
+                names.insert(name);
+            }
+        }
+    }
+    // The share sheets' beacons, one per service and subject.
+    for (auto* activity : { platform::ActivityTypePostToFacebook, platform::ActivityTypePostToTwitter,
+             platform::ActivityTypeMail, platform::ActivityTypeMessage }) {
+        for (auto* subject : { "tropical-image", "tropical-update", "severe" })
+            names.insert(NRVShareSheet::beaconForActivity(activity, subject).value_or("(none)"));
+    }
+    return names;
+}
+
+} // namespace
+
+// The service drops a name its list does not hold, so every name the code emits must be in the list
+// that ships with the application (the page tests install lists of their own).
+TEST(NRVBeaconService, TheShippedListHoldsEveryBeaconTheCodeEmits)
+{
+    platform::TestEnvironment env;
+    std::ifstream stream(fs::path(NRV_APP_RESOURCES_DIR) / "NRVBeaconService.xml");
+    std::string document((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    auto reader = std::make_shared<NRVBeaconServiceParserDelegate>();
+    ASSERT_TRUE(reader->parseDocument(document));
+    auto emitted = beaconNamesInTheCode();
+    ASSERT_GT(emitted.size(), 200u);
+    Strings missing;
+    for (auto& name : emitted) {
+        if (!reader->beacons().contains(name))
+            missing.push_back(name);
+    }
+    EXPECT_EQ(missing, Strings {});
 }

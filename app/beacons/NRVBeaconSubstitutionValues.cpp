@@ -15,6 +15,7 @@
 #include "platform/intl/Screen.h"
 #include "platform/intl/UnicodeCharacters.h"
 #include "platform/intl/UnicodeText.h"
+#include "platform/values/NumberText.h"
 
 #include <array>
 
@@ -206,12 +207,12 @@ std::string settingOther()
         "MapLyr" + settings->mapLayer(),
         settings->isMapLayerTransparencyDefault()
             ? std::string("MapTrnspDEF")
-            : platform::format("MapTrnsp_%i", static_cast<int>(settings->mapLayerTransparency() * 100.0f)),
+            : platform::format("MapTrnsp_%i", platform::int32OfReal(settings->mapLayerTransparency() * 100.0f)),
         pointOfInterestCode(settings->mapPOIType()),
         settings->gpsDotEnabled() ? "MGPSDotOn" : "MGPSDotOff",
         settings->isMapAnimationSpeedDefault()
             ? std::string("MapSpdDEF")
-            : platform::format("MapSpd_%i", static_cast<int>(settings->mapAnimationSpeed() * 100.0f)),
+            : platform::format("MapSpd_%i", platform::int32OfReal(settings->mapAnimationSpeed() * 100.0f)),
         settings->mapBaseTileType() == 1       ? "MapSat"
             : settings->mapBaseTileType() == 2 ? "MapHybrid"
                                                : "MapStd",

@@ -3,6 +3,7 @@
 #include "app/maps/NRVAnimationManagerDelegate.h"
 #include "app/maps/NRVMapCache.h"
 #include "app/maps/NRVMapLayer.h"
+#include "app/maps/NRVMapTileConfig.h"
 #include "app/maps/NRVMapTileData.h"
 #include "app/screens/MKMapViewNRV.h"
 #include "platform/base/Log.h"
@@ -44,11 +45,16 @@ platform::TimeInterval NRVAnimationManager::timerInterval(size_t frameCount, flo
     return base * (1 / static_cast<double>(factor));
 }
 
+const size_t NRVAnimationManager::kMaximumFrames
+    = std::max(NRVMapLayer::kRadarFrameLimit, NRVMapTileConfig::kForecastFrameLimit);
+
 void NRVAnimationManager::setMapLayer(std::shared_ptr<NRVMapLayer> layer)
 {
     std::scoped_lock lock(m_tileLock, m_frameLock);
     m_mapLayer = std::move(layer);
     m_seriesList = m_mapLayer ? m_mapLayer->animationSeries().value_or(NRVMapSeries::List {}) : NRVMapSeries::List {};
+    if (m_seriesList.size() > kMaximumFrames)
+        m_seriesList.resize(kMaximumFrames);
     m_totalFrames = static_cast<unsigned>(m_seriesList.size());
     m_currentFrame = 0;
     m_frameList.assign(m_totalFrames, std::monostate {});
@@ -206,6 +212,7 @@ void NRVAnimationManager::processCurrentFrame(uint64_t run)
         std::lock_guard lock(m_tileLock);
         frameNumber = m_frameNumberCurrentlyLoading;
         NRVAnimationRenderer::FrameData tiles;
+        bool hasPicture = false;
         for (auto& tile : m_tileList) {
             auto found = m_tilesByQuadKey.find(tile->quadKey().value_or(""));
             if (found == m_tilesByQuadKey.end()) {
@@ -214,10 +221,14 @@ void NRVAnimationManager::processCurrentFrame(uint64_t run)
                 tiles.push_back(std::nullopt);
                 continue;
             }
+            hasPicture = hasPicture || found->second.has_value();
             tiles.push_back(found->second);
         }
+        // A frame none of whose tiles arrived would be kept as a whole empty picture; it is left
+        // out of the loop instead, as a frame not yet rendered is.
         NRVAnimationRenderer::NativeFrame native;
-        if (auto renderer = m_renderer.lock())
+        auto renderer = m_renderer.lock();
+        if (renderer && hasPicture)
             native = renderer->nativeDataFromFrameDataRowsPerFrameZoomScaleOffsetFrameNumber(
                 tiles, m_rowsPerFrame, m_zoomScale, m_offset, frameNumber);
         {

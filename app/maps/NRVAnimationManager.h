@@ -41,6 +41,11 @@ class Timer;
 class NRVAnimationManager : public platform::Object, public NRVMapCacheDelegate {
     PLATFORM_OBJECT(NRVAnimationManager, platform::Object)
 public:
+    // The longest loop the tile configuration's layers give (the radar's). A layer that offers more
+    // frames plays its newest ones, so a tile server that lists ever more series cannot make the
+    // loop keep ever more pictures.
+    static const size_t kMaximumFrames;
+
     static std::shared_ptr<NRVAnimationManager> create() { return std::make_shared<NRVAnimationManager>(); }
     NRVAnimationManager() = default;
     ~NRVAnimationManager() override;

@@ -19,6 +19,7 @@
 #include "platform/runloop/Timer.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
+#include "platform/values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +82,7 @@ TileRange tileRange(const NRVMapRect& rect, float zoomScale)
     int level = NRVMapCache::zoomLevelForZoomScale(zoomScale);
     auto scale = static_cast<double>(static_cast<float>(1 / std::ldexp(1.0, 20 - level)));
     auto index = [scale](double mapPoints) {
-        return static_cast<int64_t>(std::trunc(mapPoints * scale / NRVMapCache::kTileSize));
+        return platform::int64OfReal(mapPoints * scale / NRVMapCache::kTileSize);
     };
     return { level, scale, index(rect.origin.x), index(rect.origin.x + rect.size.width), index(rect.origin.y),
         index(rect.origin.y + rect.size.height) };

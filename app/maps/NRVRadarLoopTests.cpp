@@ -443,6 +443,42 @@ TEST(NRVAnimationManager, ALoopWithoutFramesLoadsNothing)
     EXPECT_TRUE(f.renderer->isHidden());
 }
 
+// A layer that lists far more series than any loop plays keeps only its newest frames, and a frame
+// whose every tile failed keeps no picture, so a misbehaving tile server cannot grow the loop.
+TEST(NRVAnimationManager, ALongLayerPlaysItsNewestFramesAndFailedFramesKeepNothing)
+{
+    LoopFixture f;
+    EXPECT_EQ(NRVAnimationManager::kMaximumFrames, 12u);
+    auto layer = f.satellite(60, false);
+    f.loop->setMapLayer(layer);
+    ASSERT_EQ(f.loop->totalFrames(), 12u);
+    std::filesystem::create_directories(NRVMapCache::cacheFolder());
+    f.loop->setAnimating(true);
+    f.env.runUntilIdle();
+    for (int round = 0; round < 100 && !f.env.transport()->pendingRequests().empty(); ++round) {
+        for (auto& request : f.env.transport()->pendingRequests())
+            f.env.transport()->respond(request.identifier, 500, "");
+        f.env.runUntilIdle();
+    }
+    EXPECT_EQ(f.delegate->events.back(), "all loaded");
+    for (unsigned frame = 0; frame < 12; ++frame)
+        EXPECT_FALSE(f.loop->isFrameRendered(frame)) << frame;
+    f.loop->setAnimating(false);
+
+    // The same newest twelve, with their tiles on disk, all play.
+    f.delegate->events.clear();
+    auto list = layer->animationSeries();
+    ASSERT_EQ(list->size(), 60u);
+    for (size_t index = 0; index < NRVAnimationManager::kMaximumFrames; ++index)
+        storeTiles((*list)[index], f.map->visibleMapRect(), f.MKMapScale());
+    f.loop->setMapLayer(layer);
+    f.loop->setAnimating(true);
+    f.env.runUntilIdle();
+    for (unsigned frame = 0; frame < 12; ++frame)
+        EXPECT_TRUE(f.loop->isFrameRendered(frame)) << frame;
+    EXPECT_TRUE(f.loop->timer());
+}
+
 TEST(NRVAnimationManager, OneFrameLoadsTwiceAndNeverPlays)
 {
     LoopFixture f;

@@ -75,11 +75,7 @@ State& state()
 
 // Converted values are rounded to the nearest whole number, halves away from zero, and held to
 // what an int can show: a document can carry any 32-bit value, and a conversion can leave the range.
-int rounded(double value)
-{
-    return static_cast<int>(std::clamp(std::round(value), static_cast<double>(std::numeric_limits<int>::min()),
-        static_cast<double>(std::numeric_limits<int>::max())));
-}
+int rounded(double value) { return platform::int32OfReal(std::round(value)); }
 
 std::string text(const char* key) { return NRVMainBundle::localizedStringForKey(key); }
 

@@ -114,11 +114,9 @@ public:
     void setWindow(std::shared_ptr<platform::Window> window) { m_window = std::move(window); }
     bool showTutorial() const { return m_showTutorial; }
     void setShowTutorial(bool show) { m_showTutorial = show; }
-    // Set when this run's version differs from the one that ran last.
-    bool applicationUpgraded() const { return m_applicationUpgraded; }
+    // Set when this run's version differs from the one that ran last; a first run is no upgrade.
+    bool applicationUpgraded() const override { return m_applicationUpgraded; }
     void setApplicationUpgraded(bool upgraded) { m_applicationUpgraded = upgraded; }
-    const std::optional<std::string>& lastVersion() const { return m_lastVersion; }
-    const std::string& currentVersion() const { return m_currentVersion; }
 
     // GPS tracking.
     void startLocationServices();
@@ -157,8 +155,6 @@ private:
     platform::LocationCoordinate2D m_gpsLocation;
     bool m_locationFound { false };
     bool m_locationUpdating { false };
-    std::optional<std::string> m_lastVersion;
-    std::string m_currentVersion;
     bool m_consentComplete { false };
     platform::Value m_launchNotificationInfo;
     std::optional<std::string> m_launchURL;

@@ -195,6 +195,32 @@ TEST(NRVIPhoneStandardAppDelegate, SplashUntilTheServicesAreReadyThenTheRootAndG
 
 namespace {
 
+// The base delegate's rule: without a last version, an upgrade only when an older release left its
+// place list; otherwise when the versions differ. Its folders are the sandbox's.
+TEST(NRVAppDelegate, UpgradeRuleAndFolders)
+{
+    struct Case {
+        std::optional<std::string> last;
+        bool oldList;
+        bool upgraded;
+    };
+    for (auto c : { Case { std::nullopt, false, false }, Case { std::nullopt, true, true }, Case { "5.1", true, true },
+             Case { "5.2", false, false } }) {
+        platform::TestEnvironment env;
+        if (c.oldList)
+            platform::UserDefaults::standardUserDefaults()->setObjectForKey(
+                platform::Value(platform::Value::Array { platform::Value("USGA0028") }), NRVAppDelegate::kOldLocationListKey);
+        auto delegate = std::make_shared<NRVAppDelegate>();
+        delegate->setLastVersion(c.last);
+        delegate->setCurrentVersion("5.2");
+        EXPECT_EQ(delegate->oldLocationsExist(), c.oldList) << c.last.value_or("(none)");
+        EXPECT_EQ(delegate->applicationUpgraded(), c.upgraded) << c.last.value_or("(none)");
+        EXPECT_EQ(delegate->applicationDocumentsDirectory(), env.sandbox() / "Documents");
+        EXPECT_EQ(delegate->applicationCachesDirectory(), env.sandbox() / "Library" / "Caches");
+        EXPECT_EQ(delegate->applicationLibraryDirectory(), env.sandbox() / "Library");
+    }
+}
+
 TEST(NRVIPhoneStandardAppDelegate, LaunchCountsTheRunAndWritesTheVersionAtResign)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include "platform/base/Format.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/values/NumberText.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ std::string NRVWeatherWatch::describeMissingData() const
             lines += platform::format("%@: no weather data received\n", place->identifierAsString());
         else if (found->second->isStale())
             lines += platform::format("%@: only data %i seconds old could be shown\n", place->identifierAsString(),
-                static_cast<int>(found->second->age()));
+                platform::int32OfReal(found->second->age()));
     }
     if (!lines.empty() && m_lastError)
         lines += platform::format("Last error: %@\n", *m_lastError);

@@ -43,7 +43,7 @@ std::shared_ptr<const KZValueTransformer> KZValueTransformer::unixTimeDateTransf
             auto date = value.dateValue();
             if (!date || !std::isfinite(date->timeIntervalSince1970()))
                 return std::nullopt;
-            return platform::Value(static_cast<int64_t>(std::trunc(date->timeIntervalSince1970())));
+            return platform::Value(platform::int64OfReal(date->timeIntervalSince1970()));
         });
     return transformer;
 }

@@ -7,6 +7,7 @@
 #include "platform/values/NumberText.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -79,9 +80,8 @@ uint32_t secondsForString(const std::optional<std::string>& string)
 {
     double seconds = timeIntervalForString(string);
     // A sum beyond 32 bits stops at the largest count rather than wrapping to a short duration.
-    if (seconds >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
-        return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(seconds);
+    return static_cast<uint32_t>(
+        std::clamp<int64_t>(platform::int64OfReal(seconds), 0, std::numeric_limits<uint32_t>::max()));
 }
 
 platform::Date todaysDateAtMidnight() { return trimToMidnight(platform::Date::now()); }

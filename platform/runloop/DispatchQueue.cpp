@@ -45,11 +45,14 @@ DispatchQueue* DispatchQueue::current()
     return Scheduler::current().isMainThread() ? main().get() : nullptr;
 }
 
-void DispatchQueue::async(Task task) { Scheduler::current().post(*this, std::move(task), 0); }
-
-void DispatchQueue::after(TimeInterval delay, Task task)
+void DispatchQueue::async(Task task, TaskOrigin origin)
 {
-    Scheduler::current().post(*this, std::move(task), delay > 0 ? delay : 0);
+    Scheduler::current().post(*this, std::move(task), 0, nullptr, origin);
+}
+
+void DispatchQueue::after(TimeInterval delay, Task task, TaskOrigin origin)
+{
+    Scheduler::current().post(*this, std::move(task), delay > 0 ? delay : 0, nullptr, origin);
 }
 
 void DispatchQueue::sync(const Task& task)

@@ -26,8 +26,9 @@ public:
     // nullptr on a thread the platform does not know.
     static DispatchQueue* current();
 
-    void async(Task);
-    void after(TimeInterval delay, Task);
+    // The origin defaults to the caller's place, which a failing main-queue task names in the log.
+    void async(Task, TaskOrigin = TaskOrigin::current());
+    void after(TimeInterval delay, Task, TaskOrigin = TaskOrigin::current());
     // Runs the task and waits for it. A global queue runs it on the calling thread; asking a serial or
     // the main queue from a task of that same queue would never return and is refused.
     void sync(const Task&);
@@ -63,10 +64,15 @@ private:
     DispatchQueue* m_previous;
 };
 
-inline void dispatchAsync(const std::shared_ptr<DispatchQueue>& queue, Task task) { queue->async(std::move(task)); }
-inline void dispatchAfter(TimeInterval delay, const std::shared_ptr<DispatchQueue>& queue, Task task)
+inline void dispatchAsync(
+    const std::shared_ptr<DispatchQueue>& queue, Task task, TaskOrigin origin = TaskOrigin::current())
 {
-    queue->after(delay, std::move(task));
+    queue->async(std::move(task), origin);
+}
+inline void dispatchAfter(TimeInterval delay, const std::shared_ptr<DispatchQueue>& queue, Task task,
+    TaskOrigin origin = TaskOrigin::current())
+{
+    queue->after(delay, std::move(task), origin);
 }
 
 // A block that runs once per process (singletons and one-time set-up).

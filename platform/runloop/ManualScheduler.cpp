@@ -21,11 +21,11 @@ ManualScheduler::ManualScheduler(ManualClock& clock)
 {
 }
 
-void ManualScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token)
+void ManualScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
     std::lock_guard lock(m_lock);
     m_tasks.push_back(Entry { m_clock.monotonicNow() + std::max(0.0, delay), ++m_sequence, queue.shared_from_this(),
-        std::move(task), std::move(token) });
+        std::move(task), std::move(token), origin });
     m_posted.notify_all();
 }
 
@@ -73,7 +73,7 @@ bool ManualScheduler::runOneTaskDueBy(TimeInterval time)
         m_tasks.erase(best);
     }
     CurrentQueueScope scope(entry.queue.get());
-    entry.task();
+    runTask(*entry.queue, entry.task, entry.origin);
     return true;
 }
 

@@ -19,7 +19,8 @@ class ManualScheduler final : public Scheduler {
 public:
     explicit ManualScheduler(ManualClock&);
 
-    void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr) override;
+    void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr,
+        TaskOrigin = TaskOrigin::current()) override;
     bool isMainThread() const override;
     bool waitUntil(const std::function<bool()>& ready, TimeInterval timeout) override;
     void signalChange() override;
@@ -46,6 +47,7 @@ private:
         std::shared_ptr<DispatchQueue> queue;
         Task task;
         TaskToken token;
+        TaskOrigin origin;
     };
 
     bool runOneTaskDueBy(TimeInterval time);

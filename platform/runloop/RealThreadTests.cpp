@@ -145,4 +145,21 @@ TEST(RealThreads, AWaitThatRunsOutAsksItsConditionWithoutHoldingTheLoop)
     EXPECT_GE(asked, 2);
 }
 
+// The program's main loop lets a task's exception end the program (nothing in `main` catches it),
+// and the log has said which exception and which task before it ends.
+TEST(RealThreadsDeathTest, AnUncaughtExceptionOfAMainQueueTaskIsLoggedBeforeTheEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto runProgram = []() noexcept {
+        auto& scheduler = mainLoop();
+        DispatchQueue::global()->async([] {
+            DispatchQueue::main()->async([] { platform::Exception::raise(platform::NSRangeException, "beyond bounds"); });
+        });
+        scheduler.runMainLoop(5);
+    };
+    EXPECT_DEATH(runProgram(),
+        "uncaught exception 'NSRangeException', reason: 'beyond bounds' in a main-queue task posted at "
+        "[^ ]*RealThreadTests.cpp:[0-9]+");
+}
+
 } // namespace

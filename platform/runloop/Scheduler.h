@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <source_location>
 
 namespace platform {
 
@@ -15,6 +16,9 @@ using Task = std::function<void()>;
 // Set to true to drop a posted task that has not run yet.
 using TaskToken = std::shared_ptr<std::atomic<bool>>;
 inline TaskToken makeTaskToken() { return std::make_shared<std::atomic<bool>>(false); }
+
+// Where a task was posted, named when it fails.
+using TaskOrigin = std::source_location;
 
 inline constexpr TimeInterval kWaitForever = std::numeric_limits<TimeInterval>::infinity();
 
@@ -30,7 +34,14 @@ public:
     static void setCurrent(Scheduler*);
 
     // Runs `task` on `queue` after `delay` seconds of the clock's monotonic time (0: at the next turn).
-    virtual void post(DispatchQueue& queue, Task, TimeInterval delay, TaskToken = nullptr) = 0;
+    virtual void post(DispatchQueue& queue, Task, TimeInterval delay, TaskToken = nullptr,
+        TaskOrigin = TaskOrigin::current())
+        = 0;
+
+    // Runs one task of `queue`. Nothing above a main-queue task catches what it throws, so such an
+    // exception still ends the program, as on the phone, but first its name, reason and the task's
+    // origin are logged, so that the log says what ended it.
+    static void runTask(const DispatchQueue& queue, const Task&, const TaskOrigin&);
 
     virtual bool isMainThread() const = 0;
 

@@ -55,9 +55,9 @@ bool SystemScheduler::isMainThread() const
     return std::this_thread::get_id() == m_mainThread;
 }
 
-void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token)
+void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
-    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token) };
+    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -103,7 +103,7 @@ void SystemScheduler::runEntry(Entry& entry)
     CurrentQueueScope scope(entry.queue.get());
     if (entry.queue->kind() != DispatchQueue::Kind::Serial) {
         if (!entry.token || !entry.token->load())
-            entry.task();
+            runTask(*entry.queue, entry.task, entry.origin);
         return;
     }
     Task next;

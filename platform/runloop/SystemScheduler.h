@@ -18,7 +18,8 @@ class SystemScheduler final : public Scheduler {
 public:
     static SystemScheduler& shared();
 
-    void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr) override;
+    void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr,
+        TaskOrigin = TaskOrigin::current()) override;
     bool isMainThread() const override;
     bool waitUntil(const std::function<bool()>& ready, TimeInterval timeout) override;
     void signalChange() override;
@@ -42,6 +43,7 @@ private:
         std::shared_ptr<DispatchQueue> queue;
         Task task;
         TaskToken token;
+        TaskOrigin origin;
         bool operator>(const Entry& other) const
         {
             return due != other.due ? due > other.due : sequence > other.sequence;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using platform::DispatchQueue;
@@ -63,6 +65,31 @@ TEST(VirtualTime, ExceptionsInsideTasksReachTheTest)
     TestEnvironment env;
     DispatchQueue::main()->async([] { platform::Exception::raise("Invalid Input Exception", "bad %@", "input"); });
     EXPECT_THROW(env.runUntilIdle(), platform::Exception);
+}
+
+// What a main-queue task throws goes on as before, but the log first names it and where the task
+// was posted; a global queue's task is not the main loop's to report.
+TEST(VirtualTime, AnExceptionOfAMainQueueTaskIsLoggedWithTheTasksOrigin)
+{
+    TestEnvironment env;
+    const int line = __LINE__ + 1;
+    DispatchQueue::main()->after(1, [] { platform::Exception::raise(platform::NSRangeException, "index 3 beyond bounds"); });
+    EXPECT_THROW(env.fastForwardBy(2), platform::Exception);
+    auto expected = platform::format("*** Terminating app due to uncaught exception 'NSRangeException', reason: 'index 3 "
+                                     "beyond bounds' in a main-queue task posted at %@:%@",
+        __FILE__, line);
+    EXPECT_TRUE(env.log().contains(expected)) << expected;
+
+    const int secondLine = __LINE__ + 1;
+    platform::dispatchAsync(DispatchQueue::main(), [] { throw std::out_of_range("vector index"); });
+    EXPECT_THROW(env.runUntilIdle(), std::out_of_range);
+    EXPECT_TRUE(env.log().contains("uncaught exception 'std::out_of_range', reason: 'vector index'"));
+    EXPECT_TRUE(env.log().contains(platform::format("%@:%@", __FILE__, secondLine)));
+
+    env.log().clear();
+    DispatchQueue::global()->async([] { throw std::runtime_error("worker"); });
+    EXPECT_THROW(env.runUntilIdle(), std::runtime_error);
+    EXPECT_FALSE(env.log().contains("uncaught exception"));
 }
 
 TEST(Timer, OneShotAndRepeatingFireExactlyOnTime)

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <limits>
 
 namespace platform {
@@ -168,6 +169,12 @@ int64_t int64OfReal(double value)
     if (value < -9223372036854775808.0)
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(value);
+}
+
+int32_t int32OfReal(double value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64OfReal(value), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool boolValueOfText(std::string_view text)

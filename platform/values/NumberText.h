@@ -23,6 +23,8 @@ double doubleValueOfText(std::string_view);
 float floatValueOfText(std::string_view);
 // A double as a 64-bit integer: truncated toward zero, clamped to the range, 0 for NaN.
 int64_t int64OfReal(double);
+// The same into 32 bits; every number from outside goes through one of the two.
+int32_t int32OfReal(double);
 
 // Yes for a leading "Y", "y", "T", "t" or a non-zero digit (after white space, sign and zeros).
 bool boolValueOfText(std::string_view);

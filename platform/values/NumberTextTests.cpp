@@ -54,6 +54,11 @@ namespace {
         EXPECT_EQ(int64OfReal(-1e300), INT64_MIN);
         EXPECT_EQ(int64OfReal(std::nan("")), 0);
         EXPECT_EQ(int64OfReal(-7.9), -7);
+        EXPECT_EQ(int32OfReal(3e9), INT32_MAX);
+        EXPECT_EQ(int32OfReal(-1e19), INT32_MIN);
+        EXPECT_EQ(int32OfReal(HUGE_VAL), INT32_MAX);
+        EXPECT_EQ(int32OfReal(std::nan("")), 0);
+        EXPECT_EQ(int32OfReal(-212.5), -212);
     }
 
     TEST(NumberTextTests, RealToText)

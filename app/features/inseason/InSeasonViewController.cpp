@@ -18,6 +18,9 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/SegmentedControl.h"
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
@@ -107,6 +110,40 @@ void InSeasonViewController::viewDidUnload()
     m_fluViewController = nullptr;
 }
 
+const std::array<InSeasonViewController::Page, 4>& InSeasonViewController::pages()
+{
+    static const std::array<Page, 4> table { {
+        { "flu", "inseason.segment.flu", &InSeasonViewController::loadFluActivityPage, kFluSlot,
+            &InSeasonViewController::m_fluPageIndex },
+        { "pollen", "settings.cell.pollen", &InSeasonViewController::loadPollenPage, kPollenSlot,
+            &InSeasonViewController::m_pollenPageIndex },
+        { "tropical", "inseason.segment.tropical", &InSeasonViewController::loadTropicalPage, kTropicalSlot,
+            &InSeasonViewController::m_tropicalPageIndex },
+        { "marine", kMarineTitleKey, &InSeasonViewController::loadMarinePage, kMarineSlot,
+            &InSeasonViewController::m_marinePageIndex },
+    } };
+    return table;
+}
+
+int InSeasonViewController::segmentOfTitle(const std::string& title) const
+{
+    int count = sectionButtons ? sectionButtons->numberOfSegments() : 0;
+    for (int index = 0; index < count; ++index) {
+        if (sectionButtons->titleForSegmentAtIndex(index) == title)
+            return index;
+    }
+    return -1;
+}
+
+void InSeasonViewController::refreshPageIndexes()
+{
+    // The marine page keeps its configured position, where its segment goes back.
+    for (const auto& page : pages()) {
+        if (page.index != &InSeasonViewController::m_marinePageIndex && this->*page.index >= 0)
+            this->*page.index = segmentOfTitle(NRVMainBundle::localizedStringForKey(page.titleKey, ""));
+    }
+}
+
 void InSeasonViewController::updateSegments()
 {
     NRVContentViewController::updateSegments();
@@ -117,34 +154,25 @@ void InSeasonViewController::updateSegments()
         return;
     }
 
-    struct Page {
-        const char* sectionName;
-        const char* titleKey;
-        LoadOperation load;
-        int* index;
-    };
-    const Page pages[] = {
-        { "flu", "inseason.segment.flu", &InSeasonViewController::loadFluActivityPage, &m_fluPageIndex },
-        { "pollen", "settings.cell.pollen", &InSeasonViewController::loadPollenPage, &m_pollenPageIndex },
-        { "tropical", "inseason.segment.tropical", &InSeasonViewController::loadTropicalPage, &m_tropicalPageIndex },
-        { "marine", kMarineTitleKey, &InSeasonViewController::loadMarinePage, &m_marinePageIndex },
-    };
     std::map<std::string, LoadOperation> operations;
     std::vector<std::string> titles;
-    for (const auto& page : pages)
-        *page.index = -1;
-    // Every section, marine included, takes its configured position.
+    for (const auto& page : pages())
+        this->*page.index = -1;
+    // Every section, marine included, takes its configured position. A section listed again is
+    // ignored: a second segment of one page would leave the marine segment's count and position
+    // out of step with the segments that stand.
+    std::set<std::string> seen;
     int position = 0;
     for (const auto& section : sections()) {
-        if (!section)
+        if (!section || !section->sectionName() || !seen.insert(*section->sectionName()).second)
             continue;
-        for (const auto& page : pages) {
+        for (const auto& page : pages()) {
             if (section->sectionName() != page.sectionName)
                 continue;
             auto title = NRVMainBundle::localizedStringForKey(page.titleKey, "");
             operations[title] = page.load;
             titles.push_back(title);
-            *page.index = position++;
+            this->*page.index = position++;
         }
     }
     m_inseasonSections = std::move(operations);
@@ -289,16 +317,14 @@ void InSeasonViewController::performOperationOfSelection()
 std::optional<std::string> InSeasonViewController::slotNameOfSelection(bool pollenWhenNone) const
 {
     int selected = sectionButtons ? sectionButtons->selectedSegmentIndex() : platform::SegmentedControl::kNoSegment;
-    // No selection is no page's, also when a page is not configured (its index is -1 too).
-    if (selected >= 0) {
-        if (selected == m_fluPageIndex)
-            return kFluSlot;
-        if (selected == m_tropicalPageIndex)
-            return kTropicalSlot;
-        if (selected == m_marinePageIndex)
-            return kMarineSlot;
-        if (selected == m_pollenPageIndex)
-            return kPollenSlot;
+    // The page is the one of the selected segment's title: while the marine segment is out, the
+    // page configured after it stands where the marine page is configured.
+    if (selected >= 0 && selected < sectionButtons->numberOfSegments()) {
+        auto found = m_inseasonSections.find(sectionButtons->titleForSegmentAtIndex(selected));
+        for (const auto& page : pages()) {
+            if (found != m_inseasonSections.end() && found->second == page.load)
+                return page.slot;
+        }
     }
     if (pollenWhenNone)
         return kPollenSlot;
@@ -312,24 +338,17 @@ void InSeasonViewController::locationDataChanged(const std::shared_ptr<NRVLocati
     if (m_marinePageIndex >= 0 && sectionButtons) {
         auto marine = location ? location->beachAndBoatForecast() : nullptr;
         bool valid = marine && marine->isValid();
-        auto segments = static_cast<size_t>(sectionButtons->numberOfSegments());
-        if (valid && segments < m_inseasonSections.size()) {
+        auto title = NRVMainBundle::localizedStringForKey(kMarineTitleKey, "");
+        int shownAt = segmentOfTitle(title);
+        if (valid && shownAt < 0) {
             sectionButtons->insertSegmentWithTitleAtIndexAnimated(
-                NRVMainBundle::localizedStringForKey(kMarineTitleKey, ""), m_marinePageIndex, false);
-            // The sections after the marine page move back by one.
-            for (int* index : { &m_fluPageIndex, &m_pollenPageIndex, &m_tropicalPageIndex }) {
-                if (*index >= m_marinePageIndex)
-                    ++*index;
-            }
-        } else if (!valid && segments >= m_inseasonSections.size()) {
-            if (sectionButtons->selectedSegmentIndex() == m_marinePageIndex)
+                title, std::min(m_marinePageIndex, sectionButtons->numberOfSegments()), false);
+            refreshPageIndexes();
+        } else if (!valid && shownAt >= 0) {
+            if (sectionButtons->selectedSegmentIndex() == shownAt)
                 loadDefaultPage();
-            sectionButtons->removeSegmentAtIndexAnimated(m_marinePageIndex, false);
-            // The sections after the marine page move up by one.
-            for (int* index : { &m_fluPageIndex, &m_pollenPageIndex, &m_tropicalPageIndex }) {
-                if (*index > m_marinePageIndex)
-                    --*index;
-            }
+            sectionButtons->removeSegmentAtIndexAnimated(segmentOfTitle(title), false);
+            refreshPageIndexes();
         }
     }
     if (m_marineView)

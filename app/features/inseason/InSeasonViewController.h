@@ -3,6 +3,7 @@
 #include "app/data/ApplicationCacheLocationChangedDelegate.h"
 #include "app/shell/NRVContentViewController.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +75,20 @@ public:
 
 private:
     using LoadOperation = void (InSeasonViewController::*)();
+    // One page: the section that configures it, its segment's title key, how it loads, its ad slot
+    // and the field that keeps its segment's position.
+    struct Page {
+        const char* sectionName;
+        const char* titleKey;
+        LoadOperation load;
+        const char* slot;
+        int InSeasonViewController::*index;
+    };
+    static const std::array<Page, 4>& pages();
+    // The position of the segment with that title as the segments stand now, or -1.
+    int segmentOfTitle(const std::string&) const;
+    // After the marine segment came or went: the other pages' positions as their segments stand.
+    void refreshPageIndexes();
     // The slot name of the selected segment's page; for none, the pollen page's or nothing.
     std::optional<std::string> slotNameOfSelection(bool pollenWhenNone) const;
     void performOperationOfSelection();

@@ -315,6 +315,45 @@ TEST(InSeasonViewController, TheMarineSegmentFollowsThePlacesMarineData)
     EXPECT_EQ(f.slots().back(), "inseason.pollen");
 }
 
+// A configuration that lists "marine" twice has one marine segment, which goes and comes back with
+// the place's marine data as often as it changes.
+TEST(InSeasonViewController, ASectionListedTwiceHasOneSegment)
+{
+    Fixture f("InSeason Hurricane Tab Icon", { "tropical", "marine", "pollen", "marine" });
+    EXPECT_EQ(f.titles(), (Strings { "Tropical", "Marine", "Pollen" }));
+    EXPECT_EQ(f.indexes(), (std::vector<int> { 0, 2, -1, 1 }));
+    for (bool marine : { false, false, true, true, false, false }) {
+        EXPECT_NO_THROW(f.deliver(marine)) << marine;
+        EXPECT_EQ(f.titles(), marine ? (Strings { "Tropical", "Marine", "Pollen" }) : (Strings { "Tropical", "Pollen" }))
+            << marine;
+    }
+    f.tapSegment(1);
+    EXPECT_EQ(f.shown(), "pollen");
+    EXPECT_EQ(f.slots().back(), "inseason.pollen");
+}
+
+// With the marine segment out, the pollen segment configured after it stands at the marine page's
+// position: it keeps the pollen page's slot, also when location data reloads it.
+TEST(InSeasonViewController, APageAfterTheMissingMarineSegmentKeepsItsOwnSlot)
+{
+    Fixture f("InSeason Pollen Tab Icon", { "marine", "pollen" });
+    f.deliver(false);
+    EXPECT_EQ(f.titles(), (Strings { "Pollen" }));
+    EXPECT_EQ(f.indexes(), (std::vector<int> { -1, 0, -1, 0 }));
+    EXPECT_EQ(f.selected(), 0);
+    f.deliver(false);
+    f.tapSegment(0);
+    EXPECT_EQ(f.shown(), "pollen");
+    EXPECT_EQ(f.slots(), (Strings { "inseason.pollen" }));
+
+    f.deliver(true);
+    EXPECT_EQ(f.titles(), (Strings { "Marine", "Pollen" }));
+    EXPECT_EQ(f.indexes(), (std::vector<int> { -1, 1, -1, 0 }));
+    EXPECT_EQ(f.selected(), 1);
+    EXPECT_EQ(f.shown(), "pollen");
+    EXPECT_EQ(f.slots(), (Strings { "inseason.pollen" }));
+}
+
 TEST(InSeasonViewController, TheNotificationRebuildsTheSegments)
 {
     Fixture f("InSeason Hurricane Tab Icon", { "tropical", "pollen" });

@@ -238,7 +238,8 @@ void KickAppsDataSource::handleLoginXML(const std::string& reply)
     std::string scanned = withoutEscapedW(reply);
     auto token = replyParameter(scanned, "restApiToken");
     auto delegate = datasourceDelegate();
-    if (!token) {
+    // An empty token signs nobody in: nothing could be kept and no media could be asked for with it.
+    if (!token || token->empty()) {
         if (delegate)
             delegate->loginFailed({});
         return;

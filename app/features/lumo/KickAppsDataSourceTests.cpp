@@ -167,6 +167,8 @@ TEST_F(KickApps, SignInRepliesAreScannedForTheirParameters)
         { R"(<P paramName="restApiToken" paramValue="a\wb"/><P paramName="userName" paramValue="\wes"/>)",
             R"(loginSuccessful {"userName":"wes","restApiToken":"awb","userId":""})" },
         { R"(<P paramName="userId" paramValue="42"/>)", "loginFailed {}" },
+        // An empty token is a failed sign-in, and the last good token stays.
+        { R"(<P paramName="restApiToken" paramValue=""/><P paramName="userId" paramValue="42"/>)", "loginFailed {}" },
         // A value without its closing quote-slash-angle is absent.
         { R"(<P paramName="restApiToken" paramValue="abc">)", "loginFailed {}" },
         { "", "loginFailed {}" },

@@ -20,6 +20,7 @@
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/values/JSON.h"
+#include "platform/values/NumberText.h"
 
 #include <set>
 
@@ -332,7 +333,7 @@ std::shared_ptr<LMAsset> PV3DataSource::parseLumoDictionary(const platform::Valu
     asset->setTitle(itemText(item, "title"));
     if (auto seconds = item.find("uploadTime"); seconds && seconds->isNumber())
         asset->setUploadTime(
-            platform::Date(static_cast<double>(static_cast<int64_t>(seconds->doubleValue().value_or(0)))));
+            platform::Date(static_cast<double>(platform::int64OfReal(seconds->doubleValue().value_or(0)))));
     asset->setUserID(itemText(item, "creatorID"));
     asset->setCategory(itemText(item, "category"));
     asset->setCreatedBy(itemText(item, "createdBy"));

@@ -180,6 +180,30 @@ TEST_F(PV3Feed, StoresNewItemsWithTheirPictureSizesAndSkipsStoredLinks)
     EXPECT_EQ(delegate->failures, 0);
 }
 
+// An upload time far outside the 64-bit seconds is clamped, not converted with undefined behaviour
+// (the sanitizer build stops on such a conversion).
+TEST_F(PV3Feed, UploadTimesBeyondTheIntegersAreClamped)
+{
+    struct Case {
+        const char* json;
+        double expected;
+    };
+    const Case cases[] = {
+        { "1718000000.75", 1718000000 },
+        { "1e300", 9223372036854775807.0 },
+        { "-1e19", -9223372036854775808.0 },
+        { "-1718000000.5", -1718000000 },
+    };
+    for (const auto& c : cases) {
+        auto value = platform::JSON::parse(std::string(R"({"link": "http://127.0.0.1/photos/1", "uploadTime": )") + c.json + "}");
+        ASSERT_TRUE(value) << c.json;
+        auto asset = dataSource->parseLumoDictionary(*value);
+        ASSERT_TRUE(asset) << c.json;
+        ASSERT_TRUE(asset->uploadTime()) << c.json;
+        EXPECT_EQ(asset->uploadTime()->timeIntervalSince1970(), c.expected) << c.json;
+    }
+}
+
 TEST_F(PV3Feed, PictureFilesStayInTheirFolderAndNeverShareAName)
 {
     auto a

@@ -401,32 +401,37 @@ void HurricaneImageCache::activeStormImageReceivedFromDatasourceWithInfo(
 
 // The news bulletin.
 
+void HurricaneImageCache::askForTropicalNews()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_imageDatasource)
+        return;
+    m_imageDatasource->requestActiveTropicalNewsWithTargetSelector(
+        [weakThis = weakAs<HurricaneImageCache>()](const std::shared_ptr<NRVTropicalNews>& news) {
+            if (auto self = weakThis.lock())
+                self->receivedTropicalNewsData(news);
+        });
+}
+
 void HurricaneImageCache::requestTropicalNews()
 {
     auto path = cachesPathURLWithFileName(kTropicalNewsFileName);
     std::shared_ptr<NRVTropicalNews> stored;
     {
         std::lock_guard lock(m_lock);
-        if (!path || !cacheFileExistsForPath(*path)) {
-            if (m_imageDatasource)
-                m_imageDatasource->requestActiveTropicalNewsWithTargetSelector(
-                    [weakThis = weakAs<HurricaneImageCache>()](const std::shared_ptr<NRVTropicalNews>& news) {
-                        if (auto self = weakThis.lock())
-                            self->receivedTropicalNewsData(news);
-                    });
-            return;
-        }
-        auto listener = delegate();
-        if (!listener || !listener->respondsToTropicalNewsUpdated())
-            return;
-        stored = createCachedTropicalNewsFromCacheData(*path);
-        if (!stored) {
-            // An unreadable bulletin goes, and a new one is asked for.
-            removeCacheFile(*path);
+        if (path && cacheFileExistsForPath(*path)) {
+            auto listener = delegate();
+            if (!listener || !listener->respondsToTropicalNewsUpdated())
+                return;
+            stored = createCachedTropicalNewsFromCacheData(*path);
+            // An unreadable bulletin goes, and a new one is asked for. The removal may fail too (a
+            // read-only folder), so the request is made here once rather than by starting over.
+            if (!stored)
+                removeCacheFile(*path);
         }
     }
     if (!stored) {
-        requestTropicalNews();
+        askForTropicalNews();
         return;
     }
     deliver([stored](HurricaneImageCacheDelegate& delegate) {
@@ -487,13 +492,8 @@ void HurricaneImageCache::validateCacheContents()
     }
     if (asksForStorms)
         requestStormList();
-    if (asksForNews && m_imageDatasource) {
-        m_imageDatasource->requestActiveTropicalNewsWithTargetSelector(
-            [weakThis = weakAs<HurricaneImageCache>()](const std::shared_ptr<NRVTropicalNews>& news) {
-                if (auto self = weakThis.lock())
-                    self->receivedTropicalNewsData(news);
-            });
-    }
+    if (asksForNews)
+        askForTropicalNews();
 }
 
 void HurricaneImageCache::cancelAllCacheRequests()

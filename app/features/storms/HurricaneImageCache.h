@@ -161,6 +161,8 @@ private:
     void lookUpImage(const std::string& name, bool delivers);
     void requestImageEntries(const std::string& name, bool firstOnly);
     void requestStormList();
+    // One request for the bulletin to the image-server client.
+    void askForTropicalNews();
     std::optional<platform::Value> entryNamed(const std::string& name) const;
     void deliver(std::function<void(HurricaneImageCacheDelegate&)>);
     void deliverImage(std::shared_ptr<NRVCachedImage>);

@@ -388,6 +388,37 @@ TEST(HurricaneImageCache, NewsBulletinIsStoredAndRequestedWhenStaleOrUnreadable)
     EXPECT_EQ(f.delegate->bulletins.size(), 4u);
 }
 
+// A damaged bulletin in a folder where nothing can be removed or written (read-only, failing disk):
+// each request asks the image server once and hands on what it answers.
+TEST(HurricaneImageCache, AnUnreadableBulletinThatCannotBeRemovedIsAskedForOnce)
+{
+    Fixture f;
+    f.makeCache();
+    auto file = *f.cache->cachesPathURLWithFileName(HurricaneImageCache::kTropicalNewsFileName);
+    const std::string newsPath = "/newscenter/tropical/data/tropical_mobile.xml";
+    ASSERT_EQ(f.requestsFor(newsPath), 1u);
+    std::ofstream(file, std::ios::trunc) << "damaged";
+    platform::FileManager::defaultManager()->setFailureInjector(
+        [](platform::FileManager::Operation operation, const fs::path&) -> std::optional<int> {
+            if (operation == platform::FileManager::Operation::Remove
+                || operation == platform::FileManager::Operation::Write
+                || operation == platform::FileManager::Operation::Move)
+                return EROFS;
+            return std::nullopt;
+        });
+    for (size_t round = 1; round <= 2; ++round) {
+        f.cache->requestTropicalNews();
+        f.env.runUntilIdle();
+        EXPECT_EQ(f.requestsFor(newsPath), 1 + round);
+        EXPECT_EQ(f.delegate->bulletins.size(), 1 + round);
+        EXPECT_EQ(f.delegate->bulletins.back()->headline(), "Quiet & calm");
+    }
+    platform::FileManager::defaultManager()->setFailureInjector(nullptr);
+    EXPECT_TRUE(f.env.log().contains("could not remove cache file"));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(f.cache->createCachedTropicalNewsFromCacheData(file));
+}
+
 TEST(HurricaneImageCache, AFailedWriteLeavesTheOldFileWhole)
 {
     Fixture f;

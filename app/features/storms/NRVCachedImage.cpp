@@ -2,6 +2,7 @@
 
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
+#include "platform/values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,7 @@ void NRVCachedImage::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     coder.encodeStringForKey(title(), kTitleKey);
     // Whole seconds, the fraction dropped; an age beyond the integers is clamped, not undefined.
-    double seconds = std::isnan(m_staleAge) ? 0 : std::clamp(std::trunc(m_staleAge), -9.2e18, 9.2e18);
-    coder.encodeInt64ForKey(static_cast<int64_t>(seconds), kStaleAgeKey);
+    coder.encodeInt64ForKey(platform::int64OfReal(m_staleAge), kStaleAgeKey);
     coder.encodeDateForKey(m_createdDate, kCreatedDateKey);
     coder.encodeInt32ForKey(m_loopTimeInterval, kLoopTimeIntervalKey);
     coder.encodeInt32ForKey(m_maxLoop, kMaxLoopKey);

@@ -627,6 +627,20 @@ void SDViewToolController::visibleOnBack(bool visible)
         owner->shouldSDViewRemain(visible);
 }
 
+void SDViewToolController::launchImageViewWithCachedImage(const std::shared_ptr<NRVCachedImageIOS>& image)
+{
+    if (!m_modalImageViewController)
+        return;
+    m_modalImageViewController->setCachedImage(image);
+    launchModalViewController(m_modalImageViewController);
+}
+
+void SDViewToolController::launchModalViewController(const std::shared_ptr<platform::ViewController>& controller)
+{
+    if (controller)
+        presentModalViewControllerAnimated(controller, true);
+}
+
 void SDViewToolController::launchTropicalUpdateSummaryView()
 {
     if (auto owner = m_delegate.lock())

@@ -5,6 +5,7 @@
 #include "app/features/storms/SDModalControllerDelegate.h"
 #include "app/screens/browser/ORMMAWebBrowserViewControllerDelegate.h"
 #include "app/shell/NRVViewController.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class NRVCachedImage;
+class NRVCachedImageIOS;
 class NRVImageGallery;
 class NRVTropicalNews;
 class NRVTropicalStorm;
@@ -29,6 +31,8 @@ class Label;
 class SegmentedControl;
 class TableView;
 class Toolbar;
+class View;
+class ViewController;
 }
 
 // The owner the page would tell about its popups; nothing sets one.
@@ -71,6 +75,12 @@ public:
     void setCache(std::shared_ptr<SDStormDeskCache> cache) { m_cache = std::move(cache); }
 
     std::string pageName() override { return "Storm Desk"; }
+    // What the page answers of its look; nothing in the system asks.
+    platform::Color backgroundColor() const { return platform::Color::clearColor(); }
+    bool requiresFullScreen() const { return false; }
+    void applyTheme() { }
+    void applyThemetoView(platform::View&) { } // applyThemetoView:
+    void setupMasterViewController() { }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
@@ -130,6 +140,13 @@ public:
     void dismissController(NRVViewController&) override;
     void visibleOnBack(bool) override;
     void launchTropicalUpdateSummaryView();
+    // The page's own viewer with the record, presented; and any controller presented modally.
+    void launchImageViewWithCachedImage(const std::shared_ptr<NRVCachedImageIOS>&); // launchImageViewWithCachedImage:
+    void launchModalViewController(const std::shared_ptr<platform::ViewController>&); // launchModalViewController:
+    const std::shared_ptr<SDModalImageViewController>& modalImageViewController() const
+    {
+        return m_modalImageViewController;
+    }
     std::shared_ptr<SDViewToolControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<SDViewToolControllerDelegate> delegate) { m_delegate = std::move(delegate); }
 

@@ -349,6 +349,35 @@ TEST(SDViewToolController, OpensThePopupsAndLinksAndSendsItsBeacons)
     EXPECT_EQ(f.beacons.names(), (Strings { "inseason:tropical:scrolled-down", "inseason:tropical:scrolled-up" }));
 }
 
+// Operations and answers that nothing in the system asks for, kept for an owner that would.
+TEST(SDViewToolController, PresentsItsViewerWithARecordAndAnswersItsLook)
+{
+    PageFixture f;
+    auto image = record("Satellite", 1);
+    f.page->launchImageViewWithCachedImage(image);
+    f.env.runUntilIdle();
+    auto viewer = f.page->modalImageViewController();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->cachedImage(), image);
+    EXPECT_EQ(f.page->presentedViewController(), viewer);
+    f.page->dismissViewControllerAnimatedCompletion(false);
+    f.env.runUntilIdle();
+
+    auto other = std::make_shared<platform::ViewController>();
+    f.page->launchModalViewController(other);
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.page->presentedViewController(), other);
+
+    EXPECT_EQ(f.page->backgroundColor(), platform::Color::clearColor());
+    EXPECT_FALSE(f.page->requiresFullScreen());
+    auto view = f.page->view();
+    auto before = view->backgroundColor();
+    f.page->applyTheme();
+    f.page->applyThemetoView(*view);
+    f.page->setupMasterViewController();
+    EXPECT_EQ(view->backgroundColor(), before);
+}
+
 TEST(SDViewToolController, OpensNoLinkThatIsNotAWebAddress)
 {
     PageFixture f;

@@ -333,8 +333,12 @@ void LocationSearchScreenViewController::gpsPlaceArrived()
     auto keepAlive = m_selfWhileWaiting;
     endGPSWait();
     m_selectedLocationIdentity = gpsPlace();
-    showAlert(kSaveAlert, "settings.title.favorites", "settings.alert.addlocation", "common.button.no",
-        "common.button.yes");
+    if (!m_selectedLocationIdentity)
+        return;
+    // The same rule as a place found at once: only a place not yet saved, and only below the limit.
+    if (mayOfferToSave(m_selectedLocationIdentity))
+        showAlert(kSaveAlert, "settings.title.favorites", "settings.alert.addlocation", "common.button.no",
+            "common.button.yes");
     m_locationManager->setCurrentLocation(m_selectedLocationIdentity);
     if (searchResultsTableView)
         searchResultsTableView->reloadData();

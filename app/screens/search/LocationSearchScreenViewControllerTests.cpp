@@ -183,6 +183,36 @@ TEST(LocationSearchScreenViewController, FindMeWithTheSwitchOffTurnsItOnAndWaits
     LocationServicesStarter::setStarter({});
 }
 
+// The place found after waiting for the GPS is offered for saving by the same rule as one found at
+// once: not when ten places are saved, nor when it is saved already.
+TEST(LocationSearchScreenViewController, TheGPSPlaceAfterTheWaitIsOfferedOnlyBelowTheLimit)
+{
+    struct Case {
+        size_t saved;
+        bool alreadySaved;
+        bool asks;
+    };
+    for (auto c : { Case { 9, false, true }, Case { 10, false, false }, Case { 3, true, false } }) {
+        SearchFixture f(c.saved);
+        f.search->findMeButtonPressed();
+        ASSERT_TRUE(f.search->isWaitingForGPSPlace()) << c.saved;
+        auto gps = std::make_shared<NRVLocation>();
+        gps->setKey(c.alreadySaved ? "saved0" : "gps");
+        gps->setType(NRVLocationIdentity::kTypeLocationId);
+        f.manager->setCurrentGPSLocation(gps);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            NRVLocationManager::kUpdateSucceededCurrentLocationWithGPSNotification, gps);
+        EXPECT_EQ(bool(f.alert()), c.asks) << c.saved;
+        EXPECT_EQ(f.currentKey(), *gps->key()) << c.saved;
+        if (f.alert())
+            f.driver.answerAlert(1);
+        EXPECT_EQ(f.manager->favoriteLocations().size(), std::min<size_t>(c.saved + (c.asks ? 1 : 0), 10)) << c.saved;
+        while (f.alert())
+            f.driver.answerAlert(0);
+        f.env.runUntilIdle();
+    }
+}
+
 TEST(LocationSearchScreenViewController, TheGPSWaitEndsAfterTheTimeOut)
 {
     SearchFixture f;

@@ -16,8 +16,29 @@ LocationCellView::LocationCellView()
     registerOutlet("otherCitySTLabel", otherCitySTLabel);
 }
 
+void LocationCellView::clearPlace()
+{
+    m_location = nullptr;
+    m_place = nullptr;
+    if (otherCitySTLabel)
+        otherCitySTLabel->setText("");
+    if (nickNameTextField)
+        nickNameTextField->setText("");
+}
+
+void LocationCellView::prepareForReuse()
+{
+    NRVTableViewCell::prepareForReuse();
+    // A reused cell must not show, or take nicknames for, the place of the row it showed before.
+    clearPlace();
+}
+
 void LocationCellView::setDataForLocation(const std::shared_ptr<platform::Object>& place, bool)
 {
+    clearPlace();
+    m_place = std::dynamic_pointer_cast<NRVLocationIdentity>(place);
+    if (nickNameTextField)
+        nickNameTextField->setText(m_place ? m_place->nickname().value_or("") : "");
     // Exactly a place record: a bare identity has no name to show yet.
     if (!place || place->className() != NRVLocation::staticClassName())
         return;
@@ -35,7 +56,7 @@ void LocationCellView::textFieldDidBeginEditing(platform::TextField&)
 void LocationCellView::reportNickname(platform::TextField& field)
 {
     if (auto delegate = this->delegate())
-        delegate->setNickNameForLocation(field.text(), m_location);
+        delegate->setNickNameForLocation(field.text(), m_place);
 }
 
 bool LocationCellView::textFieldShouldEndEditing(platform::TextField& field)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class NRVLocation;
+class NRVLocationIdentity;
 
 namespace platform {
 class ImageView;
@@ -22,10 +23,15 @@ class LocationCellView : public NRVTableViewCell, public platform::TextFieldDele
 public:
     LocationCellView();
 
-    // Shows a full place record; a bare identity leaves the cell as it is. The edit flag is unused.
+    // Shows a full place record; a bare identity shows no name until its record arrives, but nicknames
+    // typed meanwhile still go to that place. The nickname field shows the place's nickname when it
+    // is known. The edit flag is unused.
     void setDataForLocation(const std::shared_ptr<platform::Object>& place, bool edit); // setDataForLocation:edit:
+    void prepareForReuse() override;
 
     const std::shared_ptr<NRVLocation>& location() const { return m_location; }
+    // The row's own place, record or bare identity.
+    const std::shared_ptr<NRVLocationIdentity>& place() const { return m_place; }
     std::shared_ptr<EditLocationNickNameDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<EditLocationNickNameDelegate> delegate) { m_delegate = std::move(delegate); }
     int64_t index() const { return m_index; }
@@ -46,7 +52,10 @@ public:
 private:
     void reportNickname(platform::TextField&);
 
+    void clearPlace();
+
     std::shared_ptr<NRVLocation> m_location;
+    std::shared_ptr<NRVLocationIdentity> m_place;
     std::weak_ptr<EditLocationNickNameDelegate> m_delegate;
     int64_t m_index { 0 };
 };

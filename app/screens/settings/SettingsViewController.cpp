@@ -792,12 +792,12 @@ void SettingsViewController::returnToSettings()
 
 void SettingsViewController::doneWithBrowser() { NRVViewController::dismissPopup(); }
 
-void SettingsViewController::setNickNameForLocation(const std::string& nickname, const std::shared_ptr<NRVLocation>& record)
+void SettingsViewController::setNickNameForLocation(const std::string& nickname, const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    if (!record || !m_locationManager)
+    if (!place || !m_locationManager)
         return;
-    m_locationManager->setNicknameForFavoriteLocation(nickname, record->identity());
-    record->setNickname(nickname.empty() ? std::nullopt : std::optional<std::string>(nickname));
+    m_locationManager->setNicknameForFavoriteLocation(nickname, place->identity());
+    place->setNickname(nickname.empty() ? std::nullopt : std::optional<std::string>(nickname));
     reload();
 }
 

@@ -80,7 +80,7 @@ public:
     void unitsofMeasureSelected(int64_t selection) override;
     void returnToSettings() override;
     void doneWithBrowser() override;
-    void setNickNameForLocation(const std::string& nickname, const std::shared_ptr<NRVLocation>&) override;
+    void setNickNameForLocation(const std::string& nickname, const std::shared_ptr<NRVLocationIdentity>&) override;
     void nickNameFieldSelected(int64_t row) override;
     void locationDataChanged(const std::shared_ptr<NRVLocation>&) override;
 

@@ -272,6 +272,46 @@ TEST_F(SettingsScreenTest, TheKeyboardShrinksAndRestoresTheView)
     EXPECT_EQ(beacons.names().back(), "settings:edit:set-nickname");
 }
 
+// After reloads, whatever cell the table reuses for it, a place whose record has not arrived shows no
+// name, and a nickname typed in its row goes to that place and no other.
+TEST_F(SettingsScreenTest, ARowWaitingForItsRecordShowsNoNameAndKeepsItsOwnNickname)
+{
+    savePlace("USGA0028", "Atlanta");
+    savePlace("USNY0996", "New York", "NY", "US", false);
+    savePlace("USMA0046", "Boston", "MA");
+    open();
+    for (int reload = 0; reload < 3; ++reload) {
+        table().reloadData();
+        window->layoutIfNeeded();
+        auto pending = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, 2)));
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->otherCitySTLabel->text(), "") << reload;
+        EXPECT_FALSE(pending->location()) << reload;
+        EXPECT_EQ(pending->nickNameTextField->text(), "") << reload;
+    }
+    auto pending = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, 2)));
+    ASSERT_TRUE(driver.typeIntoTextField(pending->nickNameTextField, "Office"));
+    pending->nickNameTextField->pressReturnKey();
+    driver.advanceTime(0.5);
+    Strings nicknames;
+    for (auto& place : manager()->favoriteLocations())
+        nicknames.push_back(place->nickname().value_or("-"));
+    EXPECT_EQ(nicknames, (Strings { "-", "Office", "-" }));
+    EXPECT_EQ(favoriteKeys(), (Strings { "USGA0028", "USNY0996", "USMA0046" }));
+
+    // After the next reload the nickname stays with its own row, whatever cells were reused.
+    table().reloadData();
+    window->layoutIfNeeded();
+    Strings fields;
+    for (int row = 1; row <= 3; ++row) {
+        driver.scrollTableToRow(settings->settingsTable, path(1, row));
+        auto cell = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, row)));
+        ASSERT_TRUE(cell);
+        fields.push_back(cell->otherCitySTLabel->text() + "/" + cell->nickNameTextField->text());
+    }
+    EXPECT_EQ(fields, (Strings { "Atlanta, GA/", "/Office", "Boston, MA/" }));
+}
+
 TEST_F(SettingsScreenTest, InformationRowsOpenTheirPages)
 {
     open();

@@ -68,6 +68,14 @@ void HourlyView::reloadDataForLocation(const std::shared_ptr<NRVLocation>& locat
         return;
     hourlyTable->setTag(1);
     m_location = location;
+    // An open hour that the new record no longer lists would leave the table with detail rows it
+    // cannot delete, so the row closes with it.
+    size_t hours = location ? location->hourlyForecasts().size() : 0;
+    if (m_indexOfExpandedRow >= 0 && static_cast<size_t>(m_indexOfExpandedRow) >= hours) {
+        m_indexOfExpandedRow = -1;
+        m_hourlyDetailData.clear();
+        m_numberOfExpandedRow = 0;
+    }
     m_hourlyDataSource = std::make_shared<HourlyDataSource>();
     if (NRVSettingsService::sharedInstance()->isFineGridEnabled()) {
         refineFineGridDataForHourlyDetail();

@@ -204,6 +204,42 @@ TEST(HourlyView, RowsOpenAndCloseInsideOneBatch)
     EXPECT_EQ(table.recordedUpdates().back().animation, platform::TableViewRowAnimation::Bottom);
 }
 
+// A record with fewer hours than reach the open row closes it; one that still reaches it keeps it
+// open. Either way the next section change, tap or reload finds a table that agrees with its rows.
+TEST(HourlyView, AShorterRecordClosesAnOpenRowItNoLongerLists)
+{
+    struct Case {
+        const char* what;
+        int openRow;
+        int hours;
+        int expandedAfter;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        { "no hours", 4, 0, -1, 0 },
+        { "two hours, open row past them", 4, 2, -1, 2 },
+        { "two hours, open row inside them", 1, 2, 1, 5 },
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.show(place(20));
+        f.tap(c.openRow);
+        ASSERT_EQ(f.view->numberOfExpandedRow(), 3) << c.what;
+        f.show(place(20, c.hours));
+        EXPECT_EQ(f.view->indexOfExpandedRow(), c.expandedAfter) << c.what;
+        EXPECT_EQ(f.rows(), c.rowsAfter) << c.what;
+        EXPECT_NO_THROW(f.view->collapseRows()) << c.what;
+        EXPECT_EQ(f.rows(), c.hours) << c.what;
+        if (c.hours > 0) {
+            EXPECT_NO_THROW(f.tap(0)) << c.what;
+            EXPECT_EQ(f.view->indexOfExpandedRow(), 0) << c.what;
+        }
+        EXPECT_NO_THROW(f.show(place(20))) << c.what;
+        EXPECT_NO_THROW(f.view->collapseRows()) << c.what;
+        EXPECT_EQ(f.rows(), 12) << c.what;
+    }
+}
+
 TEST(HourlyView, TheFadeFollowsTheBottomAndScrollsAreReported)
 {
     Fixture f;

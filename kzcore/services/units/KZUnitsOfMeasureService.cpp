@@ -5,6 +5,7 @@
 #include "kzcore/services/units/KZLegacySettings.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
 #include "platform/base/Log.h"
+#include "platform/values/NumberText.h"
 
 #include <cmath>
 
@@ -62,5 +63,5 @@ int32_t KZUnitsOfMeasureService::normalizeTemperature(int32_t temperature) const
     if (uom() == NSLocaleKZ::UnitOfMeasureEnglish)
         return temperature;
     // Rounded half away from zero on both sides of zero, so -40 stays -40.
-    return static_cast<int32_t>(std::round(temperature * 1.8 + 32.0));
+    return platform::int32OfReal(std::round(temperature * 1.8 + 32.0));
 }

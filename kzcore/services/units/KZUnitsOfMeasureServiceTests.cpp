@@ -108,7 +108,9 @@ TEST(KZUnitsOfMeasureService, NormalizesTemperaturesToFahrenheit)
     EXPECT_EQ(70, service->normalizeTemperature(70));
     service->setUom(1);
     const std::pair<int32_t, int32_t> cases[]
-        = { { 100, 212 }, { 37, 99 }, { -40, -40 }, { -18, 0 }, { -20, -4 }, { 0, 32 } };
+        = { { 100, 212 }, { 37, 99 }, { -40, -40 }, { -18, 0 }, { -20, -4 }, { 0, 32 },
+              // Beyond what 32 bits hold in Fahrenheit: held at the ends rather than overflowing.
+              { INT32_MAX, INT32_MAX }, { INT32_MIN, INT32_MIN } };
     for (auto [celsius, fahrenheit] : cases)
         EXPECT_EQ(fahrenheit, service->normalizeTemperature(celsius)) << celsius;
 }
