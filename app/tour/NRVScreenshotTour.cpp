@@ -161,6 +161,9 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     return player ? player->overlayController() : nullptr;
 }
 
+// Tries at reaching the player's full-screen control before the tour gives up.
+constexpr int kStripAttempts = 3;
+
 bool tourVideo(NRVTourGuide& guide)
 {
     auto tab = std::dynamic_pointer_cast<VideoViewController>(guide.showTab("video"));
@@ -192,8 +195,10 @@ bool tourVideo(NRVTourGuide& guide)
 
     if (!guide.waitFor("the clip's content after its pre-roll", [&] {
             auto overlay = overlayOf(*tab);
-            return overlay && overlay->currentView() && overlay->currentView() == overlay->movieView()
-                && tab->videoPlayback()->currentPlayPoint() > 0;
+            // Between two advertisements of a pod the movie's view shows for a moment: the clip's
+            // content is when no advertisement plays.
+            return overlay && !overlay->isAdPlaying() && overlay->currentView()
+                && overlay->currentView() == overlay->movieView() && tab->videoPlayback()->currentPlayPoint() > 0;
         }))
         return false;
     guide.screenshot("video-content");
@@ -201,10 +206,18 @@ bool tourVideo(NRVTourGuide& guide)
     // The strip with the full-screen control fades after a while; a tap on the player brings it back.
     auto player = tab->videoPlayback();
     auto overlay = overlayOf(*tab);
+    // The strip may start to fade just as it is reached; it is brought back and tried again.
     auto toggleFullScreen = [&](const std::string& what) {
-        if (!isShown(overlay->fullScreenToggleButton()))
-            guide.tap(player->tapView(), "the player");
-        guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+        for (int attempt = 0; attempt < kStripAttempts; ++attempt) {
+            if (!isShown(overlay->fullScreenToggleButton()))
+                guide.tap(player->tapView(), "the player");
+            guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+            auto toggle = overlay->fullScreenToggleButton();
+            if (toggle && guide.context().driver.tapView(toggle)) {
+                guide.step("tapped " + what);
+                return true;
+            }
+        }
         return guide.tap(overlay->fullScreenToggleButton(), what);
     };
     if (!toggleFullScreen("the player's full-screen control"))
