@@ -161,6 +161,10 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     return player ? player->overlayController() : nullptr;
 }
 
+// Looks at the player for the clip's content after its pre-roll, and how long it must last.
+constexpr int kContentLooks = 5;
+constexpr double kContentSettle = 0.5;
+
 // Tries at reaching the player's full-screen control before the tour gives up.
 constexpr int kStripAttempts = 3;
 
@@ -193,13 +197,21 @@ bool tourVideo(NRVTourGuide& guide)
         return false;
     guide.screenshot("video-preroll");
 
-    if (!guide.waitFor("the clip's content after its pre-roll", [&] {
-            auto overlay = overlayOf(*tab);
-            // Between two advertisements of a pod the movie's view shows for a moment: the clip's
-            // content is when no advertisement plays.
-            return overlay && !overlay->isAdPlaying() && overlay->currentView()
-                && overlay->currentView() == overlay->movieView() && tab->videoPlayback()->currentPlayPoint() > 0;
-        }))
+    auto contentPlays = [&] {
+        auto overlay = overlayOf(*tab);
+        return overlay && !overlay->isAdPlaying() && overlay->currentView()
+            && overlay->currentView() == overlay->movieView() && tab->videoPlayback()->currentPlayPoint() > 0;
+    };
+    // A tick that lands just where one advertisement of a pod ends and the next begins reports the
+    // content for that tick: the content plays once it still does a moment later.
+    bool isContent = false;
+    for (int look = 0; look < kContentLooks && !isContent; ++look) {
+        if (!guide.waitFor("the clip's content after its pre-roll", contentPlays))
+            return false;
+        guide.context().settle(kContentSettle);
+        isContent = contentPlays();
+    }
+    if (!isContent)
         return false;
     guide.screenshot("video-content");
 
