@@ -15,9 +15,11 @@ png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
 }
 
-# The screens every run photographs, in order, after what a first run lays over the weather tab.
-screens="weather-now weather-hourly weather-36-hour weather-10-day maps-from-tile video-from-tile seasonal-from-tile
-search-results settings settings-units settings-severe-weather settings-background settings-about settings-privacy"
+# The screens every run photographs, in order, after the splash screen and what a first run lays
+# over the weather tab.
+screens="weather-now weather-now-details weather-hourly weather-hourly-opened weather-36-hour weather-10-day
+weather-10-day-opened maps-from-tile video-from-tile seasonal-from-tile search-results search-location-refused settings
+settings-units settings-severe-weather settings-background settings-about settings-about-credits settings-privacy"
 
 # Checks that the run wrote the named screenshots, numbered from 01 in the given order, as PNGs of
 # the window's size, and that its log names each one and the run's other steps. The tours' pictures
@@ -42,9 +44,10 @@ check_run() {
 }
 
 # The tours of the other tabs and popups: their pictures, whatever number the run gave them.
-tour_shots="maps-radar maps-loop maps-options video-preroll video-content video-fullscreen video-local
-severe-list severe-detail severe-single seasonal-storm-desk seasonal-storm-image seasonal-tropical-update
-seasonal-pollen seasonal-flu seasonal-marine"
+tour_shots="maps-radar maps-loop maps-options maps-satellite video-preroll video-content video-fullscreen video-local
+severe-list severe-detail severe-share severe-single seasonal-storm-desk seasonal-storm-image
+seasonal-storm-desk-galleries seasonal-tropical-update seasonal-storm-desk-pacific seasonal-pollen seasonal-flu
+seasonal-marine"
 check_tours() {
     out="$1"
     for name in $tour_shots; do
@@ -67,18 +70,18 @@ check_count() {
 
 "$norvane" --home "$work/home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed"
 # shellcheck disable=SC2086
-check_run "$work/first" push-tutorial tutorial $screens
+check_run "$work/first" splash push-tutorial tutorial $screens
 check_tours "$work/first"
 # shellcheck disable=SC2086
-check_count "$work/first" push-tutorial tutorial $screens
+check_count "$work/first" splash push-tutorial tutorial $screens
 grep -q "beacon launch:first-time" "$work/first/run.log" || fail "the first run was not counted as one"
 grep -q "Atlanta" "$work/first.txt" || fail "the first run printed no weather report"
 
 "$norvane" --home "$work/home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed"
 # shellcheck disable=SC2086
-check_run "$work/second" $screens
+check_run "$work/second" splash $screens
 check_tours "$work/second"
 # shellcheck disable=SC2086
-check_count "$work/second" $screens
+check_count "$work/second" splash $screens
 grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did not start from the cache"
 echo "norvane run: both runs wrote their screenshots and logs"

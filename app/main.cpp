@@ -2,6 +2,7 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
+#include "app/shell/SplashScreenViewController.h"
 #include "app/startup/NRVApplicationStartup.h"
 #include "app/startup/NRVRunHousekeeping.h"
 #include "app/startup/NRVScreenshotRun.h"
@@ -54,9 +55,11 @@ struct Options {
     std::optional<std::filesystem::path> configuration;
     std::filesystem::path output { "norvane-screenshots" };
     double timeLimit { kDefaultTimeLimit };
+    bool isRealTime { false };
 };
 
 const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--output DIR] [--time-limit SECONDS] [--no-mail]\n"
+                     "               [--real-time]\n"
                      "  --home DIR            the application's home folder (default ~/.local/share/norvane)\n"
                      "  --config FILE         a property list of Info.plist keys naming real servers and keys\n"
                      "                        (for example PV3JSONDatasource and PV3APIKey); without it the\n"
@@ -64,7 +67,11 @@ const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--output DIR]
                      "  --output DIR          where the screenshots and the run's log go\n"
                      "                        (default norvane-screenshots in the working folder)\n"
                      "  --time-limit SECONDS  how long to wait for current data (default 30)\n"
-                     "  --no-mail             the device has no mail account to send from\n";
+                     "  --no-mail             the device has no mail account to send from\n"
+                     "  --real-time           run on the real clock, waiting out every animation, the\n"
+                     "                        video and its advertisements as a person watching would;\n"
+                     "                        by default the run's clock jumps over the time in which\n"
+                     "                        nothing works (no turn due, no request open)\n";
 
 int fail(const std::string& message, int code = 1)
 {
@@ -112,6 +119,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error)
                 return std::nullopt;
             }
             options.timeLimit = limit;
+        } else if (argument == "--real-time") {
+            options.isRealTime = true;
         } else if (argument == "--no-mail") {
             platform::MailComposer::setCanSendMail(false);
         } else if (argument == "--help" || argument == "-h") {
@@ -228,6 +237,9 @@ int main(int argc, char** argv)
 
     auto& scheduler = platform::SystemScheduler::shared();
     scheduler.adoptCurrentThreadAsMain();
+    // Before anything reads the clock or posts, so that every due time is on the clock the run keeps.
+    if (!options->isRealTime)
+        scheduler.useVirtualClock();
     platform::Sandbox::setHome(options->home);
     auto logFile = platform::Sandbox::library() / "norvane.log";
     platform::logToFile(logFile);
@@ -295,6 +307,7 @@ int main(int argc, char** argv)
     });
     auto application = platform::Application::sharedApplication();
     runLog.step("launch");
+    int status = 0;
     // The watch reports the cached places before the application's launch, which draws the splash
     // screen and needs none of them.
     platform::DispatchQueue::main()->async([watch, application] {
@@ -305,15 +318,42 @@ int main(int argc, char** argv)
     auto delegate = [&application] {
         return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(application->delegate());
     };
-    // The weather tab shows once the splash screen is done and the current place has its data.
-    bool isComplete = scheduler.runMainLoopUntil(
-        [&] {
-            auto phone = delegate();
-            return watch->isComplete() && phone && phone->rootViewController();
-        },
+    // The splash screen shows until the application's services are ready: the run's first picture.
+    auto window = [&delegate]() -> std::shared_ptr<platform::Window> {
+        auto phone = delegate();
+        return phone ? phone->window() : nullptr;
+    };
+    auto splashShown = [&window] {
+        auto shown = window();
+        auto splash = shown ? std::dynamic_pointer_cast<SplashScreenViewController>(shown->rootViewController()) : nullptr;
+        return splash && splash->isViewLoaded();
+    };
+    scheduler.runMainLoopUntil([&] { return splashShown() || (delegate() && delegate()->rootViewController()); },
         options->timeLimit);
+    std::unique_ptr<platform::ScreenDriver> driver;
+    std::unique_ptr<NRVScreenshotRun> screens;
+    if (window()) {
+        driver = std::make_unique<platform::ScreenDriver>(window());
+        screens = std::make_unique<NRVScreenshotRun>(
+            *driver, output,
+            [&scheduler](const std::function<bool()>& done, double limit) {
+                return scheduler.runMainLoopUntil(done, limit);
+            },
+            [&runLog](const std::string& step) { runLog.step(step); });
+        if (!splashShown())
+            runLog.step("the splash screen was gone before it could be photographed");
+        else if (!screens->photographNow("splash"))
+            status = fail("the screenshot of the splash screen could not be written");
+    }
+    // The weather tab shows once the splash screen is done and the current place has its data.
+    bool isComplete = screens
+        && scheduler.runMainLoopUntil(
+            [&] {
+                auto phone = delegate();
+                return watch->isComplete() && phone && phone->rootViewController();
+            },
+            options->timeLimit);
 
-    int status = 0;
     if (!isComplete) {
         auto why = watch->describeMissingData();
         if (!why.empty() && why.back() == '\n')
@@ -323,19 +363,13 @@ int main(int argc, char** argv)
             = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));
     } else {
         runLog.step("weather tab shown");
-        platform::ScreenDriver driver(delegate()->window());
-        NRVScreenshotRun screens(
-            driver, output,
-            [&scheduler](const std::function<bool()>& done, double limit) {
-                return scheduler.runMainLoopUntil(done, limit);
-            },
-            [&runLog](const std::string& step) { runLog.step(step); });
-        if (!screens.run()) {
+        auto& screenDriver = *driver;
+        if (!screens->run()) {
             status = fail("the screenshot run stopped; run.log names the step it waited for");
         } else {
             // The other tabs and the popups in depth, each tour ending on the weather tab at the
             // default place; their pictures go on in the run's numbering.
-            NRVScreenshotTourContext tour { driver, delegate()->rootViewController(),
+            NRVScreenshotTourContext tour { screenDriver, delegate()->rootViewController(),
                 [&](const std::string& waitingFor, const std::function<bool()>& condition) {
                     if (scheduler.runMainLoopUntil(condition, options->timeLimit))
                         return true;
@@ -344,7 +378,7 @@ int main(int argc, char** argv)
                 },
                 [&scheduler](double seconds) { scheduler.runMainLoopUntil([] { return false; }, seconds); },
                 [&](const std::string& what) {
-                    if (!screens.screenshot(what))
+                    if (!screens->screenshot(what))
                         status = fail("the screenshot " + what + " could not be written");
                 },
                 [&runLog](const std::string& what) { runLog.step(what); } };

@@ -188,22 +188,18 @@ std::shared_ptr<NRVLocation> FileSystemApplicationCache::decodedLocationInCacheP
         return nullptr;
     }
     auto found = m_decodedLocations.find(path);
+    std::shared_ptr<NRVLocation> record;
     if (found != m_decodedLocations.end() && found->second.stamp == *stamp) {
-        if (!handOn)
-            return found->second.record;
-        if (!found->second.isHandedOn) {
-            found->second.isHandedOn = true;
-            return found->second.record;
+        record = found->second.record;
+    } else {
+        record = createLocationFromDataInCachePath(path);
+        if (!record) {
+            m_decodedLocations.erase(path);
+            return nullptr;
         }
-        // Handed on already: the caller gets a record of its own.
-        return createLocationFromDataInCachePath(path);
+        m_decodedLocations[path] = { *stamp, record };
     }
-    auto record = createLocationFromDataInCachePath(path);
-    if (record)
-        m_decodedLocations[path] = { *stamp, record, handOn };
-    else
-        m_decodedLocations.erase(path);
-    return record;
+    return handOn ? std::make_shared<NRVLocation>(*record) : record;
 }
 
 // Places.

@@ -114,12 +114,13 @@ private:
     };
     struct DecodedLocation {
         FileStamp stamp;
+        // The cache's own, never handed on: callers that keep a record get a copy of it.
         std::shared_ptr<NRVLocation> record;
-        bool isHandedOn { false };
     };
     static std::optional<FileStamp> stampOfFile(const std::filesystem::path&);
     // The record of a place file, decoded once while the file stays the same; nothing when it
-    // does not decode. With `handOn`, a record not yet handed on is handed on (else a fresh decode).
+    // does not decode. With `handOn`, a record of the caller's own: a copy of the decoded one, whose
+    // forecasts (never changed in place) it shares.
     std::shared_ptr<NRVLocation> decodedLocationInCachePath(const std::filesystem::path&, bool handOn);
 
     std::shared_ptr<platform::Timer> m_cacheValidationTimer;

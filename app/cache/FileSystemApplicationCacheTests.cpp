@@ -8,7 +8,9 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
 
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -262,19 +264,30 @@ TEST_F(ApplicationCacheTest, AFailedWriteIsLoggedAndTheListenersAreStillTold)
     EXPECT_FALSE(cache()->cachedLocation(makePlace("USGA0028")));
 }
 
-TEST_F(ApplicationCacheTest, ThePassHandsItsRecordOnOnceAndAChangedFileIsDecodedAgain)
+TEST_F(ApplicationCacheTest, EachCallerGetsARecordOfItsOwnAndAChangedFileIsDecodedAgain)
 {
     auto stored = makeRecord("USGA0028");
     stored->setName("Atlanta");
     cache()->storeLocation(stored);
     cache()->validateCacheContents();
 
-    // The first caller gets the pass's record, the next one a record of its own.
+    // The file's bytes spoiled in place with its stamp kept: a caller that read the file again
+    // would get nothing. Each gets a copy of the pass's record, which its changes do not reach.
+    auto path = folder() / "USGA0028:1.LocationCache";
+    auto written = std::filesystem::last_write_time(path);
+    auto size = std::filesystem::file_size(path);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file << std::string(size, 'x');
+    }
+    std::filesystem::last_write_time(path, written);
     auto first = cache()->cachedLocation(makePlace("USGA0028"));
     auto second = cache()->cachedLocation(makePlace("USGA0028"));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second);
+    first->setName("Changed");
     EXPECT_EQ(second->name(), "Atlanta");
+    EXPECT_EQ(cache()->cachedLocation(makePlace("USGA0028"))->name(), "Atlanta");
 
     // A file rewritten since the pass is read again, by the pass and by its callers.
     auto renamed = makeRecord("USGA0028");

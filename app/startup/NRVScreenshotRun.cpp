@@ -1,14 +1,22 @@
 #include "app/startup/NRVScreenshotRun.h"
 
+#include "app/screens/about/AboutViewController.h"
 #include "app/screens/settings/SettingsViewController.h"
+#include "app/screens/weather/CurrentConditionsMainView.h"
+#include "app/screens/weather/HourlyView.h"
+#include "app/screens/weather/TenDayView.h"
+#include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "platform/base/Format.h"
+#include "platform/location/LocationServices.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScreenDriver.h"
@@ -16,6 +24,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -39,6 +49,32 @@ constexpr int kPrivacyRow = 4;
 // A popup ignores a close within its guard time after it opened; this waits that out on every
 // phone.
 constexpr double kDismissalGuardWait = 1.1;
+
+// The about screen's credits: the pinch that starts them, and how long into their roll they are
+// photographed.
+constexpr double kCreditsPinchScale = 1.6;
+constexpr double kCreditsShownAfter = 12;
+
+// The longest a picture waits for the animations on the window to end.
+constexpr double kAnimationsWaitLimit = 5;
+
+// Whether an animation that ends (not a spinner's, which repeats for ever) runs in the view or
+// below it.
+bool isAnimating(const platform::View& view)
+{
+    if (auto& layer = view.layer()) {
+        for (auto& key : layer->animationKeys()) {
+            auto animation = layer->animationForKey(key);
+            if (animation && !animation->repeatsForever())
+                return true;
+        }
+    }
+    for (auto& subview : view.subviews()) {
+        if (subview && isAnimating(*subview))
+            return true;
+    }
+    return false;
+}
 
 // The weather sections in the order of their buttons.
 constexpr const char* kSectionNames[] = { "weather-now", "weather-hourly", "weather-36-hour", "weather-10-day" };
@@ -105,9 +141,107 @@ bool NRVScreenshotRun::weatherSections()
             return false;
         if (!screenshot(kSectionNames[index]))
             return false;
+        if (!openWeatherDetail(index))
+            return false;
     }
     // Back to the first section, where the weather tab opens.
     tapSegment(sections, 0);
+    return clickThrough();
+}
+
+bool NRVScreenshotRun::clickThrough()
+{
+    auto master = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+    auto area = master ? master->brandedBackgroundTapView : nullptr;
+    if (!area || area->isHidden() || !area->window()) {
+        m_log("the weather tab shows no sponsored background to tap; no click-through page");
+        return true;
+    }
+    if (!m_driver.tapView(area)) {
+        m_log("the sponsored background's area takes no touch; its action is sent");
+        master->brandedBackgroundTap();
+    }
+    std::shared_ptr<platform::Toolbar> bar;
+    if (!waitFor("the click-through page", [this, &bar] {
+            auto page = shownView<platform::WebView>();
+            bar = shownView<platform::Toolbar>();
+            return page && bar && !page->isLoading();
+        }))
+        return false;
+    if (!screenshot("weather-click-through"))
+        return false;
+    // The toolbar's done item slides the page away.
+    settle(kDismissalGuardWait);
+    for (auto& item : bar->items()) {
+        if (item && item->systemItem() == platform::BarButtonSystemItem::Done)
+            item->tap();
+    }
+    return waitFor("the click-through page to close", [this] { return !shownView<platform::WebView>(); });
+}
+
+template <typename ViewClass> std::shared_ptr<ViewClass> NRVScreenshotRun::shownView() const
+{
+    for (auto& view : m_driver.findViewsByClass(ViewClass::staticClassName())) {
+        if (view->window() && !view->isHidden() && view->alpha() > 0)
+            return std::dynamic_pointer_cast<ViewClass>(view);
+    }
+    return nullptr;
+}
+
+bool NRVScreenshotRun::openWeatherDetail(int section)
+{
+    switch (section) {
+    case 0:
+        return nowDetails();
+    case 1: {
+        // The first hour of the fine-grid forecast opens into its quarter-hours.
+        auto hourly = shownView<HourlyView>();
+        return openRow(hourly ? hourly->hourlyTable : nullptr, 1, "weather-hourly-opened");
+    }
+    case 3: {
+        auto tenDay = shownView<TenDayView>();
+        return openRow(tenDay ? tenDay->tenDayTable : nullptr, 1, "weather-10-day-opened");
+    }
+    default:
+        return true;
+    }
+}
+
+bool NRVScreenshotRun::nowDetails()
+{
+    auto now = shownView<CurrentConditionsMainView>();
+    if (!now || !now->detailButton)
+        return fail("the now view has no details button");
+    // The panel's state is kept as a setting: it is put back as it was, so the next run begins alike.
+    auto settings = NRVSettingsService::sharedInstance();
+    bool wasShown = settings->isWeatherDetailsViewVisible();
+    auto toggle = [&](bool shown) {
+        return m_driver.tapView(now->detailButton)
+            && waitFor(shown ? "the details panel" : "the details panel to close",
+                [settings, shown] { return settings->isWeatherDetailsViewVisible() == shown; });
+    };
+    if (!wasShown && !toggle(true))
+        return fail("the details panel did not open");
+    if (!screenshot("weather-now-details"))
+        return false;
+    if (!wasShown && !toggle(false))
+        return fail("the details panel did not close");
+    return true;
+}
+
+bool NRVScreenshotRun::openRow(const std::shared_ptr<platform::TableView>& table, int row, const std::string& name)
+{
+    if (!table)
+        return fail("no list to open a row of for " + name);
+    auto path = platform::IndexPath::indexPathForRowInSection(row, 0);
+    if (!m_driver.tapView(table->cellForRowAtIndexPath(path)))
+        return fail(platform::format("the row %i could not be tapped for %@", row, name));
+    if (!screenshot(name))
+        return false;
+    // A second tap on the open row closes it again.
+    if (!m_driver.tapView(table->cellForRowAtIndexPath(path)))
+        return fail(platform::format("the open row %i could not be tapped to close it", row));
+    settle();
     return true;
 }
 
@@ -196,9 +330,29 @@ bool NRVScreenshotRun::placeSearch()
         return false;
     if (!screenshot("search-results"))
         return false;
+    if (!locationRefused())
+        return false;
     if (!tapButtonInScreen("searchScreen", "Cancel"))
         return fail("the search screen's cancel button could not be tapped");
     return waitUntilGone("searchScreen");
+}
+
+bool NRVScreenshotRun::locationRefused()
+{
+    // As when the person has refused the application their location in the phone's settings; put
+    // back afterwards, since the rest of the run uses the place found.
+    auto status = platform::LocationServices::authorizationStatus();
+    platform::LocationServices::setAuthorizationStatus(platform::LocationAuthorizationStatus::Denied);
+    bool shown = m_driver.tapIdentifier("findMeButton")
+        && waitFor("the alert of a refused location", [] { return !platform::AlertView::visibleAlerts().empty(); })
+        && screenshot("search-location-refused");
+    if (shown && !m_driver.answerAlert(0))
+        shown = fail("the alert of a refused location could not be answered");
+    platform::LocationServices::setAuthorizationStatus(status);
+    if (!shown)
+        return fail("the find-me button showed no alert with the location refused");
+    settle(kDismissalGuardWait);
+    return true;
 }
 
 bool NRVScreenshotRun::settings()
@@ -226,7 +380,7 @@ bool NRVScreenshotRun::settings()
         }))
         return false;
     if (!settingsScreen(kInformationSection, kAboutRow, "aboutScreen", "settings-about",
-            [this] { return m_driver.tapIdentifier("aboutClose"); }))
+            [this] { return aboutCredits() && m_driver.tapIdentifier("aboutClose"); }))
         return false;
     if (!settingsScreen(kInformationSection, kPrivacyRow, "browserClose", "settings-privacy",
             [this] { return m_driver.tapIdentifier("browserClose"); }))
@@ -258,6 +412,31 @@ bool NRVScreenshotRun::settingsScreen(
     return waitUntilGone(identifier);
 }
 
+bool NRVScreenshotRun::aboutCredits()
+{
+    auto master = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+    std::shared_ptr<AboutViewController> about;
+    if (master) {
+        for (auto& popup : master->popupViewControllers()) {
+            if (auto found = std::dynamic_pointer_cast<AboutViewController>(popup))
+                about = found;
+        }
+    }
+    if (!about || !m_driver.pinch(about->view(), kCreditsPinchScale))
+        return fail("the about screen could not be pinched");
+    if (!waitFor("the credits to roll", [about] { return about->creditsRolling(); }))
+        return false;
+    // The names rise from below the screen; a picture part of the way up shows a column of them.
+    settle(kCreditsShownAfter);
+    if (!photographNow("settings-about-credits"))
+        return false;
+    // The screen takes no close while they roll.
+    if (!m_pump([about] { return !about->creditsRolling(); }, AboutViewController::kCreditsDuration + kWaitLimit))
+        return fail("the credits never ended");
+    settle(kDismissalGuardWait);
+    return true;
+}
+
 bool NRVScreenshotRun::tapSettingsDoneItem()
 {
     auto root = currentRootScreen();
@@ -277,6 +456,16 @@ bool NRVScreenshotRun::tapSettingsDoneItem()
 bool NRVScreenshotRun::screenshot(const std::string& name)
 {
     settle();
+    // A picture shows where the screen's animations end (bars grown, pages slid in), not a moment
+    // of them.
+    auto window = m_driver.window();
+    if (window && !m_pump([&window] { return !isAnimating(*window); }, kAnimationsWaitLimit))
+        m_log("animations still run on the window; " + name + " is taken during them");
+    return photographNow(name);
+}
+
+bool NRVScreenshotRun::photographNow(const std::string& name)
+{
     auto file = m_output / platform::format("%02d-%@.png", ++m_number, name);
     if (!m_driver.screenshot(file))
         return fail("the screenshot " + file.string() + " could not be written");

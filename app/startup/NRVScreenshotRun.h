@@ -9,6 +9,7 @@
 namespace platform {
 class ScreenDriver;
 class SegmentedControl;
+class TableView;
 class View;
 }
 
@@ -34,10 +35,20 @@ public:
     int screenshotCount() const { return m_number; }
     // Lets the screen settle (animations, pending turns), then writes the next numbered PNG.
     bool screenshot(const std::string& name);
+    // Writes the next numbered PNG of what the window shows at once (a screen that may go in a moment).
+    bool photographNow(const std::string& name);
 
 private:
     bool firstRunOverlays();
     bool weatherSections();
+    // What a section opens: the now view's details panel, an hour into its quarter-hours, a day.
+    bool openWeatherDetail(int section);
+    // The sponsored background's click-through page, opened with a tap on the background.
+    bool clickThrough();
+    bool nowDetails();
+    bool openRow(const std::shared_ptr<platform::TableView>&, int row, const std::string& name);
+    // The first view of the class shown on the window.
+    template <typename ViewClass> std::shared_ptr<ViewClass> shownView() const;
     // Maps, video and in-season, each through its tile on the weather page and left with the
     // header's back button.
     bool otherTabs();
@@ -45,7 +56,11 @@ private:
     std::shared_ptr<platform::SegmentedControl> sectionButtonsOf(const std::string& screenIdentifier) const;
     bool tapSegment(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool placeSearch();
+    // The search's find-me button with the location refused, and the alert that says so.
+    bool locationRefused();
     bool settings();
+    // The about screen's credits, started with a pinch and photographed as they roll; answers once they end.
+    bool aboutCredits();
     bool settingsScreen(int section, int row, const std::string& identifier, const std::string& name,
         const std::function<bool()>& close);
 

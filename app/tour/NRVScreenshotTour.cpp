@@ -13,7 +13,9 @@
 #include "app/features/storms/SDImageGallery.h"
 #include "app/features/storms/SDModalImageViewController.h"
 #include "app/features/storms/SDViewToolController.h"
+#include "app/maps/MapOptionsViewController.h"
 #include "app/maps/MapSectionViewController.h"
+#include "app/maps/NRVMapLayer.h"
 #include "app/maps/NRVAnimationManager.h"
 #include "app/maps/NRVMapViewController.h"
 #include "app/maps/NRVTileOverlay.h"
@@ -24,9 +26,11 @@
 #include "app/video/VideoViewController.h"
 #include "kzcore/video/KZVideoPlayer.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ModalPanelView.h"
 #include "platform/ui/ScreenDriver.h"
@@ -52,6 +56,45 @@ bool radarFrameShown(const MapSectionViewController& tab)
     auto& map = *tab.mapViewController();
     auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(map.currentOverlay());
     return map.mapConfig() && map.mapLayer() && overlay && overlay->imageCacheCount() > 0;
+}
+
+// The layers' rows in the map options.
+constexpr int kRadarLayer = 0;
+constexpr int kSatelliteLayer = 1;
+
+std::shared_ptr<MapOptionsViewController> openMapOptions(NRVTourGuide& guide, MapSectionViewController& tab)
+{
+    if (!guide.tap(tab.showOptionsButton, "the map options"))
+        return nullptr;
+    auto options = std::dynamic_pointer_cast<MapOptionsViewController>(
+        guide.waitForPopup("the map options popup", "MapOptionsViewController"));
+    if (!options)
+        return nullptr;
+    // The popup stops the loop when it opens; one still running is stopped with the play button.
+    if (tab.animationsOn())
+        guide.tap(tab.playButton, "stop");
+    if (!guide.waitFor("the loop to stop", [&] { return !tab.animationsOn(); }))
+        return nullptr;
+    return options;
+}
+
+bool chooseMapLayer(NRVTourGuide& guide, MapSectionViewController& tab, MapOptionsViewController& options, int row)
+{
+    auto& table = options.optionsTable;
+    auto path = platform::IndexPath::indexPathForRowInSection(row, MapOptionsViewController::LayerSection);
+    if (!table || row >= table->numberOfRowsInSection(MapOptionsViewController::LayerSection))
+        return false;
+    auto layer = MapOptionsViewController::orderedLayerKeys()[static_cast<size_t>(row)];
+    guide.context().driver.scrollTableToRow(table, path);
+    if (!guide.tap(table->cellForRowAtIndexPath(path), "the layer " + layer))
+        return false;
+    if (!guide.closePopups("mapOptionsClose"))
+        return false;
+    return guide.waitFor("the first frame of the layer " + layer, [&] {
+        auto& map = *tab.mapViewController();
+        auto shown = map.mapLayer() ? map.mapLayer()->layerType() : std::nullopt;
+        return shown && *shown == layer && radarFrameShown(tab);
+    });
 }
 
 bool tourMaps(NRVTourGuide& guide)
@@ -85,17 +128,17 @@ bool tourMaps(NRVTourGuide& guide)
         return false;
     guide.screenshot("maps-loop");
 
-    if (!guide.tap(tab->showOptionsButton, "the map options"))
-        return false;
-    if (!guide.waitForPopup("the map options popup", "MapOptionsViewController"))
+    auto options = openMapOptions(guide, *tab);
+    if (!options)
         return false;
     guide.screenshot("maps-options");
-    if (!guide.closePopups("mapOptionsClose"))
+    // Another layer chosen in the options; the map shows its first frame once the popup is closed.
+    if (!chooseMapLayer(guide, *tab, *options, kSatelliteLayer))
         return false;
-    // The popup stops the loop when it opens; one still running is stopped with the play button.
-    if (tab->animationsOn())
-        guide.tap(tab->playButton, "stop");
-    return guide.waitFor("the loop to stop", [&] { return !tab->animationsOn(); });
+    guide.screenshot("maps-satellite");
+    // The layer is kept as a setting: radar again, so every run begins alike.
+    options = openMapOptions(guide, *tab);
+    return options && chooseMapLayer(guide, *tab, *options, kRadarLayer);
 }
 
 // MARK: Video
@@ -117,6 +160,13 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     auto player = tab.videoPlayback();
     return player ? player->overlayController() : nullptr;
 }
+
+// Looks at the player for the clip's content after its pre-roll, and how long it must last.
+constexpr int kContentLooks = 5;
+constexpr double kContentSettle = 0.5;
+
+// Tries at reaching the player's full-screen control before the tour gives up.
+constexpr int kStripAttempts = 3;
 
 bool tourVideo(NRVTourGuide& guide)
 {
@@ -147,21 +197,39 @@ bool tourVideo(NRVTourGuide& guide)
         return false;
     guide.screenshot("video-preroll");
 
-    if (!guide.waitFor("the clip's content after its pre-roll", [&] {
-            auto overlay = overlayOf(*tab);
-            return overlay && overlay->currentView() && overlay->currentView() == overlay->movieView()
-                && tab->videoPlayback()->currentPlayPoint() > 0;
-        }))
+    auto contentPlays = [&] {
+        auto overlay = overlayOf(*tab);
+        return overlay && !overlay->isAdPlaying() && overlay->currentView()
+            && overlay->currentView() == overlay->movieView() && tab->videoPlayback()->currentPlayPoint() > 0;
+    };
+    // A tick that lands just where one advertisement of a pod ends and the next begins reports the
+    // content for that tick: the content plays once it still does a moment later.
+    bool isContent = false;
+    for (int look = 0; look < kContentLooks && !isContent; ++look) {
+        if (!guide.waitFor("the clip's content after its pre-roll", contentPlays))
+            return false;
+        guide.context().settle(kContentSettle);
+        isContent = contentPlays();
+    }
+    if (!isContent)
         return false;
     guide.screenshot("video-content");
 
     // The strip with the full-screen control fades after a while; a tap on the player brings it back.
     auto player = tab->videoPlayback();
     auto overlay = overlayOf(*tab);
+    // The strip may start to fade just as it is reached; it is brought back and tried again.
     auto toggleFullScreen = [&](const std::string& what) {
-        if (!isShown(overlay->fullScreenToggleButton()))
-            guide.tap(player->tapView(), "the player");
-        guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+        for (int attempt = 0; attempt < kStripAttempts; ++attempt) {
+            if (!isShown(overlay->fullScreenToggleButton()))
+                guide.tap(player->tapView(), "the player");
+            guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+            auto toggle = overlay->fullScreenToggleButton();
+            if (toggle && guide.context().driver.tapView(toggle)) {
+                guide.step("tapped " + what);
+                return true;
+            }
+        }
         return guide.tap(overlay->fullScreenToggleButton(), what);
     };
     if (!toggleFullScreen("the player's full-screen control"))
@@ -219,6 +287,20 @@ bool detailShown(const SevereAlertViewController& popup)
     return isShown(detail) && detail->frame().origin.x == 0;
 }
 
+// The share sheet of the alert shown, photographed and cancelled.
+bool shareAlert(NRVTourGuide& guide, SevereAlertViewController& popup)
+{
+    if (!guide.tap(popup.shareButton, "the alert's share button"))
+        return false;
+    std::shared_ptr<platform::ActivityViewController> sheet;
+    if (!guide.waitFor("the alert's share sheet",
+            [&] { return (sheet = platform::ActivityViewController::presentedBy(popup)) != nullptr; }))
+        return false;
+    guide.screenshot("severe-share");
+    sheet->cancel();
+    return guide.waitFor("the share sheet to close", [&] { return !platform::ActivityViewController::presentedBy(popup); });
+}
+
 bool tourSevereAlerts(NRVTourGuide& guide)
 {
     auto list = openSevereAlerts(guide);
@@ -235,6 +317,8 @@ bool tourSevereAlerts(NRVTourGuide& guide)
         return false;
     guide.context().settle(SevereAlertViewController::kSlideDuration);
     guide.screenshot("severe-detail");
+    if (!shareAlert(guide, *list))
+        return false;
     // The first close goes back to the list, the second closes the popup.
     if (!guide.closePopups("closeButton", 2))
         return false;
@@ -312,7 +396,9 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
 
     if (!guide.waitFor("the tropical news", [&] { return desk->tropicalNews() != nullptr; }))
         return false;
+    // At its foot the page shows its fixed galleries and the preview of the tropical news.
     driver.scrollBy(desk->sdTableView, { 0, 10000 });
+    guide.screenshot("seasonal-storm-desk-galleries");
     if (!guide.tap(desk->tropicalUpdateSummaryButton, "the tropical news button"))
         return false;
     if (!guide.waitForPopup("the tropical-update popup", "SDTropicalUpdateViewController"))
@@ -321,7 +407,18 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
     if (!guide.closePopups("closeButton"))
         return false;
     driver.scrollBy(desk->sdTableView, { 0, -10000 });
-    return true;
+
+    // The Pacific basin, then the Atlantic again, where the page opens.
+    if (!guide.tapSegment(*desk->stormGroupSegmentedControl, 1, "Pacific"))
+        return false;
+    if (!guide.waitFor("the Pacific storms' galleries", [&] {
+            auto& storms = desk->activePacificStormGalleryArray();
+            return desk->stormGroupSegmentedControl->selectedSegmentIndex() == 1
+                && (!desk->hasPacificStorm() || !storms.empty());
+        }))
+        return false;
+    guide.screenshot("seasonal-storm-desk-pacific");
+    return guide.tapSegment(*desk->stormGroupSegmentedControl, 0, "Atlantic");
 }
 
 bool tourSeasonal(NRVTourGuide& guide)

@@ -3,6 +3,7 @@
 #include "platform/base/Check.h"
 #include "platform/base/Format.h"
 #include "platform/net/HTTPHeaderReading.h"
+#include "platform/runloop/SystemScheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,9 @@ struct CurlTransport::Transfer {
     uint64_t headReceived { 0 };
     bool hasWriteFailed { false };
     char errorDetail[CURL_ERROR_SIZE] {};
+    // A program on the virtual clock does not jump past an exchange still open; the hold ends
+    // when the transfer goes, after its completion has handed the answer on.
+    SystemScheduler::OutsideWork holdsClock;
 
     Transfer(uint64_t identifier, const HTTPRequest& request, Completion completion)
         : identifier(identifier)

@@ -89,6 +89,18 @@ bool writeOwnersFile(const std::filesystem::path& path, const std::string& text)
 
 } // namespace
 
+LoopbackCertificate::Decoded::Decoded(X509* certificate, EVP_PKEY* key)
+    : certificate(certificate)
+    , key(key)
+{
+}
+
+LoopbackCertificate::Decoded::~Decoded()
+{
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+}
+
 LoopbackCertificate LoopbackCertificate::generate()
 {
     std::unique_ptr<EVP_PKEY, Free> key(EVP_EC_gen("P-256"));
@@ -121,6 +133,7 @@ LoopbackCertificate LoopbackCertificate::generate()
     std::unique_ptr<BIO, Free> keyText(BIO_new(BIO_s_mem()));
     PLATFORM_CHECK(PEM_write_bio_PrivateKey(keyText.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1);
     result.privateKeyPEM = bioText(keyText.get());
+    result.decoded = std::make_shared<const Decoded>(certificate.release(), key.release());
     return result;
 }
 
@@ -145,7 +158,8 @@ std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
     if (X509_cmp_time(X509_get0_notBefore(certificate.get()), &now) != -1
         || X509_cmp_time(X509_get0_notAfter(certificate.get()), &until) != 1)
         return std::nullopt;
-    return LoopbackCertificate { std::move(certificatePEM), std::move(privateKeyPEM) };
+    return LoopbackCertificate { std::move(certificatePEM), std::move(privateKeyPEM),
+        std::make_shared<const Decoded>(certificate.release(), key.release()) };
 }
 
 LoopbackCertificate LoopbackCertificate::keptInFolder(const std::filesystem::path& folder, double seconds)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <openssl/types.h>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,18 @@ namespace platform {
 struct LoopbackCertificate {
     std::string certificatePEM;
     std::string privateKeyPEM;
+
+    // The pair as OpenSSL holds it, kept from `generate` and `fromPEM` so that a server takes it
+    // without decoding the text again. Shared by copies; never changed once made.
+    struct Decoded {
+        X509* certificate { nullptr };
+        EVP_PKEY* key { nullptr };
+        Decoded(X509*, EVP_PKEY*);
+        ~Decoded();
+        Decoded(const Decoded&) = delete;
+        Decoded& operator=(const Decoded&) = delete;
+    };
+    std::shared_ptr<const Decoded> decoded;
 
     static LoopbackCertificate generate();
     // The pair when the key belongs to the certificate, the certificate names 127.0.0.1 and it is

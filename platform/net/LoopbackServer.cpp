@@ -301,19 +301,24 @@ public:
     {
         if (!certificate)
             return std::make_unique<httplib::Server>();
+        // A pair made or checked here comes decoded; one put together from text alone is decoded now.
         auto read = [](const std::string& pem, auto reader) {
             BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
             auto object = reader(bio, nullptr, nullptr, nullptr);
             BIO_free(bio);
             return object;
         };
-        X509* x509 = read(certificate->certificatePEM, PEM_read_bio_X509);
-        EVP_PKEY* key = read(certificate->privateKeyPEM, PEM_read_bio_PrivateKey);
+        auto decoded = certificate->decoded;
+        if (!decoded) {
+            decoded = std::make_shared<const LoopbackCertificate::Decoded>(
+                read(certificate->certificatePEM, PEM_read_bio_X509),
+                read(certificate->privateKeyPEM, PEM_read_bio_PrivateKey));
+        }
+        X509* x509 = decoded->certificate;
+        EVP_PKEY* key = decoded->key;
         PLATFORM_CHECK(x509 && key);
         // The server takes its own references.
         auto server = std::make_unique<httplib::SSLServer>(x509, key);
-        X509_free(x509);
-        EVP_PKEY_free(key);
         PLATFORM_CHECK(server->is_valid());
         return server;
     }

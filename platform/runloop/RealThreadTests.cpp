@@ -1,4 +1,5 @@
 // These run the program's own scheduler with real threads (under the sanitizers in the test build).
+#include "platform/base/Clock.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/Semaphore.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,6 +162,81 @@ TEST(RealThreadsDeathTest, AnUncaughtExceptionOfAMainQueueTaskIsLoggedBeforeTheE
     EXPECT_DEATH(runProgram(),
         "uncaught exception 'NSRangeException', reason: 'beyond bounds' in a main-queue task posted at "
         "[^ ]*RealThreadTests.cpp:[0-9]+");
+}
+
+// The program's virtual clock: it jumps over time in which nothing works, in the order of due
+// times, and stands still while a worker or work outside the scheduler is busy.
+class VirtualClock : public ::testing::Test {
+protected:
+    void SetUp() override { mainLoop().useVirtualClock(); }
+    void TearDown() override { SystemScheduler::shared().useRealClock(); }
+
+    static double clockNow() { return platform::Clock::current().monotonicNow(); }
+    static double realSecondsSince(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+TEST_F(VirtualClock, JumpsOverIdleTimeInTheOrderOfDueTimes)
+{
+    auto& scheduler = SystemScheduler::shared();
+    auto realStart = std::chrono::steady_clock::now();
+    double start = clockNow();
+    std::vector<int> fired;
+    DispatchQueue::main()->after(600, [&] { fired.push_back(3); });
+    DispatchQueue::main()->after(60, [&] { fired.push_back(1); });
+    DispatchQueue::global()->after(300, [&] { DispatchQueue::main()->async([&] { fired.push_back(2); }); });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired.size() == 3; }, 3600));
+    EXPECT_EQ(fired, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_NEAR(clockNow() - start, 600, 0.01);
+    // A wait for what never comes ends at its deadline on the clock, at once.
+    EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 120));
+    EXPECT_NEAR(clockNow() - start, 720, 0.01);
+    EXPECT_LT(realSecondsSince(realStart), 5);
+}
+
+TEST_F(VirtualClock, StandsStillWhileAWorkerOrOutsideWorkIsBusy)
+{
+    auto& scheduler = SystemScheduler::shared();
+    double start = clockNow();
+    bool timerFired = false;
+    DispatchQueue::main()->after(1, [&] { timerFired = true; });
+    std::atomic<double> seenByWorker { -1 };
+    DispatchQueue::global()->async([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        seenByWorker = clockNow();
+    });
+    // As a request on the network would.
+    std::atomic<double> seenOutside { -1 };
+    scheduler.beginOutsideWork();
+    std::thread outside([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        seenOutside = clockNow();
+        scheduler.endOutsideWork();
+    });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return timerFired; }, 10));
+    outside.join();
+    EXPECT_EQ(seenByWorker.load(), start);
+    EXPECT_EQ(seenOutside.load(), start);
+    EXPECT_NEAR(clockNow() - start, 1, 0.01);
+}
+
+TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
+{
+    auto& scheduler = SystemScheduler::shared();
+    double start = clockNow();
+    platform::Semaphore never(0);
+    std::atomic<bool> done { false };
+    std::atomic<bool> signalled { true };
+    DispatchQueue::global()->async([&] {
+        signalled = never.wait(30);
+        done = true;
+        DispatchQueue::main()->async([] {});
+    });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return done.load(); }, 60));
+    EXPECT_FALSE(signalled);
+    EXPECT_NEAR(clockNow() - start, 30, 0.01);
 }
 
 } // namespace

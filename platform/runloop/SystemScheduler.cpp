@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace platform {
 
@@ -13,6 +14,49 @@ namespace {
     {
         return std::chrono::duration<double>(std::max(0.0, std::min(due - now, 3600.0)));
     }
+
+    // On the virtual clock an idle wait also looks again after this much real time, for a change
+    // that nothing signalled (a condition that a worker made true without posting).
+    constexpr std::chrono::milliseconds kVirtualClockPoll { 20 };
+
+    thread_local bool t_isWorker = false;
+
+} // namespace
+
+// Marks the calling thread as waiting, not working, for the virtual clock, with the deadline of its
+// wait as one of the times the clock may jump to. Made and ended with the scheduler's lock held.
+class SystemScheduler::IdleWait {
+public:
+    IdleWait(SystemScheduler& scheduler, TimeInterval deadline)
+        : m_scheduler(scheduler)
+        , m_isMain(std::this_thread::get_id() == scheduler.m_mainThread)
+    {
+        if (m_isMain)
+            m_scheduler.m_isMainIdle = true;
+        else if (t_isWorker)
+            ++m_scheduler.m_waitingWorkers;
+        if (deadline != kWaitForever)
+            m_deadline = m_scheduler.m_waitDeadlines.insert(deadline);
+    }
+    ~IdleWait()
+    {
+        if (m_isMain)
+            m_scheduler.m_isMainIdle = false;
+        else if (t_isWorker)
+            --m_scheduler.m_waitingWorkers;
+        if (m_deadline)
+            m_scheduler.m_waitDeadlines.erase(*m_deadline);
+    }
+    IdleWait(const IdleWait&) = delete;
+    IdleWait& operator=(const IdleWait&) = delete;
+
+private:
+    SystemScheduler& m_scheduler;
+    bool m_isMain;
+    std::optional<std::multiset<TimeInterval>::iterator> m_deadline;
+};
+
+namespace {
 
 } // namespace
 
@@ -38,7 +82,78 @@ void SystemScheduler::startWorkerIfNeededLocked()
         ready += list.size();
     bool needsWatcher = !m_delayed.empty() && m_workers.empty();
     if ((ready > m_idleWorkers || needsWatcher) && m_workers.size() < m_maximumWorkers)
-        m_workers.emplace_back([this] { workerLoop(); });
+        m_workers.emplace_back([this] {
+            t_isWorker = true;
+            workerLoop();
+        });
+}
+
+void SystemScheduler::useVirtualClock()
+{
+    std::lock_guard lock(m_lock);
+    if (m_isVirtual)
+        return;
+    if (!m_virtualClock)
+        m_virtualClock = std::make_unique<ManualClock>(0);
+    m_virtualClock->setNow(SystemClock::shared().now());
+    m_virtualClock->setMonotonicNow(SystemClock::shared().monotonicNow());
+    m_isVirtual = true;
+    Clock::setCurrent(m_virtualClock.get());
+}
+
+void SystemScheduler::useRealClock()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_isVirtual)
+        return;
+    m_isVirtual = false;
+    Clock::setCurrent(nullptr);
+}
+
+bool SystemScheduler::usesVirtualClock() const
+{
+    std::lock_guard lock(m_lock);
+    return m_isVirtual;
+}
+
+void SystemScheduler::beginOutsideWork()
+{
+    std::lock_guard lock(m_lock);
+    ++m_outsideWork;
+}
+
+void SystemScheduler::endOutsideWork()
+{
+    std::lock_guard lock(m_lock);
+    if (m_outsideWork > 0 && --m_outsideWork == 0)
+        advanceVirtualClockLocked();
+}
+
+bool SystemScheduler::advanceVirtualClockLocked()
+{
+    if (!m_isVirtual || !m_isMainIdle || m_outsideWork > 0)
+        return false;
+    if (m_workers.size() > m_idleWorkers + m_waitingWorkers)
+        return false;
+    for (auto& list : m_ready) {
+        if (!list.empty())
+            return false;
+    }
+    TimeInterval target = kWaitForever;
+    if (!m_mainTasks.empty())
+        target = std::min(target, m_mainTasks.top().due);
+    if (!m_delayed.empty())
+        target = std::min(target, m_delayed.top().due);
+    if (!m_waitDeadlines.empty())
+        target = std::min(target, *m_waitDeadlines.begin());
+    TimeInterval current = now();
+    if (target == kWaitForever || target <= current)
+        return false;
+    m_virtualClock->advance(target - current);
+    m_mainWake.notify_all();
+    m_workerWake.notify_all();
+    m_changed.notify_all();
+    return true;
 }
 
 TimeInterval SystemScheduler::now() const { return Clock::current().monotonicNow(); }
@@ -159,6 +274,11 @@ void SystemScheduler::workerLoop()
             continue;
         }
         ++m_idleWorkers;
+        // The last one to go idle may find everything else waiting for time to pass.
+        if (advanceVirtualClockLocked()) {
+            --m_idleWorkers;
+            continue;
+        }
         if (m_delayed.empty())
             m_workerWake.wait(lock);
         else
@@ -195,6 +315,12 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
             lock.unlock();
             return done && done();
         }
+        if (m_isVirtual) {
+            IdleWait idle(*this, deadline);
+            if (!advanceVirtualClockLocked())
+                m_mainWake.wait_for(lock, kVirtualClockPoll);
+            continue;
+        }
         TimeInterval wakeAt = deadline;
         if (!m_mainTasks.empty())
             wakeAt = std::min(wakeAt, m_mainTasks.top().due);
@@ -228,6 +354,9 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
             lock.unlock();
             return ready();
         }
+        IdleWait idle(*this, deadline);
+        if (advanceVirtualClockLocked())
+            continue;
         // Woken by signalChange(); the bound also covers a change signalled between the check and the wait.
         m_changed.wait_for(lock, untilDue(std::min(deadline, current + 0.05), current));
     }

@@ -4,7 +4,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -34,6 +36,28 @@ public:
     // Worker threads started so far.
     size_t workerCount() const;
 
+    // Runs the program on a virtual clock from here on (call it before anything is posted): the
+    // clock starts at the real time and stands still while anything works, on the main thread, on a
+    // worker or outside the scheduler; once all of it is idle it jumps to the next due task or the
+    // nearest deadline of a wait. What is due runs in the same order as on the real clock, without
+    // the waits in between.
+    void useVirtualClock();
+    // Back to the real clock (tests that tried the virtual one).
+    void useRealClock();
+    bool usesVirtualClock() const;
+    // Work the scheduler does not run, such as a request on the network, whose completion the
+    // virtual clock waits for rather than jumping past. Counted; every begin has its end.
+    void beginOutsideWork();
+    void endOutsideWork();
+    // Holds the virtual clock while it lives.
+    class OutsideWork {
+    public:
+        OutsideWork() { shared().beginOutsideWork(); }
+        ~OutsideWork() { shared().endOutsideWork(); }
+        OutsideWork(const OutsideWork&) = delete;
+        OutsideWork& operator=(const OutsideWork&) = delete;
+    };
+
 private:
     SystemScheduler();
 
@@ -56,6 +80,10 @@ private:
     void workerLoop();
     void runEntry(Entry&);
     TimeInterval now() const;
+    // On the virtual clock: moves it to the next due time when nothing works; answers whether it moved.
+    bool advanceVirtualClockLocked();
+    // The calling thread waits (idle, for the virtual clock) until the deadline while it lives.
+    class IdleWait;
 
     mutable std::mutex m_lock;
     std::condition_variable m_mainWake;
@@ -70,6 +98,14 @@ private:
     const size_t m_maximumWorkers;
     size_t m_idleWorkers { 0 };
     std::vector<std::thread> m_workers;
+    // Made once and kept, since other threads may still read it after the real clock is back.
+    std::unique_ptr<ManualClock> m_virtualClock;
+    bool m_isVirtual { false };
+    size_t m_outsideWork { 0 };
+    // The main thread waits in its loop or in waitUntil; workers wait in waitUntil.
+    bool m_isMainIdle { false };
+    size_t m_waitingWorkers { 0 };
+    std::multiset<TimeInterval> m_waitDeadlines;
 };
 
 } // namespace platform

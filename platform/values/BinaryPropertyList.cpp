@@ -561,6 +561,52 @@ namespace {
 
 } // namespace
 
+struct BinaryPropertyListWriter::SpareLists {
+    std::vector<Object> objects;
+    std::string bytes;
+    std::vector<uint64_t> references;
+};
+
+namespace {
+
+    template <typename List> void takeSpare(List& list, List& spare)
+    {
+        list.swap(spare);
+        list.clear();
+    }
+
+    template <typename List> void leaveSpare(List& list, List& spare, size_t largest)
+    {
+        if (list.capacity() * sizeof(typename List::value_type) > largest || list.capacity() <= spare.capacity())
+            return;
+        list.clear();
+        spare.swap(list);
+    }
+
+} // namespace
+
+BinaryPropertyListWriter::BinaryPropertyListWriter()
+{
+    auto& spare = spareLists();
+    takeSpare(m_objects, spare.objects);
+    takeSpare(m_bytes, spare.bytes);
+    takeSpare(m_references, spare.references);
+}
+
+BinaryPropertyListWriter::~BinaryPropertyListWriter()
+{
+    auto& spare = spareLists();
+    leaveSpare(m_objects, spare.objects, kLargestSpareList);
+    leaveSpare(m_bytes, spare.bytes, kLargestSpareList);
+    leaveSpare(m_references, spare.references, kLargestSpareList);
+}
+
+BinaryPropertyListWriter::SpareLists& BinaryPropertyListWriter::spareLists()
+{
+    thread_local SpareLists spare;
+    return spare;
+}
+
 uint64_t BinaryPropertyListWriter::add(const Object& object)
 {
     m_objects.push_back(object);

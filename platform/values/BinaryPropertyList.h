@@ -272,6 +272,14 @@ private:
 // exist. Objects are kept in a few flat arrays and written out in one pass.
 class BinaryPropertyListWriter {
 public:
+    // A writer takes the storage of its lists from the last one finished on its thread: a program
+    // writes lists of about the same size again and again, and lists that grew by doubling anew
+    // each time would land on fresh pages whenever the heap had given the freed ones back.
+    BinaryPropertyListWriter();
+    ~BinaryPropertyListWriter();
+    BinaryPropertyListWriter(const BinaryPropertyListWriter&) = delete;
+    BinaryPropertyListWriter& operator=(const BinaryPropertyListWriter&) = delete;
+
     uint64_t addNull();
     uint64_t addBoolean(bool);
     uint64_t addInteger(int64_t);
@@ -338,6 +346,11 @@ private:
     Layout layout() const;
     // Writes the file into `out`, which holds `layout().fileSize` bytes.
     void writeTo(uint64_t top, const Layout&, char* out) const;
+
+    // The lists a finished writer leaves to the next one on its thread, up to this many bytes each.
+    struct SpareLists;
+    static constexpr size_t kLargestSpareList = 4 * 1024 * 1024;
+    static SpareLists& spareLists();
 
     std::vector<Object> m_objects;
     std::string m_bytes;

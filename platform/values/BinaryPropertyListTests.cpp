@@ -210,6 +210,25 @@ namespace {
         }
     }
 
+    // A writer takes the lists a finished one left on its thread: it starts empty all the same, and
+    // one made while another is open keeps lists of its own.
+    TEST(BinaryPropertyListTests, WritersAfterAndInsideAnotherWriteOnlyTheirOwnObjects)
+    {
+        Value::Array many;
+        for (int i = 0; i < 2000; ++i)
+            many.push_back(Value("entry " + std::to_string(i)));
+        ASSERT_TRUE(BinaryPropertyListWriter::write(Value(many)));
+
+        BinaryPropertyListWriter outer;
+        EXPECT_EQ(outer.objectCount(), 0u);
+        auto name = outer.addText("outer");
+        auto inner = BinaryPropertyListWriter::write(Value(Value::Array { Value("inner"), Value(int64_t(7)) }));
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(PropertyList::parse(*inner), Value(Value::Array { Value("inner"), Value(int64_t(7)) }));
+        auto bytes = outer.finish(outer.addArray({ name, outer.addInteger(1) }));
+        EXPECT_EQ(PropertyList::parse(bytes), Value(Value::Array { Value("outer"), Value(int64_t(1)) }));
+    }
+
     TEST(BinaryPropertyListTests, ManyTextsAreWrittenOnceEachAndReadAsLibplistReadsThem)
     {
         // Thousands of texts, each added twice, and past 256 objects, so references take two bytes.

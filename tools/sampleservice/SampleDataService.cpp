@@ -109,7 +109,36 @@ public:
         return { 404, "Not Found", "text/plain", {}, 0, false };
     }
 
+    // The https listener, started with its certificate when its address or certificate is first
+    // asked for: most runs and tests never speak https, and its key and TLS setup are the dearest
+    // part of a start.
+    platform::LoopbackServer* secureServer()
+    {
+        std::lock_guard lock(m_secureLock);
+        if (!m_server)
+            return nullptr;
+        if (m_secureServer)
+            return m_secureServer.get();
+        auto& folder = m_configuration.certificateFolder;
+        m_certificate = folder ? platform::LoopbackCertificate::keptInFolder(*folder, kCertificateShortestRemainingLife)
+                               : platform::LoopbackCertificate::generate();
+        m_secureServer = std::make_unique<platform::LoopbackServer>(*m_certificate);
+        m_secureServer->setHandler([this](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
+            return secureAnswer(request);
+        });
+        return m_secureServer.get();
+    }
+
+    void stopSecureServer()
+    {
+        std::lock_guard lock(m_secureLock);
+        if (m_secureServer)
+            m_secureServer->stop();
+        m_secureServer.reset();
+    }
+
     std::unique_ptr<platform::LoopbackServer> m_server;
+    std::mutex m_secureLock;
     std::optional<platform::LoopbackCertificate> m_certificate;
     std::unique_ptr<platform::LoopbackServer> m_secureServer;
     mutable std::mutex m_lock;
@@ -151,15 +180,6 @@ bool SampleDataService::start(int port)
     });
     bool isListening = server->isListening();
     m_implementation->m_server = std::move(server);
-    auto& folder = m_implementation->m_configuration.certificateFolder;
-    m_implementation->m_certificate = folder
-        ? platform::LoopbackCertificate::keptInFolder(*folder, kCertificateShortestRemainingLife)
-        : platform::LoopbackCertificate::generate();
-    m_implementation->m_secureServer = std::make_unique<platform::LoopbackServer>(*m_implementation->m_certificate);
-    m_implementation->m_secureServer->setHandler(
-        [implementation](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
-            return implementation->secureAnswer(request);
-        });
     if (!isListening) {
         platform::log("The sample data service does not answer on its own port.");
         stop();
@@ -171,11 +191,9 @@ void SampleDataService::stop()
 {
     if (!m_implementation->m_server)
         return;
+    m_implementation->stopSecureServer();
     m_implementation->m_server->stop();
     m_implementation->m_server.reset();
-    if (m_implementation->m_secureServer)
-        m_implementation->m_secureServer->stop();
-    m_implementation->m_secureServer.reset();
 }
 
 bool SampleDataService::isRunning() const { return m_implementation->m_server != nullptr; }
@@ -188,12 +206,13 @@ std::string SampleDataService::baseURL() const { return "http://" + host(); }
 
 std::string SampleDataService::secureBaseURL() const
 {
-    return m_implementation->m_secureServer ? m_implementation->m_secureServer->baseAddress() : std::string();
+    auto* server = m_implementation->secureServer();
+    return server ? server->baseAddress() : std::string();
 }
 
 bool SampleDataService::writeCertificateFile(const std::filesystem::path& path) const
 {
-    if (!m_implementation->m_secureServer)
+    if (!m_implementation->secureServer())
         return false;
     // A file that already holds this certificate (a kept one) stays as it is.
     auto& text = m_implementation->m_certificate->certificatePEM;

@@ -81,9 +81,9 @@ public:
     std::string host() const;
     // "http://127.0.0.1:<port>".
     std::string baseURL() const;
-    // The community-media service listens on a second port, over https with a certificate made at
-    // start or kept (see `Configuration::certificateFolder`): "https://127.0.0.1:<port>" ("" while
-    // not running).
+    // The community-media service listens on a second port, over https with a certificate made or
+    // kept (see `Configuration::certificateFolder`): "https://127.0.0.1:<port>" ("" while not
+    // running). That listener starts on the first call of this or `writeCertificateFile`.
     std::string secureBaseURL() const;
     // Writes the certificate of the https listener as a CA file for the client (a file that holds it
     // already is left as it is); false while not running or when it cannot be written.

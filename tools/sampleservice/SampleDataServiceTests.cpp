@@ -381,7 +381,7 @@ TEST(SampleDataService, StartsOnlyOnceAndOnAFreePort)
     EXPECT_EQ(3600, service.dateShift());
 }
 
-// A home keeps the https listener's pair: the next start serves the same certificate, the CA file
+// The https listener starts when first asked for. A home keeps its pair: the next start serves the same certificate, the CA file
 // that names it is not written again, and a client that trusts that file reaches the listener.
 TEST(SampleDataService, AKeptCertificateServesTheNextStartAndItsCAFileStaysAsItIs)
 {
@@ -393,7 +393,10 @@ TEST(SampleDataService, AKeptCertificateServesTheNextStartAndItsCAFileStaysAsItI
     {
         SampleDataService first(keeping);
         ASSERT_TRUE(first.start());
+        // The https listener, and with it its pair, comes only when asked for.
+        EXPECT_FALSE(std::filesystem::exists(*keeping.certificateFolder));
         ASSERT_TRUE(first.writeCertificateFile(caFile));
+        EXPECT_TRUE(std::filesystem::exists(*keeping.certificateFolder / "certificate.pem"));
         written = std::filesystem::last_write_time(caFile);
     }
     std::ifstream text(caFile);
