@@ -95,9 +95,9 @@ namespace {
             // Most of a circle with an arrow head at its open end.
             context.setLineWidth(2.5);
             context.beginPath();
-            context.addArc({ 10, 11 }, 6.5, -M_PI / 3, 1.6 * M_PI, false);
+            context.addArc({ 10, 11 }, 6.5, -M_PI / 6, 1.5 * M_PI, true);
             context.strokePath();
-            arrowHead(context, { 16.5, 4 }, -M_PI / 6, 6);
+            arrowHead(context, { 14.5, 4.5 }, 0, 6);
             return true;
         case BarButtonSystemItem::Stop:
             context.setLineWidth(2.5);

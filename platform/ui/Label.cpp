@@ -5,8 +5,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace platform {
+
+// The height of one line in a font, measured once per font and size; labels ask it at every drawing
+// (on the main thread, as all view drawing).
+static double lineHeightOf(const Font& font)
+{
+    static std::map<std::pair<std::string, double>, double> heights;
+    auto key = std::pair { font.fontName(), font.pointSize() };
+    auto found = heights.find(key);
+    if (found == heights.end())
+        found = heights.emplace(key, font.lineHeight()).first;
+    return found->second;
+}
 
 Label::Label()
     : Label(Rect {})
@@ -144,8 +159,9 @@ Rect Label::textRectForBounds(const Rect& area) const
     bool isOneLine = style.numberOfLines == 1;
     Size used = boundingSizeForText(m_text, style, { area.width(), isOneLine ? 0 : area.height() });
     // Lines are never cut through their glyphs: a box shorter than one line still shows that line.
-    double height = isOneLine ? used.height : std::max(std::min(used.height, area.height()),
-                                                  std::min(used.height, style.font.lineHeight()));
+    double height = isOneLine
+        ? used.height
+        : std::max(std::min(used.height, area.height()), std::min(used.height, style.font.lineHeight()));
     double y = area.y() + (area.height() - height) / 2;
     if (isOneLine && style.font.pointSize() != m_style.font.pointSize()
         && m_baselineAdjustment != BaselineAdjustment::AlignCenters) {
@@ -163,7 +179,9 @@ Rect Label::drawingRectForLayer(const Layer&, const Rect& bounds) const
 {
     if (m_text.empty())
         return bounds;
-    Rect text = textRectForBounds(bounds);
+    // A box a line high holds its text (a shrunk line stays within the full one), so only a
+    // shorter box needs its text measured; this is asked at every drawing.
+    Rect text = bounds.height() >= lineHeightOf(effectiveStyle().font) + 1 ? bounds : textRectForBounds(bounds);
     if (m_shadowColor && !m_shadowColor->isClear())
         text = text.unionWith(text.offsetBy(m_shadowOffset.width, m_shadowOffset.height));
     return text.unionWith(bounds);

@@ -61,8 +61,8 @@ Rect LayerRenderer::paintedRect(const Layer& layer)
         if (!layer.mask() && effectiveShadowColor(layer).alpha() > 0) {
             // The blur spreads the shape by about one and a half times its radius.
             double reach = std::ceil(layer.shadowRadius() * 1.5) + 1;
-            Rect shadow = painted.insetBy(-reach, -reach)
-                              .offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
+            Rect shadow
+                = painted.insetBy(-reach, -reach).offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
             painted = painted.insetBy(-reach, -reach).unionWith(shadow);
         }
     }

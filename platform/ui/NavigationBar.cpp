@@ -195,7 +195,7 @@ void NavigationBar::layoutSubviews()
     double top = 0;
     if (m_promptLabel->superview().get() == this) {
         m_promptLabel->setFrame({ kSideMargin, 1, std::max(0.0, area.width() - 2 * kSideMargin), kPromptHeight });
-        top = kPromptHeight;
+        top = 1 + kPromptHeight;
     }
     double midY = (top + area.maxY()) / 2;
     double left = kSideMargin;
@@ -216,7 +216,8 @@ void NavigationBar::layoutSubviews()
     double room = std::max(0.0, right - left);
     // Centred on the bar while that leaves both buttons clear, else moved just clear of the one it
     // would cover; a title wider than the room is shortened to it.
-    auto titleX = [&](double width) { return std::clamp(area.midX() - width / 2, left, std::max(left, right - width)); };
+    auto titleX
+        = [&](double width) { return std::clamp(area.midX() - width / 2, left, std::max(left, right - width)); };
     if (m_titleView) {
         auto size = m_titleView->frame().size;
         m_titleView->setFrame({ titleX(size.width), midY - size.height / 2, size.width, size.height });

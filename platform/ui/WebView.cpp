@@ -70,7 +70,8 @@ void WebView::loadPage(const std::string& url, uint64_t generation)
         if (std::filesystem::is_regular_file(address->path(), failure))
             endLater(std::nullopt);
         else
-            endLater(URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
+            endLater(
+                URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
     } else if (scheme == "http" || scheme == "https") {
         m_fetch = HTTPClient::shared()->send(HTTPRequest(*address), [weakThis, generation](const HTTPResult& result) {
             auto strongThis = weakThis.lock();
@@ -102,8 +103,7 @@ void WebView::loadRequest(const std::string& url)
 void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL)
 {
     m_loadedHTML = html;
-    startLoad(
-        baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt, true);
+    startLoad(baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt, true);
 }
 
 void WebView::goBack()

@@ -71,8 +71,8 @@ private:
         std::string url;
         std::optional<int> historyIndex;
     };
-    bool startLoad(const std::string& url, WebViewNavigationType, std::optional<int> historyIndex,
-        bool isGivenHTML = false);
+    bool startLoad(
+        const std::string& url, WebViewNavigationType, std::optional<int> historyIndex, bool isGivenHTML = false);
     // Fetches the page of the load just started, which ends it unless a later load took its place.
     void loadPage(const std::string& url, uint64_t generation);
     void cancelFetch();
