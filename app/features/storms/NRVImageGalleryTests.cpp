@@ -13,6 +13,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "platform/testing/ReferencePicture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,9 +214,10 @@ TEST(SDImageGallery, StartsWithFourPlaceholdersAndTheStormSwipeBeacons)
 TEST(NRVImageGallery, DrawsItsPages)
 {
     GalleryFixture f;
-    auto path = std::filesystem::path(::testing::TempDir()) / "storm-gallery.png";
-    ASSERT_TRUE(platform::LayerRenderer::writeViewToPNGFile(*f.gallery, path, 2));
-    EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+    auto picture = platform::LayerRenderer::renderView(*f.gallery, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *picture, std::filesystem::path(NRV_SOURCE_DIR) / "app/features/storms/testdata/StormGallery.png"));
 }
 
 } // namespace
