@@ -81,7 +81,7 @@ TEST(NRVImageGallery, InsetsEveryPageByTheMarginLeftByTheDesiredWidth)
         float desiredWidth;
         platform::Rect second;
     };
-    for (auto& c : { Case { 315, { 322.5, 0, 315, 216 } }, Case { 400, { 320, 0, 320, 216 } }, Case { 0, { 480, 0, 0, 216 } } }) {
+    for (auto& c : { Case { 315, { 322.5, 0, 315, 186 } }, Case { 400, { 320, 0, 320, 186 } }, Case { 0, { 480, 0, 0, 186 } } }) {
         auto gallery = NRVView::viewFromNIB<NRVImageGallery>();
         ASSERT_TRUE(gallery && gallery->imageScrollView);
         gallery->setImages({ item("a"), nullptr, item("c") });
@@ -93,7 +93,7 @@ TEST(NRVImageGallery, InsetsEveryPageByTheMarginLeftByTheDesiredWidth)
         EXPECT_EQ(gallery->imageViews()[1]->contentMode(), platform::ContentMode::ScaleAspectFit);
         EXPECT_FALSE(gallery->imageViews()[1]->image());
         EXPECT_TRUE(gallery->imageViews()[2]->image());
-        EXPECT_EQ(gallery->imageScrollView->contentSize(), (platform::Size { 960, 216 }));
+        EXPECT_EQ(gallery->imageScrollView->contentSize(), (platform::Size { 960, 186 }));
         EXPECT_EQ(gallery->imagePageControl->numberOfPages(), 3);
         EXPECT_EQ(gallery->imageTitleLabel->text(), "a");
     }
