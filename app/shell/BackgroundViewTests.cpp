@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/intl/RandomSource.h"
 #include "platform/intl/TimeZone.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
@@ -23,6 +24,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/shell/testdata";
 
 namespace {
 
@@ -289,21 +293,18 @@ TEST(BackgroundView, TheSponsoredBackgroundsDelegate)
     EXPECT_TRUE(f.background->getAdRequestForBackgroundWithSlotNameSize("ignored", platform::kAdSizeBanner));
 }
 
-// Screenshots for looking at, written where NRV_SCREENSHOT_DIR points (with NRV_ARTWORK_DIR set to
-// the generated artwork they show the real pictures): a clear day, a clear night under the dark
+// The backgrounds as they look, against their references: a clear day, a clear night under the dark
 // glass, and the user's photograph with the condition's mask.
 TEST(BackgroundView, Screenshots)
 {
     Fixture f;
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
     f.background->locationUpdated(f.place(32));
     f.env.fastForwardBy(1);
-    EXPECT_TRUE(f.driver.screenshot(out / "BackgroundDay.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "BackgroundDay.png"));
     f.background->locationUpdated(f.place(12, "Asia/Tokyo", std::pair { -16.5, -2.0 }));
     f.background->setDarkGlass(true);
     f.env.fastForwardBy(1);
-    EXPECT_TRUE(f.driver.screenshot(out / "BackgroundNightDarkGlass.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "BackgroundNightDarkGlass.png"));
 
     f.background->setDarkGlass(false);
     f.writePhoto("custombg.png");
@@ -311,7 +312,7 @@ TEST(BackgroundView, Screenshots)
     f.background->locationUpdated(f.place(6));
     f.env.fastForwardBy(1);
     EXPECT_EQ(f.background->sponsoredBackground()->overlayViewImagePath(), "12_mask.png");
-    EXPECT_TRUE(f.driver.screenshot(out / "BackgroundPhotoWithMask.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "BackgroundPhotoWithMask.png"));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
+#include "platform/testing/ScreenReference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,8 +169,10 @@ TEST(KZClickthroughAdViewController, IsDrawnOverTheWindowInPortraitAndLandscape)
         f.browser->showClickThroughAdWithAnimation("http://127.0.0.1/click/c1", false);
         f.browser->clickThroughWebView()->finishLoad();
         platform::ScreenDriver driver(f.window);
-        auto name = orientation == InterfaceOrientation::Portrait ? "portrait.png" : "landscape.png";
-        EXPECT_TRUE(driver.screenshot(f.env.sandbox() / name, 2));
+        auto name
+            = orientation == InterfaceOrientation::Portrait ? "ClickthroughPortrait.png" : "ClickthroughLandscape.png";
+        EXPECT_TRUE(platform::screenMatchesReference(
+            driver, std::filesystem::path(NRV_SOURCE_DIR) / "kzcore/ads/testdata" / name));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "kzcore/services/KZServiceTestBundle.h"
 #include "kzcore/services/throttle/KZThrottleService.h"
 #include "platform/base/Exception.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenDriver.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "kzcore/ads/testdata";
 
 namespace {
 
@@ -183,7 +187,8 @@ TEST(KZSponsoredBackground, RequestsAreCheckedBeforeAnythingChanges)
         { unnamed, 3, kDay, "Must set the DFP Ad Slot before trying to refresh the background" },
         { f.view, 48, kDay, "Invalid parameter not satisfying: iconCode >= 0 && iconCode <= 47" },
         { f.view, 3, 2,
-            "Invalid parameter not satisfying: timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayDay || timeOfDay == "
+            "Invalid parameter not satisfying: timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayDay || timeOfDay "
+            "== "
             "KZSponsoredBackgroundDefaultImageTimeOfDayNight" },
     };
     for (auto& c : cases) {
@@ -370,7 +375,7 @@ TEST(KZSponsoredBackground, LooksLikeTheWeatherBackground)
     f.view->setClickAreaVisible(true);
     f.request(12, kDay);
     f.env.fastForwardBy(1);
-    EXPECT_TRUE(f.driver.screenshot(f.env.sandbox() / "background.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "SponsoredBackground.png"));
 }
 
 } // namespace

@@ -11,6 +11,9 @@ namespace platform {
     const Image& image, const std::filesystem::path& reference, int tolerance, double allowedShare)
 {
     if (std::getenv("NRV_UPDATE_REFERENCE_IMAGES")) {
+        // A screen's first reference may be the first file of its test data folder.
+        std::error_code ignored;
+        std::filesystem::create_directories(reference.parent_path(), ignored);
         auto bytes = image.pngData();
         std::ofstream(reference, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

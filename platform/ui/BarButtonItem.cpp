@@ -1,6 +1,7 @@
 #include "platform/ui/BarButtonItem.h"
 
 #include "platform/base/Log.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/LayoutCoder.h"
 #include "platform/ui/View.h"
 
@@ -16,15 +17,33 @@ namespace {
         BarButtonSystemItem item;
     };
 
-    constexpr std::array<SystemItemName, 8> kSystemItems { {
+    // Every system item by its layout name, with the platform's word for those shown as a word;
+    // the others show a picture of their own (BarItemGlyphs) and the spaces show nothing.
+    constexpr std::array<SystemItemName, 24> kSystemItems { {
         { "done", "Done", BarButtonSystemItem::Done },
         { "cancel", "Cancel", BarButtonSystemItem::Cancel },
         { "edit", "Edit", BarButtonSystemItem::Edit },
         { "save", "Save", BarButtonSystemItem::Save },
         { "add", "", BarButtonSystemItem::Add },
         { "flexibleSpace", "", BarButtonSystemItem::FlexibleSpace },
-        { "refresh", "", BarButtonSystemItem::Refresh },
+        { "fixedSpace", "", BarButtonSystemItem::FixedSpace },
+        { "compose", "", BarButtonSystemItem::Compose },
+        { "reply", "", BarButtonSystemItem::Reply },
+        { "action", "", BarButtonSystemItem::Action },
+        { "organize", "", BarButtonSystemItem::Organize },
+        { "bookmarks", "", BarButtonSystemItem::Bookmarks },
         { "search", "", BarButtonSystemItem::Search },
+        { "refresh", "", BarButtonSystemItem::Refresh },
+        { "stop", "", BarButtonSystemItem::Stop },
+        { "camera", "", BarButtonSystemItem::Camera },
+        { "trash", "", BarButtonSystemItem::Trash },
+        { "play", "", BarButtonSystemItem::Play },
+        { "pause", "", BarButtonSystemItem::Pause },
+        { "rewind", "", BarButtonSystemItem::Rewind },
+        { "fastForward", "", BarButtonSystemItem::FastForward },
+        { "undo", "Undo", BarButtonSystemItem::Undo },
+        { "redo", "Redo", BarButtonSystemItem::Redo },
+        { "pageCurl", "", BarButtonSystemItem::PageCurl },
     } };
 
 } // namespace
@@ -73,6 +92,13 @@ void BarButtonItem::setSystemItem(BarButtonSystemItem item)
         if (entry.item == item)
             m_title = entry.title;
     }
+}
+
+void BarButtonItem::setEnabled(bool enabled)
+{
+    m_isEnabled = enabled;
+    if (auto control = std::dynamic_pointer_cast<Control>(m_shownView.lock()))
+        control->setEnabled(enabled);
 }
 
 void BarButtonItem::setTargetAction(std::weak_ptr<Object> target, std::string action)

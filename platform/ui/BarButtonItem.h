@@ -73,7 +73,8 @@ public:
     const std::shared_ptr<View>& customView() const { return m_customView; }
     void setCustomView(std::shared_ptr<View> view) { m_customView = std::move(view); }
     bool isEnabled() const { return m_isEnabled; }
-    void setEnabled(bool enabled) { m_isEnabled = enabled; }
+    // Shows at once on the button a bar made for the item.
+    void setEnabled(bool);
     int64_t tag() const { return m_tag; }
     void setTag(int64_t tag) { m_tag = tag; }
     double width() const { return m_width; }
@@ -85,13 +86,16 @@ public:
     // A callable that runs only while the target lives.
     void setTargetHandler(std::weak_ptr<Object> target, ActionHandler);
 
+    // The button a bar shows for the item, which follows its enabled state; not kept alive.
+    void setShownView(std::weak_ptr<View> view) { m_shownView = std::move(view); }
+
     // A finger on the item: sends its action when it is enabled.
     void tap();
 
     bool connectAction(
         const std::string& event, const std::weak_ptr<Object>& target, const std::string& selector) override;
-    // title, style ("plain", "bordered", "done"), systemItem ("done", "cancel", "edit", "save", "add",
-    // "flexibleSpace", "refresh", "search"), enabled, tag, width.
+    // title, style ("plain", "bordered", "done"), systemItem (every kind by its name: "done",
+    // "flexibleSpace", "fastForward", ...), enabled, tag, width.
     bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
 
 private:
@@ -102,6 +106,7 @@ private:
     BarButtonItemStyle m_itemStyle { BarButtonItemStyle::Plain };
     std::shared_ptr<Image> m_image;
     std::shared_ptr<View> m_customView;
+    std::weak_ptr<View> m_shownView;
     bool m_isEnabled { true };
     int64_t m_tag { 0 };
     double m_width { 0 };

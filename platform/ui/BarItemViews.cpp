@@ -4,6 +4,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/BarItemGlyphs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -11,7 +12,7 @@
 
 namespace platform {
 
-std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonItem>& item)
+std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool isOnToolbar)
 {
     if (!item)
         return nullptr;
@@ -21,8 +22,15 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
     auto style = item->resolvedStyle();
     if (auto background = style.backgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
         button->setBackgroundImageForState(background, ControlStateNormal);
-    if (item->image())
-        button->setImageForState(item->image(), ControlStateNormal);
+    std::shared_ptr<Image> glyph;
+    if (!item->image() && item->title().empty() && item->systemItem())
+        glyph = makeSystemItemGlyph(*item->systemItem(), Color::whiteColor());
+    if (item->image() || glyph)
+        button->setImageForState(item->image() ? item->image() : glyph, ControlStateNormal);
+    if (glyph)
+        button->setImageForState(
+            makeSystemItemGlyph(*item->systemItem(), Color::whiteColor().colorWithAlphaComponent(0.35)),
+            ControlStateDisabled);
     if (!item->title().empty())
         button->setTitleForState(item->title(), ControlStateNormal);
     if (auto attributes = style.titleTextAttributesForState(ControlStateNormal)) {
@@ -34,12 +42,13 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
     button->setEnabled(item->isEnabled());
     double width = item->width() > 0 ? item->width() : std::ceil(button->sizeThatFits({}).width) + 16;
     button->setFrame({ 0, 0, std::max(width, 30.0), 30 });
-    if (item->itemStyle() != BarButtonItemStyle::Plain) {
+    if (item->itemStyle() != BarButtonItemStyle::Plain && !(glyph && isOnToolbar)) {
         std::optional<Color> tint;
         if (item->itemStyle() == BarButtonItemStyle::Done)
             tint = Color::fromBytes(40, 100, 220);
         applyBorderedBarItemLook(*button, false, tint);
     }
+    item->setShownView(button);
     std::weak_ptr<BarButtonItem> weakItem = item;
     button->addTargetActionForControlEvents(
         button,

@@ -16,7 +16,9 @@ struct Size;
 class View;
 
 // The view a bar shows for a bar button item: its custom view, else a button that taps the item.
-std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonItem>&);
+// A system item shows its word or its picture; on a toolbar a pictured one stands without a border,
+// as the platform draws it there.
+std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonItem>&, bool isOnToolbar = false);
 
 // The background of a bordered bar item or of the back button (which points left), made for a
 // size and drawn at scale 2: the bar's tint (or the blue of a done item) in a rounded outline.

@@ -1,9 +1,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PixelBuffer.h"
+#include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerRenderer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Toolbar.h"
@@ -96,4 +98,129 @@ TEST(Toolbar, AnImageForAnyPositionServesEveryPositionWithoutOneOfItsOwn)
     ASSERT_EQ(toolbar->subviews().size(), 1u);
     // The flexible space pushes the one button to the right edge.
     EXPECT_GT(toolbar->subviews()[0]->frame().x(), 200);
+}
+
+TEST(NavigationBar, AnItemChangedWhileOnTheBarShowsAtOnce)
+{
+    TestEnvironment env;
+    auto back = std::make_shared<NavigationItem>("Storms");
+    auto top = std::make_shared<NavigationItem>();
+    auto bar = std::make_shared<NavigationBar>();
+    bar->setItems({ back, top });
+    EXPECT_EQ(bar->titleLabel()->text(), "");
+
+    // A screen retitles itself once its data has arrived.
+    top->setTitle("Hurricane Sandy");
+    EXPECT_EQ(bar->titleLabel()->text(), "Hurricane Sandy");
+    EXPECT_EQ(bar->titleLabel()->superview(), bar);
+    top->setRightBarButtonItem(BarButtonItem::createWithTitle("Share", BarButtonItemStyle::Bordered));
+    auto share = std::dynamic_pointer_cast<Button>(bar->subviews().back());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->currentTitle(), "Share");
+    top->setPrompt("Updated 5 minutes ago");
+    EXPECT_EQ(bar->promptLabel()->superview(), bar);
+    EXPECT_LE(bar->promptLabel()->frame().maxY(), bar->titleLabel()->frame().minY());
+    // The item below names the back button.
+    back->setTitle("Storm Desk");
+    ASSERT_TRUE(bar->backButton());
+    EXPECT_EQ(bar->backButton()->currentTitle(), "Storm Desk");
+    top->setHidesBackButton(true);
+    EXPECT_FALSE(bar->backButton());
+
+    // An item no longer on the bar changes nothing there.
+    bar->popNavigationItemAnimated(false);
+    top->setTitle("Another storm");
+    EXPECT_EQ(bar->titleLabel()->text(), "Storm Desk");
+    EXPECT_FALSE(top->navigationBar());
+}
+
+TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
+{
+    TestEnvironment env;
+    struct Case {
+        const char* name;
+        std::string back;
+        std::string title;
+        bool hasRightButton;
+    } cases[] = {
+        { "short title between equal buttons", "", "Units", true },
+        { "wide back button", "Weather Settings", "Alerts", false },
+        { "title wider than the room", "Settings", "Set Weather Background For Every Saved Place", true },
+    };
+    for (const auto& c : cases) {
+        auto bar = std::make_shared<NavigationBar>();
+        std::vector<std::shared_ptr<NavigationItem>> items;
+        if (!c.back.empty())
+            items.push_back(std::make_shared<NavigationItem>(c.back));
+        auto top = std::make_shared<NavigationItem>(c.title);
+        if (c.back.empty())
+            top->setLeftBarButtonItem(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::Cancel));
+        if (c.hasRightButton)
+            top->setRightBarButtonItem(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::Done));
+        items.push_back(top);
+        bar->setItems(items);
+        bar->layoutIfNeeded();
+        Rect title = bar->titleLabel()->frame();
+        double wanted = bar->titleLabel()->sizeThatFits({}).width;
+        for (auto& view : bar->subviews()) {
+            if (view != bar->titleLabel()) {
+                EXPECT_FALSE(view->frame().intersects(title)) << c.name;
+            }
+        }
+        EXPECT_GE(title.minX(), 0) << c.name;
+        EXPECT_LE(title.maxX(), 320) << c.name;
+        if (c.title == "Units") {
+            EXPECT_NEAR(title.midX(), 160, 0.5) << c.name;
+        } else if (c.title == "Alerts") {
+            // Centred it would run into the back button, so it starts just clear of it.
+            EXPECT_GT(title.midX(), 160) << c.name;
+            EXPECT_GE(title.width(), wanted) << c.name;
+        } else {
+            // Shortened to the room, where the label ends it with an ellipsis.
+            EXPECT_LT(title.width(), wanted) << c.name;
+            EXPECT_EQ(bar->titleLabel()->lineBreakMode(), LineBreakMode::TruncateTail) << c.name;
+        }
+    }
+}
+
+// Every system item as a bar draws it: its word or its picture, pictures standing without a border
+// on a toolbar; a disabled one is dimmed.
+TEST(Toolbar, DrawsEverySystemItemKind)
+{
+    TestEnvironment env;
+    using Kind = BarButtonSystemItem;
+    const std::vector<std::vector<Kind>> rows {
+        { Kind::Done, Kind::Cancel, Kind::Edit },
+        { Kind::Save, Kind::Undo, Kind::Redo },
+        { Kind::Add, Kind::Compose, Kind::Reply, Kind::Action, Kind::Organize, Kind::Bookmarks },
+        { Kind::Search, Kind::Refresh, Kind::Stop, Kind::Camera, Kind::Trash, Kind::Play },
+        { Kind::Pause, Kind::Rewind, Kind::FastForward, Kind::PageCurl },
+        { Kind::Rewind, Kind::FlexibleSpace, Kind::Play, Kind::FixedSpace, Kind::Pause, Kind::FlexibleSpace,
+            Kind::FastForward },
+    };
+    auto screen = std::make_shared<View>(Rect { 0, 0, 320, 44.0 * rows.size() });
+    for (size_t row = 0; row < rows.size(); ++row) {
+        auto toolbar = std::make_shared<Toolbar>(Rect { 0, 44.0 * row, 320, 44 });
+        toolbar->setBarStyle(BarStyle::Black);
+        std::vector<std::shared_ptr<BarButtonItem>> items;
+        for (auto kind : rows[row]) {
+            items.push_back(BarButtonItem::createWithBarButtonSystemItem(kind));
+            if (kind == Kind::FixedSpace)
+                items.back()->setWidth(20);
+        }
+        toolbar->setItems(items);
+        for (auto& view : toolbar->subviews()) {
+            auto button = std::dynamic_pointer_cast<Button>(view);
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(button->currentImage() || button->currentTitle().value_or("") != "");
+            EXPECT_GE(button->frame().minX(), 0);
+            EXPECT_LE(button->frame().maxX(), 320);
+        }
+        if (row == 5)
+            items[0]->setEnabled(false);
+        screen->addSubview(toolbar);
+    }
+    auto image = LayerRenderer::renderView(*screen, 2);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(matchesReferencePicture(*image, std::string(NRV_TESTDATA_DIR) + "/SystemBarItems.png"));
 }

@@ -5,8 +5,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace platform {
+
+// The height of one line in a font, measured once per font and size; labels ask it at every drawing
+// (on the main thread, as all view drawing).
+static double lineHeightOf(const Font& font)
+{
+    static std::map<std::pair<std::string, double>, double> heights;
+    auto key = std::pair { font.fontName(), font.pointSize() };
+    auto found = heights.find(key);
+    if (found == heights.end())
+        found = heights.emplace(key, font.lineHeight()).first;
+    return found->second;
+}
 
 Label::Label()
     : Label(Rect {})
@@ -80,6 +95,12 @@ void Label::setMinimumScaleFactor(double factor)
     setNeedsDisplay();
 }
 
+void Label::setBaselineAdjustment(BaselineAdjustment adjustment)
+{
+    m_baselineAdjustment = adjustment;
+    setNeedsDisplay();
+}
+
 void Label::setEnabled(bool enabled)
 {
     m_isEnabled = enabled;
@@ -135,9 +156,35 @@ TextStyle Label::effectiveStyle() const
 Rect Label::textRectForBounds(const Rect& area) const
 {
     TextStyle style = effectiveStyle();
-    Size used = boundingSizeForText(m_text, style, { area.width(), style.numberOfLines == 1 ? 0 : area.height() });
-    double height = std::min(used.height, area.height());
-    return { area.x(), area.y() + (area.height() - height) / 2, area.width(), height };
+    bool isOneLine = style.numberOfLines == 1;
+    Size used = boundingSizeForText(m_text, style, { area.width(), isOneLine ? 0 : area.height() });
+    // Lines are never cut through their glyphs: a box shorter than one line still shows that line.
+    double height = isOneLine
+        ? used.height
+        : std::max(std::min(used.height, area.height()), std::min(used.height, style.font.lineHeight()));
+    double y = area.y() + (area.height() - height) / 2;
+    if (isOneLine && style.font.pointSize() != m_style.font.pointSize()
+        && m_baselineAdjustment != BaselineAdjustment::AlignCenters) {
+        // The shrunk line keeps the full-size line's baseline (or its top).
+        double fullHeight = sizeWithFont(m_text, m_style.font).height;
+        double fullTop = area.y() + (area.height() - fullHeight) / 2;
+        y = m_baselineAdjustment == BaselineAdjustment::AlignBaselines
+            ? fullTop + m_style.font.ascender() - style.font.ascender()
+            : fullTop;
+    }
+    return { area.x(), y, area.width(), height };
+}
+
+Rect Label::drawingRectForLayer(const Layer&, const Rect& bounds) const
+{
+    if (m_text.empty())
+        return bounds;
+    // A box a line high holds its text (a shrunk line stays within the full one), so only a
+    // shorter box needs its text measured; this is asked at every drawing.
+    Rect text = bounds.height() >= lineHeightOf(effectiveStyle().font) + 1 ? bounds : textRectForBounds(bounds);
+    if (m_shadowColor && !m_shadowColor->isClear())
+        text = text.unionWith(text.offsetBy(m_shadowOffset.width, m_shadowOffset.height));
+    return text.unionWith(bounds);
 }
 
 Size Label::sizeThatFits(Size size) const
@@ -164,6 +211,7 @@ void Label::drawRect(BitmapContext& context, const Rect&)
 }
 
 static const char* const alignmentNames[] = { "left", "center", "right", "justified" };
+static const char* const baselineAdjustmentNames[] = { "alignBaselines", "alignCenters", "none" };
 static const char* const lineBreakNames[]
     = { "wordWrap", "charWrap", "clip", "truncateHead", "truncateTail", "truncateMiddle" };
 
@@ -189,6 +237,8 @@ bool Label::setLayoutProperty(const std::string& key, const Value& value, const 
         setAdjustsFontSizeToFitWidth(coder.boolValue(value));
     else if (key == "minimumScaleFactor")
         setMinimumScaleFactor(coder.doubleValue(value));
+    else if (key == "baselineAdjustment")
+        setBaselineAdjustment(static_cast<BaselineAdjustment>(coder.nameIndex(value, baselineAdjustmentNames)));
     else if (key == "enabled")
         setEnabled(coder.boolValue(value));
     else if (key == "highlightedTextColor")

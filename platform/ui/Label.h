@@ -8,7 +8,13 @@
 
 namespace platform {
 
-// Read-only text: one line by default, centred vertically in the bounds.
+// Where a single line drawn in a smaller size sits: on the baseline the full size would have, on
+// the same centre, or at the same top.
+enum class BaselineAdjustment { AlignBaselines = 0, AlignCenters, None };
+
+// Read-only text: one line by default, centred vertically in the bounds. The text is not cut at the
+// bounds: a line taller than its label shows whole (its descenders below the box) unless the view
+// clips to its bounds.
 class Label : public View {
     PLATFORM_OBJECT(Label, View)
 public:
@@ -38,6 +44,8 @@ public:
     void setAdjustsFontSizeToFitWidth(bool);
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
     void setMinimumScaleFactor(double);
+    BaselineAdjustment baselineAdjustment() const { return m_baselineAdjustment; }
+    void setBaselineAdjustment(BaselineAdjustment);
     bool isEnabled() const { return m_isEnabled; }
     void setEnabled(bool);
     // The colour of the text while highlighted (in a selected table row); nothing keeps the text
@@ -49,13 +57,15 @@ public:
 
     // The style the text is drawn with in the present bounds (after shrinking to fit).
     TextStyle effectiveStyle() const;
-    // Where the text goes in the bounds.
+    // Where the text goes for the bounds: whole lines, so it may reach past a box shorter than a line.
     Rect textRectForBounds(const Rect&) const;
 
     Size sizeThatFits(Size) const override;
     void drawRect(BitmapContext&, const Rect&) override;
+    Rect drawingRectForLayer(const Layer&, const Rect& bounds) const override;
     // text, font, textColor, textAlignment, numberOfLines, lineBreakMode, shadowColor,
-    // shadowOffset, adjustsFontSizeToFitWidth, minimumScaleFactor, enabled, highlightedTextColor,
+    // shadowOffset, adjustsFontSizeToFitWidth, minimumScaleFactor, baselineAdjustment ("alignBaselines",
+    // "alignCenters", "none"), enabled, highlightedTextColor,
     // highlighted.
     bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
 
@@ -80,6 +90,7 @@ private:
     Size m_shadowOffset { 0, -1 };
     bool m_adjustsFontSizeToFitWidth { false };
     double m_minimumScaleFactor { 0 };
+    BaselineAdjustment m_baselineAdjustment { BaselineAdjustment::AlignBaselines };
     bool m_isEnabled { true };
 };
 

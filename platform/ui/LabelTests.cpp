@@ -2,6 +2,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -62,4 +63,44 @@ TEST(ImageView, ContentModesPlaceThePicture)
     ImageView view(Image::imageWithPixels(pixels, 2));
     EXPECT_EQ(view.frame(), Rect(0, 0, 2, 1));
     EXPECT_FALSE(view.isUserInteractionEnabled());
+}
+
+// A level bar's caption: 9.5 points high, shrinking to its width with its baseline kept, its text
+// taller than its box.
+TEST(Label, ACaptionShorterThanItsLineShowsItsGlyphsWhole)
+{
+    TestEnvironment env;
+    auto screen = std::make_shared<View>(Rect { 0, 0, 60, 30 });
+    screen->setBackgroundColor(Color::whiteColor());
+    auto caption = std::make_shared<Label>(Rect { 2, 10, 46.45, 9.5 });
+    caption->setText("Today");
+    caption->setFont(Font::boldSystemFontOfSize(10));
+    caption->setAdjustsFontSizeToFitWidth(true);
+    caption->setMinimumScaleFactor(0.6);
+    caption->setBaselineAdjustment(BaselineAdjustment::AlignBaselines);
+    screen->addSubview(caption);
+    Rect text = caption->textRectForBounds(caption->bounds());
+    EXPECT_GT(text.height(), 9.5);
+    // Ink below the box: the tail of the "y".
+    auto inkBelowTheBox = [&] {
+        auto picture = LayerRenderer::renderView(*screen, 2);
+        int ink = 0;
+        for (int y = 39; y < 2 * 24; ++y)
+            for (int x = 2 * 2; x < 2 * 50; ++x)
+                ink += picture->pixelBuffer().rgbaAt(x, y).red < 200;
+        return ink;
+    };
+    EXPECT_GT(inkBelowTheBox(), 0);
+    // Only a label that clips to its bounds cuts its text.
+    caption->setClipsToBounds(true);
+    EXPECT_EQ(inkBelowTheBox(), 0);
+
+    // Shrunk to fit a narrower box, the line keeps the baseline of the full size.
+    caption->setFrame({ 2, 10, 24, 9.5 });
+    Font shrunk = caption->effectiveStyle().font;
+    ASSERT_LT(shrunk.pointSize(), 10);
+    double fullBaseline = (9.5 - sizeWithFont("Today", caption->font()).height) / 2 + caption->font().ascender();
+    EXPECT_NEAR(caption->textRectForBounds(caption->bounds()).y() + shrunk.ascender(), fullBaseline, 0.01);
+    caption->setBaselineAdjustment(BaselineAdjustment::AlignCenters);
+    EXPECT_NEAR(caption->textRectForBounds(caption->bounds()).midY(), 9.5 / 2, 0.01);
 }

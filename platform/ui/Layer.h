@@ -22,6 +22,9 @@ class LayerDelegate {
 public:
     virtual ~LayerDelegate() = default;
     virtual void drawLayerInContext(Layer&, BitmapContext&) = 0;
+    // Where the delegate's drawing may reach, in the layer's bounds coordinates. Most drawing stays
+    // inside the bounds; a label's text may not, and only a layer that masks to its bounds cuts it.
+    virtual Rect drawingRectForLayer(const Layer&, const Rect& bounds) const { return bounds; }
 };
 
 // What is drawn on screen: a rectangle with a background, a border, rounded corners, a shadow,

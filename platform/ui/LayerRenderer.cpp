@@ -32,11 +32,25 @@ static Color effectiveShadowColor(const Layer& layer)
     return layer.shadowColor().colorWithAlphaComponent(layer.shadowColor().alpha() * layer.shadowOpacity());
 }
 
+// Where the layer's own drawing may reach, in the coordinates of its frame's size: its bounds, or
+// more where its delegate draws past them.
+static Rect ownDrawingRect(const Layer& layer)
+{
+    Rect local(0, 0, layer.presentationFrame().width(), layer.presentationFrame().height());
+    auto* delegate = layer.delegate();
+    if (!delegate || layer.masksToBounds())
+        return local;
+    Point origin = layer.bounds().origin;
+    Rect bounds = local.offsetBy(origin.x, origin.y);
+    return delegate->drawingRectForLayer(layer, bounds).unionWith(bounds).offsetBy(-origin.x, -origin.y);
+}
+
 Rect LayerRenderer::paintedRect(const Layer& layer)
 {
     Rect local(0, 0, layer.presentationFrame().width(), layer.presentationFrame().height());
     Rect painted = local;
     if (!layer.masksToBounds()) {
+        painted = ownDrawingRect(layer);
         Point origin = layer.bounds().origin;
         for (auto& sublayer : layer.sublayers()) {
             if (sublayer->isHidden() || sublayer->presentationOpacity() <= 0)
@@ -143,9 +157,9 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
     if (layer.contents())
         context.drawImage(*layer.contents(), local);
 
-    // A layer's own drawing has the size of its bounds, so it never spills out of them.
+    // A layer's own drawing stays inside its bounds unless its delegate says it reaches further.
     context.saveGState();
-    context.clipToRect(local);
+    context.clipToRect(ownDrawingRect(layer));
     context.translateCTM(-origin.x, -origin.y);
     layer.drawInContext(context);
     context.restoreGState();

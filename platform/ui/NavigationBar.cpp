@@ -10,10 +10,14 @@
 #include "platform/ui/LayoutCoder.h"
 #include "platform/ui/NavigationItem.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
     constexpr double kSideMargin = 5;
+    constexpr double kPromptHeight = 13;
 }
 
 NavigationBar::NavigationBar()
@@ -37,6 +41,31 @@ void NavigationBar::setUp()
     m_titleLabel->setTextColor(Color::whiteColor());
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setBackgroundColor(Color::clearColor());
+    m_titleLabel->setLineBreakMode(LineBreakMode::TruncateTail);
+    m_promptLabel = std::make_shared<Label>();
+    m_promptLabel->setFont(Font::systemFontOfSize(11));
+    m_promptLabel->setTextColor(Color::whiteColor());
+    m_promptLabel->setTextAlignment(TextAlignment::Center);
+    m_promptLabel->setBackgroundColor(Color::clearColor());
+}
+
+void NavigationBar::adoptItems(const std::vector<std::shared_ptr<NavigationItem>>& previous)
+{
+    for (auto& item : previous) {
+        if (item->navigationBar().get() == this && std::find(m_items.begin(), m_items.end(), item) == m_items.end())
+            item->setNavigationBar({});
+    }
+    std::weak_ptr<NavigationBar> weakThis = sharedAs<NavigationBar>();
+    for (auto& item : m_items)
+        item->setNavigationBar(weakThis);
+}
+
+void NavigationBar::navigationItemDidChange(NavigationItem& item)
+{
+    if (item.navigationBar().get() != this)
+        return;
+    if (topItem().get() == &item || backItem().get() == &item)
+        rebuildItemViews();
 }
 
 void NavigationBar::awakeFromNib()
@@ -47,7 +76,8 @@ void NavigationBar::awakeFromNib()
 
 void NavigationBar::setItemsAnimated(std::vector<std::shared_ptr<NavigationItem>> items, bool)
 {
-    m_items = std::move(items);
+    auto previous = std::exchange(m_items, std::move(items));
+    adoptItems(previous);
     rebuildItemViews();
 }
 
@@ -66,6 +96,7 @@ void NavigationBar::pushNavigationItemAnimated(const std::shared_ptr<NavigationI
     if (delegate && !delegate->navigationBarShouldPushItem(*this, *item))
         return;
     m_items.push_back(item);
+    adoptItems({});
     rebuildItemViews();
     if (delegate)
         delegate->navigationBarDidPushItem(*this, *item);
@@ -81,6 +112,7 @@ std::shared_ptr<NavigationItem> NavigationBar::popNavigationItemAnimated(bool)
     if (delegate && !delegate->navigationBarShouldPopItem(*this, *item))
         return nullptr;
     m_items.pop_back();
+    adoptItems({ item });
     rebuildItemViews();
     if (delegate)
         delegate->navigationBarDidPopItem(*this, *item);
@@ -104,8 +136,10 @@ void NavigationBar::rebuildItemViews()
     m_titleView.reset();
     m_leftView.reset();
     m_rightView.reset();
-    if (m_titleLabel->superview().get() == this)
-        m_titleLabel->removeFromSuperview();
+    for (auto& label : { m_titleLabel, m_promptLabel }) {
+        if (label->superview().get() == this)
+            label->removeFromSuperview();
+    }
     auto top = topItem();
     if (!top) {
         setNeedsDisplay();
@@ -117,6 +151,10 @@ void NavigationBar::rebuildItemViews()
     } else {
         m_titleLabel->setText(top->title());
         addSubview(m_titleLabel);
+    }
+    if (!top->prompt().empty()) {
+        m_promptLabel->setText(top->prompt());
+        addSubview(m_promptLabel);
     }
     m_leftView = makeViewForBarButtonItem(top->leftBarButtonItem());
     if (!m_leftView && !top->hidesBackButton()) {
@@ -153,6 +191,13 @@ void NavigationBar::rebuildItemViews()
 void NavigationBar::layoutSubviews()
 {
     auto area = bounds();
+    // A prompt takes a line at the top; the buttons and the title share what is left below it.
+    double top = 0;
+    if (m_promptLabel->superview().get() == this) {
+        m_promptLabel->setFrame({ kSideMargin, 1, std::max(0.0, area.width() - 2 * kSideMargin), kPromptHeight });
+        top = 1 + kPromptHeight;
+    }
+    double midY = (top + area.maxY()) / 2;
     double left = kSideMargin;
     double right = area.maxX() - kSideMargin;
     auto place = [&](const std::shared_ptr<View>& view, bool atLeft) {
@@ -160,7 +205,7 @@ void NavigationBar::layoutSubviews()
             return;
         auto size = view->frame().size;
         double x = atLeft ? left : right - size.width;
-        view->setFrame({ x, area.midY() - size.height / 2, size.width, size.height });
+        view->setFrame({ x, midY - size.height / 2, size.width, size.height });
         if (atLeft)
             left = x + size.width + kSideMargin;
         else
@@ -168,14 +213,17 @@ void NavigationBar::layoutSubviews()
     };
     place(m_backButton ? m_backButton : m_leftView, true);
     place(m_rightView, false);
-    double side = std::max(left, area.maxX() - right);
-    Rect titleArea { side, 0, std::max(0.0, area.width() - 2 * side), area.height() };
+    double room = std::max(0.0, right - left);
+    // Centred on the bar while that leaves both buttons clear, else moved just clear of the one it
+    // would cover; a title wider than the room is shortened to it.
+    auto titleX
+        = [&](double width) { return std::clamp(area.midX() - width / 2, left, std::max(left, right - width)); };
     if (m_titleView) {
         auto size = m_titleView->frame().size;
-        m_titleView->setFrame(
-            { titleArea.midX() - size.width / 2, area.midY() - size.height / 2, size.width, size.height });
+        m_titleView->setFrame({ titleX(size.width), midY - size.height / 2, size.width, size.height });
     } else {
-        m_titleLabel->setFrame(titleArea);
+        double width = std::min(std::ceil(m_titleLabel->sizeThatFits({}).width), room);
+        m_titleLabel->setFrame({ titleX(width), top, width, area.height() - top });
     }
 }
 

@@ -31,7 +31,9 @@ public:
 
 // A bar over a stack of navigation items: the top item's title (or title view) in the middle, its
 // bar button items at the sides, and a back button naming the item below it. The back button
-// pops the top item when the delegate agrees.
+// pops the top item when the delegate agrees. The title is centred on the bar when the buttons
+// leave room for it there, moved aside when they do not, and shortened with an ellipsis when it is
+// wider than the room between them; it never covers a button.
 class NavigationBar : public View {
     PLATFORM_OBJECT(NavigationBar, View)
 public:
@@ -59,11 +61,15 @@ public:
     std::optional<Color> tintColor() const { return m_tintColor; }
     void setTintColor(std::optional<Color> color) { m_tintColor = color; }
 
+    // An item on the bar changed its title, prompt or buttons.
+    void navigationItemDidChange(NavigationItem&);
+
     // The back button as a finger taps it: asks the delegate, then pops.
     void tapBackButton();
     // The views the bar shows for its items, for the driver and tests.
     const std::shared_ptr<Button>& backButton() const { return m_backButton; }
     const std::shared_ptr<Label>& titleLabel() const { return m_titleLabel; }
+    const std::shared_ptr<Label>& promptLabel() const { return m_promptLabel; }
 
     Size sizeThatFits(Size size) const override { return { size.width, kHeight }; }
     void layoutSubviews() override;
@@ -75,6 +81,7 @@ public:
 private:
     void setUp();
     void rebuildItemViews();
+    void adoptItems(const std::vector<std::shared_ptr<NavigationItem>>& previous);
 
     std::weak_ptr<NavigationBarDelegate> m_delegate;
     std::vector<std::shared_ptr<NavigationItem>> m_items;
@@ -83,6 +90,7 @@ private:
     AppearanceStyle m_style;
     std::shared_ptr<Button> m_backButton;
     std::shared_ptr<Label> m_titleLabel;
+    std::shared_ptr<Label> m_promptLabel;
     std::shared_ptr<View> m_titleView;
     std::shared_ptr<View> m_leftView;
     std::shared_ptr<View> m_rightView;

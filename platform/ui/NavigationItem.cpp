@@ -2,6 +2,7 @@
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/LayoutCoder.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -20,10 +21,60 @@ NavigationItem::NavigationItem(std::string title)
     m_title = std::move(title);
 }
 
+void NavigationItem::didChange()
+{
+    if (auto bar = m_navigationBar.lock())
+        bar->navigationItemDidChange(*this);
+}
+
+void NavigationItem::setTitle(std::string title)
+{
+    m_title = std::move(title);
+    didChange();
+}
+
+void NavigationItem::setPrompt(std::string prompt)
+{
+    m_prompt = std::move(prompt);
+    didChange();
+}
+
+void NavigationItem::setTitleView(std::shared_ptr<View> view)
+{
+    m_titleView = std::move(view);
+    didChange();
+}
+
+void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item)
+{
+    m_leftBarButtonItem = std::move(item);
+    didChange();
+}
+
+void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item)
+{
+    m_rightBarButtonItem = std::move(item);
+    didChange();
+}
+
+void NavigationItem::setBackBarButtonItem(std::shared_ptr<BarButtonItem> item)
+{
+    m_backBarButtonItem = std::move(item);
+    didChange();
+}
+
+void NavigationItem::setHidesBackButton(bool hides)
+{
+    m_hidesBackButton = hides;
+    didChange();
+}
+
 bool NavigationItem::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
 {
     if (key == "title")
         setTitle(coder.stringValue(value));
+    else if (key == "prompt")
+        setPrompt(coder.stringValue(value));
     else if (key == "hidesBackButton")
         setHidesBackButton(coder.boolValue(value));
     else

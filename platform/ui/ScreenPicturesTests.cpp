@@ -32,7 +32,8 @@ public:
     std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, const IndexPath& indexPath) override
     {
         auto cell = TableViewCell::create(TableViewCellStyle::Default, "Row");
-        cell->textLabel()->setText((indexPath.section == 0 ? "Saved city " : "Alert ") + std::to_string(indexPath.row + 1));
+        cell->textLabel()->setText(
+            (indexPath.section == 0 ? "Saved city " : "Alert ") + std::to_string(indexPath.row + 1));
         return cell;
     }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int section) override
@@ -210,6 +211,22 @@ TEST(ScreenPictures, StatusBarOverTheKeyWindow)
     application->setStatusBarHidden(true);
     auto hidden = ScreenRenderer::renderWindowImage(*window, 2);
     EXPECT_EQ(hidden->pixelBuffer().rgbaAt(2 * 100, 2 * 2), (RGBA { 255, 255, 255, 255 }));
+    // In landscape the band runs down the side that is the interface's top, leaving the top free.
+    application->setStatusBarHidden(false);
+    application->setStatusBarStyle(StatusBarStyle::BlackOpaque);
+    for (auto orientation : { InterfaceOrientation::LandscapeLeft, InterfaceOrientation::LandscapeRight }) {
+        application->setStatusBarOrientation(orientation);
+        auto overlays = ScreenRenderer::overlaysForWindow(*window);
+        ASSERT_EQ(overlays.size(), 1u);
+        Rect band = overlays[0]->frame();
+        EXPECT_NEAR(band.width(), 20, 0.01);
+        EXPECT_NEAR(band.minX(), orientation == InterfaceOrientation::LandscapeLeft ? 0 : 300, 0.01);
+        auto turned = ScreenRenderer::renderWindowImage(*window, 2);
+        EXPECT_EQ(turned->pixelBuffer().rgbaAt(2 * 160, 2 * 2), (RGBA { 255, 255, 255, 255 }));
+        int side = orientation == InterfaceOrientation::LandscapeLeft ? 2 * 2 : 2 * 318;
+        EXPECT_EQ(turned->pixelBuffer().rgbaAt(side, 2 * 30).red, 0);
+    }
+    application->setStatusBarOrientation(InterfaceOrientation::Portrait);
     // A window that is not the key one shows no band.
     application->setStatusBarHidden(false);
     auto other = std::make_shared<Window>(Rect { 0, 0, 320, 60 });

@@ -8,6 +8,7 @@
 #include "platform/ui/StatusBarView.h"
 #include "platform/ui/Window.h"
 
+#include <cmath>
 #include <fstream>
 
 namespace platform {
@@ -19,11 +20,24 @@ std::vector<std::shared_ptr<View>> ScreenRenderer::overlaysForWindow(const Windo
         return overlays;
     auto application = Application::sharedApplication();
     Size size = window.bounds().size;
-    // The band sits at the top of the screen, so only a window that reaches the top shows it.
-    if (!application->isStatusBarHidden() && window.frame().minY() <= 0)
-        overlays.push_back(std::make_shared<StatusBarView>(
-            Rect { 0, -window.frame().minY(), size.width, application->statusBarHeight() },
-            application->statusBarStyle()));
+    // The band lies along the edge that is the top of the interface: across the top in portrait,
+    // down one side in landscape, turned with the interface. Only a window it falls on shows it.
+    Rect band = application->statusBarFrame().offsetBy(-window.frame().minX(), -window.frame().minY());
+    if (!band.isEmpty() && band.intersects({ 0, 0, size.width, size.height })) {
+        auto orientation = application->statusBarOrientation();
+        bool isUpright = isInterfaceOrientationPortrait(orientation);
+        auto bar = std::make_shared<StatusBarView>(
+            Rect { 0, 0, isUpright ? band.width() : band.height(), isUpright ? band.height() : band.width() },
+            application->statusBarStyle());
+        bar->setCenter(band.center());
+        if (orientation == InterfaceOrientation::LandscapeRight)
+            bar->setTransform(AffineTransform::rotation(M_PI / 2));
+        else if (orientation == InterfaceOrientation::LandscapeLeft)
+            bar->setTransform(AffineTransform::rotation(-M_PI / 2));
+        else if (orientation == InterfaceOrientation::PortraitUpsideDown)
+            bar->setTransform(AffineTransform::rotation(M_PI));
+        overlays.push_back(bar);
+    }
     for (auto& panel : ModalPanelView::shownPanels(size))
         overlays.push_back(panel);
     return overlays;

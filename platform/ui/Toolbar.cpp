@@ -41,7 +41,7 @@ void Toolbar::setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items
     for (auto& item : m_items) {
         bool isSpace = item->systemItem() == BarButtonSystemItem::FlexibleSpace
             || item->systemItem() == BarButtonSystemItem::FixedSpace;
-        auto view = isSpace ? nullptr : makeViewForBarButtonItem(item);
+        auto view = isSpace ? nullptr : makeViewForBarButtonItem(item, true);
         if (view)
             addSubview(view);
         m_itemViews.push_back(view);

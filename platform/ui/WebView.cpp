@@ -1,8 +1,13 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/graphics/BitmapContext.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/net/TransportError.h"
+#include "platform/net/URL.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/LayoutCoder.h"
+
+#include <filesystem>
 
 namespace platform {
 
@@ -23,7 +28,8 @@ std::optional<std::string> WebView::request() const
     return std::nullopt;
 }
 
-bool WebView::startLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyIndex)
+bool WebView::startLoad(
+    const std::string& url, WebViewNavigationType type, std::optional<int> historyIndex, bool isGivenHTML)
 {
     auto self = sharedAs<WebView>();
     m_requestedURLs.push_back(url);
@@ -32,17 +38,60 @@ bool WebView::startLoad(const std::string& url, WebViewNavigationType type, std:
         return false;
     m_pending = PendingLoad { url, historyIndex };
     auto generation = ++m_loadGeneration;
+    cancelFetch();
     if (auto delegate = m_delegate.lock())
         delegate->webViewDidStartLoad(*this);
-    if (m_finishesLoadsAutomatically) {
-        std::weak_ptr<WebView> weakThis = self;
-        DispatchQueue::main()->async([weakThis, generation] {
+    if (m_loadGeneration == generation)
+        loadPage(m_finishesLoadsAutomatically || isGivenHTML ? std::string("about:blank") : url, generation);
+    return true;
+}
+
+void WebView::loadPage(const std::string& url, uint64_t generation)
+{
+    std::weak_ptr<WebView> weakThis = sharedAs<WebView>();
+    // The load ends as the page's answer says, unless another load started meanwhile.
+    auto endLater = [weakThis, generation](std::optional<Error> error) {
+        DispatchQueue::main()->async([weakThis, generation, error = std::move(error)] {
             auto strongThis = weakThis.lock();
-            if (strongThis && strongThis->m_loadGeneration == generation)
+            if (!strongThis || strongThis->m_loadGeneration != generation)
+                return;
+            if (error)
+                strongThis->failLoad(*error);
+            else
                 strongThis->finishLoad();
         });
+    };
+    auto address = URL::create(url);
+    auto scheme = address && address->scheme() ? *address->scheme() : std::string();
+    if (url == "about:blank") {
+        endLater(std::nullopt);
+    } else if (address && address->isFileURL()) {
+        std::error_code failure;
+        if (std::filesystem::is_regular_file(address->path(), failure))
+            endLater(std::nullopt);
+        else
+            endLater(
+                URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
+    } else if (scheme == "http" || scheme == "https") {
+        m_fetch = HTTPClient::shared()->send(HTTPRequest(*address), [weakThis, generation](const HTTPResult& result) {
+            auto strongThis = weakThis.lock();
+            if (!strongThis || strongThis->m_loadGeneration != generation)
+                return;
+            strongThis->m_fetch.reset();
+            if (result.error)
+                strongThis->failLoad(*result.error);
+            else
+                strongThis->finishLoad();
+        });
+    } else {
+        endLater(URLError::make(URLError::UnsupportedURL, "unsupported URL", url));
     }
-    return true;
+}
+
+void WebView::cancelFetch()
+{
+    if (auto fetch = std::exchange(m_fetch, nullptr))
+        HTTPClient::shared()->cancel(fetch);
 }
 
 void WebView::loadRequest(const std::string& url)
@@ -54,7 +103,7 @@ void WebView::loadRequest(const std::string& url)
 void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL)
 {
     m_loadedHTML = html;
-    startLoad(baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt);
+    startLoad(baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt, true);
 }
 
 void WebView::goBack()
@@ -98,6 +147,7 @@ void WebView::finishLoad()
     auto load = std::move(*m_pending);
     m_pending.reset();
     ++m_loadGeneration;
+    cancelFetch();
     if (load.historyIndex) {
         m_historyIndex = *load.historyIndex;
         m_history[static_cast<size_t>(m_historyIndex)] = load.url;
@@ -117,6 +167,7 @@ void WebView::failLoad(const Error& error)
     auto self = sharedAs<WebView>();
     m_pending.reset();
     ++m_loadGeneration;
+    cancelFetch();
     if (auto delegate = m_delegate.lock())
         delegate->webViewDidFailLoadWithError(*this, error);
 }

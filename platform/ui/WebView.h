@@ -10,10 +10,16 @@
 
 namespace platform {
 
+class HTTPTask;
+
 // A web view without a web engine: it keeps the navigation state (the current request, the
-// back and forward list, loading) and records every address asked of it, but fetches nothing.
-// A load that started stays loading until the test or the driver finishes or fails it, unless
-// the view was told to finish its loads by itself.
+// back and forward list, loading) and records every address asked of it. It loads pages as the
+// device does, without showing them: a file that exists, an HTML text and a blank page finish at
+// the next turn of the main queue; an http or https page is fetched through the shared HTTP client
+// and finishes when any answer arrives (a server's error page is a page too); a missing file, an
+// exchange that brings no answer and an address of another kind fail with the platform's error.
+// The test or the driver may also finish or fail a load in progress itself, or have every load
+// finish by itself whatever its address.
 class WebView : public View {
     PLATFORM_OBJECT(WebView, View)
 public:
@@ -65,7 +71,11 @@ private:
         std::string url;
         std::optional<int> historyIndex;
     };
-    bool startLoad(const std::string& url, WebViewNavigationType, std::optional<int> historyIndex);
+    bool startLoad(
+        const std::string& url, WebViewNavigationType, std::optional<int> historyIndex, bool isGivenHTML = false);
+    // Fetches the page of the load just started, which ends it unless a later load took its place.
+    void loadPage(const std::string& url, uint64_t generation);
+    void cancelFetch();
 
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::vector<std::string> m_history;
@@ -77,6 +87,7 @@ private:
     bool m_scalesPageToFit { false };
     bool m_finishesLoadsAutomatically { false };
     uint64_t m_loadGeneration { 0 };
+    std::shared_ptr<HTTPTask> m_fetch;
 };
 
 } // namespace platform

@@ -1,5 +1,9 @@
+#include "platform/net/FakeTransport.h"
+#include "platform/net/URL.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/WebView.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -76,4 +80,47 @@ TEST(WebView, CanFinishItsLoadsByItself)
     env.runUntilIdle();
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(web->request(), "https://example.com/");
+}
+
+TEST(WebView, FinishesThePagesItCanLoadAndFailsTheOthersAsTheDeviceDoes)
+{
+    TestEnvironment env;
+    auto web = std::make_shared<WebView>();
+    auto browser = std::make_shared<Browser>();
+    web->setDelegate(browser);
+    auto page = env.sandbox() / "Privacy.html";
+    std::ofstream(page) << "<html><body>Privacy</body></html>";
+    auto load = [&](const std::string& url) {
+        browser->calls.clear();
+        web->loadRequest(url);
+        env.runUntilIdle();
+        return browser->calls.back();
+    };
+    EXPECT_EQ(load(URL::fileURLWithPath(page).absoluteString()), "finish");
+    EXPECT_EQ(load(URL::fileURLWithPath(env.sandbox() / "Missing.html").absoluteString()), "fail -1100");
+    EXPECT_EQ(load("mailto:someone@example.com"), "fail -1002");
+    web->loadHTMLStringBaseURL("<p>sample</p>", "");
+    env.runUntilIdle();
+    EXPECT_EQ(browser->calls.back(), "finish");
+
+    // A web page is fetched: any answer, even the server's error page, ends the load as a page.
+    auto transport = env.transport();
+    EXPECT_EQ(load("http://127.0.0.1:8080/legal/en/Privacy.html"), "start");
+    EXPECT_TRUE(web->isLoading());
+    ASSERT_EQ(transport->lastRequest()->url(), "http://127.0.0.1:8080/legal/en/Privacy.html");
+    transport->respond(transport->lastRequest()->identifier, 404, "<p>not here</p>");
+    env.runUntilIdle();
+    EXPECT_EQ(browser->calls.back(), "finish");
+    EXPECT_FALSE(web->isLoading());
+    load("http://127.0.0.1:8080/down");
+    transport->fail(transport->lastRequest()->identifier, URLError::CannotConnectToHost);
+    env.runUntilIdle();
+    EXPECT_EQ(browser->calls.back(), "fail -1004");
+
+    // A load that another replaces never reports, and its fetch is called off.
+    load("http://127.0.0.1:8080/first");
+    auto first = transport->lastRequest()->identifier;
+    load(URL::fileURLWithPath(page).absoluteString());
+    EXPECT_TRUE(transport->request(first)->isCancelled);
+    EXPECT_EQ(web->request(), URL::fileURLWithPath(page).absoluteString());
 }

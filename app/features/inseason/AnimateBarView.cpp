@@ -72,6 +72,7 @@ AnimateBarView::AnimateBarView(const Rect& frame, double barLengthPercent, doubl
     m_label = std::make_shared<platform::Label>(Rect(0, 0, width * (1 - p), height));
     m_label->setAdjustsFontSizeToFitWidth(true);
     m_label->setMinimumScaleFactor(kSmallestCaptionSize / m_fontSize);
+    m_label->setBaselineAdjustment(platform::BaselineAdjustment::AlignBaselines);
     m_label->setFont(platform::Font::boldSystemFontOfSize(m_fontSize));
     m_label->setTextColor(kCaptionColor);
     m_label->setTextAlignment(platform::TextAlignment::Left);

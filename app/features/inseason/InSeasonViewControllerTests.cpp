@@ -21,13 +21,14 @@
 #include "app/features/storms/NRVImageGallery.h"
 #include "app/features/storms/SDStormDeskCache.h"
 #include "app/features/storms/SDViewToolController.h"
-#include "platform/graphics/BitmapContext.h"
-#include "platform/graphics/Image.h"
 #include "app/services/NRVAppRemoteConfigServiceIOS.h"
 #include "app/shell/NRVShellTestSupport.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/HTTPRequest.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
@@ -41,6 +42,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences
+    = std::filesystem::path(NRV_SOURCE_DIR) / "app/features/inseason/testdata";
 
 namespace {
 
@@ -398,8 +403,7 @@ std::shared_ptr<NRVCachedImageIOS> stormMap(const std::string& stormId, int32_t 
 }
 
 // The tropical segment holds the Storm Desk itself: its view fills the content area, every visit
-// asks the storm cache again, and the storms it is given show on the page. Written where
-// NRV_SCREENSHOT_DIR points.
+// asks the storm cache again, and the storms it is given show on the page as its reference shows.
 TEST(InSeasonViewController, TheTropicalSegmentShowsTheStormDesk)
 {
     auto cache = std::make_shared<RecordingStormCache>();
@@ -453,12 +457,10 @@ TEST(InSeasonViewController, TheTropicalSegmentShowsTheStormDesk)
     EXPECT_EQ(std::count(cache->requests.begin(), cache->requests.end(), "storms"), 4);
     EXPECT_EQ(f.beacons.names(), (Strings { "inseason:tropical:displayed", "inseason:tropical-category-pressed" }));
 
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-    EXPECT_TRUE(f.driver.screenshot(out / "InSeasonTropical.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "InSeasonTropical.png"));
 }
 
-// The tab for looking at, written where NRV_SCREENSHOT_DIR points.
+// The tab as it looks, against its reference.
 TEST(InSeasonViewController, Screenshot)
 {
     Fixture f("InSeason Pollen Tab Icon", { "tropical", "pollen", "flu", "marine" });
@@ -469,9 +471,7 @@ TEST(InSeasonViewController, Screenshot)
     f.env.fastForwardBy(1);
     EXPECT_EQ(f.titles(), (Strings { "Tropical", "Pollen", "Flu" }));
     EXPECT_EQ(f.shown(), "pollen");
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-    EXPECT_TRUE(f.driver.screenshot(out / "InSeasonTab.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "InSeasonTab.png"));
 }
 
 } // namespace

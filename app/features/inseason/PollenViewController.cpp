@@ -146,12 +146,14 @@ std::shared_ptr<platform::ImageView> PollenViewController::mapViewOfPage(int64_t
 
 void PollenViewController::loadImages()
 {
-    if (activityIndicator)
-        activityIndicator->startAnimating();
+    // The indicator runs while a map is on its way, so a page whose maps are all there shows none.
     for (int64_t page = 0; page < kPageCount; ++page) {
         auto imageView = mapViewOfPage(page);
-        if (imageView && !imageView->image())
-            loadPollenImageMapWithURL(imageView, pollenTypes()[size_t(page)].mapPath);
+        if (!imageView || imageView->image())
+            continue;
+        if (activityIndicator)
+            activityIndicator->startAnimating();
+        loadPollenImageMapWithURL(imageView, pollenTypes()[size_t(page)].mapPath);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PixelBuffer.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
@@ -29,6 +30,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences
+    = std::filesystem::path(NRV_SOURCE_DIR) / "app/features/inseason/testdata";
 
 namespace {
 
@@ -68,6 +73,7 @@ TEST(AnimateBarView, TakesItsDefaultsAndSplitsCaptionAndTrack)
     EXPECT_EQ(bar.gradientView()->frame(), bar.backgroundView()->frame());
     ASSERT_EQ(bar.subviews().size(), 3u);
     EXPECT_EQ(bar.subviews()[0], bar.label());
+    EXPECT_EQ(bar.label()->baselineAdjustment(), platform::BaselineAdjustment::AlignBaselines);
     EXPECT_TRUE(bar.gradientView()->clipsToBounds());
     // A new bar shows the whole run until its first animation.
     EXPECT_EQ(round2(shownLength(bar)), 247.55);
@@ -177,10 +183,12 @@ TEST(PollenViewController, LoadsItsMapsAndBarsAndShowsTheNoReportViewOutsideTheU
     }
     EXPECT_EQ(f.beacons.names(), Strings { "inseason:pollen:displayed" });
 
-    // Loading again asks only for missing maps.
+    // Loading again asks only for missing maps, and with none missing the spinner stays still.
     f.page->loadImages();
+    EXPECT_FALSE(f.page->activityIndicator->isAnimating());
     f.env.runUntilIdle();
     EXPECT_EQ(f.requested.size(), 3u);
+    EXPECT_TRUE(f.page->activityIndicator->isHidden());
 
     f.page->locationDataChanged(place("CA", "America/Toronto"));
     EXPECT_FALSE(f.page->noReportView->isHidden());
@@ -347,16 +355,14 @@ TEST(SeasonalPages, AFinishedPageIsNotKeptAliveByItsMapRequestOrItsListening)
     EXPECT_TRUE(weak.expired());
 }
 
-// Screenshots for looking at, written where NRV_SCREENSHOT_DIR points.
+// The pages as they look, against their references.
 TEST(SeasonalPages, Screenshots)
 {
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
     {
         // The sample service's Atlanta document and maps.
         PollenFixture f;
         f.sampleMaps = true;
         f.show();
-        std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
         auto atlanta = NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json"));
         ASSERT_TRUE(atlanta);
         f.page->locationDataChanged(atlanta);
@@ -368,15 +374,15 @@ TEST(SeasonalPages, Screenshots)
         EXPECT_DOUBLE_EQ(shownLength(*f.bar(0)), track * 3 / 4);
         EXPECT_DOUBLE_EQ(shownLength(*f.bar(1)), track / 2);
         EXPECT_DOUBLE_EQ(shownLength(*f.bar(2)), track);
-        EXPECT_TRUE(f.driver.screenshot(out / "PollenPage.png", 2));
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "PollenPage.png"));
     }
     {
         FluFixture f;
         f.show();
-        std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-        f.page->locationDataChanged(fluPlace({ "Widespread", "Regional", "Local Activity", "Sporadic", "No Activity" }));
+        f.page->locationDataChanged(
+            fluPlace({ "Widespread", "Regional", "Local Activity", "Sporadic", "No Activity" }));
         f.env.fastForwardBy(1);
-        EXPECT_TRUE(f.driver.screenshot(out / "FluPage.png", 2));
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "FluPage.png"));
     }
 }
 

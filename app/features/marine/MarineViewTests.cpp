@@ -13,6 +13,7 @@
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/intl/TimeZone.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -24,6 +25,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/features/marine/testdata";
 
 namespace {
 
@@ -232,14 +236,12 @@ TEST(MarineView, TheSampleBeachHasTidesInItsFirstTwoDays)
     EXPECT_EQ(heights, (std::vector<double> { 97, 97, 97, 97, 76, 76 }));
 }
 
-// The page for looking at, written where NRV_SCREENSHOT_DIR points.
+// The page as it looks, against its reference.
 TEST(MarineView, Screenshot)
 {
     Fixture f;
     f.show(beach());
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-    EXPECT_TRUE(f.driver.screenshot(out / "MarinePage.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "MarinePage.png"));
 }
 
 } // namespace

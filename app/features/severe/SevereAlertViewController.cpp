@@ -104,7 +104,9 @@ void SevereAlertViewController::updateViewWithCurrentLocation()
             detail->setCurrentLocation(m_currentLocation);
             detail->populateAlertLabels();
             if (contentView) {
+                // The popup sizes the content view after this; the detail fills it at every size.
                 detail->setFrame(contentView->bounds());
+                detail->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
                 contentView->addSubview(detail);
             }
         }
@@ -126,6 +128,7 @@ void SevereAlertViewController::updateViewWithCurrentLocation()
         }
         if (contentView) {
             list->setFrame(contentView->bounds());
+            list->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
             contentView->addSubview(list);
         }
     }

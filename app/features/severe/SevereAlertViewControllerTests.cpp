@@ -11,6 +11,7 @@
 #include "app/services/NRVFormattingService.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/graphics/Text.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -22,6 +23,9 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/features/severe/testdata";
 
 namespace {
 
@@ -328,12 +332,18 @@ TEST(SevereAlertViewController, SendsScrollBeaconsOfTheListAndOfTheText)
 
 TEST(SevereAlertViewController, DrawsTheListAndTheDetail)
 {
-    auto folder = std::filesystem::path(::testing::TempDir());
-    SevereFixture f(place(threeAlerts()));
-    EXPECT_TRUE(f.driver.screenshot(folder / "severe-list.png", 2));
-    f.driver.tapView(f.table().cellForRowAtIndexPath({ 0, 1 }));
-    f.env.fastForwardBy(1);
-    EXPECT_TRUE(f.driver.screenshot(folder / "severe-detail.png", 2));
+    {
+        SevereFixture f(place(threeAlerts()));
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "SevereList.png"));
+        f.driver.tapView(f.table().cellForRowAtIndexPath({ 0, 1 }));
+        f.env.fastForwardBy(1);
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "SevereDetail.png"));
+    }
+    // A single alert opens on its detail, which fills the content view as the popup is laid out.
+    SevereFixture single(place({ alert("Flood Warning", 2, kEndTime) }));
+    single.window->layoutIfNeeded();
+    EXPECT_EQ(single.detail().frame(), single.popup->contentView->bounds());
+    EXPECT_TRUE(platform::screenMatchesReference(single.driver, kReferences / "SevereSingleDetail.png"));
 }
 
 } // namespace

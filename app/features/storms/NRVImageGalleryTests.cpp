@@ -13,6 +13,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "platform/testing/ReferencePicture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,7 +81,7 @@ TEST(NRVImageGallery, InsetsEveryPageByTheMarginLeftByTheDesiredWidth)
         float desiredWidth;
         platform::Rect second;
     };
-    for (auto& c : { Case { 315, { 322.5, 0, 315, 216 } }, Case { 400, { 320, 0, 320, 216 } }, Case { 0, { 480, 0, 0, 216 } } }) {
+    for (auto& c : { Case { 315, { 322.5, 0, 315, 186 } }, Case { 400, { 320, 0, 320, 186 } }, Case { 0, { 480, 0, 0, 186 } } }) {
         auto gallery = NRVView::viewFromNIB<NRVImageGallery>();
         ASSERT_TRUE(gallery && gallery->imageScrollView);
         gallery->setImages({ item("a"), nullptr, item("c") });
@@ -91,7 +93,7 @@ TEST(NRVImageGallery, InsetsEveryPageByTheMarginLeftByTheDesiredWidth)
         EXPECT_EQ(gallery->imageViews()[1]->contentMode(), platform::ContentMode::ScaleAspectFit);
         EXPECT_FALSE(gallery->imageViews()[1]->image());
         EXPECT_TRUE(gallery->imageViews()[2]->image());
-        EXPECT_EQ(gallery->imageScrollView->contentSize(), (platform::Size { 960, 216 }));
+        EXPECT_EQ(gallery->imageScrollView->contentSize(), (platform::Size { 960, 186 }));
         EXPECT_EQ(gallery->imagePageControl->numberOfPages(), 3);
         EXPECT_EQ(gallery->imageTitleLabel->text(), "a");
     }
@@ -212,9 +214,10 @@ TEST(SDImageGallery, StartsWithFourPlaceholdersAndTheStormSwipeBeacons)
 TEST(NRVImageGallery, DrawsItsPages)
 {
     GalleryFixture f;
-    auto path = std::filesystem::path(::testing::TempDir()) / "storm-gallery.png";
-    ASSERT_TRUE(platform::LayerRenderer::writeViewToPNGFile(*f.gallery, path, 2));
-    EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+    auto picture = platform::LayerRenderer::renderView(*f.gallery, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *picture, std::filesystem::path(NRV_SOURCE_DIR) / "app/features/storms/testdata/StormGallery.png"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
@@ -24,6 +25,9 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/features/storms/testdata";
 
 namespace {
 
@@ -405,7 +409,25 @@ TEST(SDViewToolController, DrawsThePageWithTheSampleStorms)
         f.page->imageRetrieved(stormMap("AL012026", kind));
     f.page->imageRetrieved(record("sat1", 0));
     f.env.runUntilIdle();
-    EXPECT_TRUE(f.driver.screenshot(std::filesystem::path(::testing::TempDir()) / "storm-desk.png", 2));
+    // Every row's title stands above its gallery's pictures, not over them.
+    int titled = 0;
+    for (auto& cell : f.page->sdTableView->visibleCells()) {
+        std::shared_ptr<NRVImageGallery> gallery;
+        std::shared_ptr<platform::Label> title;
+        for (auto& view : cell->contentView()->subviews()) {
+            if (auto found = std::dynamic_pointer_cast<NRVImageGallery>(view))
+                gallery = found;
+            else if (auto label = std::dynamic_pointer_cast<platform::Label>(view))
+                title = label;
+        }
+        if (!gallery || !title || !gallery->imageScrollView || !gallery->imageScrollView->superview())
+            continue;
+        ++titled;
+        EXPECT_LE(title->frame().maxY(), gallery->frame().minY() + gallery->imageScrollView->frame().minY())
+            << title->text();
+    }
+    EXPECT_GT(titled, 0);
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "StormDesk.png"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/features/storms/SDTropicalUpdateViewController.h"
 #include "app/features/storms/StormsTestSupport.h"
 #include "app/shell/NRVShellTestSupport.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -22,6 +23,9 @@
 
 #include <cmath>
 #include <variant>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/features/storms/testdata";
 
 namespace {
 
@@ -293,20 +297,24 @@ TEST(SDTropicalUpdateViewController, SharesTheHeadlineAndAPictureOfTheBulletin)
 
 TEST(StormDeskPopups, DrawTheirScreens)
 {
-    auto folder = std::filesystem::path(::testing::TempDir());
     {
         ViewerFixture f;
         f.popup->setGalleryImage(mapItem("Satellite"));
         f.popup->setTag(std::string("satellite"));
         f.show();
-        EXPECT_TRUE(f.driver.screenshot(folder / "storm-image-viewer.png", 2));
+        // The bar shows the title the viewer gives its item as it appears, between its buttons.
+        auto title = f.popup->navBar->titleLabel();
+        EXPECT_EQ(title->text(), "Satellite");
+        EXPECT_EQ(title->superview(), f.popup->navBar);
+        EXPECT_GT(title->frame().width(), 0);
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "StormImageViewer.png"));
     }
     {
         UpdateFixture f;
         f.popup->setTropicalNews(bulletin({ { "Alpha is moving toward the north near 12 mph.", "A hurricane warning is in effect." },
             { "Beta is expected to weaken over cooler waters." } }));
         f.show();
-        EXPECT_TRUE(f.driver.screenshot(folder / "tropical-update.png", 2));
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "TropicalUpdate.png"));
     }
 }
 

@@ -27,6 +27,8 @@
 #include "platform/ui/Window.h"
 #include "platform/values/PropertyList.h"
 
+#include "platform/testing/ScreenReference.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,12 +78,10 @@ struct AboutFixture {
         control->sendActionsForControlEvents(platform::ControlEventValueChanged);
     }
 
-    std::filesystem::path screenshot(const std::string& name)
+    void screenshot(const std::string& name)
     {
-        auto out = std::filesystem::path(testing::TempDir()) / "about";
-        std::filesystem::create_directories(out);
-        EXPECT_TRUE(driver.screenshot(out / name, 2));
-        return out / name;
+        EXPECT_TRUE(platform::screenMatchesReference(
+            driver, std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/about/testdata" / name));
     }
 
     TestEnvironment env;

@@ -16,6 +16,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/intl/Screen.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -35,6 +36,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences
+    = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/background/testdata";
 
 namespace {
 
@@ -123,11 +128,6 @@ protected:
         return platform::Image::imageWithContentsOfFile(platform::Sandbox::documents() / "custombg.png");
     }
     platform::Rect applicationFrame() const { return platform::Application::sharedApplication()->applicationFrame(); }
-    std::filesystem::path screenshotFolder() const
-    {
-        const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-        return folder ? std::filesystem::path(folder) : m_env.sandbox();
-    }
 
     NRVBeaconRecorder beacons;
     std::shared_ptr<NRVFakeRootScreen> root;
@@ -210,7 +210,7 @@ TEST_F(BackgroundScreenTest, APickFromEachSourceShowsThePhotoAndOnlyACameraShotI
         m_env.log().clear();
         open();
         if (c.row == 0) {
-            EXPECT_TRUE(driver.screenshot(screenshotFolder() / "BackgroundSources.png", 2));
+            EXPECT_TRUE(platform::screenMatchesReference(driver, kReferences / "BackgroundSources.png"));
         }
         ASSERT_TRUE(driver.tapView(sourceRow(c.row))) << c.row;
         EXPECT_EQ(beacons.names().back(), c.beacon);
@@ -229,7 +229,7 @@ TEST_F(BackgroundScreenTest, APickFromEachSourceShowsThePhotoAndOnlyACameraShotI
         EXPECT_EQ(platform::SavedPhotosAlbum::savedImages().size() - albumBefore, c.albumWrites) << c.row;
         EXPECT_EQ(m_env.log().contains("image saved in camera roll"), c.albumWrites == 1) << c.row;
         if (c.row == 0) {
-            EXPECT_TRUE(driver.screenshot(screenshotFolder() / "BackgroundPicked.png", 2));
+            EXPECT_TRUE(platform::screenMatchesReference(driver, kReferences / "BackgroundPicked.png"));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/net/Error.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/browser/testdata";
 
 namespace {
 
@@ -274,9 +278,7 @@ TEST(ORMMAWebBrowserViewController, DrawsItsBarUnderThePage)
     f.browser->setURL(kPage);
     f.show();
     f.page()->finishLoad();
-    auto out = std::filesystem::path(testing::TempDir()) / "browser";
-    std::filesystem::create_directories(out);
-    EXPECT_TRUE(f.driver.screenshot(out / "Browser.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "Browser.png"));
 }
 
 } // namespace

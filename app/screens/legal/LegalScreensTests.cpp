@@ -8,6 +8,7 @@
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/intl/Locale.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -19,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/legal/testdata";
 
 namespace {
 
@@ -135,9 +139,7 @@ TEST(TermsAndConditionsViewController, DisagreeingFlipsToTheDeclinedCardAndBackL
     EXPECT_FALSE(card->termsAndConditionsView->superview());
     EXPECT_EQ(card->declinedView->frame(), platform::Rect(0, 0, 278, 278));
     f.env.fastForwardBy(TermsAndConditionsViewController::kFlipDuration);
-    auto out = std::filesystem::path(testing::TempDir()) / "legal";
-    std::filesystem::create_directories(out);
-    EXPECT_TRUE(f.driver.screenshot(out / "DeclinedCard.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "DeclinedCard.png"));
 
     ASSERT_TRUE(f.driver.tapIdentifier("termsBackToLegal"));
     f.env.fastForwardBy(TermsAndConditionsViewController::kFlipDuration);
@@ -145,7 +147,7 @@ TEST(TermsAndConditionsViewController, DisagreeingFlipsToTheDeclinedCardAndBackL
     EXPECT_FALSE(card->declinedView->superview());
     EXPECT_TRUE(f.consent->calls.empty());
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey("kTermsViewShouldHide"));
-    EXPECT_TRUE(f.driver.screenshot(out / "LegalCard.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "LegalCard.png"));
 }
 
 TEST(TermsAndConditionsViewController, AgreeingStoresTheConsentThenFlipsTellsTheDelegateFadesAndDismisses)

@@ -9,6 +9,7 @@
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -21,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/search/testdata";
 
 namespace {
 
@@ -97,9 +101,7 @@ TEST(LocationSearchScreenViewController, ListsResultsAndEmptiesOnNil)
     EXPECT_DOUBLE_EQ(f.row(0)->frame().size.height, 44);
     EXPECT_EQ(f.search->searchResultsTableView->separatorStyle(), platform::TableViewCellSeparatorStyle::SingleLine);
 
-    auto out = std::filesystem::path(testing::TempDir()) / "search";
-    std::filesystem::create_directories(out);
-    EXPECT_TRUE(f.driver.screenshot(out / "SearchResults.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "SearchResults.png"));
 
     f.search->typeAheadDidUpdateWithLocations(std::nullopt);
     EXPECT_EQ(f.search->searchResultsTableView->numberOfRowsInSection(0), 0);

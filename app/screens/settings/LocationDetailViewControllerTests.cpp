@@ -37,7 +37,7 @@ TEST_F(PlaceDetailTest, ShowsThePlaceAndItsSwitchesChangeTheManager)
     EXPECT_DOUBLE_EQ(detail->homeLabel->frame().origin.y, 145);
     EXPECT_FALSE(detail->pushSwitch->isOn());
     EXPECT_TRUE(detail->homeSwitch->isOn());
-    driver.screenshot(screenshotPath("PlaceDetail.png"), 2);
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("PlaceDetail.png")));
 
     ASSERT_TRUE(driver.tapView(detail->pushSwitch));
     EXPECT_TRUE(manager()->pushLocationsContainsLocation(place));

@@ -7,6 +7,7 @@
 #include "app/screens/settings/SettingsViewController.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/intl/Device.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/TableView.h"
@@ -95,11 +96,9 @@ protected:
         return keys;
     }
     std::shared_ptr<NRVLocationManager> manager() const { return NRVLocationManager::sharedInstance(); }
-    static std::filesystem::path screenshotPath(const std::string& name)
+    static std::filesystem::path referencePath(const std::string& name)
     {
-        auto out = std::filesystem::path(testing::TempDir()) / "settings";
-        std::filesystem::create_directories(out);
-        return out / name;
+        return std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/settings/testdata" / name;
     }
 
     NRVBeaconRecorder beacons;

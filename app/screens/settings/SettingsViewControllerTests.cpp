@@ -1,19 +1,20 @@
+#include "app/screens/background/BackgroundSettingsController.h"
+#include "app/screens/browser/ORMMAWebBrowserViewController.h"
+#include "app/screens/search/LocationSearchScreenViewController.h"
 #include "app/screens/settings/DefaultSettingCell.h"
 #include "app/screens/settings/LocationCellView.h"
 #include "app/screens/settings/PushNotificationViewController.h"
-#include "app/screens/background/BackgroundSettingsController.h"
-#include "app/screens/search/LocationSearchScreenViewController.h"
 #include "app/screens/settings/SettingsTestSupport.h"
 #include "app/screens/units/UnitsOfMeasureViewController.h"
-#include "app/screens/browser/ORMMAWebBrowserViewController.h"
-#include "app/services/NRVSettingsService.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/services/NRVSettingsService.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/FeedbackForum.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -61,6 +62,11 @@ TEST_F(SettingsScreenTest, SavedPlacesListAtMostTenWithTheAddRowWhileThereIsRoom
             auto add = std::dynamic_pointer_cast<DefaultSettingCell>(cellAt(1, 0));
             ASSERT_TRUE(add);
             EXPECT_EQ(add->label->text(), "Add Location");
+            // Its picture stays inside the row beside the editing control, as the content view does.
+            add->layoutIfNeeded();
+            platform::Rect picture = add->backgroundImage->frame();
+            EXPECT_GE(picture.minX(), 0);
+            EXPECT_LE(picture.maxX(), add->contentView()->bounds().width());
         }
         if (c.saved > 0) {
             // The last row shows the last listed place: the ninth, or the tenth of ten or more.
@@ -106,7 +112,7 @@ TEST_F(SettingsScreenTest, HeadersRowsAndSubtitlesShowTheStoredChoices)
     EXPECT_EQ(subtitleAt(3, 0), "New York, NY");
     EXPECT_EQ(settings->favoriteLocations()[1], record);
 
-    driver.screenshot(screenshotPath("Settings.png"), 2);
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Settings.png")));
     root->calls.clear();
 }
 
@@ -487,7 +493,7 @@ TEST_F(PushPickerTest, TheCheckedPlaceIsReportedAgainAndLeavingReportsNothing)
     EXPECT_EQ(table->cellForRowAtIndexPath(path(0, 1))->accessoryType(), platform::TableViewCellAccessoryType::Checkmark);
     EXPECT_EQ(table->cellForRowAtIndexPath(path(0, 2))->textLabel()->text(), "");
     EXPECT_EQ(table->cellForRowAtIndexPath(path(0, 0))->accessoryType(), platform::TableViewCellAccessoryType::None);
-    driver.screenshot(screenshotPath("PushPicker.png"), 2);
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("PushPicker.png")));
     ASSERT_TRUE(driver.tapView(table->cellForRowAtIndexPath(path(0, 1))));
     EXPECT_EQ(opener->choices, (std::vector<RecordingPickerOpener::Choice> { { "USGA0028", 2, 1 } }));
 

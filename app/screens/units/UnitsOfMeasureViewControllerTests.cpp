@@ -4,6 +4,7 @@
 #include "app/screens/units/UnitsOfMeasureViewController.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "app/shell/NRVView.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/units/testdata";
 
 namespace {
 
@@ -83,9 +87,7 @@ TEST(UnitsOfMeasureViewController, ListsTheThreeSystemsWithTheCurrentOneChecked)
     EXPECT_EQ(f.units->navBar->backItem()->title(), "Settings");
     EXPECT_EQ(f.units->navBar->topItem(), f.units->navItem);
 
-    auto out = std::filesystem::path(testing::TempDir()) / "units";
-    std::filesystem::create_directories(out);
-    EXPECT_TRUE(f.driver.screenshot(out / "Units.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "Units.png"));
 }
 
 TEST(UnitsOfMeasureViewController, ReportsEveryChosenRowTheCheckedOneIncludedAndCloses)

@@ -18,6 +18,7 @@
 #include "platform/intl/TimeZone.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -31,6 +32,9 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata";
 
 namespace {
 
@@ -339,19 +343,17 @@ TEST(CurrentConditionsMainView, PullToRefreshAsksForTheRecordAndEndsWithinFiveSe
     EXPECT_THROW(f.view->updateTimestamp(platform::Date::now()), platform::Exception);
 }
 
-// Screenshots for looking at, written where NRV_SCREENSHOT_DIR points.
+// The section as it looks, against its references.
 TEST(CurrentConditionsMainView, Screenshots)
 {
     Fixture f;
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
     f.view->reloadForLocationForFavoritateLocation(samplePlace(with([&](Sample& s) { s.severities = { 3 }; })), false);
     f.env.fastForwardBy(1);
-    EXPECT_TRUE(f.driver.screenshot(out / "NowClosedWithBadge.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowClosedWithBadge.png"));
     f.driver.tapIdentifier("detailButton");
     f.driver.tapView(f.view->nextPrecipitationView);
     f.env.fastForwardBy(1.5);
-    EXPECT_TRUE(f.driver.screenshot(out / "NowOpenStripOpen.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowOpenStripOpen.png"));
 }
 
 } // namespace

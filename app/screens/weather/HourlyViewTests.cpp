@@ -15,6 +15,7 @@
 #include "platform/intl/DateFormatter.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -25,6 +26,9 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata";
 
 namespace {
 
@@ -307,9 +311,7 @@ TEST(HourlyView, Screenshot)
     EXPECT_EQ((std::vector<std::string> { "10:00", "10:15", "10:30", "10:45" }),
         clocks({ f.view->fineGridHourlyData()[1], f.view->hourlyDetailData()[0], f.view->hourlyDetailData()[1],
             f.view->hourlyDetailData()[2] }));
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-    EXPECT_TRUE(f.driver.screenshot(out / "HourlyRowOpen.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "HourlyRowOpen.png"));
 }
 
 } // namespace

@@ -11,13 +11,13 @@
 #include "app/screens/weather/TenDayCell.h"
 #include "app/screens/weather/TenDayDetailCell.h"
 #include "app/screens/weather/TenDayView.h"
-#include "app/services/NRVFormattingService.h"
 #include "app/screens/weather/WeatherSectionTestSupport.h"
+#include "app/services/NRVFormattingService.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/intl/Screen.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/runloop/NotificationCenter.h"
-#include "platform/testing/ReferencePicture.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -377,12 +377,8 @@ TEST(TenDayView, Screenshot)
     f.driver.scrollBy(f.view->tenDayTable, { 0, 400 });
     f.driver.scrollBy(f.view->tenDayTable, { 0, -400 });
     f.env.fastForwardBy(1);
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-    EXPECT_TRUE(f.driver.screenshot(out / "TenDayRowOpen.png", 2));
-    auto picture = platform::LayerRenderer::renderView(*f.window, 1);
-    EXPECT_TRUE(platform::matchesReferencePicture(
-        *picture, std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata/TenDayRowOpen.png"));
+    EXPECT_TRUE(platform::screenMatchesReference(
+        f.driver, std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata/TenDayRowOpen.png"));
 }
 
 } // namespace

@@ -2,14 +2,15 @@
 #include "app/beacons/NRVBeaconService.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVModelFactory.h"
-#include "app/data/NRVSampleDocument.h"
 #include "app/data/NRVNarrativeForecast.h"
+#include "app/data/NRVSampleDocument.h"
 #include "app/screens/weather/BaseWeatherView.h"
 #include "app/screens/weather/ThirtySixHourCell.h"
 #include "app/screens/weather/ThirtySixHourView.h"
 #include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -19,6 +20,9 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+// Reference pictures of these screens; remade as the README says.
+static const std::filesystem::path kReferences = std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata";
 
 namespace {
 
@@ -158,9 +162,7 @@ TEST(ThirtySixHourView, Screenshot)
     f.driver.scrollBy(f.view->thirtySixHourTable, { 0, 100 });
     f.driver.scrollBy(f.view->thirtySixHourTable, { 0, -100 });
     f.env.fastForwardBy(1);
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : f.env.sandbox();
-    EXPECT_TRUE(f.driver.screenshot(out / "ThirtySixHourList.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "ThirtySixHourList.png"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/location/LocationServices.h"
 #include "platform/net/Reachability.h"
 #include "platform/testing/ReferencePicture.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -128,10 +129,9 @@ protected:
         platform::MainBundleImageProvider::install();
     }
 
-    std::filesystem::path screenshotFolder() const
+    static std::filesystem::path referencePath(const std::string& name)
     {
-        const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-        return folder ? std::filesystem::path(folder) : m_env.sandbox();
+        return std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata" / name;
     }
 
     // The tabs use the application's own weather-data client over the fake transport.
@@ -172,7 +172,7 @@ TEST_F(WeatherTabInTheRootTest, EverySectionButtonShowsItsSection)
         EXPECT_EQ(tab->darkGlass(), test.section != WeatherViewController::Now);
         driver.advanceTime(0.5);
         EXPECT_DOUBLE_EQ(tab->scrollView->alpha(), 1);
-        EXPECT_TRUE(driver.screenshot(screenshotFolder() / test.screenshot, 2));
+        EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath(test.screenshot)));
     }
     auto picture = platform::LayerRenderer::renderView(*tab->tileContainerView, 2);
     EXPECT_TRUE(platform::matchesReferencePicture(
@@ -216,7 +216,7 @@ TEST_F(WeatherTabInTheRootTest, TheSevereBadgeOpensTheAlertsOverDarkGlass)
     EXPECT_TRUE(tab->darkGlass());
     ASSERT_TRUE(root->backgroundView());
     EXPECT_TRUE(root->backgroundView()->darkGlass());
-    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "WeatherSeverePopup.png", 2));
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("WeatherSeverePopup.png")));
 }
 
 // The severe banner hangs below the header; the content starts under it, so the big temperature,

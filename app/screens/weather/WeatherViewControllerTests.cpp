@@ -7,10 +7,10 @@
 #include "app/screens/weather/NRVPageControl.h"
 #include "app/screens/weather/WeatherViewController.h"
 #include "app/screens/weather/WeatherViewControllerDelegate.h"
-#include "app/services/NRVMainBundle.h"
 #include "app/screens/weather/tiles/InSeasonTile.h"
 #include "app/screens/weather/tiles/MapTile.h"
 #include "app/screens/weather/tiles/VideoTile.h"
+#include "app/services/NRVMainBundle.h"
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/base/Sandbox.h"
@@ -18,10 +18,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/intl/Device.h"
 #include "platform/location/LocationServices.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/testing/ScreenReference.h"
 #include "platform/ui/Layer.h"
-#include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -354,13 +355,13 @@ TEST_F(WeatherViewControllerTest, ScreenshotsOfTheNowPages)
     window->setBackgroundColor(platform::Color::fromBytes(40, 90, 160));
     auto tab = makeTab();
     appear(*tab);
-    const char* folder = std::getenv("NRV_SCREENSHOT_DIR");
-    std::filesystem::path out = folder ? std::filesystem::path(folder) : m_env.sandbox();
     for (int page = 0; page < 3; ++page) {
         swipeTo(*tab, page);
         m_env.fastForwardBy(0.7);
         EXPECT_EQ(manager()->currentLocation()->key(), keys[static_cast<size_t>(page)]);
-        EXPECT_TRUE(driver.screenshot(out / ("WeatherNowPage" + std::to_string(page) + ".png"), 2));
+        EXPECT_TRUE(platform::screenMatchesReference(driver,
+            std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata"
+                / ("WeatherNowPage" + std::to_string(page) + ".png")));
     }
 }
 
