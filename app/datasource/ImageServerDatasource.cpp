@@ -144,6 +144,8 @@ void ImageServerDatasource::send(platform::URL url, Value userInfo, Finished fin
     request.setTimeoutInterval(kTimeoutInterval);
     request.setUserInfo(std::move(userInfo));
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
+    // Pictures and the storm news wait behind the requests a screen waits on.
+    operation->setQueuePriority(platform::Operation::QueuePriority::Low);
     std::weak_ptr<ImageServerDatasource> weakThis = weakAs<ImageServerDatasource>();
     operation->setCompletionBlockWithSuccessFailure(
         [weakThis, finished = std::move(finished)](platform::HTTPRequestOperation& operation, const std::string&) {
