@@ -199,6 +199,12 @@ void NRVBeaconService::readPendingConfigurationLocked()
     platform::XMLParseError error;
     if (!readConfigurationLocked(document, &error)) {
         platform::logFormat("Unable to read the beacon configuration: %@", error);
+        // Once a run: the first copy put in the damaged file's place is read instead.
+        if (!m_hasReplacedDamagedFile && replaceDamagedCachedFile(path, platform::format("%@", error))) {
+            m_hasReplacedDamagedFile = true;
+            m_pendingConfiguration = path;
+            readPendingConfigurationLocked();
+        }
         return;
     }
     std::string reason;
