@@ -122,10 +122,8 @@ void NRVTileServerDatasource::requestForSeriesListDidFinish(const std::string& b
 
 bool NRVTileServerDatasource::isUsableTileData(std::span<const uint8_t> bytes)
 {
-    if (platform::sniffImageFormat(bytes) != platform::ImageFormat::PNG || !platform::isCompleteImage(bytes))
-        return false;
-    auto header = platform::readImageHeader(bytes);
-    return header && PictureLimits::kMapTile.admits(*header);
+    return platform::sniffImageFormat(bytes) == platform::ImageFormat::PNG
+        && PictureLimits::isKeepable(bytes, PictureLimits::kMapTile);
 }
 
 std::optional<std::string> NRVTileServerDatasource::tileAddress(const std::string& layerName,

@@ -176,8 +176,9 @@ TEST(NRVStartupBundle, ACopyIsKeptWhileItsSourcesStayAndWhatNamesTheRunIsWritten
         std::string::npos);
     EXPECT_NE(readText(bundle / "NRVBeaconService.xml").find(">/usage/beacon?<"), std::string::npos);
     for (auto& entry : fs::recursive_directory_iterator(bundle)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             EXPECT_EQ(readText(entry.path()).find("127.0.0.1:"), std::string::npos) << entry.path();
+        }
     }
 }
 

@@ -93,7 +93,7 @@ void NRVThumbnailDownloaderServiceIOS::downloadThumbnailWithURLCompletion(const 
         auto address = platform::maskSecretsInAddress(url.absoluteString());
         auto image = platform::Image::imageWithDataWithinLimit(*bytes, PictureLimits::kVideoThumbnail, address);
         // Only a whole picture of a thumbnail's size is kept: the file is reused by later runs.
-        if (!image || !platform::isCompleteImage(*bytes)) {
+        if (!image || !PictureLimits::isKeepable(*bytes, PictureLimits::kVideoThumbnail)) {
             if (completion)
                 completion(nullptr, std::nullopt);
             return;
