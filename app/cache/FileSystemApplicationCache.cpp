@@ -9,7 +9,6 @@
 #include "platform/base/SafeFileName.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/PropertyListFile.h"
 #include "platform/net/Reachability.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -159,23 +158,14 @@ std::shared_ptr<NRVLocation> FileSystemApplicationCache::createLocationFromDataI
     const std::filesystem::path& path) const
 {
     auto data = platform::FileManager::defaultManager()->contentsAtPath(path);
-    auto record = data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVLocation>(*data) : nullptr;
-    // A damaged record would be read and refused at every start: it goes once, and the place's
-    // data is fetched again.
-    if (data && !record)
-        platform::setAsideDamagedFile(path, "A kept place record", "it does not unarchive", "its data is fetched again");
-    return record;
+    return data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVLocation>(*data) : nullptr;
 }
 
 std::shared_ptr<NRVPOIList> FileSystemApplicationCache::createPOIListFromDataInCachePath(
     const std::filesystem::path& path) const
 {
     auto data = platform::FileManager::defaultManager()->contentsAtPath(path);
-    auto list = data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVPOIList>(*data) : nullptr;
-    if (data && !list)
-        platform::setAsideDamagedFile(
-            path, "A kept list of points of interest", "it does not unarchive", "it is fetched again");
-    return list;
+    return data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVPOIList>(*data) : nullptr;
 }
 
 std::optional<FileSystemApplicationCache::FileStamp> FileSystemApplicationCache::stampOfFile(

@@ -69,7 +69,8 @@ TEST_F(NRVTileServerDatasourceTest, OneAddressIsFetchedOnceAndEveryCallerAnswere
     EXPECT_EQ(delivered[1].caller, "second");
     EXPECT_EQ(delivered[1].callbackObj, nullptr) << "no callback object given";
     auto& tile = delivered[0].tile;
-    EXPECT_EQ(tile->description(), "tile: layer=radar, series=202506151200, quadKey=0231 (18 bytes)");
+    EXPECT_EQ(tile->description(),
+        "tile: layer=radar, series=202506151200, quadKey=0231 (" + std::to_string(kPNG.size()) + " bytes)");
     EXPECT_EQ(tile->mapRect(), NRVMapRectMake(1, 2, 3, 4));
     EXPECT_TRUE(client->requestsInFlight().empty());
 
