@@ -85,9 +85,10 @@ void NRVAppRemoteConfigService::loadFromCache(const std::filesystem::path& path)
             setPellixConfig(pellix);
             setReady(true);
         });
-    // A document that never reached its end is set aside once, and the first copy read instead.
+    // A kept document that never reached its end is set aside once for the first copy, which is read
+    // at once when nothing is in force yet; otherwise the values in force stay for this run.
     if (!isBuilt && !m_hasReplacedDamagedFile.exchange(true)
-        && replaceDamagedCachedFile(path, "the document breaks off before its end"))
+        && replaceDamagedCachedFile(path, "the document breaks off before its end") && !ready())
         loadFromCache(path);
 }
 

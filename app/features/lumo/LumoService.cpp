@@ -123,8 +123,8 @@ void LumoService::loadFromCache(const std::filesystem::path& path)
             m_parsingCategory = false;
         }
     }
-    // The first copy put in the damaged file's place is read instead.
-    if (isReplaced) {
+    // The first copy put in the damaged file's place is read at once when no list is in force yet.
+    if (isReplaced && !categories()) {
         loadFromCache(path);
         return;
     }
