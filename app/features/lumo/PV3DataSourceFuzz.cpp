@@ -20,7 +20,8 @@
 namespace {
 
 // The store in a home of this process's own; the records of a few hundred runs share one context,
-// then a fresh one takes its place so memory stays flat.
+// then a fresh one takes its place between runs (objects do not keep their context alive, as in
+// the application), so memory stays flat.
 class FuzzStore : public LumoManagedObjectContextSource {
 public:
     FuzzStore()
@@ -30,19 +31,19 @@ public:
         platform::Sandbox::setHome(home);
         NRVMainBundle::setFolder(std::filesystem::path(NRV_TESTDATA_DIR) / ".." / ".." / ".." / "resources");
     }
-    std::shared_ptr<platform::ManagedObjectContext> managedObjectContext() override
+    std::shared_ptr<platform::ManagedObjectContext> managedObjectContext() override { return m_context; }
+    void beginRun()
     {
-        if (!m_context || ++m_uses > 256) {
-            platform::Bundle bundle(NRVMainBundle::folder());
-            m_context = LumoStore::makeContext(bundle, platform::Sandbox::documents() / LumoStore::kStoreFileName);
-            m_uses = 0;
-        }
-        return m_context;
+        if (m_context && ++m_runs < 256)
+            return;
+        platform::Bundle bundle(NRVMainBundle::folder());
+        m_context = LumoStore::makeContext(bundle, platform::Sandbox::documents() / LumoStore::kStoreFileName);
+        m_runs = 0;
     }
 
 private:
     std::shared_ptr<platform::ManagedObjectContext> m_context;
-    int m_uses { 0 };
+    int m_runs { 0 };
 };
 
 } // namespace
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto* store = new std::shared_ptr<FuzzStore>(std::make_shared<FuzzStore>());
     static auto* source = new std::shared_ptr<PV3DataSource>(std::make_shared<PV3DataSource>());
     LumoStore::setContextSource(*store);
+    (*store)->beginRun();
     auto answer = platform::JSON::parse(std::string(reinterpret_cast<const char*>(data), size));
     if (!answer || !answer->array())
         return 0;
