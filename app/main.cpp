@@ -268,6 +268,9 @@ int main(int argc, char** argv)
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
         sampleAuthority = sampleService->host();
+        // Documents kept by earlier runs name those runs' sample service ports.
+        NRVRunHousekeeping::rewriteKeptSampleAddresses(
+            *sampleAuthority, sampleService->secureBaseURL().substr(std::string_view("https://").size()));
         // The community-media service speaks only https; its loopback certificate is trusted
         // through a CA file of this run, with verification on.
         auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";

@@ -81,15 +81,6 @@ std::optional<fs::path> NRVAdConfigService::firstCopyPath() const
     return bundle ? bundle->pathForResourceOfType(className(), "json") : std::nullopt;
 }
 
-void NRVAdConfigService::restoreFirstCopy(const fs::path& target)
-{
-    auto files = platform::FileManager::defaultManager();
-    files->removeItemAtPath(target);
-    auto source = firstCopyPath();
-    platform::FileError error;
-    if (!source || !files->copyItemAtPathToPath(*source, target, &error))
-        platform::logFormat("Unable to put the first copy of %@ in place at %@", className(), target.string());
-}
 
 bool NRVAdConfigService::isUsableDownloadedDocument(const std::string& text) const
 {
@@ -116,7 +107,7 @@ void NRVAdConfigService::loadFromCache(const fs::path& path)
     if (!document && isStart && !isFirstCopy) {
         // A damaged download would otherwise leave every later start without a configuration
         // until the next download succeeds.
-        restoreFirstCopy(path);
+        replaceDamagedCachedFile(path, "it is not a usable ad configuration");
         auto source = firstCopyPath();
         auto firstCopy = source ? readText(*source) : std::nullopt;
         if (firstCopy)

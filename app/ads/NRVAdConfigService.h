@@ -51,7 +51,6 @@ public:
 private:
     static std::optional<std::string> readText(const std::filesystem::path&);
     std::optional<std::filesystem::path> firstCopyPath() const;
-    void restoreFirstCopy(const std::filesystem::path& target);
 
     mutable std::mutex m_lock;
     std::shared_ptr<const NRVAdConfig> m_adConfig;

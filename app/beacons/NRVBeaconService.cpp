@@ -20,6 +20,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -199,6 +200,14 @@ void NRVBeaconService::readPendingConfigurationLocked()
     platform::XMLParseError error;
     if (!readConfigurationLocked(document, &error)) {
         platform::logFormat("Unable to read the beacon configuration: %@", error);
+        // Once a run the damaged file goes for the first copy, which is read at once when no
+        // configuration is in force yet.
+        bool isReplaced = !std::exchange(m_hasReplacedDamagedFile, true)
+            && replaceDamagedCachedFile(path, platform::format("%@", error));
+        if (isReplaced && m_beacons.empty()) {
+            m_pendingConfiguration = path;
+            readPendingConfigurationLocked();
+        }
         return;
     }
     std::string reason;

@@ -124,6 +124,7 @@ private:
     std::optional<std::string> m_videoTitle;
     platform::Value m_baseURLs;
     std::optional<std::filesystem::path> m_pendingConfiguration;
+    bool m_hasReplacedDamagedFile { false };
     std::weak_ptr<NRVBeaconServiceDelegate> m_delegate;
     platform::Value m_adSubstitutions;
     Beacons m_beacons;

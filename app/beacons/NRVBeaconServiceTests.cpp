@@ -13,6 +13,9 @@
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/foundation/UIDeviceKZ.h"
 #include "kzcore/services/KZServiceDefaults.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/Device.h"
 #include "platform/intl/Locale.h"
 #include "platform/intl/Screen.h"
@@ -95,6 +98,25 @@ TEST(NRVBeaconService, FirstCopyLoadsAndMakesTheServiceReady)
     ASSERT_EQ(recorder.names(), (std::vector<std::string> { "tab-selected:weather" }));
     EXPECT_EQ(recorder.addresses()[0].find("http://127.0.0.1:8080/usage/beacon?name=tab-selected:weather&"), 0u);
     EXPECT_EQ(recorder.addresses()[0].find("%%"), std::string::npos);
+}
+
+TEST(NRVBeaconService, ADamagedKeptConfigurationIsSetAsideOnceForTheFirstCopy)
+{
+    platform::TestEnvironment env;
+    auto folder = platform::Sandbox::library() / NRVGenericRemoteService::kPrivateDocumentsFolderName / "NRVBeaconService";
+    std::filesystem::create_directories(folder);
+    auto kept = folder / NRVGenericRemoteService::kDefaultCachedFileName;
+    ASSERT_TRUE(platform::FileManager::defaultManager()->writeStringToPathAtomically(
+        "<beacons><baseurl name=\"usage\">http://127.0.0.1:8080/usage/beacon?</baseurl><beacon name=", kept));
+    auto service = NRVBeaconService::sharedInstance();
+    env.runUntilIdle();
+    EXPECT_TRUE(service->beacons().contains("launch:clean")) << "the first copy is read instead";
+    EXPECT_TRUE(std::filesystem::exists(platform::damagedFilePath(kept)));
+    EXPECT_EQ(env.log().count("The kept file of NRVBeaconService could not be read"), 1u);
+    // The next start finds the first copy in its place and reads it without a word.
+    service->loadFromCache(kept);
+    EXPECT_TRUE(service->beacons().contains("launch:clean"));
+    EXPECT_EQ(env.log().count("could not be read"), 1u);
 }
 
 TEST(NRVBeaconService, AddressesAreRequestedInOrderAtVeryLowPriority)

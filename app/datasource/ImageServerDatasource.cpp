@@ -2,6 +2,7 @@
 
 #include "app/data/NRVTropicalNews.h"
 #include "app/data/NRVTropicalNewsBuilder.h"
+#include "app/images/PictureLimits.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/FileManager.h"
@@ -43,11 +44,12 @@ Value dictionaryUntilFirstAbsent(std::initializer_list<std::pair<const char*, Va
     return dictionary;
 }
 
-// Checked by its header (format and size), not decoded: a picture is decoded where it is shown.
+// Checked by its header (format and size) and its end, not decoded: a picture is decoded where it is
+// shown, and one cut short or larger than a map would be kept by the caches and refused at every show.
 bool isImage(const std::string& bytes)
 {
-    return platform::readImageHeader(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
-        .has_value();
+    return PictureLimits::isKeepable(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), PictureLimits::kWeatherMap);
 }
 
 Value dataValue(const std::string& bytes) { return Value(Value::Data(bytes.begin(), bytes.end())); }
@@ -144,6 +146,8 @@ void ImageServerDatasource::send(platform::URL url, Value userInfo, Finished fin
     request.setTimeoutInterval(kTimeoutInterval);
     request.setUserInfo(std::move(userInfo));
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
+    // Pictures and the storm news wait behind the requests a screen waits on.
+    operation->setQueuePriority(platform::Operation::QueuePriority::Low);
     std::weak_ptr<ImageServerDatasource> weakThis = weakAs<ImageServerDatasource>();
     operation->setCompletionBlockWithSuccessFailure(
         [weakThis, finished = std::move(finished)](platform::HTTPRequestOperation& operation, const std::string&) {

@@ -48,7 +48,8 @@ void useBundle(const platform::TestEnvironment& env, const platform::Value& over
 {
     auto folder = env.sandbox() / "TestBundle.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
-        folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), std::nullopt, overrides));
+        folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+        std::string(NRVStartupBundle::kSampleServerAuthority), overrides));
     NRVMainBundle::setFolder(folder);
 }
 

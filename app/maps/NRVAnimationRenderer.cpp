@@ -1,5 +1,6 @@
 #include "app/maps/NRVAnimationRenderer.h"
 
+#include "app/images/PictureLimits.h"
 #include "app/maps/NRVMapCache.h"
 #include "kzcore/foundation/NSExceptionKZ.h"
 #include "platform/graphics/Image.h"
@@ -50,8 +51,9 @@ NRVAnimationRenderer::Offset NRVAnimationRenderer::adjustOffsetForZoomsale(Offse
 }
 
 // The stitched picture is never made whole: only the part the crop keeps is put together, each PNG
-// tile's visible rows decoded straight into the frame (tiles are squares of 256 pixels at scale 1; a larger
-// picture is cut at its square's edge).
+// tile's visible rows decoded straight into the frame (tiles are squares of 256 pixels at scale 1). A
+// picture larger than a tile leaves its square transparent undecoded: a tile cache of a hostile
+// server's huge pictures would otherwise cost their full size in memory for every frame.
 std::shared_ptr<platform::Image> NRVAnimationRenderer::imageFromFrameDataRowsPerFrameZoomScaleOffset(
     const FrameData& tiles, unsigned rowsPerFrame, float zoomScale, Offset offset) const
 {
@@ -79,6 +81,9 @@ std::shared_ptr<platform::Image> NRVAnimationRenderer::imageFromFrameDataRowsPer
             platform::Rect square(static_cast<double>(column) * kTile, static_cast<double>(row) * kTile, kTile, kTile);
             platform::Rect visible = square.intersection(crop);
             if (!bytes || visible.isEmpty())
+                continue;
+            auto header = platform::readImageHeader(*bytes);
+            if (!header || !PictureLimits::kMapTile.admits(*header))
                 continue;
             int tileLeft = static_cast<int>(visible.x() - square.x());
             int tileTop = static_cast<int>(visible.y() - square.y());

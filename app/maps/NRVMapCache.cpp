@@ -13,6 +13,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
@@ -191,8 +192,16 @@ void NRVMapCache::stopListeningForMapConfigWithDelegate(const Listener& listener
 std::shared_ptr<NRVMapTileConfig> NRVMapCache::cachedConfiguration() const
 {
     std::lock_guard lock(m_lock);
-    auto data = platform::FileManager::defaultManager()->contentsAtPath(cacheFolder() / kConfigurationFileName);
-    return data ? platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVMapTileConfig>(*data) : nullptr;
+    auto path = cacheFolder() / kConfigurationFileName;
+    auto data = platform::FileManager::defaultManager()->contentsAtPath(path);
+    if (!data)
+        return nullptr;
+    auto config = platform::KeyedUnarchiver::unarchiveObjectOfClassWithData<NRVMapTileConfig>(*data);
+    // A damaged file would be read and refused at every start: it goes once, and the series list
+    // is asked for again.
+    if (!config)
+        platform::setAsideDamagedFile(path, "The map tile configuration", "it does not unarchive", "it is asked for again");
+    return config;
 }
 
 void NRVMapCache::requestSeriesList()
@@ -468,9 +477,31 @@ void NRVMapCache::cachedTileForSeriesWithQuadKeyMapRectDelegate(const std::share
         NRVTileServerDatasource::action(sharedAs<NRVMapCache>(), &NRVMapCache::storeTileWithUserInfo), delegate);
 }
 
+void NRVMapCache::discardTileForSeriesMapRectZoomScaleDelegate(
+    const std::shared_ptr<NRVMapSeries>& series, const NRVMapRect& rect, float zoomScale, const Delegate& delegate)
+{
+    auto tiles = tilesInMapRectZoomScale(rect, zoomScale);
+    if (tiles.empty() || !series)
+        return;
+    auto& first = tiles.front();
+    if (auto path = tilePath(series, *first->quadKey())) {
+        platform::logFormat("kept tile does not decode; removed and asked for again: %@", path->filename().string());
+        std::lock_guard lock(m_lock);
+        removeCacheFile(*path);
+    }
+    cachedTileForSeriesWithQuadKeyMapRectDelegate(series, *first->quadKey(), first->mapRect(), delegate);
+}
+
 void NRVMapCache::storeTileWithUserInfo(const NRVTileDelivery& delivery)
 {
     auto& tile = delivery.tile;
+    // Only a whole picture of a tile's size is kept: one cut short on the way would be reused by
+    // every later run.
+    if (tile && tile->tileImageData() && !NRVTileServerDatasource::isUsableTileData(*tile->tileImageData())) {
+        platform::logFormat("refused to keep a tile that is not a whole picture of a tile's size: %@",
+            tile->quadKey().value_or(""));
+        tile->setTileImageData(std::nullopt);
+    }
     if (tile && tile->tileImageData()) {
         auto path = tilePath(tile->layerName(), tile->seriesDate(), tile->quadKey().value_or(""));
         auto data = platform::KeyedArchiver::archivedDataWithRootObject(tile);

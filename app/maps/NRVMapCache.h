@@ -92,6 +92,10 @@ public:
         const NRVMapRect&,
         const Delegate&); // cachedTileForSeries:withQuadKey:mapRect:delegate:
     void storeTileWithUserInfo(const NRVTileDelivery&); // storeTileWithUserInfo:
+    // Removes the kept first tile of a rectangle, whose picture turned out not to decode, and
+    // asks for it again for the delegate.
+    void discardTileForSeriesMapRectZoomScaleDelegate(
+        const std::shared_ptr<NRVMapSeries>&, const NRVMapRect&, float zoomScale, const Delegate&);
     void cancelAllTileRequests();
     void cancelAllTileRequestsForDelegate(const Delegate&); // cancelAllTileRequestsForDelegate:
 

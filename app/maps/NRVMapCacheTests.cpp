@@ -5,6 +5,8 @@
 #include "app/maps/NRVMapTileData.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -22,7 +24,10 @@ using namespace NRVMapTestSupport;
 
 namespace {
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + "tile bytes";
+const std::string kPNG = [] {
+    auto bytes = platform::encodePNG(platform::PixelBuffer(256, 256));
+    return std::string(bytes.begin(), bytes.end());
+}();
 constexpr const char* kSeriesListPath = "/TileServer/serieslist.do";
 constexpr const char* kSeriesList = "<tiles><seriesInfo><radar><series date=\"D1\" unixDate=\"0\"/></radar>"
                                     "</seriesInfo></tiles>";
@@ -175,6 +180,26 @@ TEST_F(NRVMapCacheTest, AnAnswerThatIsNoSeriesListKeepsTheConfigurationAndItsFil
     auto onDisk = cache->cachedConfiguration();
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->configCreatedDate(), kept->configCreatedDate());
+}
+
+TEST_F(NRVMapCacheTest, ADamagedConfigurationIsSetAsideOnceAndAskedForAgain)
+{
+    std::filesystem::create_directories(folder());
+    auto file = folder() / NRVMapCache::kConfigurationFileName;
+    // A write cut short: the start of a real configuration.
+    auto whole = platform::KeyedArchiver::archivedDataWithRootObject(configuration({ layer("radar", {}) }));
+    ASSERT_TRUE(platform::FileManager::defaultManager()->writeDataToPathAtomically(
+        platform::Value::Data(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(whole->size() / 2)), file));
+    // The start reads it once, sets it aside and asks for the series list.
+    auto cache = NRVMapCache::sharedInstance();
+    EXPECT_EQ(seriesListRequests(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(platform::damagedFilePath(file)));
+    EXPECT_EQ(env.log().count("The map tile configuration could not be read"), 1u);
+    EXPECT_FALSE(cache->cachedConfiguration());
+    EXPECT_EQ(env.log().count("The map tile configuration could not be read"), 1u) << "read and refused once";
+    answerSeriesLists(kSeriesList);
+    EXPECT_TRUE(cache->cachedConfiguration());
 }
 
 TEST_F(NRVMapCacheTest, AFailedWriteKeepsTheOldFile)

@@ -47,12 +47,14 @@ std::string patternTileText()
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Puts a frame's tiles over the rectangle in the map cache's folder.
-void storeTiles(const std::shared_ptr<NRVMapSeries>& series, const NRVMapRect& rect, float zoomScale)
+// Puts a frame's tiles over the rectangle in the map cache's folder: the test pattern, or `picture`.
+void storeTiles(const std::shared_ptr<NRVMapSeries>& series, const NRVMapRect& rect, float zoomScale,
+    const std::optional<platform::Value::Data>& picture = std::nullopt)
 {
     std::filesystem::create_directories(NRVMapCache::cacheFolder());
     for (auto& tile : NRVMapCache::tilesInMapRectZoomScale(rect, zoomScale)) {
-        auto bytes = MapTileGenerator::tilePNG("sat", 0, *tile->quadKey(), MapTileGenerator::Mode::TestPattern);
+        auto bytes = picture ? picture
+                             : MapTileGenerator::tilePNG("sat", 0, *tile->quadKey(), MapTileGenerator::Mode::TestPattern);
         tile->setLayerName(series->layerName());
         tile->setSeriesDate(series->seriesDate());
         tile->setTileImageData(*bytes);
@@ -226,6 +228,64 @@ TEST(NRVTileOverlay, KeysAndTheDecodedPictureCache)
     auto empty = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, nullptr, 1);
     EXPECT_FALSE(empty->tileImageForMapRectZoomScale(f.area(0, 0), f.scale));
     EXPECT_EQ(f.env.log().lines().back(), "No Seried Data, Ignore request for Tile Image");
+}
+
+TEST(NRVTileOverlay, AKeptTileThatDoesNotDecodeIsFetchedAgainAndACutAnswerIsNeverKept)
+{
+    OverlayFixture f;
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    auto whole = patternTileText();
+    auto cut = platform::Value::Data(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    auto huge = platform::encodePNG(platform::PixelBuffer(4096, 1));
+    int column = 2;
+    for (auto& kept : { cut, platform::Value::Data(huge.begin(), huge.end()) }) {
+        SCOPED_TRACE(column);
+        auto area = f.area(column, 0);
+        storeTiles(f.series, area, f.scale, kept);
+        auto quadKey = *NRVMapCache::tilesInMapRectZoomScale(area, f.scale).front()->quadKey();
+        auto file = NRVMapCache::cacheFolder() / *NRVMapCache::tileFileName("sat", "D1", quadKey);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        size_t requests = f.tileRequests();
+
+        EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+        EXPECT_FALSE(std::filesystem::exists(file)) << "removed at once, not met again by a later run";
+        f.env.runUntilIdle();
+        ASSERT_EQ(f.tileRequests(), requests + 1) << "asked for again";
+        EXPECT_TRUE(f.env.transport()->lastRequest()->url().ends_with("/" + quadKey + ".png"));
+        // The server cuts it short again, twice: nothing is kept.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            f.env.transport()->respond(
+                f.env.transport()->lastRequest()->identifier, 200, std::string(cut.begin(), cut.end()));
+            f.env.runUntilIdle();
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+        // After the rest a whole picture comes, is kept and drawn.
+        f.env.advanceClock(NRVTileOverlay::kFailedTileRetryInterval);
+        EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+        f.env.runUntilIdle();
+        f.env.transport()->respond(f.env.transport()->lastRequest()->identifier, 200, whole);
+        f.env.runUntilIdle();
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_TRUE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+        column += 2;
+    }
+}
+
+TEST(NRVTileOverlay, DecodedPicturesStayWithinTheirByteBudget)
+{
+    OverlayFixture f;
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    // Pictures of a megabyte each (512 x 512): the budget holds four, whatever the count limit.
+    for (int i = 0; i < 10; ++i) {
+        overlay->cacheImageForKey(
+            platform::Image::imageWithPixels(platform::PixelBuffer(512, 512)), "picture " + std::to_string(i));
+        EXPECT_LE(overlay->imageCacheByteCount(), NRVTileOverlay::kImageCacheByteBudget);
+        // The first one stays in use, so it is never the one dropped.
+        EXPECT_TRUE(overlay->cachedImageForKey("picture 0")) << i;
+    }
+    EXPECT_EQ(overlay->imageCacheCount(), 4u);
+    EXPECT_FALSE(overlay->cachedImageForKey("picture 1")) << "the least recently used went first";
+    EXPECT_TRUE(overlay->cachedImageForKey("picture 9"));
 }
 
 TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailure)

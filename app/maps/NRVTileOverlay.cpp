@@ -1,5 +1,6 @@
 #include "app/maps/NRVTileOverlay.h"
 
+#include "app/images/PictureLimits.h"
 #include "app/maps/NRVImageCacheEntry.h"
 #include "app/maps/NRVMapCache.h"
 #include "app/maps/NRVMapTileData.h"
@@ -75,9 +76,14 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
     if (!tile || !tile->tileImageData())
         return nullptr;
     // Drawn at the zoom scale, the picture's size in points is its area in map points.
-    auto image = platform::Image::imageWithData(*tile->tileImageData(), zoomScale);
-    if (!image)
+    auto image = platform::Image::imageWithDataWithinLimit(
+        *tile->tileImageData(), PictureLimits::kMapTile, platform::format("the tile cache (%@)", key), zoomScale);
+    if (!image) {
+        // A kept tile that does not decode (cut short, damaged, or larger than a tile) would fail
+        // at every draw of every later run: it is thrown away and fetched again.
+        cache->discardTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, sharedAs<NRVTileOverlay>());
         return nullptr;
+    }
     if (m_useCache)
         cacheImageForKey(image, key);
     return image;
@@ -100,19 +106,47 @@ void NRVTileOverlay::mapTileReceived(const std::shared_ptr<NRVMapTileData>& tile
 void NRVTileOverlay::cacheImageForKey(std::shared_ptr<platform::Image> image, const std::string& key)
 {
     std::lock_guard lock(m_lock);
-    m_imageCache[key] = std::make_shared<NRVImageCacheEntry>(std::move(image), key);
-    if (m_imageCache.size() < kImageCacheLimit)
+    if (!image)
         return;
-    // Keep what was made most recently by any overlay: the counter is shared by all of them.
-    uint32_t threshold = NRVImageCacheEntry::currentCounter() - static_cast<uint32_t>(kImageCacheLimit - 1);
-    std::erase_if(m_imageCache, [threshold](const auto& entry) { return entry.second->counter() < threshold; });
+    m_imageCache[key] = std::make_shared<NRVImageCacheEntry>(std::move(image), key);
+    if (m_imageCache.size() >= kImageCacheLimit) {
+        // Keep what was used most recently by any overlay: the counter is shared by all of them.
+        uint32_t threshold = NRVImageCacheEntry::currentCounter() - static_cast<uint32_t>(kImageCacheLimit - 1);
+        std::erase_if(m_imageCache, [threshold](const auto& entry) { return entry.second->counter() < threshold; });
+    }
+    // Whatever the pictures' sizes, the decoded pixels stay within the budget, the least recently
+    // used dropped first.
+    while (imageCacheByteCountLocked() > kImageCacheByteBudget) {
+        auto oldest = std::min_element(m_imageCache.begin(), m_imageCache.end(),
+            [](const auto& a, const auto& b) { return a.second->counter() < b.second->counter(); });
+        m_imageCache.erase(oldest);
+    }
+}
+
+size_t NRVTileOverlay::imageCacheByteCount() const
+{
+    std::lock_guard lock(m_lock);
+    return imageCacheByteCountLocked();
+}
+
+size_t NRVTileOverlay::imageCacheByteCountLocked() const
+{
+    size_t bytes = 0;
+    for (auto& [key, entry] : m_imageCache)
+        bytes += entry->image()->byteCount();
+    return bytes;
 }
 
 std::shared_ptr<platform::Image> NRVTileOverlay::cachedImageForKey(const std::string& key) const
 {
     std::lock_guard lock(m_lock);
     auto found = m_imageCache.find(key);
-    return found == m_imageCache.end() ? nullptr : found->second->image();
+    if (found == m_imageCache.end())
+        return nullptr;
+    // A picture in use counts as new again, so the least recently used go first.
+    auto image = found->second->image();
+    found->second = std::make_shared<NRVImageCacheEntry>(image, key);
+    return image;
 }
 
 void NRVTileOverlay::clearImageCache()

@@ -26,8 +26,10 @@ class Image;
 class NRVTileOverlay : public platform::Object, public platform::MapOverlay, public NRVMapCacheDelegate {
     PLATFORM_OBJECT(NRVTileOverlay, platform::Object)
 public:
-    // Pictures kept at most.
+    // Pictures kept at most, and the bytes their decoded pixels may take together (sixteen tiles'
+    // worth).
     static constexpr size_t kImageCacheLimit = 13;
+    static constexpr size_t kImageCacheByteBudget = 4 * 1024 * 1024;
     // A tile whose fetch failed is asked for again at a redraw this long after the failure.
     static constexpr platform::TimeInterval kFailedTileRetryInterval = 30;
 
@@ -54,13 +56,16 @@ public:
     std::shared_ptr<platform::Image> cachedImageForKey(const std::string& key) const; // cachedImageForKey:
     void clearImageCache();
     size_t imageCacheCount() const;
+    size_t imageCacheByteCount() const;
     // "{{x, y}, {width, height}}:scale", one decimal for the area, six for the scale.
     static std::string cacheKeyForMapRectZoomScale(const NRVMapRect&, float zoomScale); // cacheKeyForMapRect:zoomScale:
 
 private:
+    size_t imageCacheByteCountLocked() const;
+
     mutable std::recursive_mutex m_lock;
     std::shared_ptr<NRVMapSeries> m_series;
-    std::map<std::string, std::shared_ptr<NRVImageCacheEntry>> m_imageCache;
+    mutable std::map<std::string, std::shared_ptr<NRVImageCacheEntry>> m_imageCache;
     std::shared_ptr<NRVTileOverlayView> m_view;
     float m_zoomScale { 0 };
     bool m_useCache { true };

@@ -1,5 +1,6 @@
 #include "app/maps/NRVTileServerDatasource.h"
 
+#include "app/images/PictureLimits.h"
 #include "app/maps/MapSeriesBuilder.h"
 #include "app/maps/NRVMapTileData.h"
 #include "app/services/NRVMainBundle.h"
@@ -12,19 +13,12 @@
 #include "platform/runloop/OperationQueue.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 #include <utility>
 
 namespace {
 
 using Value = platform::Value;
-
-constexpr uint8_t kPNGSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-
-bool isPNG(const std::string& body)
-{
-    return body.size() >= sizeof(kPNGSignature) && std::memcmp(body.data(), kPNGSignature, sizeof(kPNGSignature)) == 0;
-}
 
 // One path segment: escaped as a URI component, and never "." or "..", which would move the path.
 std::string pathSegment(const std::string& text)
@@ -126,6 +120,12 @@ void NRVTileServerDatasource::requestForSeriesListDidFinish(const std::string& b
 
 // Tiles.
 
+bool NRVTileServerDatasource::isUsableTileData(std::span<const uint8_t> bytes)
+{
+    return platform::sniffImageFormat(bytes) == platform::ImageFormat::PNG
+        && PictureLimits::isKeepable(bytes, PictureLimits::kMapTile);
+}
+
 std::optional<std::string> NRVTileServerDatasource::tileAddress(const std::string& layerName,
     const std::string& seriesDate, const std::optional<std::string>& masterSeriesDate, const std::string& quadKey)
 {
@@ -195,6 +195,8 @@ void NRVTileServerDatasource::sendTileRequest(
         httpRequest.setTimeoutInterval(kTileTimeoutInterval);
     httpRequest.setUserInfo(std::move(userInfo));
     auto operation = platform::HTTPRequestOperation::create(std::move(httpRequest));
+    // A map's many tiles never hold back the requests a screen waits on.
+    operation->setQueuePriority(platform::Operation::QueuePriority::Low);
     std::weak_ptr<NRVTileServerDatasource> weakThis = weakAs<NRVTileServerDatasource>();
     operation->setCompletionBlockWithSuccessFailure(
         [weakThis, request](platform::HTTPRequestOperation& operation, const std::string&) {
@@ -220,8 +222,10 @@ void NRVTileServerDatasource::requestForTileDataDidFinishWithCallbackObj(
     const Value& userInfo = operation.userInfo();
     int status = statusCode(operation);
     auto body = operation.responseData();
-    // Only a PNG is a tile; anything else under status 200 (an error page) counts as a failed try.
-    if (status == 200 && isPNG(body)) {
+    // Only a whole PNG of a tile's size is a tile; anything else under status 200 (an error page,
+    // a picture cut short, a huge picture) counts as a failed try.
+    auto bytes = std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    if (status == 200 && isUsableTileData(bytes)) {
         finishTileRequest(request, userInfo, Value::Data(body.begin(), body.end()));
         return;
     }

@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,10 @@ public:
     NRVTileServerDatasource(const NRVTileServerDatasource&) = delete;
     NRVTileServerDatasource& operator=(const NRVTileServerDatasource&) = delete;
     static std::shared_ptr<NRVTileServerDatasource> create();
+
+    // Whether downloaded bytes are a tile worth keeping: a whole PNG (its chunks run to IEND) no
+    // larger than a tile.
+    static bool isUsableTileData(std::span<const uint8_t>);
 
     // Every call sends a request; the action gets the parsed configuration, or nothing when the
     // answer was not a series list. A failed request calls nothing.

@@ -2,6 +2,7 @@
 #include "app/maps/NRVMapTileConfig.h"
 #include "app/maps/NRVMapTileData.h"
 #include "app/maps/NRVTileServerDatasource.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -9,7 +10,13 @@
 
 namespace {
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + "tile bytes";
+std::string pngOfSize(int width, int height)
+{
+    auto bytes = platform::encodePNG(platform::PixelBuffer(width, height));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const std::string kPNG = pngOfSize(256, 256);
 const std::string kTileURL = "http://127.0.0.1:8080/TileServer/imgs/radar/202506151200/0231.png";
 
 class Waiter : public NRVMapCacheDelegate { };
@@ -62,7 +69,8 @@ TEST_F(NRVTileServerDatasourceTest, OneAddressIsFetchedOnceAndEveryCallerAnswere
     EXPECT_EQ(delivered[1].caller, "second");
     EXPECT_EQ(delivered[1].callbackObj, nullptr) << "no callback object given";
     auto& tile = delivered[0].tile;
-    EXPECT_EQ(tile->description(), "tile: layer=radar, series=202506151200, quadKey=0231 (18 bytes)");
+    EXPECT_EQ(tile->description(),
+        "tile: layer=radar, series=202506151200, quadKey=0231 (" + std::to_string(kPNG.size()) + " bytes)");
     EXPECT_EQ(tile->mapRect(), NRVMapRectMake(1, 2, 3, 4));
     EXPECT_TRUE(client->requestsInFlight().empty());
 
@@ -96,6 +104,11 @@ TEST_F(NRVTileServerDatasourceTest, FailedTriesAreRetriedOnceAtTheSameAddress)
             "(max retries reached) tile request response=200, quadkey=0231, url=" },
         { "transport failure twice", { failure, failure }, false, nullptr },
         { "failure then 200", { failure, status(200, kPNG) }, true, nullptr },
+        // A picture cut short keeps its signature; a huge one is refused by its header.
+        { "cut PNG twice", { status(200, kPNG.substr(0, kPNG.size() - 20)), status(200, kPNG.substr(0, 60)) },
+            false, "(max retries reached) tile request response=200, quadkey=0231, url=" },
+        { "4096 x 4096 PNG twice", { status(200, pngOfSize(4096, 4096)), status(200, pngOfSize(257, 1)) }, false,
+            "(max retries reached) tile request response=200, quadkey=0231, url=" },
     };
     for (auto& test : cases) {
         delivered.clear();

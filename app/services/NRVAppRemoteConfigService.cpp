@@ -74,15 +74,22 @@ void NRVAppRemoteConfigService::loadFromCache(const std::filesystem::path& path)
         return;
     }
     auto builder = newConfigBuilder();
+    bool isBuilt = false;
     // The build runs to its end before this returns, so the completion may use the service.
     builder->buildWithXMLCompletion(std::string(bytes->begin(), bytes->end()),
-        [this](const ConfigurationsByRegion& configurations, const std::shared_ptr<NRVAppRatingConfig>& rating,
+        [this, &isBuilt](const ConfigurationsByRegion& configurations, const std::shared_ptr<NRVAppRatingConfig>& rating,
             const std::shared_ptr<NRVPellixConfig>& pellix) {
+            isBuilt = true;
             setConfigurationsByRegion(configurations);
             setAppRatingConfig(rating);
             setPellixConfig(pellix);
             setReady(true);
         });
+    // A kept document that never reached its end is set aside once for the first copy, which is read
+    // at once when nothing is in force yet; otherwise the values in force stay for this run.
+    if (!isBuilt && !m_hasReplacedDamagedFile.exchange(true)
+        && replaceDamagedCachedFile(path, "the document breaks off before its end") && !ready())
+        loadFromCache(path);
 }
 
 std::shared_ptr<ApplicationConfigBuilder> NRVAppRemoteConfigService::newConfigBuilder() const

@@ -3,6 +3,7 @@
 #include "app/config/ApplicationConfigBuilder.h"
 #include "app/services/NRVGenericRemoteService.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
+    std::atomic<bool> m_hasReplacedDamagedFile { false };
     ConfigurationsByRegion m_configurationsByRegion;
     std::shared_ptr<NRVAppRatingConfig> m_appRatingConfig;
     std::shared_ptr<NRVPellixConfig> m_pellixConfig;

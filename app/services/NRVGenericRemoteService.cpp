@@ -12,6 +12,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/runloop/DispatchQueue.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,23 @@ void NRVGenericRemoteService::prepareCachedFile()
     auto queue = requiresMainThread() ? platform::DispatchQueue::main() : platform::DispatchQueue::global();
     auto self = sharedAs<NRVGenericRemoteService>();
     queue->async([self, target] { self->loadFromCache(target); });
+}
+
+bool NRVGenericRemoteService::replaceDamagedCachedFile(const fs::path& target, const std::string& reason)
+{
+    // Only the service's own kept file: a document read from elsewhere is not the service's to move.
+    if (target != fullyQualifiedPathToCachedFile())
+        return false;
+    if (!platform::setAsideDamagedFile(target, "The kept file of " + className(), reason,
+            "its first copy is used until a fresh one is fetched"))
+        return false;
+    try {
+        copyFirstCopyIfMissing(target);
+    } catch (const platform::Exception& exception) {
+        platform::logFormat("%@", exception.reason());
+        return false;
+    }
+    return true;
 }
 
 uint32_t NRVGenericRemoteService::upgradeVersionNumber(const std::string& versionText)

@@ -78,6 +78,11 @@ public:
 protected:
     // The creation steps after construction (see `makeService`).
     void prepareCachedFile();
+    // For a load that found the kept file unreadable: the file is set aside once as
+    // "<file>.damaged" with one log line, and the first copy takes its place until the next refresh
+    // fetches a fresh one, so no later start reads and refuses it again. Answers whether the first
+    // copy is in place (to be loaded instead). Never called for the first copy itself.
+    bool replaceDamagedCachedFile(const std::filesystem::path& target, const std::string& reason);
     // Reports whether the download succeeded, once the file is loaded or the download failed.
     void refreshWithCompletion(std::function<void(bool succeeded)>) override;
 

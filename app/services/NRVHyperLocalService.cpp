@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/location/Location.h"
 #include "platform/net/JSONRequestOperation.h"
@@ -114,6 +115,9 @@ void NRVHyperLocalService::loadAttributesFile()
     auto attributes = bytes ? platform::PropertyList::parse(*bytes) : std::nullopt;
     if (attributes && attributes->isDictionary())
         setIntelligence(std::move(*attributes));
+    else
+        platform::setAsideDamagedFile(
+            path, "The kept hyper-local attributes", "they are no property list dictionary", "they are fetched again");
 }
 
 void NRVHyperLocalService::writeAttributesFile(const platform::Value& attributes) const

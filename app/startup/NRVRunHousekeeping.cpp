@@ -11,6 +11,7 @@
 #include "platform/runloop/OperationQueue.h"
 #include "platform/values/PropertyList.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <memory>
@@ -74,6 +75,63 @@ size_t sweepTemporaryFiles()
     if (removed)
         platform::logFormat("Removed %lu temporary files of the application", static_cast<unsigned long>(removed));
     return removed;
+}
+
+std::string textWithSampleAuthorities(
+    std::string_view text, const std::string& authority, const std::string& secureAuthority)
+{
+    constexpr std::string_view kLoopback = "127.0.0.1:";
+    constexpr std::string_view kSecureScheme = "https://";
+    std::string changed;
+    changed.reserve(text.size());
+    size_t copied = 0;
+    for (size_t at = text.find(kLoopback); at != std::string_view::npos; at = text.find(kLoopback, at + 1)) {
+        size_t end = at + kLoopback.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        // Another address that ends in these digits ("10.127.0.0.1:80") is not loopback's.
+        bool isPartOfAnother = at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '.');
+        if (end == at + kLoopback.size() || isPartOfAnother)
+            continue;
+        bool isSecure = at >= kSecureScheme.size() && text.substr(at - kSecureScheme.size(), kSecureScheme.size()) == kSecureScheme;
+        changed.append(text.substr(copied, at - copied));
+        changed.append(isSecure ? secureAuthority : authority);
+        copied = end;
+        at = end - 1;
+    }
+    changed.append(text.substr(copied));
+    return changed;
+}
+
+size_t rewriteKeptSampleAddresses(const std::string& authority, const std::string& secureAuthority)
+{
+    auto folder = platform::Sandbox::library() / "Private Documents";
+    auto files = platform::FileManager::defaultManager();
+    size_t rewritten = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError) || it->file_size(statusError) > kMaximumKeptDocumentSize)
+            continue;
+        auto bytes = files->contentsAtPath(it->path());
+        if (!bytes || std::find(bytes->begin(), bytes->end(), uint8_t(0)) != bytes->end())
+            continue;
+        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        auto changed = textWithSampleAuthorities(text, authority, secureAuthority);
+        if (changed == text)
+            continue;
+        platform::FileError writeError;
+        if (files->writeDataToPathAtomically(
+                platform::Value::Data(changed.begin(), changed.end()), it->path(), true, &writeError))
+            ++rewritten;
+        else
+            platform::logFormat("Could not rewrite the servers of %@: %@", it->path().string(), writeError.description);
+    }
+    if (rewritten)
+        platform::logFormat("Kept documents naming earlier sample servers now name this run's: %lu files",
+            static_cast<unsigned long>(rewritten));
+    return rewritten;
 }
 
 std::function<bool()> beginStoppingServices()

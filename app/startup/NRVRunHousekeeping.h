@@ -2,10 +2,12 @@
 
 #include "platform/values/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What one run of the program does around its job: reading the configuration it is given, clearing
 // what earlier runs left in the home's "tmp" folder, and stopping the services on the way out.
@@ -22,6 +24,19 @@ bool isApplicationTemporaryName(const std::string&);
 // Removes the application's own temporary files and folders from "tmp": at start, those a killed
 // run left; on the way out, any a stopped download could not remove. Answers how many went.
 size_t sweepTemporaryFiles();
+
+// Kept documents name the servers they came from. On the embedded default every server is the
+// sample service, whose ports change from run to run: in the documents kept under "Library/Private
+// Documents" (downloaded configurations and feeds), each loopback authority ("127.0.0.1:<port>")
+// is made the current service's, its https listener's after "https://", so a warm run never asks an
+// earlier run's port (for a feed's thumbnails, say). A file is rewritten atomically and only when
+// it changes; binary files and files past kMaximumKeptDocumentSize are left. Answers how many
+// files changed.
+inline constexpr uintmax_t kMaximumKeptDocumentSize = 8 * 1024 * 1024;
+size_t rewriteKeptSampleAddresses(const std::string& authority, const std::string& secureAuthority);
+// The text with its loopback authorities made these.
+std::string textWithSampleAuthorities(
+    std::string_view text, const std::string& authority, const std::string& secureAuthority);
 
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and

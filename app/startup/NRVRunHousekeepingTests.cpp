@@ -94,3 +94,43 @@ TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)
 }
 
 } // namespace
+
+TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "<media:thumbnail url=\"http://127.0.0.1:41234/video/thumbnails/a.png\"/>",
+            "<media:thumbnail url=\"http://127.0.0.1:5000/video/thumbnails/a.png\"/>" },
+        { "https://127.0.0.1:41235/soap and 127.0.0.1:8080", "https://127.0.0.1:5001/soap and 127.0.0.1:5000" },
+        { "http://127.0.0.1:5000/already", "http://127.0.0.1:5000/already" },
+        { "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080",
+            "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080" },
+    };
+    for (auto& test : cases)
+        EXPECT_EQ(NRVRunHousekeeping::textWithSampleAuthorities(test.text, "127.0.0.1:5000", "127.0.0.1:5001"),
+            test.expected);
+
+    platform::TestEnvironment env;
+    auto folder = platform::Sandbox::library() / "Private Documents";
+    auto files = platform::FileManager::defaultManager();
+    ASSERT_TRUE(files->createDirectoryAtPathWithIntermediateDirectories(folder / "NRVUSVideoService", true));
+    ASSERT_TRUE(files->writeStringToPathAtomically(
+        "<rss><item><thumbnail url=\"http://127.0.0.1:41234/t.png\"/></item></rss>",
+        folder / "NRVUSVideoService" / "config.xml"));
+    ASSERT_TRUE(files->writeStringToPathAtomically("<rss>http://127.0.0.1:5000/t.png</rss>", folder / "current.xml"));
+    std::string binary("bplist00\0http://127.0.0.1:41234", 31);
+    ASSERT_TRUE(files->writeStringToPathAtomically(binary, folder / "record.plist"));
+
+    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", "127.0.0.1:5001"), 1u);
+    auto text = [&](const fs::path& path) {
+        auto bytes = files->contentsAtPath(path);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    };
+    EXPECT_EQ(text(folder / "NRVUSVideoService" / "config.xml"),
+        "<rss><item><thumbnail url=\"http://127.0.0.1:5000/t.png\"/></item></rss>");
+    EXPECT_EQ(text(folder / "record.plist"), binary) << "binary files are left as they are";
+    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", "127.0.0.1:5001"), 0u);
+}

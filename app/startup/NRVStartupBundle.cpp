@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/intl/UnicodeText.h"
+#include "platform/net/URL.h"
 #include "platform/values/PropertyList.h"
 
 #include <algorithm>
@@ -23,16 +24,17 @@ namespace {
 
 constexpr const char* kCoreBundleName = "KZCore.bundle";
 
-platform::Value replacingAuthority(const platform::Value& value, const std::string& authority)
+std::string replacingAll(std::string text, std::string_view placeholder, std::string_view replacement)
 {
-    if (auto* text = value.string()) {
-        std::string replaced = *text;
-        std::string placeholder = NRVStartupBundle::kSampleServerAuthority;
-        for (size_t at = replaced.find(placeholder); at != std::string::npos;
-             at = replaced.find(placeholder, at + authority.size()))
-            replaced.replace(at, placeholder.size(), authority);
-        return platform::Value(std::move(replaced));
-    }
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + replacement.size()))
+        text.replace(at, placeholder.size(), replacement);
+    return text;
+}
+
+platform::Value replacingAuthority(const platform::Value& value, const std::optional<std::string>& authority)
+{
+    if (auto* text = value.string())
+        return platform::Value(NRVStartupBundle::textWithServers(*text, authority, std::nullopt));
     if (auto* array = value.array()) {
         platform::Value::Array elements;
         for (auto& element : *array)
@@ -52,7 +54,22 @@ platform::Value replacingAuthority(const platform::Value& value, const std::stri
 
 namespace NRVStartupBundle {
 
-platform::Value infoDictionaryWithServerAuthority(const platform::Value& info, const std::string& authority)
+std::string textWithServers(
+    std::string text, const std::optional<std::string>& authority, const std::optional<std::string>& configuredOrigin)
+{
+    if (authority)
+        return replacingAll(std::move(text), kSampleServerAuthority, *authority);
+    std::string replacement = configuredOrigin.value_or("");
+    for (auto* placeholder : { kSampleServerAuthority, kSecureSampleServerAuthority }) {
+        for (auto* scheme : { "http://", "https://" })
+            text = replacingAll(std::move(text), std::string(scheme) + placeholder, replacement);
+        text = replacingAll(std::move(text), placeholder, replacement);
+    }
+    return text;
+}
+
+platform::Value infoDictionaryWithServerAuthority(
+    const platform::Value& info, const std::optional<std::string>& authority)
 {
     return replacingAuthority(info, authority);
 }
@@ -78,9 +95,6 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
     return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName, artwork };
 }
 
-// Resources other than the Info.plist that name the sample servers' placeholder authority.
-constexpr const char* kStormDeskImagesFileName = "StormDeskImages.plist";
-
 bool isSecretInfoKey(const std::string& key)
 {
     auto lowered = platform::lowercaseString(key);
@@ -95,15 +109,38 @@ bool isSecretInfoKey(const std::string& key)
 
 namespace {
 
+using NRVStartupBundle::kRunFileNames;
 using NRVStartupBundle::kSourcesStampName;
-using NRVStartupBundle::kStormDeskImagesFileName;
 using NRVStartupBundle::Sources;
 
 constexpr const char* kInfoPlistName = "Info.plist";
 
 bool isRewrittenEachRun(std::string_view relative)
 {
-    return relative == kInfoPlistName || relative == kStormDeskImagesFileName;
+    return relative == kInfoPlistName || std::ranges::find(kRunFileNames, relative) != std::end(kRunFileNames);
+}
+
+// The origin (scheme, host and port) of a configured server address; nothing for anything that is
+// not a web address, so no text of a configuration lands in a document but an origin.
+std::optional<std::string> originOf(const platform::Value* address)
+{
+    auto url = address && address->string() ? platform::URL::create(*address->string()) : std::nullopt;
+    if (!url || !url->isHTTP() || !url->host())
+        return std::nullopt;
+    std::string origin = *url->scheme() + "://" + *url->host();
+    if (url->port())
+        origin += ":" + std::to_string(*url->port());
+    return origin;
+}
+
+// With a configuration of real servers, the lists of pictures name the configured image server.
+std::optional<std::string> configuredOriginFor(std::string_view runFile, const platform::Value& info)
+{
+    if (runFile != "StormDeskImages.plist" && runFile != "ImageCacheConfig.plist")
+        return std::nullopt;
+    auto* servers = info.dictionary() ? info.dictionary()->find("ImageServerDatasource") : nullptr;
+    auto* server = servers && servers->dictionary() ? servers->dictionary()->find("MapImageServer") : nullptr;
+    return originOf(server);
 }
 
 struct SourceFile {
@@ -371,8 +408,7 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
     platform::Value info = resources ? platform::Value(resources->infoDictionary()) : platform::Value();
     if (!info.dictionary() || info.dictionary()->isEmpty())
         return noInfoPlist(sources);
-    if (serverAuthority)
-        info = infoDictionaryWithServerAuthority(info, *serverAuthority);
+    info = infoDictionaryWithServerAuthority(info, serverAuthority);
     platform::Value::Dictionary written;
     platform::Value::Dictionary secrets;
     if (auto* entries = overrides.dictionary()) {
@@ -389,19 +425,17 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
         return "could not write the Info.plist: " + description;
     if (auto writeFailure = replaceFile(destination / kInfoPlistName, *bytes))
         return writeFailure;
-    // The copy may name the server of an earlier run: the list is made again from its source.
-    auto images = platform::FileManager::defaultManager()->contentsAtPath(source / kStormDeskImagesFileName);
-    if (!images)
-        return std::nullopt;
-    if (serverAuthority) {
-        auto list = platform::PropertyList::parse(*images, &description);
-        images = list ? platform::PropertyList::write(infoDictionaryWithServerAuthority(*list, *serverAuthority),
-                     platform::PropertyList::Format::XML, &description)
-                      : std::nullopt;
-        if (!images)
-            return "could not rewrite " + std::string(kStormDeskImagesFileName) + ": " + description;
+    // The copy may name the servers of an earlier run: each run file is made again from its source.
+    for (const char* name : kRunFileNames) {
+        auto bytes = platform::FileManager::defaultManager()->contentsAtPath(source / name);
+        if (!bytes)
+            continue;
+        auto text = textWithServers(
+            std::string(bytes->begin(), bytes->end()), serverAuthority, configuredOriginFor(name, info));
+        if (auto writeFailure = replaceFile(destination / name, platform::Value::Data(text.begin(), text.end())))
+            return writeFailure;
     }
-    return replaceFile(destination / kStormDeskImagesFileName, *images);
+    return std::nullopt;
 }
 
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,

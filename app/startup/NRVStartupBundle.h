@@ -15,13 +15,32 @@ namespace NRVStartupBundle {
 
 // The authority that the Info.plist's sample server addresses use.
 inline constexpr const char* kSampleServerAuthority = "127.0.0.1:8080";
+// The authority of the sample service's https listener in the resources; the program names the
+// listener's real address through configuration keys of its own.
+inline constexpr const char* kSecureSampleServerAuthority = "127.0.0.1:8443";
+
+// The resources besides the Info.plist that name the sample servers: first copies of downloaded
+// documents and lists of pictures. They are written again on every run, naming this run's servers.
+inline constexpr const char* kRunFileNames[] = { "StormDeskImages.plist", "ImageCacheConfig.plist",
+    "NRVAdConfigService.json", "NRVAppRemoteConfigServiceIOS.xml", "NRVBeaconService.xml",
+    "NRVLocalVideoService.xml", "NRVMustSeeVideoService.xml", "NRVOnTVVideoService.xml",
+    "NRVRegionalVideoService.xml", "NRVUSVideoService.xml", "NRVWorldVideoService.xml" };
+
+// A text of the resources with its placeholder servers made this run's. With a sample service
+// (`authority`), its http placeholder names that service. Without one (a configuration of real
+// servers) no placeholder is an address anybody configured: each placeholder origin is replaced
+// by `configuredOrigin` when given, else removed, so what is left is a path that nothing sends to.
+std::string textWithServers(
+    std::string text, const std::optional<std::string>& authority, const std::optional<std::string>& configuredOrigin);
 
 // The file inside a copy that names what it was made from.
 inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
 
 // The Info.plist with every text that names the placeholder authority naming `authority` instead,
-// in nested arrays and dictionaries too.
-platform::Value infoDictionaryWithServerAuthority(const platform::Value& info, const std::string& authority);
+// in nested arrays and dictionaries too; with none, every placeholder origin removed (see
+// `textWithServers`).
+platform::Value infoDictionaryWithServerAuthority(
+    const platform::Value& info, const std::optional<std::string>& authority);
 
 // The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);

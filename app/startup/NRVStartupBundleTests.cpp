@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small resource tree: an Info.plist and an image list that name the placeholder server, a file
+// A small resource tree: an Info.plist, an image list and a first copy of a document that name the
+// placeholder server, a file
 // at the top, one in a localization folder, and the core library's bundle beside the resources.
 struct SourceTree {
     explicit SourceTree(const fs::path& root)
@@ -33,6 +35,8 @@ struct SourceTree {
         write(sources.applicationResources / "StormDeskImages.plist",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
             "<key>ImageURL</key><string>http://127.0.0.1:8080/images/a.png</string></dict></array></plist>\n");
+        write(sources.applicationResources / "NRVBeaconService.xml",
+            "<beacons><baseurl name=\"usage\">http://127.0.0.1:8080/usage/beacon?</baseurl></beacons>\n");
         write(sources.applicationResources / "picture.png", "picture");
         write(sources.applicationResources / "en.lproj" / "Localizable.strings", "\"a\" = \"b\";\n");
         write(sources.coreBundle / "core.png", "core picture");
@@ -163,13 +167,43 @@ TEST(NRVStartupBundle, ACopyIsKeptWhileItsSourcesStayAndWhatNamesTheRunIsWritten
     // The image list is made again from its source, not from the copy that named the last server.
     EXPECT_NE(readText(bundle / "StormDeskImages.plist").find("http://127.0.0.1:2222/images/a.png"), std::string::npos);
 
-    // Real servers: the lists are the sources' again.
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::nullopt, platform::Value()));
+    EXPECT_NE(readText(bundle / "NRVBeaconService.xml").find("http://127.0.0.1:2222/usage/beacon?"), std::string::npos);
+
+    // Real servers: nothing names the placeholder server, which nobody configured. The pictures'
+    // list names the configured image server; what has no configured server keeps only its path.
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::nullopt,
+        platform::Value::makeDictionary({ { "ImageServerDatasource",
+            platform::Value::makeDictionary({ { "MapImageServer", "https://images.test:444/base?x=1" } }) } })));
     EXPECT_EQ(inode(bundle / "picture.png"), copied);
-    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("127.0.0.1:8080"));
+    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value(""));
     EXPECT_TRUE(infoOf(bundle, "NRVAppStoreID").isNull());
-    EXPECT_EQ(readText(bundle / "StormDeskImages.plist"),
-        readText(tree.sources.applicationResources / "StormDeskImages.plist"));
+    EXPECT_NE(readText(bundle / "StormDeskImages.plist").find("<string>https://images.test:444/images/a.png</string>"),
+        std::string::npos);
+    EXPECT_NE(readText(bundle / "NRVBeaconService.xml").find(">/usage/beacon?<"), std::string::npos);
+    for (auto& entry : fs::recursive_directory_iterator(bundle)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(readText(entry.path()).find("127.0.0.1:"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST(NRVStartupBundle, EveryResourceThatNamesTheSampleServersIsWrittenForEachRun)
+{
+    auto sources = NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR);
+    for (auto& folder : { sources.applicationResources, sources.coreBundle }) {
+        for (auto& entry : fs::recursive_directory_iterator(folder)) {
+            auto name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name == "Info.plist")
+                continue;
+            auto text = readText(entry.path());
+            bool namesServer = text.find(NRVStartupBundle::kSampleServerAuthority) != std::string::npos
+                || text.find(NRVStartupBundle::kSecureSampleServerAuthority) != std::string::npos;
+            bool isRunFile = std::ranges::find(NRVStartupBundle::kRunFileNames, name)
+                != std::end(NRVStartupBundle::kRunFileNames);
+            EXPECT_EQ(namesServer, isRunFile && entry.path().parent_path() == sources.applicationResources)
+                << entry.path();
+        }
+    }
 }
 
 TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
@@ -226,7 +260,8 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
         EXPECT_NE(inode(bundle / "KZCore.bundle" / "core.png"), copied) << each.name;
         for (auto& entry : fs::recursive_directory_iterator(tree.sources.applicationResources)) {
             auto relative = entry.path().lexically_relative(tree.sources.applicationResources);
-            if (entry.is_regular_file() && relative != "Info.plist" && relative != "StormDeskImages.plist") {
+            if (entry.is_regular_file() && relative != "Info.plist" && relative != "StormDeskImages.plist"
+                && relative != "NRVBeaconService.xml") {
                 EXPECT_EQ(readText(bundle / relative), readText(entry.path())) << each.name << ": " << relative;
             }
         }
@@ -258,4 +293,28 @@ TEST(NRVStartupBundle, DrawnPicturesFillInWhatTheResourcesLack)
     ASSERT_FALSE(NRVStartupBundle::prepareCopy(copy, tree.sources));
     EXPECT_FALSE(fs::exists(copy / "4_day.jpg"));
     EXPECT_TRUE(fs::exists(copy / "picture.png"));
+}
+
+// On the embedded default the program sends only to its sample service: every loopback address of
+// the run's resources names the service (its https listener through the keys the program sets).
+TEST(NRVStartupBundle, EveryLoopbackAddressOfARunOnTheSampleServiceIsTheServices)
+{
+    platform::TestEnvironment env;
+    auto folder = env.sandbox() / "tmp" / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+        std::string("127.0.0.1:5555"),
+        platform::Value::makeDictionary({ { "NRVKickappsSOAPEndpoint", "https://127.0.0.1:5556/soap/KaSoapSvc" },
+            { "NRVKickappsRESTBaseURL", "https://127.0.0.1:5556/rest" } })));
+    size_t addresses = 0;
+    for (auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        auto text = readText(entry.path());
+        for (size_t at = text.find("127.0.0.1:"); at != std::string::npos; at = text.find("127.0.0.1:", at + 1)) {
+            auto port = text.substr(at + 10, 4);
+            EXPECT_TRUE(port == "5555" || port == "5556") << entry.path() << ": " << text.substr(at, 20);
+            ++addresses;
+        }
+    }
+    EXPECT_GT(addresses, 100u);
 }

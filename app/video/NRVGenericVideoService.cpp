@@ -119,8 +119,12 @@ void NRVGenericVideoService::loadFromCache(const std::filesystem::path& path)
         NRVMainBundle::stringForInfoDictionaryKey(kVideoURLKey), readsPlaceFields(), maxVideos());
     XmlParser parser;
     parser.addXmlHandler(handler);
-    // A document that breaks off keeps the clips read before the break.
-    parser.parseXmlDataRequireTagParseError(std::string(bytes->begin(), bytes->end()), std::nullopt, nullptr);
+    // A document that breaks off keeps the clips read before the break; the kept file is set aside
+    // once, so later starts read the first copy until a fresh feed comes.
+    std::optional<platform::XMLParseError> parseError;
+    if (!parser.parseXmlDataRequireTagParseError(std::string(bytes->begin(), bytes->end()), std::nullopt, &parseError)
+        && parseError && !m_hasReplacedDamagedFile.exchange(true))
+        replaceDamagedCachedFile(path, parseError->description);
     publish(std::move(handler->m_videos));
     notifyVideosUpdated();
     setReady(true);

@@ -83,6 +83,7 @@ private:
     Videos m_currentVideos;
     std::map<std::string, std::shared_ptr<VideoItem>> m_filedVideos;
     std::mutex m_loadLock;
+    std::atomic<bool> m_hasReplacedDamagedFile { false };
     std::atomic<int32_t> m_maxVideos { std::numeric_limits<int32_t>::max() };
     std::optional<platform::Date> m_lastUpdated;
 };

@@ -1,5 +1,6 @@
 #include "app/video/NRVThumbnailDownloaderServiceIOS.h"
 
+#include "app/images/PictureLimits.h"
 #include "platform/base/Log.h"
 #include "platform/base/SHA256.h"
 #include "platform/base/SafeFileName.h"
@@ -25,6 +26,7 @@ std::optional<platform::Value::Data> fetchSynchronously(const platform::URL& url
 {
     platform::HTTPRequest request(url);
     request.setTimeoutInterval(NRVThumbnailDownloaderServiceIOS::kTimeout);
+    request.setPriority(platform::HTTPRequest::Priority::Low);
     auto finished = std::make_shared<platform::Semaphore>(0);
     auto result = std::make_shared<std::optional<platform::HTTPResult>>();
     platform::HTTPClient::shared()->send(
@@ -88,6 +90,14 @@ void NRVThumbnailDownloaderServiceIOS::downloadThumbnailWithURLCompletion(const 
                 completion(nullptr, std::nullopt);
             return;
         }
+        auto address = platform::maskSecretsInAddress(url.absoluteString());
+        auto image = platform::Image::imageWithDataWithinLimit(*bytes, PictureLimits::kVideoThumbnail, address);
+        // Only a whole picture of a thumbnail's size is kept: the file is reused by later runs.
+        if (!image || !PictureLimits::isKeepable(*bytes, PictureLimits::kVideoThumbnail)) {
+            if (completion)
+                completion(nullptr, std::nullopt);
+            return;
+        }
         auto path = pathForThumbnailURL(url);
         std::optional<std::filesystem::path> written;
         if (path) {
@@ -96,7 +106,6 @@ void NRVThumbnailDownloaderServiceIOS::downloadThumbnailWithURLCompletion(const 
                 && platform::FileManager::defaultManager()->writeDataToPathAtomically(*bytes, *path, true))
                 written = path;
         }
-        auto image = platform::Image::imageWithData(*bytes);
         if (completion)
             completion(std::move(image), std::move(written));
     });

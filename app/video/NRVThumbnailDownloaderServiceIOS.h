@@ -20,8 +20,8 @@ class OperationQueue;
 class NRVThumbnailDownloaderServiceIOS : public platform::Object {
     PLATFORM_OBJECT(NRVThumbnailDownloaderServiceIOS, platform::Object)
 public:
-    // The picture (nothing when the bytes are not a picture) and the file written (nothing when the
-    // write failed); neither when the fetch failed. Called exactly once.
+    // The picture and the file written (nothing when the write failed); neither when the fetch
+    // failed or the bytes are not a whole picture of a thumbnail's size. Called exactly once.
     using Completion = std::function<void(std::shared_ptr<platform::Image>, std::optional<std::filesystem::path>)>;
 
     static constexpr const char* kFolderName = "thumbnails";

@@ -20,9 +20,9 @@ struct Outcome {
     std::optional<std::filesystem::path> path;
 };
 
-std::string pictureBytes(int width)
+std::string pictureBytes(int width, int height = 2)
 {
-    PixelBuffer pixels(width, 2);
+    PixelBuffer pixels(width, height);
     auto png = encodePNG(pixels);
     return std::string(png.begin(), png.end());
 }
@@ -118,7 +118,10 @@ TEST(NRVThumbnailDownloaderServiceIOS, FailuresAnswerExactlyOnceWithWhatThereIs)
         { "error status", "http://127.0.0.1/f.png", answer(404, "missing"), false, false, false },
         { "not a web address", "file:///etc/hosts", std::nullopt, false, false, false },
         { "failed write", "http://127.0.0.1/f.png", answer(200, pictureBytes(2)), true, true, false },
-        { "not a picture", "http://127.0.0.1/f.png", answer(200, "<html>no</html>"), false, false, true },
+        // Nothing but a whole picture of a thumbnail's size is kept for later runs.
+        { "not a picture", "http://127.0.0.1/f.png", answer(200, "<html>no</html>"), false, false, false },
+        { "cut picture", "http://127.0.0.1/f.png", answer(200, pictureBytes(2).substr(0, 40)), false, false, false },
+        { "huge picture", "http://127.0.0.1/f.png", answer(200, pictureBytes(4096, 8)), false, false, false },
     };
     for (auto& test : cases) {
         SCOPED_TRACE(test.name);

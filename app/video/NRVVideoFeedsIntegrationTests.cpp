@@ -42,7 +42,9 @@ TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
     auto served = sampleService.baseURL() + "/video/thumbnails/";
     ASSERT_TRUE(env.runUntil(
         [&] {
-            mustSeeDone = thumbnailOf(mustSee).starts_with(served);
+            // The first copies name the service too: the feeds are waited for by their requests.
+            mustSeeDone = thumbnailOf(mustSee).starts_with(served)
+                && !sampleService.requestsForPath("/video/NRVMustSeeVideoService/feed.xml").empty();
             localDone = thumbnailOf(local).starts_with(served);
             return mustSeeDone && localDone;
         },

@@ -10,6 +10,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
+#include "platform/intl/Screen.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/net/SecretMasking.h"
 #include "platform/net/URL.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/AdRequest.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ImageView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -323,8 +326,15 @@ void KZSponsoredBackground::switchImage(const std::shared_ptr<KZSponsoredBackgro
     }
 
     std::shared_ptr<platform::Image> picture;
-    if (image->imageData())
-        picture = platform::Image::imageWithData(*image->imageData());
+    if (image->imageData()) {
+        // A background fills the screen: a picture past three times its size in points is refused
+        // by its header rather than decoded.
+        auto screen = platform::Screen::bounds();
+        platform::ImageSizeLimit limit { static_cast<uint32_t>(std::clamp(screen.width * 3, 1.0, 4096.0)),
+            static_cast<uint32_t>(std::clamp(screen.height * 3, 1.0, 4096.0)) };
+        picture = platform::Image::imageWithDataWithinLimit(
+            *image->imageData(), limit, "the sponsored background " + image->imageName().value_or("(null)"));
+    }
     if (!picture) {
         platform::logFormat("Sponsored background %@ is not a picture", image->imageName().value_or("(null)"));
         return;

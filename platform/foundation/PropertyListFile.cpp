@@ -30,16 +30,26 @@ std::optional<Value::Dictionary> readPropertyListFileSettingAsideDamaged(
     } else {
         reason = "the file cannot be read";
     }
+    setAsideDamagedFile(file, what, reason, "defaults used");
+    return std::nullopt;
+}
+
+bool setAsideDamagedFile(const std::filesystem::path& file, const std::string& what, const std::string& reason,
+    const std::string& consequence)
+{
     auto damaged = damagedFilePath(file);
     std::error_code error;
     std::filesystem::rename(file, damaged, error);
-    if (error) {
-        log(what + " could not be read (" + reason + ") nor set aside (" + error.message() + "); defaults used");
-        return std::nullopt;
+    if (!error) {
+        log(what + " could not be read (" + reason + "); set aside as \"" + damaged.filename().string() + "\" and "
+            + consequence);
+        return true;
     }
-    log(what + " could not be read (" + reason + "); set aside as \"" + damaged.filename().string()
-        + "\" and defaults used");
-    return std::nullopt;
+    std::error_code removeError;
+    bool isRemoved = std::filesystem::remove(file, removeError) || !std::filesystem::exists(file, removeError);
+    log(what + " could not be read (" + reason + ") nor set aside (" + error.message() + ")"
+        + (isRemoved ? "; removed" : "") + "; " + consequence);
+    return isRemoved;
 }
 
 } // namespace platform

@@ -49,6 +49,22 @@ std::shared_ptr<Image> Image::imageWithData(std::span<const uint8_t> bytes, doub
     return imageWithPixels(std::move(*pixels), scale);
 }
 
+std::shared_ptr<Image> Image::imageWithDataWithinLimit(
+    std::span<const uint8_t> bytes, ImageSizeLimit limit, const std::string& source, double scale)
+{
+    auto header = readImageHeader(bytes);
+    if (!header) {
+        logFormat("Picture from %@ is no PNG or JPEG of a usable size; not decoded", source);
+        return nullptr;
+    }
+    if (!limit.admits(*header)) {
+        logFormat("Picture from %@ is %u x %u pixels, more than the %u x %u its view can show; not decoded", source,
+            header->width, header->height, limit.width, limit.height);
+        return nullptr;
+    }
+    return imageWithData(bytes, scale);
+}
+
 static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include "platform/base/Object.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PixelBuffer.h"
 
 #include <cstdint>
@@ -26,6 +27,11 @@ public:
     static std::shared_ptr<Image> imageWithPixels(PixelBuffer, double scale = 1);
     // PNG or JPEG bytes; nothing for anything else.
     static std::shared_ptr<Image> imageWithData(std::span<const uint8_t>, double scale = 1); // imageWithData:scale:
+    // Downloaded PNG or JPEG bytes for a place that shows at most `limit`: a picture whose header
+    // names a larger size is refused before decoding, with a log line naming `source` (its address
+    // or file, which must hold no secret).
+    static std::shared_ptr<Image> imageWithDataWithinLimit(
+        std::span<const uint8_t>, ImageSizeLimit, const std::string& source, double scale = 1);
     // A PNG or JPEG file; a name ending in "@2x" before the extension is read at scale 2. The image
     // remembers the path.
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path&); // imageWithContentsOfFile:
@@ -55,6 +61,8 @@ public:
 
     Size size() const { return { m_pixelWidth / m_scale, m_pixelHeight / m_scale }; }
     double scale() const { return m_scale; }
+    // What the decoded pixels take in memory: four bytes a pixel.
+    size_t byteCount() const { return static_cast<size_t>(m_pixelWidth) * static_cast<size_t>(m_pixelHeight) * 4; }
     // Decodes the picture first when it was loaded by name and has not been asked for yet.
     const PixelBuffer& pixelBuffer() const
     {

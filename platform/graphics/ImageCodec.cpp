@@ -364,6 +364,54 @@ std::optional<ImageHeader> readImageHeader(std::span<const uint8_t> bytes)
     return header;
 }
 
+static bool isCompletePNG(std::span<const uint8_t> bytes)
+{
+    auto bigEndian = [&](size_t offset) {
+        return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) | (uint32_t(bytes[offset + 2]) << 8)
+            | uint32_t(bytes[offset + 3]);
+    };
+    // Each chunk: its length, its type, its data and a CRC of four bytes.
+    size_t offset = 8;
+    while (bytes.size() - offset >= 12) {
+        uint64_t length = bigEndian(offset);
+        bool isEnd = std::equal(bytes.begin() + offset + 4, bytes.begin() + offset + 8, "IEND");
+        if (length > bytes.size() - offset - 12)
+            return false;
+        offset += 12 + length;
+        if (isEnd)
+            return true;
+    }
+    return false;
+}
+
+static bool isCompleteJPEG(std::span<const uint8_t> bytes)
+{
+    // Some writers pad after the end-of-image marker; a few bytes of that are allowed.
+    constexpr size_t kAllowedPadding = 16;
+    size_t last = bytes.size();
+    size_t first = last > kAllowedPadding + 2 ? last - kAllowedPadding - 2 : 0;
+    for (size_t at = last - 1; at > first; --at) {
+        if (bytes[at - 1] == 0xff && bytes[at] == 0xd9)
+            return true;
+    }
+    return false;
+}
+
+bool isCompleteImage(std::span<const uint8_t> bytes)
+{
+    if (!readImageHeader(bytes))
+        return false;
+    switch (sniffImageFormat(bytes)) {
+    case ImageFormat::PNG:
+        return isCompletePNG(bytes);
+    case ImageFormat::JPEG:
+        return isCompleteJPEG(bytes);
+    case ImageFormat::Unknown:
+        break;
+    }
+    return false;
+}
+
 std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes)
 {
     if (sniffImageFormat(bytes) != ImageFormat::JPEG)

@@ -27,6 +27,22 @@ struct ImageHeader {
 };
 std::optional<ImageHeader> readImageHeader(std::span<const uint8_t>);
 
+// The largest picture, in pixels, that the place showing a downloaded picture can use (a map tile,
+// a list's thumbnail, a storm map). A picture past it is refused by its header, before a single pixel
+// is decoded: a valid but huge picture costs four bytes a pixel once decoded, which no screen repays.
+struct ImageSizeLimit {
+    uint32_t width { kMaximumImageDimension };
+    uint32_t height { kMaximumImageDimension };
+
+    bool admits(const ImageHeader& header) const { return header.width <= width && header.height <= height; }
+};
+
+// Whether the bytes hold a whole picture rather than one cut short on the way: a PNG whose chunks
+// follow each other inside the bytes up to its IEND chunk, or a JPEG that ends with its end-of-image
+// marker. A header alone reads the same for a whole and a cut picture; this is checked before a
+// downloaded picture is kept.
+bool isCompleteImage(std::span<const uint8_t>);
+
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t>);
 std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>);
 // Decodes a PNG and writes the part of it that starts at (sourceX, sourceY) and is width x height

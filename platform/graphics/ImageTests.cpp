@@ -254,6 +254,43 @@ TEST(ImageCodec, AHeaderTellsFormatAndSizeWithoutDecoding)
         EXPECT_FALSE(readImageHeader(bad));
 }
 
+TEST(ImageCodec, OnlyAWholePictureIsComplete)
+{
+    auto png = encodePNG(samplePixels());
+    auto jpeg = encodeJPEG(samplePixels(), 0.5);
+    EXPECT_TRUE(isCompleteImage(png));
+    EXPECT_TRUE(isCompleteImage(jpeg));
+    auto padded = jpeg;
+    padded.insert(padded.end(), 4, 0);
+    EXPECT_TRUE(isCompleteImage(padded)) << "a few bytes after the end marker";
+    // A picture cut short keeps its signature and header, and may even decode (a JPEG's missing
+    // rows come out grey): only its end tells.
+    for (size_t cut : { size_t(1), size_t(12), png.size() / 2 })
+        EXPECT_FALSE(isCompleteImage(std::vector<uint8_t>(png.begin(), png.end() - cut))) << cut;
+    EXPECT_FALSE(isCompleteImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)));
+    auto lying = png;
+    lying[33] = 0x7f; // the first chunk after the header claims more bytes than there are
+    EXPECT_FALSE(isCompleteImage(lying));
+    EXPECT_FALSE(isCompleteImage({}));
+}
+
+TEST(Image, ADownloadedPictureLargerThanItsPlaceIsRefusedByItsHeader)
+{
+    LogCapture log;
+    // Valid and small on the wire: one colour deflates to almost nothing.
+    auto huge = encodePNG(PixelBuffer(kMaximumImageDimension, kMaximumImageDimension));
+    EXPECT_LT(huge.size(), 200'000u);
+    ImageSizeLimit tile { 256, 256 };
+    EXPECT_EQ(Image::imageWithDataWithinLimit(huge, tile, "http://127.0.0.1/huge.png"), nullptr);
+    EXPECT_TRUE(log.contains("http://127.0.0.1/huge.png is 4096 x 4096 pixels, more than the 256 x 256"));
+    auto fits = Image::imageWithDataWithinLimit(encodePNG(PixelBuffer(256, 100)), tile, "fits", 2);
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->size().width, 128);
+    EXPECT_EQ(fits->byteCount(), 256u * 100u * 4u);
+    EXPECT_EQ(Image::imageWithDataWithinLimit(encodePNG(PixelBuffer(100, 257)), tile, "tall"), nullptr);
+    EXPECT_EQ(Image::imageWithDataWithinLimit(std::vector<uint8_t> { 'G', 'I', 'F' }, tile, "gif"), nullptr);
+}
+
 TEST(Image, CropIsClampedAndAnswersNothingOutside)
 {
     auto image = Image::imageWithPixels(samplePixels());

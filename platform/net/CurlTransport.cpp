@@ -6,6 +6,7 @@
 #include "platform/runloop/SystemScheduler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <curl/curl.h>
 #include <fstream>
@@ -23,6 +24,10 @@ struct CurlTransport::Transfer {
     uint64_t identifier { 0 };
     HTTPRequest request;
     Completion completion;
+    // Where the request's time-out started: when it was handed to the transport.
+    std::chrono::steady_clock::time_point sent { std::chrono::steady_clock::now() };
+    std::string host;
+    bool isBackground { false };
     CURL* easy { nullptr };
     curl_slist* headerList { nullptr };
     HTTPHeaders responseHeaders;
@@ -43,7 +48,18 @@ struct CurlTransport::Transfer {
         : identifier(identifier)
         , request(request)
         , completion(std::move(completion))
+        , host(hostKey(request.url()))
+        , isBackground(request.priority() < HTTPRequest::Priority::Normal)
     {
+    }
+    static std::string hostKey(const URL& url)
+    {
+        return url.scheme().value_or("") + "://" + url.host().value_or("") + ":" + std::to_string(url.port().value_or(0));
+    }
+    std::chrono::steady_clock::time_point deadline() const
+    {
+        return sent + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(std::clamp(request.timeoutInterval(), 0.0, 1e6)));
     }
     ~Transfer()
     {
@@ -253,19 +269,72 @@ void CurlTransport::run()
         // A waiting transfer takes a freed slot at once rather than after the next wake-up.
         if (hasFreedSlot && !m_waiting.empty())
             continue;
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(m_multi, nullptr, 0, expireWaitingTransfers(1000), nullptr);
     }
+}
+
+bool CurlTransport::hasFreeSlotFor(const Transfer& waiting) const
+{
+    size_t toHost = 0;
+    size_t background = 0;
+    size_t backgroundToHost = 0;
+    for (auto& transfer : m_running) {
+        bool isSameHost = transfer->host == waiting.host;
+        toHost += isSameHost;
+        background += transfer->isBackground;
+        backgroundToHost += transfer->isBackground && isSameHost;
+    }
+    if (m_running.size() >= m_settings.maximumConcurrentTransfers || toHost >= m_settings.maximumTransfersPerHost)
+        return false;
+    return !waiting.isBackground
+        || (background < m_settings.maximumBackgroundTransfers
+            && backgroundToHost < m_settings.maximumBackgroundTransfersPerHost);
+}
+
+int CurlTransport::expireWaitingTransfers(int longest)
+{
+    auto now = std::chrono::steady_clock::now();
+    auto next = now + std::chrono::milliseconds(longest);
+    std::vector<std::unique_ptr<Transfer>> expired;
+    for (auto& transfer : m_waiting) {
+        if (transfer->deadline() <= now)
+            expired.push_back(std::move(transfer));
+        else
+            next = std::min(next, transfer->deadline());
+    }
+    std::erase(m_waiting, nullptr);
+    for (auto& transfer : expired) {
+        HTTPResult result;
+        result.error = URLError::make(URLError::TimedOut, "The request timed out while it waited for a connection.",
+            transfer->request.url().absoluteString());
+        transfer->completion(std::move(result));
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::clamp<long long>(wait + 1, 0, longest));
 }
 
 void CurlTransport::startWaitingTransfers()
 {
+    expireWaitingTransfers(0);
     while (!m_waiting.empty() && m_running.size() < m_settings.maximumConcurrentTransfers) {
-        // The highest priority first; among equals, the one sent first.
-        auto next = std::min_element(m_waiting.begin(), m_waiting.end(), [](auto& a, auto& b) {
-            if (a->request.priority() != b->request.priority())
-                return a->request.priority() > b->request.priority();
-            return a->identifier < b->identifier;
-        });
+        // The highest priority first; among equals, the one sent first. One that its host's or its
+        // kind's limit holds back lets the others by.
+        auto next = m_waiting.end();
+        for (auto candidate = m_waiting.begin(); candidate != m_waiting.end(); ++candidate) {
+            auto& a = *candidate;
+            if (next != m_waiting.end()) {
+                auto& b = *next;
+                bool isBefore = a->request.priority() != b->request.priority()
+                    ? a->request.priority() > b->request.priority()
+                    : a->identifier < b->identifier;
+                if (!isBefore)
+                    continue;
+            }
+            if (hasFreeSlotFor(*a))
+                next = candidate;
+        }
+        if (next == m_waiting.end())
+            return;
         auto transfer = std::move(*next);
         m_waiting.erase(next);
 
@@ -304,7 +373,9 @@ void CurlTransport::startWaitingTransfers()
         PLATFORM_CHECK(easy);
         transfer->easy = easy;
         transfer->maximumBodySize = std::min(m_settings.maximumBodySize, request.maximumBodySize());
-        auto timeoutMilliseconds = static_cast<long>(std::ceil(request.timeoutInterval() * 1000));
+        // The time spent waiting for the slot counts: the request ends at its own time-out.
+        auto left = std::chrono::duration<double, std::milli>(transfer->deadline() - std::chrono::steady_clock::now());
+        auto timeoutMilliseconds = std::max(1L, static_cast<long>(std::ceil(left.count())));
         curl_easy_setopt(easy, CURLOPT_URL, request.url().absoluteString().c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -24,8 +24,17 @@ public:
         // Over every request's own limit (HTTPRequest::maximumBodySize).
         uint64_t maximumBodySize { 64 * 1024 * 1024 };
         long maximumRedirects { 10 };
-        // Transfers running at once; the rest wait, the highest priority first.
+        // Transfers running at once; the rest wait, the highest priority first. A request's wait
+        // counts inside its own time-out.
         size_t maximumConcurrentTransfers { 8 };
+        // Transfers to one host (scheme, name and port) at once, below the total: a slow host holds
+        // only its own requests back.
+        size_t maximumTransfersPerHost { 6 };
+        // Transfers below normal priority (pictures and other background fetches) at once, in all
+        // and to one host: the slots above them are kept for the requests a screen waits on (a
+        // place search, weather data), which are never queued behind pictures.
+        size_t maximumBackgroundTransfers { 6 };
+        size_t maximumBackgroundTransfersPerHost { 4 };
         // Certificates trusted in place of the system's, as a PEM file (a loopback server's own).
         std::optional<std::filesystem::path> caFile;
     };
@@ -47,6 +56,10 @@ public:
 private:
     void run();
     void startWaitingTransfers();
+    // Fails the waiting transfers whose time-out ran out before they got a slot; answers the time
+    // until the next waiting transfer's time-out, in milliseconds (at most `longest`).
+    int expireWaitingTransfers(int longest);
+    bool hasFreeSlotFor(const Transfer&) const;
     void complete(Transfer&, int curlCode);
 
     Settings m_settings;

@@ -224,6 +224,94 @@ TEST_F(CurlTransportTest, WaitingTransfersStartByPriority)
         EXPECT_FALSE(result.error) << formatDescription(*result.error);
 }
 
+// Stalled answers hold their slots for 30 s unless the server stops first; each test stops its
+// servers at its end, so none waits on the real clock for more than a moment.
+class CurlTransportHostsTest : public CurlTransportTest {
+protected:
+    void SetUp() override
+    {
+        for (auto* server : { &m_server, &m_other }) {
+            server->setAnswer("/stalled", { 200, "late", "image/png", {}, 30, false });
+            server->setAnswer("/now", { 200, "now", "text/plain", {}, 0, false });
+            // The test thread wakes for posted tasks, so the server's thread posts one as a request arrives.
+            server->setHandler([](const LoopbackServer::Request&) -> std::optional<LoopbackServer::Answer> {
+                DispatchQueue::main()->async([] {});
+                return std::nullopt;
+            });
+        }
+    }
+    void TearDown() override
+    {
+        m_server.stop();
+        m_other.stop();
+        CurlTransportTest::TearDown();
+    }
+    void stall(LoopbackServer& server, HTTPRequest::Priority priority, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            HTTPRequest request(server.url("/stalled?" + std::to_string(i)));
+            request.setPriority(priority);
+            send(request);
+        }
+    }
+    static size_t countOf(const LoopbackServer& server, const std::string& path)
+    {
+        auto requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(), [&](auto& request) { return request.path == path; });
+    }
+
+    LoopbackServer m_other;
+};
+
+TEST_F(CurlTransportHostsTest, ASlowHostHoldsBackOnlyItsOwnRequests)
+{
+    install();
+    stall(m_server, HTTPRequest::Priority::Normal, 8);
+    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 6; }, 2));
+    auto start = std::chrono::steady_clock::now();
+    send(HTTPRequest(m_other.url("/now")));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_FALSE(m_results[0].error) << formatDescription(*m_results[0].error);
+    EXPECT_EQ(m_results[0].body, "now");
+    EXPECT_EQ(countOf(m_server, "/stalled"), 6u) << "a host gets six of the eight slots";
+}
+
+TEST_F(CurlTransportHostsTest, PicturesNeverHoldBackTheRequestsAScreenWaitsOn)
+{
+    install();
+    stall(m_server, HTTPRequest::Priority::Low, 8);
+    stall(m_other, HTTPRequest::Priority::VeryLow, 8);
+    ASSERT_TRUE(m_env.runUntil(
+        [&] { return countOf(m_server, "/stalled") == 4 && countOf(m_other, "/stalled") == 2; }, 2));
+    // Pictures hold four slots of a host and six in all; the same host still answers a search.
+    auto start = std::chrono::steady_clock::now();
+    send(HTTPRequest(m_server.url("/now")));
+    send(HTTPRequest(m_other.url("/now")));
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    for (auto& result : m_results)
+        EXPECT_EQ(result.body, "now");
+}
+
+TEST_F(CurlTransportHostsTest, TheWaitForASlotCountsInsideTheRequestsTimeOut)
+{
+    CurlTransport::Settings settings;
+    settings.maximumConcurrentTransfers = 1;
+    install(settings);
+    stall(m_server, HTTPRequest::Priority::Normal, 1);
+    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 1; }, 2));
+    HTTPRequest waiting(m_other.url("/now"));
+    waiting.setTimeoutInterval(0.3);
+    auto start = std::chrono::steady_clock::now();
+    send(waiting);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    ASSERT_TRUE(m_results[0].error);
+    EXPECT_EQ(m_results[0].error->code, URLError::TimedOut);
+    EXPECT_EQ(m_other.requestCount(), 0u) << "it never got a slot";
+}
+
 TEST(LoopbackServer, StopsAtOnceEvenRightAfterItStarted)
 {
     // A stop that raced the accept loop's start used to leave the loop running and the stop waiting.

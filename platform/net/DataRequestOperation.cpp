@@ -35,7 +35,10 @@ std::shared_ptr<DataRequestOperation> DataRequestOperation::xmlRequestOperationW
 std::shared_ptr<DataRequestOperation> DataRequestOperation::imageRequestOperationWithRequestSuccessFailure(
     HTTPRequest request, DataSuccess success, DataFailure failure)
 {
-    return make(std::move(request), imageContentTypes(), std::move(success), std::move(failure));
+    auto operation = make(std::move(request), imageContentTypes(), std::move(success), std::move(failure));
+    // Pictures wait behind the requests a screen waits on.
+    operation->setQueuePriority(QueuePriority::Low);
+    return operation;
 }
 
 std::optional<Error> DataRequestOperation::validate(const HTTPResult& result)

@@ -3,11 +3,14 @@
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/intl/Screen.h"
 #include "platform/net/HTTPClient.h"
+#include "platform/net/SecretMasking.h"
 #include "platform/net/TransportError.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -46,8 +49,25 @@ namespace {
         loads.erase(found);
     }
 
-    // Runs on a global queue: nothing is decoded unless the header names a picture of a usable size.
-    std::shared_ptr<Image> decodeAnswer(const URL& url, const HTTPResult& result)
+    // The largest picture the view can make use of: its size in pixels, with room for a picture
+    // scaled down by up to kViewSizeSlack into it (a list's thumbnail often comes a few times larger
+    // than its cell shows), and never less than kSmallestLimit a side.
+    ImageSizeLimit limitForView(const ImageView& view)
+    {
+        constexpr double kViewSizeSlack = 4;
+        constexpr double kSmallestLimit = 256;
+        double pixels = Screen::scale().value_or(1) * kViewSizeSlack;
+        auto side = [&](double points) {
+            double limit = std::clamp(points * pixels, kSmallestLimit, double(kMaximumImageDimension));
+            return static_cast<uint32_t>(limit);
+        };
+        auto size = view.bounds().size;
+        return { side(size.width), side(size.height) };
+    }
+
+    // Runs on a global queue: nothing is decoded unless the header names a picture of a size the
+    // view can use.
+    std::shared_ptr<Image> decodeAnswer(const URL& url, const HTTPResult& result, ImageSizeLimit limit)
     {
         if (result.error) {
             logFormat("image load failed for %@: %@", url, *result.error);
@@ -58,11 +78,11 @@ namespace {
             return nullptr;
         }
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size());
-        if (bytes.size() > ImageViewLoader::kMaximumImageBytes || !readImageHeader(bytes)) {
+        if (bytes.size() > ImageViewLoader::kMaximumImageBytes) {
             logFormat("image load from %@ did not bring a usable picture", url);
             return nullptr;
         }
-        auto image = Image::imageWithData(bytes);
+        auto image = Image::imageWithDataWithinLimit(bytes, limit, maskSecretsInAddress(url.absoluteString()));
         if (!image)
             logFormat("image load from %@ did not decode", url);
         return image;
@@ -97,15 +117,18 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
 
     HTTPRequest request(url);
     request.setMaximumBodySize(kMaximumImageBytes);
+    // Pictures wait behind the requests a screen waits on.
+    request.setPriority(HTTPRequest::Priority::Low);
     request.setValueForHTTPHeaderField("image/png, image/jpeg", "Accept");
     const ImageView* key = view.get();
     uint64_t generation = nextGeneration();
+    auto limit = limitForView(*view);
     auto task = HTTPClient::shared()->send(
         std::move(request),
-        [key, generation, url](const HTTPResult& result) {
+        [key, generation, url, limit](const HTTPResult& result) {
             if (result.error && result.error->code == URLError::Cancelled)
                 return;
-            auto image = decodeAnswer(url, result);
+            auto image = decodeAnswer(url, result, limit);
             DispatchQueue::main()->async([key, generation, image = std::move(image)]() mutable {
                 finishLoad(key, generation, std::move(image));
             });

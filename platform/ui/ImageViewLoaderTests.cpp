@@ -92,6 +92,27 @@ TEST(ImageViewLoaderTests, AnswersWithoutAUsablePictureKeepThePlaceholder)
     }
 }
 
+TEST(ImageViewLoaderTests, APictureLargerThanItsViewCanShowIsRefusedByItsHeader)
+{
+    // A list's thumbnail view of 86 x 48 points on a screen of scale 2 takes up to 688 x 384 pixels.
+    struct Case {
+        int width, height;
+        bool isShown;
+    } cases[] = { { 688, 10, true }, { 689, 10, false }, { 10, 385, false }, { 4096, 4096, false } };
+    for (auto& test : cases) {
+        SCOPED_TRACE(std::to_string(test.width) + " x " + std::to_string(test.height));
+        platform::TestEnvironment env;
+        auto view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 86, 48));
+        ImageViewLoader::setImageWithURLPlaceholderImage(view, address("http://127.0.0.1/thumb.png"), placeholder());
+        env.runUntilIdle();
+        EXPECT_EQ(env.transport()->lastRequest()->request.priority(), platform::HTTPRequest::Priority::Low);
+        env.transport()->respondToNext(answer(200, pngOfWidth(test.width, test.height)));
+        env.runUntilIdle();
+        EXPECT_EQ(shownWidth(*view), test.isShown ? test.width : 1);
+        EXPECT_EQ(env.log().contains("more than the 688 x 384 its view can show"), !test.isShown);
+    }
+}
+
 TEST(ImageViewLoaderTests, AReusedOrCancelledViewNeverShowsAStalePicture)
 {
     platform::TestEnvironment env;

@@ -335,7 +335,7 @@ TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)
     auto folder = env.sandbox() / "first-copies";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "NRVAppRemoteConfigServiceIOS.xml") << "<iphoneconfig/>";
-    std::ofstream(folder / "NRVBeaconService.xml") << "<beacons/>";
+    std::ofstream(folder / "NRVBeaconService.xml") << "<beacons>http://127.0.0.1:8080/usage?</beacons>";
     SampleDataService::Configuration configuration;
     configuration.configurationFolders = { folder };
     SampleDataService service(configuration);
@@ -352,8 +352,10 @@ TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)
     ASSERT_TRUE(env.runUntil([&] { return results.size() == std::size(paths); }));
     EXPECT_EQ("<iphoneconfig/>", results[paths[0]].body);
     EXPECT_EQ("application/xml", results[paths[0]].response->mimeType());
-    EXPECT_EQ("<beacons/>", results[paths[1]].body);
-    EXPECT_EQ("<beacons/>", results[paths[2]].body);
+    // The placeholder server of a document is the service itself.
+    auto beacons = "<beacons>" + service.baseURL() + "/usage?</beacons>";
+    EXPECT_EQ(beacons, results[paths[1]].body);
+    EXPECT_EQ(beacons, results[paths[2]].body);
     EXPECT_EQ(404, results[paths[3]].response->statusCode) << "only the folders it was given";
     platform::Transport::setShared(nullptr);
 }

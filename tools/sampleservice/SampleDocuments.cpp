@@ -263,8 +263,10 @@ std::optional<SampleDocuments::Answer> SampleDocuments::configurationFileAnswer(
             auto file = folder / name;
             if (!std::filesystem::is_regular_file(file))
                 continue;
+            // The documents name the servers they point at (beacons, sections) by the placeholder.
             if (auto bytes = readFile(file))
-                return Answer { 200, *bytes, platform::LoopbackServer::contentTypeForFileName(name), {}, 0, false };
+                return Answer { 200, SampleVideoRoutes::withRequestAuthority(*bytes, request),
+                    platform::LoopbackServer::contentTypeForFileName(name), {}, 0, false };
         }
     }
     return std::nullopt;

@@ -78,6 +78,11 @@ std::string requestAuthority(const platform::LoopbackServer::Request& request)
 
 } // namespace
 
+std::string SampleVideoRoutes::withRequestAuthority(std::string text, const platform::LoopbackServer::Request& request)
+{
+    return withAuthority(std::move(text), requestAuthority(request));
+}
+
 namespace SampleVideoRoutes {
 
 std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request,

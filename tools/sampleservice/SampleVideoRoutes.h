@@ -21,6 +21,9 @@
 // for an unknown service or picture.
 namespace SampleVideoRoutes {
 
+// The text with the placeholder authority made the loopback one the request was sent to.
+std::string withRequestAuthority(std::string text, const platform::LoopbackServer::Request&);
+
 std::optional<platform::LoopbackServer::Answer> answerFor(const platform::LoopbackServer::Request&,
     const std::filesystem::path& dataFolder, const std::vector<std::filesystem::path>& configurationFolders);
 

@@ -4,6 +4,7 @@
 #include "app/cache/ApplicationCacheFactory.h"
 #include "app/datasource/ImageServerDatasource.h"
 #include "app/features/inseason/AnimateBarView.h"
+#include "app/images/PictureLimits.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
@@ -31,14 +32,11 @@ std::string localizedText(const std::string& key) { return NRVMainBundle::locali
 
 namespace {
 
-std::shared_ptr<platform::Image> pictureFrom(const std::string& body)
+std::shared_ptr<platform::Image> pictureFrom(const std::string& body, const std::string& path)
 {
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-    // Only a PNG or JPEG header is decoded.
-    auto header = platform::readImageHeader(bytes);
-    if (!header || header->format == platform::ImageFormat::Unknown)
-        return nullptr;
-    return platform::Image::imageWithData(bytes);
+    // Only a PNG or JPEG header of a map's size is decoded.
+    return platform::Image::imageWithDataWithinLimit(bytes, PictureLimits::kWeatherMap, path);
 }
 
 } // namespace
@@ -54,9 +52,10 @@ void loadMapImage(const std::string& path, std::function<void(std::shared_ptr<pl
     platform::HTTPRequest request(*url);
     request.setTimeoutInterval(kMapTimeout);
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
+    operation->setQueuePriority(platform::Operation::QueuePriority::Low);
     operation->setCompletionBlockWithSuccessFailure(
-        [done](platform::HTTPRequestOperation& operation, const std::string& body) {
-            auto picture = pictureFrom(body);
+        [done, path](platform::HTTPRequestOperation& operation, const std::string& body) {
+            auto picture = pictureFrom(body, path);
             if (!picture)
                 platform::logFormat("The map at %@ is no picture", operation.request().url().absoluteString());
             done(picture);

@@ -103,6 +103,7 @@ void LumoService::attachDataSources(std::shared_ptr<LumoDataSource> kickapps, st
 
 void LumoService::loadFromCache(const std::filesystem::path& path)
 {
+    bool isReplaced = false;
     {
         std::lock_guard lock(m_loadLock);
         auto size = platform::FileManager::defaultManager()->fileSizeAtPath(path);
@@ -114,11 +115,18 @@ void LumoService::loadFromCache(const std::filesystem::path& path)
             parser.setDelegate(std::static_pointer_cast<platform::XMLParserDelegate>(sharedAs<LumoService>()));
             if (parser.parse())
                 platform::logFormat("Lumo categories loaded: %lu", static_cast<unsigned long>(categories()->size()));
+            else if (!m_hasReplacedDamagedFile.exchange(true))
+                isReplaced = replaceDamagedCachedFile(path, "the document does not parse");
             // A damaged file never reached the document's end, so the last list stands.
             m_XMLCategories.reset();
             m_parsedLumoCategory = nullptr;
             m_parsingCategory = false;
         }
+    }
+    // The first copy put in the damaged file's place is read at once when no list is in force yet.
+    if (isReplaced && !categories()) {
+        loadFromCache(path);
+        return;
     }
     setReady(true);
 }

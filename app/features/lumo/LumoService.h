@@ -176,4 +176,5 @@ private:
     std::optional<Categories> m_XMLCategories;
     // One parse at a time: the parse's fields belong to it.
     std::mutex m_loadLock;
+    std::atomic<bool> m_hasReplacedDamagedFile { false };
 };

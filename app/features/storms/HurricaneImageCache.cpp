@@ -7,6 +7,7 @@
 #include "app/datasource/NRVDatasource.h"
 #include "app/datasource/NRVDatasourceFactory.h"
 #include "app/features/storms/NRVCachedImage.h"
+#include "app/images/PictureLimits.h"
 #include "app/services/NRVMainBundle.h"
 #include "kzcore/foundation/NSExceptionKZ.h"
 #include "platform/base/Log.h"
@@ -589,7 +590,12 @@ bool HurricaneImageCache::cacheFileExistsForPath(const fs::path& path) const
 std::shared_ptr<NRVCachedImage> HurricaneImageCache::createCachedImageFromDataInCachePath(const fs::path& path) const
 {
     std::lock_guard lock(m_lock);
-    return decodeFile<NRVCachedImage>(path);
+    auto record = decodeFile<NRVCachedImage>(path);
+    // A picture kept by an earlier run that is cut short or larger than a map would be refused at
+    // every show: the record counts as unreadable, so it goes and the picture is fetched again.
+    if (record && record->imageData() && !PictureLimits::isKeepable(*record->imageData(), PictureLimits::kWeatherMap))
+        return nullptr;
+    return record;
 }
 
 std::shared_ptr<TropicalStormCacheContainer> HurricaneImageCache::createCachedStormDataFromCacheData(

@@ -1,5 +1,6 @@
 #include "app/features/storms/NRVCachedImageIOS.h"
 
+#include "app/images/PictureLimits.h"
 #include "app/screens/UIImageINResizeImageAllocator.h"
 #include "platform/graphics/Image.h"
 
@@ -7,7 +8,8 @@ std::shared_ptr<platform::Image> NRVCachedImageIOS::image() const
 {
     if (!imageData())
         return nullptr;
-    return platform::Image::imageWithData(*imageData());
+    return platform::Image::imageWithDataWithinLimit(
+        *imageData(), PictureLimits::kWeatherMap, "the storm image cache (" + title().value_or("") + ")");
 }
 
 std::shared_ptr<platform::Image> NRVCachedImageIOS::thumbnailImage() const

@@ -391,7 +391,8 @@ TEST(SDViewToolController, OpensNoLinkThatIsNotAWebAddress)
     overrides.set(SDViewToolController::kReliefOrganizationKey, "javascript:alert(1)");
     auto bundle = f.env.sandbox() / "Norvane.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
-        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), std::nullopt, overrides));
+        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+        std::string(NRVStartupBundle::kSampleServerAuthority), overrides));
     NRVMainBundle::setFolder(bundle);
     f.beacons.clear();
     f.page->femaButtonPressed();

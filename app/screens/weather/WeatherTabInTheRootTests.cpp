@@ -254,7 +254,6 @@ TEST_F(WeatherTabInTheRootTest, TheSevereBannerPushesTheContentBelowIt)
     EXPECT_LE(pager.maxY(), dots.y()) << "no row of the list lies under the page dots";
     picture = platform::LayerRenderer::renderView(*window, 1);
     EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootSevereBannerHourly.png")));
-    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "RootSevereBannerHourly.png", 2));
 }
 
 // The maps tab's legend lies between the header's buttons; each button shows and answers.
@@ -269,7 +268,6 @@ TEST_F(WeatherTabInTheRootTest, TheMapsLegendLeavesTheHeaderButtonsFree)
     auto header = platform::LayerRenderer::renderView(*window, 1)->imageByCroppingToRect({ 0, 0, 320, 64 });
     ASSERT_TRUE(header);
     EXPECT_TRUE(platform::matchesReferencePicture(*header, referencePicture("RootMapsHeader.png")));
-    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "RootMapsTab.png", 2));
 
     auto legend = root->viewController()->replacementHeaderView();
     ASSERT_TRUE(legend && !legend->subviews().empty());
@@ -315,7 +313,6 @@ TEST_F(WeatherTabOnA480PointPhoneTest, TheTileRowAndThePageDotsShow)
     driver.advanceTime(1);
     auto picture = platform::LayerRenderer::renderView(*window, 1);
     EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhone.png")));
-    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "Root480PointPhone.png", 2));
 
     // The details panel sets its rows in two columns inside the shorter page.
     auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
@@ -327,7 +324,6 @@ TEST_F(WeatherTabOnA480PointPhoneTest, TheTileRowAndThePageDotsShow)
     EXPECT_GE(now->detailsWeatherView->frame().y(), now->feelsLikeLabel->frame().maxY());
     picture = platform::LayerRenderer::renderView(*window, 1);
     EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhoneDetails.png")));
-    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "Root480PointPhoneDetails.png", 2));
 }
 
 // Two places: each now page keeps its next-precipitation strip inside itself.
@@ -358,7 +354,6 @@ TEST_F(WeatherTabWithTwoPlacesTest, ACollapsedStripStaysInItsOwnPage)
     EXPECT_TRUE(first->clipsToBounds());
     auto picture = platform::LayerRenderer::renderView(*window, 1);
     EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootTwoPlacesSecondPage.png")));
-    EXPECT_TRUE(driver.screenshot(screenshotFolder() / "RootTwoPlacesSecondPage.png", 2));
 }
 
 } // namespace
