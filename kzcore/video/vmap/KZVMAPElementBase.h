@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 #include "platform/net/XMLParser.h"
@@ -10,28 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// An address that few elements of a document have (an ad's error address, a creative's click
-// target). A URL is large, and a large document keeps one element object per ad, so the address is
-// kept apart from the element and only when there is one; absent, it reads as nothing.
-class KZVMAPSeldomAddress {
-public:
-    const std::optional<platform::URL>& get() const
-    {
-        static const std::optional<platform::URL> kNone;
-        return m_address ? *m_address : kNone;
-    }
-    void set(std::optional<platform::URL> address)
-    {
-        if (address)
-            m_address = std::make_unique<std::optional<platform::URL>>(std::move(address));
-        else
-            m_address.reset();
-    }
-
-private:
-    std::unique_ptr<std::optional<platform::URL>> m_address;
-};
 
 // The base of every object of a VMAP document's tree. An element object is made by its parent when
 // the reader meets its start tag; it reads the tag's attributes, then becomes the reader's delegate
