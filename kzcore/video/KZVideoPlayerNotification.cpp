@@ -18,7 +18,7 @@ std::shared_ptr<KZVideoPlayerNotification> KZVideoPlayerNotification::initWithTi
 {
     auto notification = std::make_shared<KZVideoPlayerNotification>();
     notification->m_timeInterval = time;
-    notification->m_url = std::move(url);
+    notification->m_url.set(std::move(url));
     notification->m_actionToTake = std::move(action);
     notification->m_targetOfAction = target;
     return notification;

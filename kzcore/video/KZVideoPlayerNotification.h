@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
@@ -29,8 +30,8 @@ public:
     void setTargetOfAction(const std::weak_ptr<platform::Object>& target) { m_targetOfAction = target; }
     bool sent() const { return m_sent; }
     void setSent(bool sent) { m_sent = sent; }
-    const std::optional<platform::URL>& url() const { return m_url; }
-    void setUrl(std::optional<platform::URL> url) { m_url = std::move(url); }
+    const std::optional<platform::URL>& url() const { return m_url.get(); }
+    void setUrl(std::optional<platform::URL> url) { m_url.set(std::move(url)); }
     const Action& actionToTake() const { return m_actionToTake; }
     void setActionToTake(Action action) { m_actionToTake = std::move(action); }
     bool hasAction() const { return static_cast<bool>(m_actionToTake); }
@@ -40,7 +41,7 @@ public:
 private:
     std::weak_ptr<platform::Object> m_targetOfAction;
     bool m_sent { false };
-    std::optional<platform::URL> m_url;
+    KZVMAPSeldomAddress m_url;
     Action m_actionToTake;
     platform::TimeInterval m_timeInterval { 0 };
 };

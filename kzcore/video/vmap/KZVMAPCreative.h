@@ -11,7 +11,7 @@ class KZVMAPCreative : public KZVMAPElementBase {
 public:
     const std::string& adId() const { return m_adId; }
     const std::shared_ptr<KZVMAPTrackingEvents>& trackingEvents() const { return m_trackingEvents; }
-    const std::optional<platform::URL>& clickThrough() const { return m_clickThrough; }
+    const std::optional<platform::URL>& clickThrough() const { return m_clickThrough.get(); }
     const std::string& idVal() const { return m_idVal; }
     const std::string& sequence() const { return m_sequence; }
     const std::optional<std::string>& adParameters() const { return m_adParameters; }
@@ -24,7 +24,7 @@ public:
 
 protected:
     void makeTrackingEvents(const Attributes&);
-    void setClickThrough(std::optional<platform::URL> url) { m_clickThrough = std::move(url); }
+    void setClickThrough(std::optional<platform::URL> url) { m_clickThrough.set(std::move(url)); }
     void setAdParameters(std::string text) { m_adParameters = std::move(text); }
     void setIsAdParametersUrlEncoded(bool value) { m_isAdParametersUrlEncoded = value; }
     std::vector<platform::URL>& mutableClickTracking() { return m_clickTracking; }
@@ -33,7 +33,7 @@ protected:
 private:
     std::string m_adId;
     std::shared_ptr<KZVMAPTrackingEvents> m_trackingEvents;
-    std::optional<platform::URL> m_clickThrough;
+    KZVMAPSeldomAddress m_clickThrough;
     std::string m_idVal;
     std::string m_sequence;
     std::optional<std::string> m_adParameters;

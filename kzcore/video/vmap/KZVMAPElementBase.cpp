@@ -7,6 +7,8 @@
 #include "platform/values/NumberText.h"
 #include "platform/values/Value.h"
 
+#include <array>
+
 void KZVMAPElementBase::initWithXmlParserAndParentAndAttributes(std::shared_ptr<platform::XMLParser> parser,
     const std::shared_ptr<KZVMAPElementBase>& parent, const Attributes& attributes)
 {
@@ -99,16 +101,20 @@ double KZVMAPElementBase::computeTimeFromString(std::optional<std::string_view> 
     if (!text)
         return -1.0;
     auto time = text->substr(0, text->find_first_of("+-"));
-    std::vector<std::string_view> pieces;
+    // Every ad has a duration, so the pieces are kept in place rather than in a list of their own.
+    std::array<std::string_view, 3> pieces;
+    size_t count = 0;
     size_t start = 0;
     while (true) {
         auto colon = time.find(':', start);
-        pieces.push_back(time.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (count == pieces.size())
+            return -1.0;
+        pieces[count++] = time.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
         if (colon == std::string_view::npos)
             break;
         start = colon + 1;
     }
-    if (pieces.size() != 3)
+    if (count != pieces.size())
         return -1.0;
     double seconds = platform::doubleValueOfText(pieces[0]) * 3600 + platform::doubleValueOfText(pieces[1]) * 60
         + platform::doubleValueOfText(pieces[2]);
@@ -133,6 +139,13 @@ std::optional<platform::URL> KZVMAPElementBase::addressFromText(std::string_view
 
 std::optional<platform::URL> KZVMAPElementBase::trimmedAddressFromText(std::string_view text)
 {
+    // Addresses mostly come without white space around them: a text that starts and ends with a
+    // visible ASCII character is read as it stands, without a trimmed copy.
+    auto isPlainEnd = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && !platform::isWhitespaceOrNewline(static_cast<char32_t>(c));
+    };
+    if (!text.empty() && isPlainEnd(text.front()) && isPlainEnd(text.back()))
+        return addressFromText(text);
     return addressFromText(platform::trimWhitespaceAndNewlines(text));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 #include "platform/net/XMLParser.h"

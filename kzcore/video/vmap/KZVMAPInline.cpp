@@ -54,8 +54,10 @@ std::vector<platform::URL> KZVMAPInline::impressionsForID(std::string_view id) c
 void KZVMAPInline::parserDidEndElementNamespaceURIQualifiedName(
     platform::XMLParser&, const std::string& elementName, const std::string&, const std::string&)
 {
-    if (elementName == "InLine")
+    if (elementName == "InLine") {
+        m_currentNodeText.release();
         resetParserDelegateToParent();
+    }
     else if (elementName == "AdSystem")
         m_adSystem = m_currentNodeText.text();
     else if (elementName == "AdTitle")
@@ -65,7 +67,7 @@ void KZVMAPInline::parserDidEndElementNamespaceURIQualifiedName(
     else if (elementName == "Advertiser")
         m_advertiser = m_currentNodeText.text();
     else if (elementName == "Error")
-        m_error = m_currentNodeText.address();
+        m_error.set(m_currentNodeText.address());
     else if (elementName == "Impression")
         addImpression();
 }

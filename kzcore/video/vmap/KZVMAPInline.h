@@ -28,7 +28,7 @@ public:
     using Impressions = KZVMAPOrderedMap<std::vector<platform::URL>>;
 
     const std::vector<std::shared_ptr<KZVMAPCompanion>>& companionAds() const { return m_companionAds; }
-    const std::optional<platform::URL>& error() const { return m_error; }
+    const std::optional<platform::URL>& error() const { return m_error.get(); }
     const std::optional<std::string>& adSystem() const { return m_adSystem; }
     const std::optional<std::string>& adTitle() const { return m_adTitle; }
     const std::optional<std::string>& desc() const { return m_desc; }
@@ -66,7 +66,7 @@ private:
     std::string m_currentCreativeAdID;
     std::string m_currentCreativeSequence;
     std::vector<std::shared_ptr<KZVMAPCompanion>> m_companionAds;
-    std::optional<platform::URL> m_error;
+    KZVMAPSeldomAddress m_error;
     std::optional<std::string> m_adSystem;
     std::optional<std::string> m_adTitle;
     std::optional<std::string> m_desc;

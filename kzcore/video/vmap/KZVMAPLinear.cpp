@@ -78,6 +78,7 @@ void KZVMAPLinear::parserDidEndElementNamespaceURIQualifiedName(
     } else if (elementName == "CustomClick") {
         appendAddress(mutableCustomClicks(), "Linear creative has a bad custom click node url: %@");
     } else if (elementName == "Linear") {
+        m_currentNodeText.release();
         resetParserDelegateToParent();
     }
 }

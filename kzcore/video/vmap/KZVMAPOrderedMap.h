@@ -14,7 +14,9 @@
 //
 // The index is one flat table probed in order (at most half full), holding each key's hash and its
 // place in the list: a look-up reads one stretch of memory instead of chasing list nodes, which
-// keeps large maps as quick per key as small ones.
+// keeps large maps as quick per key as small ones. Most maps of a document hold a key or two (one
+// impression id, one tracking event name per ad): those are scanned and get no index at all, so an
+// ad of a large pod costs no more memory than one of a small pod.
 template <typename Value> class KZVMAPOrderedMap {
 public:
     using Entry = std::pair<std::string, Value>;
@@ -22,6 +24,11 @@ public:
     // The value under the key, made empty (at the end of the order) when the key is new.
     Value& valueForKey(std::string_view key)
     {
+        if (m_slots.empty() && m_entries.size() < kMaximumScannedEntries) {
+            if (size_t position = scan(key))
+                return m_entries[position - 1].second;
+            return m_entries.emplace_back(std::string(key), Value {}).second;
+        }
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
         size_t hash = hashOf(key);
@@ -36,8 +43,10 @@ public:
     // Nothing when the key is absent.
     const Value* find(std::string_view key) const
     {
-        if (m_slots.empty())
-            return nullptr;
+        if (m_slots.empty()) {
+            size_t position = scan(key);
+            return position ? &m_entries[position - 1].second : nullptr;
+        }
         auto& slot = m_slots[slotFor(key, hashOf(key))];
         return slot.position ? &m_entries[slot.position - 1].second : nullptr;
     }
@@ -49,6 +58,9 @@ public:
     auto end() const { return m_entries.end(); }
 
 private:
+    // Maps up to this size have no index.
+    static constexpr size_t kMaximumScannedEntries = 8;
+
     struct Slot {
         size_t hash { 0 };
         // The entry's place in the list plus one; 0 for an empty slot.
@@ -68,17 +80,34 @@ private:
         }
     }
 
+    // The key's place in the list plus one; 0 when it is absent.
+    size_t scan(std::string_view key) const
+    {
+        for (size_t position = 0; position < m_entries.size(); ++position) {
+            if (m_entries[position].first == key)
+                return position + 1;
+        }
+        return 0;
+    }
+
+    // Doubles the index, or makes the first one from the scanned entries.
     void grow()
     {
-        std::vector<Slot> slots(std::max<size_t>(16, m_slots.size() * 2));
+        std::vector<Slot> slots(std::max<size_t>(32, m_slots.size() * 2));
         size_t mask = slots.size() - 1;
-        for (auto& slot : m_slots) {
-            if (!slot.position)
-                continue;
+        auto place = [&](const Slot& slot) {
             size_t index = slot.hash & mask;
             while (slots[index].position)
                 index = (index + 1) & mask;
             slots[index] = slot;
+        };
+        if (m_slots.empty()) {
+            for (size_t position = 0; position < m_entries.size(); ++position)
+                place({ hashOf(m_entries[position].first), position + 1 });
+        }
+        for (auto& slot : m_slots) {
+            if (slot.position)
+                place(slot);
         }
         m_slots = std::move(slots);
     }

@@ -294,6 +294,26 @@ TEST(KZVMAPParserTest, OrderedMapsKeepTheFirstOrderAndFindEveryKey)
     EXPECT_EQ(*map.find(""), 7);
 }
 
+TEST(KZVMAPParserTest, AddressesAreTrimmedOfEveryKindOfWhiteSpace)
+{
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        { "http://127.0.0.1/a", "http://127.0.0.1/a" },
+        { " \thttp://127.0.0.1/a\r\n", "http://127.0.0.1/a" },
+        // No-break spaces and line separators are white space too, though not ASCII.
+        { "\u00a0http://127.0.0.1/a\u2028", "http://127.0.0.1/a" },
+        { "\u00a0ftp://127.0.0.1/a", std::nullopt },
+        { "", std::nullopt },
+        { " ", std::nullopt },
+    };
+    for (auto& [text, expected] : cases) {
+        auto url = KZVMAPElementBase::trimmedAddressFromText(text);
+        ASSERT_EQ(url.has_value(), expected.has_value()) << text;
+        if (url) {
+            EXPECT_EQ(url->absoluteString(), *expected) << text;
+        }
+    }
+}
+
 TEST(KZVMAPParserTest, EventNumbersAndNamesAreInverse)
 {
     for (int32_t type = -1; type <= 20; ++type) {

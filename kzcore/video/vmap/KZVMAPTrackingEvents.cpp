@@ -100,6 +100,9 @@ void KZVMAPTrackingEvents::parserDidEndElementNamespaceURIQualifiedName(
             reportIssue(platform::format(
                 "Tracking for event '%@' has a bad URL: %@", m_trackingAttributeString, m_trackingContentString));
     } else if (elementName == "TrackingEvents") {
+        // The buffers of the last entry are not needed once the list is read (see KZVMAPNodeText).
+        std::string().swap(m_trackingAttributeString);
+        std::string().swap(m_trackingContentString);
         resetParserDelegateToParent();
     }
 }
