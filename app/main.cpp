@@ -157,7 +157,7 @@ void installTransport() { platform::Transport::setShared(platform::CurlTransport
 
 // The client's connections close before the sample service stops, so the service has no
 // connection left to wait for.
-void stopServing(std::unique_ptr<SampleDataService>& sampleService)
+void stopServing(const std::shared_ptr<SampleDataService>& sampleService)
 {
     platform::Transport::setShared(nullptr);
     if (sampleService)
@@ -254,8 +254,9 @@ int main(int argc, char** argv)
     BundleCopy bundleCopy(bundle, sources);
 
     platform::Value overrides = platform::Value::makeDictionary();
-    std::unique_ptr<SampleDataService> sampleService;
+    std::shared_ptr<SampleDataService> sampleService;
     std::optional<std::string> sampleAuthority;
+    NRVStartupBundle::SecureServerOrigin secureServerOrigin;
     if (options->configuration) {
         auto configuration = NRVRunHousekeeping::readConfigurationFile(*options->configuration, error);
         if (!configuration)
@@ -263,7 +264,7 @@ int main(int argc, char** argv)
         overrides = std::move(*configuration);
     } else {
         // The https listener's certificate is made once per home and kept while it is valid.
-        sampleService = std::make_unique<SampleDataService>(SampleDataService::Configuration {
+        sampleService = std::make_shared<SampleDataService>(SampleDataService::Configuration {
             .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
@@ -272,20 +273,25 @@ int main(int argc, char** argv)
         NRVRunHousekeeping::rewriteKeptSampleAddresses(
             *sampleAuthority, sampleService->secureBaseURL().substr(std::string_view("https://").size()));
         // The community-media service speaks only https; its loopback certificate is trusted
-        // through a CA file of this run, with verification on.
+        // through a CA file of this run, with verification on. Its listener, key and certificate
+        // are made only when the program first reads one of its addresses: most runs never do.
         auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";
-        if (!sampleService->writeCertificateFile(caFile))
-            return fail("the sample data service's certificate could not be written");
         platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile }));
-        overrides.set("NRVKickappsSOAPEndpoint", sampleService->secureBaseURL() + "/soap/KaSoapSvc");
-        overrides.set("NRVKickappsRESTBaseURL", sampleService->secureBaseURL() + "/rest");
+        // A read after the service is gone gets no address.
+        secureServerOrigin = [weakService = std::weak_ptr(sampleService), caFile]() -> std::optional<std::string> {
+            auto service = weakService.lock();
+            auto origin = service ? service->secureBaseURLTrustedThrough(caFile) : std::nullopt;
+            if (!origin)
+                platform::log("the sample data service's https listener or its certificate could not be made");
+            return origin;
+        };
         // The sample servers are on loopback, which needs no network interface.
         platform::Reachability::shared()->setReachableOverride(true);
     }
 
     if (auto bundleError = bundleCopy.wait())
         return fail(*bundleError);
-    if (auto bundleError = NRVStartupBundle::writeRunFiles(bundle, sources, sampleAuthority, overrides))
+    if (auto bundleError = NRVStartupBundle::writeRunFiles(bundle, sources, sampleAuthority, overrides, secureServerOrigin))
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
     platform::MainBundleImageProvider::install();

@@ -22,7 +22,6 @@ namespace {
 
 // What the class reads once, when it is first used, and keeps for the process.
 struct ClassValues {
-    platform::Value info;
     std::string guid;
 };
 
@@ -30,7 +29,6 @@ const ClassValues& classValues()
 {
     return *platform::singleton<ClassValues>([] {
         auto values = std::make_shared<ClassValues>();
-        values->info = NRVMainBundle::infoDictionary();
         auto stored = KZServiceDefaults::stringForKey(NRVSettingsService::kNRVApplicationGuid);
         if (stored && !stored->empty()) {
             values->guid = *stored;
@@ -43,11 +41,8 @@ const ClassValues& classValues()
     });
 }
 
-std::optional<std::string> infoString(const char* key)
-{
-    auto* value = classValues().info.find(key);
-    return value ? value->stringValue() : std::nullopt;
-}
+// Read key by key: the whole dictionary would make the values that wait for their first reader.
+std::optional<std::string> infoString(const char* key) { return NRVMainBundle::stringForInfoDictionaryKey(key); }
 
 } // namespace
 
@@ -432,7 +427,7 @@ std::optional<platform::URL> NRVSettingsService::appStoreURL() const
 
 bool NRVSettingsService::productionApplication() const
 {
-    auto* value = classValues().info.find("NRVProductionApp");
+    auto value = NRVMainBundle::objectForInfoDictionaryKey("NRVProductionApp");
     auto flag = value ? value->boolValue() : std::nullopt;
     return flag.value_or(false);
 }

@@ -39,11 +39,8 @@
 
 namespace {
 
-std::optional<std::string> infoString(const platform::Value& info, const char* key)
-{
-    const auto* value = info.find(key);
-    return value ? value->stringValue() : std::nullopt;
-}
+// Read key by key: the whole dictionary would make the values that wait for their first reader.
+std::optional<std::string> infoString(const char* key) { return NRVMainBundle::stringForInfoDictionaryKey(key); }
 
 bool mentionsPollen(const std::string& text)
 {
@@ -104,8 +101,7 @@ bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
     // The registry is still empty here; each core service starts when it first registers.
     KZServiceManager::sharedInstance()->startServices();
 
-    auto info = NRVMainBundle::infoDictionary();
-    auto crashReportIdentifier = infoString(info, kCrashReportIdentifierKey);
+    auto crashReportIdentifier = infoString(kCrashReportIdentifierKey);
     platform::CrashReportKit::setUpdateManagerAppIdentifier(crashReportIdentifier);
     platform::CrashReportKit::setCrashManagerAppIdentifier(crashReportIdentifier);
     platform::CrashReportKit::setUpdateManagerDelegate(
@@ -116,7 +112,7 @@ bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
 
     m_gpsManager = nullptr;
     m_lastVersion = platform::UserDefaults::standardUserDefaults()->stringForKey(kLastVersionRanKey);
-    m_currentVersion = infoString(info, "CFBundleShortVersionString").value_or(std::string());
+    m_currentVersion = infoString("CFBundleShortVersionString").value_or(std::string());
     m_applicationUpgraded = m_lastVersion && *m_lastVersion != m_currentVersion;
     m_showTutorial = !m_lastVersion || m_applicationUpgraded;
 
@@ -170,8 +166,8 @@ bool NRVIPhoneStandardAppDelegate::applicationDidFinishLaunchingWithOptions(
 
     tellRatingPromptOfForeground();
 
-    auto clientId = infoString(info, kAudienceClientIdKey);
-    auto secret = infoString(info, kAudiencePublisherSecretKey);
+    auto clientId = infoString(kAudienceClientIdKey);
+    auto secret = infoString(kAudiencePublisherSecretKey);
     if (clientId && secret) {
         platform::DispatchQueue::global()->async([clientId = *clientId, secret = *secret] {
             platform::AudienceMeasurement::startWithClientIdPublisherSecret(clientId, secret);
@@ -246,9 +242,8 @@ void NRVIPhoneStandardAppDelegate::splashScreenComplete()
 
 void NRVIPhoneStandardAppDelegate::showPushTutorialAlert()
 {
-    auto info = NRVMainBundle::infoDictionary();
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    if (infoString(info, NRVPushRegister::kNRVPushRegistrationVersionKey) != std::optional<std::string>(kPushTutorialVariant)
+    if (infoString(NRVPushRegister::kNRVPushRegistrationVersionKey) != std::optional<std::string>(kPushTutorialVariant)
         || defaults->boolForKey(kPushTutorialScreen))
         return;
     if (m_lastVersion) {

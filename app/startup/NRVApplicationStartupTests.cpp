@@ -3,11 +3,18 @@
 #include "app/data/NRVLocationManager.h"
 #include "app/data/NRVTestPlaces.h"
 #include "app/datasource/NRVDatasourceFactory.h"
+#include "app/features/lumo/KickAppsDataSource.h"
+#include "app/services/NRVMainBundle.h"
+#include "app/startup/NRVStartupBundle.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/Reachability.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Application.h"
+#include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -49,4 +56,50 @@ TEST(NRVApplicationStartup, AChosenPlaceIsKept)
     NRVApplicationStartup::ensureDefaultLocation();
     EXPECT_EQ(manager->currentLocation()->identifierAsString(), "USFL0481:1");
     EXPECT_TRUE(manager->favoriteLocations().empty());
+}
+
+// The program's start on its sample service, as `norvane` makes it: the https listener and its
+// certificate wait for the first reader of one of its addresses, which then gets a working one.
+TEST(NRVApplicationStartup, AStartThatReadsNoHttpsAddressStartsNoHttpsListenerAndMakesNoCertificate)
+{
+    platform::TestEnvironment env;
+    SampleDataService::Configuration keeping;
+    keeping.certificateFolder = env.sandbox() / "tmp" / "SampleDataService";
+    SampleDataService service(keeping);
+    ASSERT_TRUE(service.start());
+    auto caFile = env.sandbox() / "tmp" / "sample-ca.pem";
+    int originsMade = 0;
+    auto bundle = env.sandbox() / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+        service.host(), platform::Value::makeDictionary(), [&] {
+            ++originsMade;
+            return service.secureBaseURLTrustedThrough(caFile);
+        }));
+    NRVMainBundle::setFolder(bundle);
+    platform::Reachability::shared()->setReachableOverride(true);
+
+    NRVApplicationStartup::launch();
+    platform::Application::sharedApplication()->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
+    env.runUntilIdle();
+    while (!env.transport()->pendingRequests().empty()) {
+        for (auto& request : env.transport()->pendingRequests())
+            env.transport()->fail(request.identifier);
+        env.runUntilIdle();
+    }
+    EXPECT_EQ(originsMade, 0);
+    EXPECT_FALSE(std::filesystem::exists(*keeping.certificateFolder)) << "a certificate was made";
+    EXPECT_FALSE(std::filesystem::exists(caFile));
+    for (auto& request : env.transport()->requests())
+        EXPECT_EQ(request.url().rfind("https:", 0), std::string::npos) << request.url();
+
+    // The community-media service reads its addresses when it first needs them.
+    auto configuration = KickAppsDataSource::sharedInstance()->configuration();
+    auto origin = service.secureBaseURL();
+    ASSERT_EQ(origin.rfind("https://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(configuration.soapEndpoint, origin + "/soap/KaSoapSvc");
+    EXPECT_EQ(configuration.restBaseURL, origin + "/rest");
+    EXPECT_EQ(NRVMainBundle::infoDictionary()["NRVKickappsRESTBaseURL"], platform::Value(origin + "/rest"));
+    EXPECT_EQ(originsMade, 1);
+    EXPECT_TRUE(std::filesystem::exists(*keeping.certificateFolder / "certificate.pem"));
+    EXPECT_TRUE(std::filesystem::exists(caFile));
 }

@@ -400,8 +400,45 @@ std::optional<std::string> prepareCopy(const std::filesystem::path& destination,
     return copySources(destination, sources, *listing);
 }
 
+// Takes the texts that name the sample https server out of `info` and makes the bundles of
+// `destination` answer them, with the origin put in, when one of them is first read. Without an
+// origin, an earlier run's deferred values are dropped.
+static void deferSecureServerAddresses(
+    const std::filesystem::path& destination, platform::Value& info, SecureServerOrigin origin)
+{
+    std::vector<std::string> keys;
+    platform::Value::Dictionary paths;
+    if (origin) {
+        std::string_view placeholder = kSecureSampleServerOrigin;
+        for (auto& [key, value] : *info.dictionary()) {
+            auto* name = key.string();
+            auto* text = value.string();
+            if (name && text && text->starts_with(placeholder)) {
+                keys.push_back(*name);
+                paths.set(key, platform::Value(text->substr(placeholder.size())));
+            }
+        }
+        for (auto& key : keys)
+            info.mutableDictionary()->remove(platform::Value(key));
+    }
+    if (keys.empty()) {
+        platform::Bundle::setDeferredInfoValuesForPath(destination, {}, {});
+        return;
+    }
+    platform::Bundle::setDeferredInfoValuesForPath(destination, std::move(keys),
+        [paths = std::move(paths), origin = std::move(origin)] {
+            platform::Value::Dictionary values;
+            if (auto made = origin()) {
+                for (auto& [key, path] : paths)
+                    values.set(key, platform::Value(*made + *path.string()));
+            }
+            return values;
+        });
+}
+
 std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources& sources,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides)
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
+    SecureServerOrigin secureServerOrigin)
 {
     auto& source = sources.applicationResources;
     auto resources = platform::Bundle::bundleWithPath(source);
@@ -419,6 +456,7 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
     }
     info = infoDictionaryWithOverrides(info, platform::Value(std::move(written)));
     platform::Bundle::setInfoDictionaryOverridesForPath(destination, std::move(secrets));
+    deferSecureServerAddresses(destination, info, std::move(secureServerOrigin));
     std::string description;
     auto bytes = platform::PropertyList::write(info, platform::PropertyList::Format::XML, &description);
     if (!bytes)
@@ -439,11 +477,12 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
 }
 
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides)
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
+    SecureServerOrigin secureServerOrigin)
 {
     if (auto failure = prepareCopy(destination, sources))
         return failure;
-    return writeRunFiles(destination, sources, serverAuthority, overrides);
+    return writeRunFiles(destination, sources, serverAuthority, overrides, std::move(secureServerOrigin));
 }
 
 } // namespace NRVStartupBundle

@@ -3,6 +3,7 @@
 #include "platform/values/Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,13 @@ inline constexpr const char* kRunFileNames[] = { "StormDeskImages.plist", "Image
 // by `configuredOrigin` when given, else removed, so what is left is a path that nothing sends to.
 std::string textWithServers(
     std::string text, const std::optional<std::string>& authority, const std::optional<std::string>& configuredOrigin);
+
+// The origin that the Info.plist's addresses of the sample https server use.
+inline constexpr const char* kSecureSampleServerOrigin = "https://127.0.0.1:8443";
+
+// The origin of the sample https server, asked for when an address of it is first read; nothing
+// when it cannot serve.
+using SecureServerOrigin = std::function<std::optional<std::string>()>;
 
 // The file inside a copy that names what it was made from.
 inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
@@ -73,11 +81,17 @@ std::optional<std::string> prepareCopy(const std::filesystem::path& destination,
 // resources that name the sample servers, made again from their sources on every call. Secret keys
 // of `overrides` are not written: the bundles of `destination` answer them from memory, so no API
 // key given at start lands in a file.
+// With `secureServerOrigin`, the Info.plist texts that begin with the sample https server's
+// placeholder origin are not written either: the bundles of `destination` make them with the
+// origin it answers when one of them is first read (and leave them out when it answers nothing),
+// so a run that never reads one never starts that server.
 std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources&,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides);
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
+    SecureServerOrigin secureServerOrigin = {});
 
 // `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides);
+    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
+    SecureServerOrigin secureServerOrigin = {});
 
 } // namespace NRVStartupBundle

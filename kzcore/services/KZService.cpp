@@ -191,8 +191,9 @@ void KZService::storeMode(unsigned mode) const
 
 std::optional<platform::Value> KZService::infoDictionaryAddresses(const std::string& className)
 {
-    auto* entry = platform::Bundle::mainBundle()->infoDictionary().find(std::string_view(className));
-    if (!entry)
+    // By key: the whole dictionary would make the values that wait for their first reader.
+    auto& entry = platform::Bundle::mainBundle()->objectForInfoDictionaryKey(className);
+    if (entry.isNull())
         return std::nullopt;
-    return *entry;
+    return entry;
 }

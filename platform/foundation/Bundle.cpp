@@ -12,6 +12,20 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+struct Bundle::DeferredValues {
+    std::vector<std::string> keys;
+    std::function<Value::Dictionary()> make;
+    std::once_flag once;
+    Value::Dictionary made;
+
+    bool defers(std::string_view key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+    const Value::Dictionary& values()
+    {
+        std::call_once(once, [this] { made = make(); });
+        return made;
+    }
+};
+
 namespace {
 
     // The main bundle's folder, and the Info.plist entries that bundles answer from memory.
@@ -20,6 +34,7 @@ namespace {
         fs::path path;
         std::shared_ptr<Bundle> bundle;
         std::map<fs::path, Value::Dictionary> infoOverrides;
+        std::map<fs::path, std::shared_ptr<Bundle::DeferredValues>> deferredInfo;
     };
 
     MainBundleSetting& mainBundleSetting()
@@ -31,6 +46,7 @@ namespace {
                 made->path.clear();
                 made->bundle = nullptr;
                 made->infoOverrides.clear();
+                made->deferredInfo.clear();
             });
             return made;
         }();
@@ -235,7 +251,22 @@ void Bundle::setInfoDictionaryOverridesForPath(const fs::path& path, Value::Dict
         setting.infoOverrides[path.lexically_normal()] = std::move(overrides);
 }
 
-const Value::Dictionary& Bundle::infoDictionary() const
+void Bundle::setDeferredInfoValuesForPath(
+    const fs::path& path, std::vector<std::string> keys, std::function<Value::Dictionary()> make)
+{
+    auto& setting = mainBundleSetting();
+    std::lock_guard lock(setting.lock);
+    if (keys.empty() || !make) {
+        setting.deferredInfo.erase(path.lexically_normal());
+        return;
+    }
+    auto deferred = std::make_shared<DeferredValues>();
+    deferred->keys = std::move(keys);
+    deferred->make = std::move(make);
+    setting.deferredInfo[path.lexically_normal()] = std::move(deferred);
+}
+
+const Value::Dictionary& Bundle::storedInfo() const
 {
     std::lock_guard lock(m_lock);
     if (!m_info) {
@@ -247,20 +278,47 @@ const Value::Dictionary& Bundle::infoDictionary() const
                 m_info = *value->dictionary();
             auto& setting = mainBundleSetting();
             std::lock_guard overridesLock(setting.lock);
-            if (auto found = setting.infoOverrides.find(m_path.lexically_normal()); found != setting.infoOverrides.end()) {
+            auto path = m_path.lexically_normal();
+            if (auto found = setting.infoOverrides.find(path); found != setting.infoOverrides.end()) {
                 for (auto& [key, entry] : found->second)
                     m_info->set(key, entry);
             }
+            if (auto found = setting.deferredInfo.find(path); found != setting.deferredInfo.end())
+                m_deferred = found->second;
         }
     }
     return *m_info;
 }
 
-const Value& Bundle::objectForInfoDictionaryKey(std::string_view key) const { return infoDictionary()[key]; }
+const Value::Dictionary& Bundle::infoDictionary() const
+{
+    auto& stored = storedInfo();
+    if (!m_deferred)
+        return stored;
+    // Made outside the bundle's lock: making them may read bundles too.
+    auto& made = m_deferred->values();
+    std::lock_guard lock(m_lock);
+    if (!m_wholeInfo) {
+        m_wholeInfo = stored;
+        for (auto& key : m_deferred->keys) {
+            if (auto* value = made.find(key))
+                m_wholeInfo->set(key, *value);
+            else
+                m_wholeInfo->remove(key);
+        }
+    }
+    return *m_wholeInfo;
+}
+
+const Value& Bundle::objectForInfoDictionaryKey(std::string_view key) const
+{
+    auto& stored = storedInfo();
+    return m_deferred && m_deferred->defers(key) ? infoDictionary()[key] : stored[key];
+}
 
 std::optional<std::string> Bundle::bundleIdentifier() const
 {
-    return infoDictionary().optionalString("CFBundleIdentifier");
+    return objectForInfoDictionaryKey("CFBundleIdentifier").stringValue();
 }
 
 std::vector<std::string> Bundle::localizations() const
@@ -299,7 +357,7 @@ std::vector<std::string> Bundle::preferredLocalizations() const
         if (cut != std::string::npos)
             choose(language.substr(0, cut));
     }
-    choose(infoDictionary().optionalString("CFBundleDevelopmentRegion").value_or("en"));
+    choose(objectForInfoDictionaryKey("CFBundleDevelopmentRegion").stringValue().value_or("en"));
     choose("Base");
     return chosen;
 }

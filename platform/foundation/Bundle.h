@@ -3,6 +3,7 @@
 #include "platform/values/Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,19 @@ public:
     // before the bundle is first read; an empty dictionary removes them.
     static void setInfoDictionaryOverridesForPath(const std::filesystem::path&, Value::Dictionary);
 
-    // Info.plist (XML or binary) with the path's overrides; empty when missing or damaged.
+    // Info.plist entries of the bundles of `path` that are made only when one of them is first read
+    // (by key, or with the whole dictionary): `keys` name them and `make` answers them all at once,
+    // once for every bundle of the path, on the first thread that reads one. A key that `make`
+    // leaves out reads as missing. They stand over the file's entries and the overrides. A value
+    // that is dear to make (a server that starts when its address is handed out) waits this way
+    // for a reader that needs it. Set before the bundle is first read; no keys remove them.
+    static void setDeferredInfoValuesForPath(
+        const std::filesystem::path&, std::vector<std::string> keys, std::function<Value::Dictionary()> make);
+    // One path's deferred values, shared by its bundles (kept where bundles are made).
+    struct DeferredValues;
+
+    // Info.plist (XML or binary) with the path's overrides and its deferred values (which this
+    // makes); empty when missing or damaged.
     const Value::Dictionary& infoDictionary() const;
     const Value& objectForInfoDictionaryKey(std::string_view key) const;
     std::optional<std::string> bundleIdentifier() const;
@@ -63,10 +76,15 @@ public:
 
 private:
     const std::map<std::string, std::string>& stringTable(const std::string& table) const;
+    // The file's entries with the overrides, without the deferred values.
+    const Value::Dictionary& storedInfo() const;
 
     std::filesystem::path m_path;
     mutable std::mutex m_lock;
     mutable std::optional<Value::Dictionary> m_info;
+    // The stored entries with the deferred values, once something read the whole dictionary.
+    mutable std::optional<Value::Dictionary> m_wholeInfo;
+    mutable std::shared_ptr<DeferredValues> m_deferred;
     mutable std::map<std::string, std::map<std::string, std::string>> m_tables;
 };
 

@@ -34,6 +34,33 @@ namespace {
         EXPECT_EQ(Bundle::bundleWithPath(kBundle / "Nothing.bundle"), nullptr);
     }
 
+    // Deferred entries are made once, together, by the first read of one of them or of the whole
+    // dictionary; other reads leave them unmade, and an entry that the maker leaves out is missing.
+    TEST(BundleTests, DeferredInfoValuesAreMadeOnceWhenOneIsFirstRead)
+    {
+        TestEnvironment env;
+        int made = 0;
+        Bundle::setDeferredInfoValuesForPath(kBundle, { "SampleService", "Later" }, [&made] {
+            ++made;
+            Value::Dictionary values;
+            values.set(Value("Later"), Value("https://127.0.0.1:8443"));
+            return values;
+        });
+        Bundle::setMainBundlePath(kBundle);
+        auto bundle = Bundle::mainBundle();
+        EXPECT_EQ(bundle->bundleIdentifier(), "com.example.testapp");
+        EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"), Value("4.2.1"));
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(bundle->objectForInfoDictionaryKey("Later"), Value("https://127.0.0.1:8443"));
+        EXPECT_EQ(made, 1);
+        EXPECT_TRUE(bundle->objectForInfoDictionaryKey("SampleService").isNull()) << "left out: missing";
+        auto other = Bundle::bundleWithPath(kBundle);
+        EXPECT_EQ(other->infoDictionary()["Later"], Value("https://127.0.0.1:8443"));
+        EXPECT_FALSE(other->infoDictionary().contains("SampleService"));
+        EXPECT_EQ(other->infoDictionary()["CFBundleIdentifier"], Value("com.example.testapp"));
+        EXPECT_EQ(made, 1) << "made once for every bundle of the path";
+    }
+
     TEST(BundleTests, MainBundleIsResetBetweenTests)
     {
         TestEnvironment env;

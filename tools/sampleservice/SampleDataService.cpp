@@ -222,6 +222,16 @@ bool SampleDataService::writeCertificateFile(const std::filesystem::path& path) 
     return m_implementation->m_certificate->writeCertificateFile(path);
 }
 
+std::optional<std::string> SampleDataService::secureBaseURLTrustedThrough(const std::filesystem::path& caFile) const
+{
+    if (!writeCertificateFile(caFile))
+        return std::nullopt;
+    auto address = secureBaseURL();
+    if (address.empty())
+        return std::nullopt;
+    return address;
+}
+
 void SampleDataService::failPath(std::string path, int statusCode)
 {
     std::lock_guard lock(m_implementation->m_lock);

@@ -88,6 +88,9 @@ public:
     // Writes the certificate of the https listener as a CA file for the client (a file that holds it
     // already is left as it is); false while not running or when it cannot be written.
     bool writeCertificateFile(const std::filesystem::path&) const;
+    // `secureBaseURL` once `writeCertificateFile` has written the CA file that a client needs to
+    // reach it; nothing while not running or when the file cannot be written.
+    std::optional<std::string> secureBaseURLTrustedThrough(const std::filesystem::path& caFile) const;
 
     // Switches per path. A path is compared as requested, without its query; a path ending in "*"
     // covers every path that begins with the rest. Switches hold until cleared, across restarts.

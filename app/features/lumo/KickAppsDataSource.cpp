@@ -92,9 +92,20 @@ std::shared_ptr<KickAppsDataSource> KickAppsDataSource::sharedInstance()
     return platform::singleton<KickAppsDataSource>([] { return std::make_shared<KickAppsDataSource>(); });
 }
 
-KickAppsDataSource::KickAppsDataSource()
-    : m_configuration(Configuration::fromInfoPlist())
+KickAppsDataSource::KickAppsDataSource() = default;
+
+const KickAppsDataSource::Configuration& KickAppsDataSource::configuration() const
 {
+    std::lock_guard lock(m_configurationLock);
+    if (!m_configuration)
+        m_configuration = Configuration::fromInfoPlist();
+    return *m_configuration;
+}
+
+void KickAppsDataSource::setConfiguration(Configuration configuration)
+{
+    std::lock_guard lock(m_configurationLock);
+    m_configuration = std::move(configuration);
 }
 
 std::weak_ptr<KickAppsDataSource> KickAppsDataSource::weakSelf() { return sharedAs<KickAppsDataSource>(); }
@@ -107,7 +118,7 @@ std::string KickAppsDataSource::soapRequest(const std::string& requestName, cons
         return platform::escapeXMLText(platform::escapeXMLAttributeValue(value));
     };
     auto attribute = [](const std::string& value) { return platform::escapeXMLAttributeValue(value); };
-    auto& configuration = m_configuration;
+    auto& configuration = this->configuration();
     std::string soap = "<?xml version='1.0' encoding='UTF-8'?>\n";
     soap += "<SOAP-ENV:Envelope xmlns:SOAP-ENV='http://schemas.xmlsoap.org/soap/envelope/'";
     soap += platform::format(" xmlns:ns1='%@' xmlns:ns2='%@'>", attribute(configuration.servicesNamespace),
@@ -186,7 +197,7 @@ void KickAppsDataSource::reportUploadFailedLater()
 void KickAppsDataSource::sendSOAP(
     const std::string& requestName, const Parameters& memberParameters, std::function<void(const std::string&)> success)
 {
-    auto url = credentialURL(m_configuration.soapEndpoint, "SOAP endpoint");
+    auto url = credentialURL(configuration().soapEndpoint, "SOAP endpoint");
     if (!url) {
         reportLoginFailedLater();
         return;
@@ -258,16 +269,16 @@ void KickAppsDataSource::getAssetsForUserWithStartAndAmountAssetTypeToken(
         reportLoginFailedLater();
         return;
     }
-    auto url = credentialURL(platform::format("%@/user/media/%@/%@", m_configuration.restBaseURL,
+    auto url = credentialURL(platform::format("%@/user/media/%@/%@", configuration().restBaseURL,
                                  platform::percentEscapeURIComponent(member),
-                                 platform::percentEscapeURIComponent(m_configuration.siteID)),
+                                 platform::percentEscapeURIComponent(configuration().siteID)),
         "media list");
     if (!url) {
         reportLoginFailedLater();
         return;
     }
     platform::HTTPRequest request(*url);
-    request.setFormFields({ { "t", *token }, { "mediaType", assetType }, { "developerKey", m_configuration.developerKey } });
+    request.setFormFields({ { "t", *token }, { "mediaType", assetType }, { "developerKey", configuration().developerKey } });
     request.setTimeoutInterval(kMediaListTimeout);
     request.headers().set("Content-Length", std::to_string(request.body().size()));
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
@@ -366,15 +377,15 @@ std::shared_ptr<LMAsset> KickAppsDataSource::parseLumoDictionary(const platform:
             return platform::percentEscapeURIComponent(value.value_or("(null)"));
         };
         auto title = asset->title() ? std::optional<std::string>(replaceAll(*asset->title(), " ", "-")) : std::nullopt;
-        asset->setLink(platform::format("%@/_%@/video/%@/%@.html", m_configuration.photoSiteURL, segment(title),
-            segment(asset->mediaID()), segment(m_configuration.siteID)));
+        asset->setLink(platform::format("%@/_%@/video/%@/%@.html", configuration().photoSiteURL, segment(title),
+            segment(asset->mediaID()), segment(configuration().siteID)));
     }
 
     // The preview's address without its ".jpg" is the base of every picture size; too short a
     // preview gives no pictures rather than an address cut before its start.
     std::optional<std::string> pictureBase;
     if (auto preview = itemText(item, "pathToPreview"); preview && preview->size() >= 4) {
-        auto base = platform::format("%@/%@", m_configuration.mediaImageBaseURL, preview->substr(0, preview->size() - 4));
+        auto base = platform::format("%@/%@", configuration().mediaImageBaseURL, preview->substr(0, preview->size() - 4));
         if (isHTTPAddress(base))
             pictureBase = base;
     }
@@ -422,9 +433,9 @@ void KickAppsDataSource::uploadMediaWithFormRequest(const platform::Value::Dicti
 {
     platform::log("uploadMediaWithFormRequest:");
     std::string mediaType = text(media, "mediaType");
-    auto url = credentialURL(platform::format("%@/upload/%@/%@", m_configuration.restBaseURL,
+    auto url = credentialURL(platform::format("%@/upload/%@/%@", configuration().restBaseURL,
                                  platform::percentEscapeURIComponent(mediaType),
-                                 platform::percentEscapeURIComponent(m_configuration.siteID)),
+                                 platform::percentEscapeURIComponent(configuration().siteID)),
         "upload");
     if (!url) {
         reportUploadFailedLater();
@@ -446,14 +457,14 @@ void KickAppsDataSource::uploadMediaWithFormRequest(const platform::Value::Dicti
 
 void KickAppsDataSource::uploadMediaWithClient(const platform::Value::Dictionary& media)
 {
-    auto base = credentialURL(m_configuration.restBaseURL, "upload");
+    auto base = credentialURL(configuration().restBaseURL, "upload");
     if (!base) {
         reportUploadFailedLater();
         return;
     }
     std::string mediaType = text(media, "mediaType");
     std::string path = platform::format("%@/upload/%@/%@", base->path(), platform::percentEscapeURIComponent(mediaType),
-        platform::percentEscapeURIComponent(m_configuration.siteID));
+        platform::percentEscapeURIComponent(configuration().siteID));
     auto parameters = uploadFields(media);
     std::vector<std::string> keys;
     std::vector<std::string> values;

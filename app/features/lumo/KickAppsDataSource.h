@@ -3,6 +3,7 @@
 #include "app/features/lumo/LumoDataSource.h"
 #include "platform/net/FormRequest.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,11 +60,12 @@ public:
 
     static std::shared_ptr<KickAppsDataSource> sharedInstance();
 
-    // Reads its configuration from the Info.plist.
+    // Reads its configuration from the Info.plist when it first needs it: the service's addresses
+    // may be values that are made only when they are first read.
     KickAppsDataSource();
 
-    const Configuration& configuration() const { return m_configuration; }
-    void setConfiguration(Configuration configuration) { m_configuration = std::move(configuration); }
+    const Configuration& configuration() const;
+    void setConfiguration(Configuration);
 
     // The SOAP request of sign-in ("signInRegisterUser") or registration ("registerNewUser") with
     // the member's parameters in order. Every inserted value is escaped for where it lands.
@@ -113,5 +115,6 @@ private:
     void reportUploadFailedLater();
     std::weak_ptr<KickAppsDataSource> weakSelf();
 
-    Configuration m_configuration;
+    mutable std::mutex m_configurationLock;
+    mutable std::optional<Configuration> m_configuration;
 };
