@@ -68,7 +68,7 @@ void ActivityViewController::loadView()
     root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
     auto panel = std::make_shared<View>(Rect { 0, 0, screen.width, 0 });
-    panel->setBackgroundColor(Color::fromBytes(30, 30, 36, 0.94));
+    panel->setBackgroundColor(Color::fromBytes(30, 30, 36));
     panel->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
     std::weak_ptr<Object> weakSelf = weak_from_this();
     double y = kMargin;
