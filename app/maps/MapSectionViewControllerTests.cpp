@@ -447,3 +447,25 @@ TEST(MapSectionViewController, AClosedPopupNoLongerHearsConfigurations)
 }
 
 } // namespace
+
+// Every layer's legend, whatever its scale, lies in the header between the back button (ending at
+// x 88) and the refresh button (starting at x 232), so neither is covered.
+TEST(MapSectionViewController, EveryLegendLiesBetweenTheHeaderButtons)
+{
+    TabFixture f;
+    f.show();
+    for (const char* layer : { "radar", "eurorad", "future_radar_ff", "satrad", "future_satrad_ff", "sat", "temp",
+             "feelslike", "rain", "future_rain_ff", "snow", "future_snow_ff", "uv" }) {
+        f.tab->layerSelectedWithName(layer);
+        auto legend = f.tab->currentLegendView();
+        ASSERT_TRUE(legend) << layer;
+        EXPECT_EQ(legend->superview(), f.tab->legendContainer) << layer;
+        auto frame = legend->convertRectToView(legend->bounds(), f.tab->legendContainer.get());
+        EXPECT_GE(frame.minX(), 88) << layer;
+        EXPECT_LE(frame.maxX(), 232) << layer;
+        EXPECT_GE(frame.minY(), 0) << layer;
+        EXPECT_LE(frame.maxY(), f.tab->legendContainer->bounds().height()) << layer;
+        for (const auto& part : legend->subviews())
+            EXPECT_LE(part->frame().maxX(), legend->bounds().width()) << layer;
+    }
+}

@@ -57,6 +57,9 @@ constexpr double kCreditsShownAfter = 12;
 
 // The longest a picture waits for the animations on the window to end.
 constexpr double kAnimationsWaitLimit = 5;
+// How long the window must stay without animations, and how many chained steps are waited for.
+constexpr double kQuietTurn = 0.05;
+constexpr int kAnimationChainLimit = 10;
 
 // Whether an animation that ends (not a spinner's, which repeats for ever) runs in the view or
 // below it.
@@ -459,8 +462,18 @@ bool NRVScreenshotRun::screenshot(const std::string& name)
     // A picture shows where the screen's animations end (bars grown, pages slid in), not a moment
     // of them.
     auto window = m_driver.window();
-    if (window && !m_pump([&window] { return !isAnimating(*window); }, kAnimationsWaitLimit))
-        m_log("animations still run on the window; " + name + " is taken during them");
+    // An animation's completion runs on a later turn and may start the next step of a chain (a panel
+    // that grows, then fills), so the window counts as still only once a short turn after the last
+    // animation ended has started no other.
+    for (int attempt = 0; window && attempt < kAnimationChainLimit; ++attempt) {
+        if (!m_pump([&window] { return !isAnimating(*window); }, kAnimationsWaitLimit)) {
+            m_log("animations still run on the window; " + name + " is taken during them");
+            break;
+        }
+        settle(kQuietTurn);
+        if (!isAnimating(*window))
+            break;
+    }
     return photographNow(name);
 }
 

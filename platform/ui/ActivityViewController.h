@@ -55,6 +55,16 @@ public:
     // The user closes the sheet without choosing.
     bool cancel();
 
+    // The title the sheet shows for an activity: a built-in one's name, or the type itself for the
+    // application's own.
+    static std::string titleForActivityType(const std::string&);
+    // The sheet as the phone shows it: the screen dimmed, and from the bottom a panel with one
+    // button for each offered activity and a Cancel button. Each button is named for tests by
+    // "activity:<type>", the last by "activity:cancel".
+    void loadView() override;
+    // The panel at the bottom of the screen, once the view is loaded.
+    std::shared_ptr<View> sheetView() const { return m_sheetView; }
+
     // The share sheet the controller presents now, if any.
     static std::shared_ptr<ActivityViewController> presentedBy(const ViewController&);
 
@@ -66,6 +76,7 @@ private:
     std::vector<std::string> m_excludedActivityTypes;
     CompletionHandler m_completionHandler;
     bool m_finished { false };
+    std::shared_ptr<View> m_sheetView;
 };
 
 } // namespace platform

@@ -4,12 +4,15 @@
 // and looked at by eye before they are committed.
 
 #include "platform/graphics/Image.h"
+#include "platform/intl/Screen.h"
 #include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
@@ -232,4 +235,60 @@ TEST(ScreenPictures, StatusBarOverTheKeyWindow)
     auto other = std::make_shared<Window>(Rect { 0, 0, 320, 60 });
     other->setBackgroundColor(Color::whiteColor());
     EXPECT_EQ(ScreenRenderer::overlaysForWindow(*other).size(), 0u);
+}
+
+TEST(ScreenPictures, ShareSheetRisesFromTheBottomWithItsActivitiesAndCancel)
+{
+    TestEnvironment env;
+    auto window = Window::createWithScreenBounds();
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(Color::fromBytes(40, 110, 190));
+    env.runUntilIdle();
+
+    std::vector<std::pair<std::optional<std::string>, bool>> answers;
+    auto present = [&] {
+        auto sheet = ActivityViewController::create({ std::string("Storm warning") }, { "activity.open-in-app" });
+        sheet->setExcludedActivityTypes({ ActivityTypePostToWeibo, ActivityTypePrint, ActivityTypeAssignToContact,
+            ActivityTypeSaveToCameraRoll, ActivityTypeCopyToPasteboard });
+        sheet->setCompletionHandler(
+            [&answers](const std::optional<std::string>& type, bool completed) { answers.push_back({ type, completed }); });
+        root->presentViewControllerAnimatedCompletion(sheet, true);
+        env.fastForwardBy(1);
+        return sheet;
+    };
+    auto sheet = present();
+    ASSERT_EQ(ActivityViewController::presentedBy(*root), sheet);
+
+    // The panel stands on the bottom of the screen, every button inside it and on screen.
+    auto screen = Screen::bounds();
+    Rect panel = sheet->sheetView()->convertRectToView(sheet->sheetView()->bounds(), window.get());
+    EXPECT_EQ(panel.maxY(), screen.height);
+    EXPECT_GT(panel.minY(), screen.height / 3);
+    ScreenDriver driver(window);
+    for (auto identifier : { "activity:activity.message", "activity:activity.mail", "activity:activity.post-to-facebook",
+             "activity:activity.post-to-twitter", "activity:activity.open-in-app", "activity:cancel" }) {
+        auto button = driver.findViewByIdentifier(identifier);
+        ASSERT_TRUE(button) << identifier;
+        Rect frame = button->convertRectToView(button->bounds(), window.get());
+        EXPECT_TRUE(panel.contains(frame.origin) && frame.maxY() <= panel.maxY()) << identifier;
+    }
+    EXPECT_FALSE(driver.findViewByIdentifier("activity:activity.print"));
+    EXPECT_EQ(ScreenDriver::textOfView(*driver.findViewByIdentifier("activity:activity.mail")), "Mail");
+
+    auto image = ScreenRenderer::renderWindowImage(*window, 2);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(matchesReferencePicture(*image, kFolder + "/ShareSheet.png"));
+
+    // Cancel closes the sheet with no activity; an activity's button completes with it.
+    EXPECT_TRUE(driver.tapIdentifier("activity:cancel"));
+    env.fastForwardBy(1);
+    EXPECT_FALSE(ActivityViewController::presentedBy(*root));
+    sheet = present();
+    EXPECT_TRUE(driver.tapText("Mail"));
+    env.fastForwardBy(1);
+    EXPECT_FALSE(ActivityViewController::presentedBy(*root));
+    using Answer = std::pair<std::optional<std::string>, bool>;
+    EXPECT_EQ(answers, (std::vector<Answer> { { std::nullopt, false }, { std::string(ActivityTypeMail), true } }));
 }

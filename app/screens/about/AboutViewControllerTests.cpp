@@ -22,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -196,6 +198,29 @@ TEST(AboutViewController, APinchRollsTheCreditsOnceWithMusicAndCloseWaitsForTheE
     EXPECT_EQ(f.about->creditViews().size(), 25u);
     EXPECT_EQ(platform::AudioPlayer::playedFiles().size(), 1u);
     f.env.fastForwardBy(20);
+    // The column is one opaque band the colour of the screen: passing over the logo, the version
+    // and the links, it covers them, so no text of the screen shows through a credit's.
+    for (const auto& credit : credits) {
+        auto fill = credit->backgroundColor();
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(*fill, f.about->view()->backgroundColor());
+    }
+    auto version = f.about->applicationVersion->convertRectToView(f.about->applicationVersion->bounds(), f.window.get());
+    // Where the column stands now, 20 s into its roll: one credit lies over the version, drawn
+    // above the page that holds it.
+    auto screenView = f.about->view();
+    std::shared_ptr<IndividualCreditView> covering;
+    for (const auto& credit : credits) {
+        if (screenView->convertRectToView(credit->layer()->presentationFrame(), f.window.get()).contains(version.center()))
+            covering = credit;
+    }
+    ASSERT_TRUE(covering) << "no credit passes over the version after 20 s";
+    const auto& order = screenView->subviews();
+    auto indexOf = [&](const platform::View* view) {
+        return std::find_if(order.begin(), order.end(), [view](const auto& v) { return v.get() == view; }) - order.begin();
+    };
+    ASSERT_TRUE(f.about->applicationVersion->isDescendantOfView(f.about->scrollView.get()));
+    EXPECT_GT(indexOf(covering.get()), indexOf(f.about->scrollView.get()));
     f.screenshot("AboutCredits.png");
     EXPECT_TRUE(f.driver.tapIdentifier("aboutClose"));
     EXPECT_EQ(f.root->calls, Strings { "display AboutViewController" });
