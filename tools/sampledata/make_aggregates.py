@@ -3,7 +3,9 @@
 
 Every date in them is epoch seconds counted from REFERENCE (2025-06-15 12:00:00 UTC, the test
 environment's start date), so tests see fixed values; the sample data service moves every date
-key listed in DATE_KEYS by (now - REFERENCE) to serve them as current. Run it again after changing
+key listed in DATE_KEYS by (now - REFERENCE), in whole hours, to serve them as current, and dates
+the daily forecasts, narratives and sun times again for each place's present local dates by the
+rules below (DAY_STARTS, NIGHT_STARTS, DAY_PART_ENDS). Run it again after changing
 it: the output is deterministic.
 """
 import datetime
