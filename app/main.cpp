@@ -242,7 +242,9 @@ int main(int argc, char** argv)
         scheduler.useVirtualClock();
     platform::Sandbox::setHome(options->home);
     auto logFile = platform::Sandbox::library() / "norvane.log";
-    platform::logToFile(logFile);
+    // The run's own lines only: those of an earlier run (of this or an older build) are kept in
+    // "norvane.log.1" and never read as this run's.
+    platform::logToNewFile(logFile);
     // Downloads of a run that was killed left their temporary files behind.
     NRVRunHousekeeping::sweepTemporaryFiles();
     installTransport();

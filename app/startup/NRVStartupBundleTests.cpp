@@ -293,6 +293,11 @@ TEST(NRVStartupBundle, DrawnPicturesFillInWhatTheResourcesLack)
     ASSERT_FALSE(NRVStartupBundle::prepareCopy(copy, tree.sources));
     EXPECT_FALSE(fs::exists(copy / "4_day.jpg"));
     EXPECT_TRUE(fs::exists(copy / "picture.png"));
+
+    // A home whose copy was made by a build that drew no pictures takes them in at the next start.
+    SourceTree drawing(env.sandbox() / "sources");
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(copy, drawing.sources));
+    EXPECT_EQ(readText(copy / "4_day.jpg"), "drawn background");
 }
 
 // On the embedded default the program sends only to its sample service: every loopback address of

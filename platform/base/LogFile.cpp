@@ -13,10 +13,13 @@ namespace {
 
     class BoundedLogFile {
     public:
-        BoundedLogFile(std::filesystem::path file, uint64_t maximumBytes)
+        BoundedLogFile(std::filesystem::path file, uint64_t maximumBytes, bool startsNewFile)
             : m_file(std::move(file))
             , m_maximumBytes(maximumBytes)
         {
+            std::error_code error;
+            if (startsNewFile && std::filesystem::file_size(m_file, error) > 0 && !error)
+                moveAside();
             open();
         }
 
@@ -42,11 +45,16 @@ namespace {
         void rotate()
         {
             m_stream.close();
+            moveAside();
+            open();
+        }
+
+        void moveAside()
+        {
             std::error_code error;
             std::filesystem::rename(m_file, previousLogFilePath(m_file), error);
             if (error)
                 std::filesystem::remove(m_file, error);
-            open();
         }
 
         std::mutex m_lock;
@@ -65,10 +73,24 @@ std::filesystem::path previousLogFilePath(const std::filesystem::path& file)
     return previous;
 }
 
+namespace {
+
+    void logToBoundedFile(const std::filesystem::path& file, uint64_t maximumBytes, bool startsNewFile)
+    {
+        auto sink = std::make_shared<BoundedLogFile>(file, maximumBytes, startsNewFile);
+        setLogSink([sink](std::string_view line) { sink->write(line); });
+    }
+
+} // namespace
+
 void logToFile(const std::filesystem::path& file, uint64_t maximumBytes)
 {
-    auto sink = std::make_shared<BoundedLogFile>(file, maximumBytes);
-    setLogSink([sink](std::string_view line) { sink->write(line); });
+    logToBoundedFile(file, maximumBytes, false);
+}
+
+void logToNewFile(const std::filesystem::path& file, uint64_t maximumBytes)
+{
+    logToBoundedFile(file, maximumBytes, true);
 }
 
 } // namespace platform

@@ -20,6 +20,9 @@ inline constexpr uint64_t kDefaultMaximumLogFileBytes = 1024 * 1024;
 // file past `maximumBytes`, the file becomes "<name>.1" (replacing the previous one) and a new
 // file starts. So the log never holds more than about twice the bound on disk.
 void logToFile(const std::filesystem::path& file, uint64_t maximumBytes = kDefaultMaximumLogFileBytes);
+// The same for a run that keeps a log of its own: what the file holds from an earlier run becomes
+// "<name>.1" first, so that the file holds this run's lines only and none of an older program's.
+void logToNewFile(const std::filesystem::path& file, uint64_t maximumBytes = kDefaultMaximumLogFileBytes);
 
 // "<file>.1".
 std::filesystem::path previousLogFilePath(const std::filesystem::path& file);

@@ -62,6 +62,23 @@ TEST_F(LogFileTest, TheFileRotatesToOnePreviousFilePastItsBound)
     EXPECT_EQ(files, 2u) << "one previous file only";
 }
 
+TEST_F(LogFileTest, ARunOfItsOwnStartsANewFileAndKeepsTheEarlierRunsAsThePreviousFile)
+{
+    auto file = m_folder / "norvane.log";
+    std::ofstream(file) << "Default background 4_day.jpg could not be loaded\n";
+    platform::logToNewFile(file, 1000);
+    platform::log("this run");
+    EXPECT_EQ(contents(file), "this run\n");
+    EXPECT_EQ(contents(platform::previousLogFilePath(file)), "Default background 4_day.jpg could not be loaded\n");
+
+    // An empty or missing file leaves the previous one as it is.
+    fs::remove(file);
+    platform::logToNewFile(file, 1000);
+    platform::log("next run");
+    EXPECT_EQ(contents(file), "next run\n");
+    EXPECT_EQ(contents(platform::previousLogFilePath(file)), "Default background 4_day.jpg could not be loaded\n");
+}
+
 TEST(Log, ALongLineKeepsItsStartAndStatesItsLength)
 {
     platform::LogCapture capture;

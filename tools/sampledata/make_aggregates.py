@@ -3,7 +3,9 @@
 
 Every date in them is epoch seconds counted from REFERENCE (2025-06-15 12:00:00 UTC, the test
 environment's start date), so tests see fixed values; the sample data service moves every date
-key listed in DATE_KEYS by (now - REFERENCE) to serve them as current. Run it again after changing
+key listed in DATE_KEYS by (now - REFERENCE), in whole hours, to serve them as current, and dates
+the daily forecasts, narratives and sun times again for each place's present local dates by the
+rules below (DAY_STARTS, NIGHT_STARTS, DAY_PART_ENDS). Run it again after changing
 it: the output is deterministic.
 """
 import datetime
@@ -189,10 +191,12 @@ def narratives(p, count):
     out = []
     for i in range(count):
         icon, text = sky(i)
-        # Day parts open at the place's morning and evening; the first is the one under way.
+        # Day parts open at the place's morning and evening; the first is the one under way, which
+        # before the morning is the night begun the evening before.
         first_is_night = reference_hour(p) >= NIGHT_STARTS or reference_hour(p) < DAY_STARTS
+        first_day = -1 if reference_hour(p) < DAY_STARTS else 0
         part = i + (1 if first_is_night else 0)
-        out.append({"key": p.key, "validDate": local_time(p, part // 2, NIGHT_STARTS if part % 2 else DAY_STARTS),
+        out.append({"key": p.key, "validDate": local_time(p, first_day + part // 2, NIGHT_STARTS if part % 2 else DAY_STARTS),
                     "dayPart": ("Tonight" if i % 2 else "Today") if i < 2 else ("Night %d" % (i // 2) if i % 2 else "Day %d" % (i // 2)),
                     "phrase": ("%s. High %d F. Winds SW at 5 to 10 mph." % (text, p.base_temp + 5)) + (
                         # One narrative longer than the 36-hour list's plain row holds.

@@ -21,7 +21,9 @@
 // server, on 127.0.0.1, so the application and the tests run with no network.
 //
 // It answers every weather-data address under "/kzdata/" from the sample documents, with every
-// date of them moved by the same amount so that the documents' reference time is now; the push
+// date of them moved by the same whole hours so that the documents' reference time is now, except
+// that a place's forecast days, day parts and sun times are dated for its present local dates in
+// its own zone (a real service's days begin at the place's morning whatever the season); the push
 // server's "/tolk/xml/push/write" and "/tolk/xml/push/delete"; and any other path whose last
 // component names a file of the configuration folders, or whose folder does with the path's
 // extension (".../<Name>/configuration.<ext>" and ".../<Name>/config.<ext>" name "<Name>.<ext>").

@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDataService.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/intl/Calendar.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/testing/TestEnvironment.h"
@@ -96,6 +97,94 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
     EXPECT_EQ(1934567890123456789, posts[0]["tweetId"].int64Value()) << "post ids stay exact";
     auto news = fetch("/kzdata/articles/get.xml?key=sample").body;
     EXPECT_NE(std::string::npos, news.find("<pubDate>Tue, 17 Jun 2025 11:00:00 GMT</pubDate>")) << news;
+}
+
+// A place's days are those of its own calendar at the present moment, whatever the season and the
+// daylight saving: days dated at 07:00 of each local day, day parts from the one under way, and
+// sunrise and sunset at the place's real times of that day.
+TEST_F(SampleDataServiceTest, ForecastDaysDayPartsAndSunTimesFollowThePlacesPresentLocalDates)
+{
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* zone;
+        double now;
+        // Local minutes of the day that each of the ten days' sunrise and sunset falls between.
+        int riseFrom, riseTo, setFrom, setTo;
+    };
+    // In the order of time: the test's clock only moves forward.
+    const Case cases[] = {
+        // 20:30 BST.
+        { "London, June evening", "/kzdata/mobile/mobagg/UKXX0085%3A1.js?key=sample", "Europe/London", 1750447800,
+            4 * 60 + 40, 4 * 60 + 50, 21 * 60 + 18, 21 * 60 + 25 },
+        // 16:00 EDT on 1 November; the clocks go back in the night to 2 November.
+        { "Miami Beach, across the change", "/kzdata/mobile/mobagg/USFL0481%3A1.js?key=sample", "America/New_York",
+            1762027200, 6 * 60 + 25, 7 * 60 + 35, 17 * 60 + 30, 18 * 60 + 45 },
+        // 06:30 EST, before the morning: the night begun yesterday evening is under way.
+        { "Atlanta, December morning", "/kzdata/mobile/mobagg/USGA0028%3A1.js?key=sample", "America/New_York",
+            1765798200, 7 * 60 + 25, 7 * 60 + 50, 17 * 60 + 25, 17 * 60 + 45 },
+        // 19:30 EST: today's day part is over.
+        { "Atlanta, December evening", "/kzdata/mobile/mobagg/USGA0028%3A1.js?key=sample", "America/New_York",
+            1765845000, 7 * 60 + 25, 7 * 60 + 50, 17 * 60 + 25, 17 * 60 + 45 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.advanceClock(c.now - platform::Clock::current().now());
+        platform::Calendar calendar(*platform::TimeZone::named(c.zone));
+        auto local = [&](const Value& seconds) {
+            return calendar.components(platform::Date::fromTimeIntervalSince1970(seconds.doubleValue().value_or(0)));
+        };
+        auto dayAfter = [&](int days) { return local(Value(c.now + 86400.0 * days + 1)); };
+        int hour = *local(Value(c.now)).hour;
+        const Value root = fetchJSON(c.address)[0];
+
+        const Value& daily = root["DailyForecasts"];
+        ASSERT_EQ(10u, daily.size());
+        for (int i = 0; i < 10; ++i) {
+            auto date = local(daily[i]["validDate"]);
+            EXPECT_EQ(dayAfter(i).day, date.day) << i;
+            EXPECT_EQ(7, date.hour) << i;
+            EXPECT_EQ(0, date.minute) << i;
+        }
+        EXPECT_EQ(hour < 15, daily[0].contains("day")) << "the first day's day part is sent until 15:00";
+        EXPECT_TRUE(daily[0].contains("night"));
+
+        const Value& narratives = root["NarrativeForecasts"];
+        ASSERT_GE(narratives.size(), 19u);
+        bool night = hour < 7 || hour >= 19;
+        double first = narratives[0]["validDate"].doubleValue().value_or(0);
+        EXPECT_LE(first, c.now) << "the first part is the one under way";
+        EXPECT_GT(first + 12 * 3600, c.now);
+        EXPECT_EQ(night ? 19 : 7, local(narratives[0]["validDate"]).hour);
+        EXPECT_EQ(night ? "Tonight" : "Today", narratives[0]["dayPart"].stringValue());
+        EXPECT_EQ(night ? 0 : 8, narratives[0]["uv"].int64Value()) << "its text is of its own kind";
+        for (size_t i = 1; i < narratives.size(); ++i)
+            EXPECT_EQ(local(narratives[i - 1]["validDate"]).hour == 7 ? 19 : 7, local(narratives[i]["validDate"]).hour)
+                << i;
+
+        const Value& sun = root["SunRiseSet"];
+        ASSERT_EQ(10u, sun.size());
+        for (int i = 0; i < 10; ++i) {
+            auto rise = local(sun[i]["rise"]);
+            auto set = local(sun[i]["set"]);
+            EXPECT_EQ(dayAfter(i).day, rise.day) << i;
+            EXPECT_EQ(dayAfter(i).day, set.day) << i;
+            EXPECT_GE(*rise.hour * 60 + *rise.minute, c.riseFrom) << i;
+            EXPECT_LE(*rise.hour * 60 + *rise.minute, c.riseTo) << i;
+            EXPECT_GE(*set.hour * 60 + *set.minute, c.setFrom) << i;
+            EXPECT_LE(*set.hour * 60 + *set.minute, c.setTo) << i;
+        }
+
+        if (c.now != 1762027200)
+            continue;
+        // Across the change the days stay at 07:00 local, so they lie 25 hours apart, and the sun
+        // rises an hour earlier by the clock.
+        EXPECT_EQ(25 * 3600, *daily[1]["validDate"].doubleValue() - *daily[0]["validDate"].doubleValue());
+        auto clockMinutes = [&](const Value& seconds) { return *local(seconds).hour * 60 + *local(seconds).minute; };
+        EXPECT_NEAR(-59, clockMinutes(sun[1]["rise"]) - clockMinutes(sun[0]["rise"]), 2);
+        // Observations and hourly forecasts keep their whole-hour move.
+        EXPECT_EQ(c.now + 3600, root["HourlyForecasts"][0]["dateTime"].doubleValue());
+    }
 }
 
 TEST_F(SampleDataServiceTest, EveryAddressOfTheWeatherDataService)

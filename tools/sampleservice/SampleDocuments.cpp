@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
 #include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleDocumentsLocalDays.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
@@ -216,6 +217,13 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
             auto document = id ? placeDocument(folder, *id) : std::nullopt;
             if (!document)
                 return serviceError("UNKNOWN_LOCATION", "No " + std::string(folder) + " data for this location.");
+            if (shift && std::string_view(folder) == "aggregate") {
+                // The local days are dated for the place's present date, after everything else
+                // has moved by whole hours.
+                return jsonAnswer(SampleDocumentsLocalDays::datedForPresentLocalDays(
+                                      shiftingDates(*document, shift), m_referenceDate + shift),
+                    0);
+            }
             return jsonAnswer(*document, shift);
         }
     }

@@ -82,15 +82,17 @@ double TenDayCell::heightForDay(const std::shared_ptr<NRVDailyForecast>& record)
     constexpr double kPlain = 50;
     auto day = record ? snowPhrase(record->dayForecast()) : std::nullopt;
     auto night = record ? snowPhrase(record->nightForecast()) : std::nullopt;
-    bool longDay = day && isLongSnowText("Day: ", *day);
-    bool longNight = night && isLongSnowText("Night: ", *night);
-    double nightHeight = longNight ? 70 : 60;
+    // A phrase that wraps takes a second line and the row grows by it, as the row's cell does, so
+    // the row's separator never crosses the text.
+    double dayExtra = day && isLongSnowText("Day: ", *day) ? kSnowSecondLine : 0;
+    double nightExtra = night && isLongSnowText("Night: ", *night) ? kSnowSecondLine : 0;
+    double nightHeight = 60 + nightExtra;
     if (day && night)
-        return nightHeight + (longDay ? 60 : 20);
+        return nightHeight + (dayExtra ? 60 : 20);
     if (night)
         return nightHeight;
     if (day)
-        return longDay ? 70 : 63;
+        return 63 + dayExtra;
     return kPlain;
 }
 

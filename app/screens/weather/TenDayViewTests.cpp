@@ -91,7 +91,8 @@ struct Fixture : WeatherSectionFixture<TenDayView, &TenDayView::tenDayTable> {
 
 TEST(TenDayView, RowHeightsFollowTheSnowPhrases)
 {
-    // "Night: " and "Day: " count with the phrase; a text longer than 50 characters takes two lines.
+    // "Night: " and "Day: " count with the phrase; a text longer than 50 characters takes two lines,
+    // and its row grows by the second line.
     const std::string night43(43, 'n'), night44(44, 'n'), day45(45, 'd'), day46(46, 'd');
     // 43 characters, more than 50 bytes: characters are counted, not bytes.
     std::string wide;
@@ -107,19 +108,33 @@ TEST(TenDayView, RowHeightsFollowTheSnowPhrases)
         { "", "", 50 },
         { nullptr, "1 to 2 inches of snow", 60 },
         { nullptr, night43.c_str(), 60 },
-        { nullptr, night44.c_str(), 70 },
+        { nullptr, night44.c_str(), 79 },
         { nullptr, wide.c_str(), 60 },
         { "Around an inch.", nullptr, 63 },
         { day45.c_str(), nullptr, 63 },
-        { day46.c_str(), nullptr, 70 },
+        { day46.c_str(), nullptr, 82 },
         { "20 characters of day", "20 chars of nighttim", 80 },
         { day46.c_str(), "20 chars of nighttim", 120 },
-        { day46.c_str(), night44.c_str(), 130 },
+        { "20 characters of day", night44.c_str(), 99 },
+        { day46.c_str(), night44.c_str(), 139 },
     };
-    for (const auto& c : cases) {
-        auto record = day(1, c.daySnow, c.nightSnow);
-        EXPECT_EQ(TenDayCell::heightForDay(record), c.height)
-            << (c.daySnow ? c.daySnow : "-") << " / " << (c.nightSnow ? c.nightSnow : "-");
+    {
+        TestEnvironment env;
+        NRVMainBundle::folder();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.daySnow ? c.daySnow : "-") + " / " + (c.nightSnow ? c.nightSnow : "-"));
+            auto record = day(1, c.daySnow, c.nightSnow);
+            EXPECT_EQ(TenDayCell::heightForDay(record), c.height);
+            // Every snow line lies inside its row.
+            auto cell = TenDayCell::cellFromTableView(nullptr);
+            ASSERT_TRUE(cell);
+            cell->setDataForRowForLocation(record, 1, place());
+            for (const auto& subview : cell->subviews()) {
+                if (subview->tag() == TenDayCell::kSnowLabelTag) {
+                    EXPECT_LE(subview->frame().maxY(), c.height);
+                }
+            }
+        }
     }
 
     // In the table: the open row's detail is 90, the days below it move down by one.
@@ -127,10 +142,10 @@ TEST(TenDayView, RowHeightsFollowTheSnowPhrases)
     auto location = place();
     location->dailyForecasts()[3]->nightForecast()->setSnowAccumulationPhrase(night44);
     f.show(location);
-    EXPECT_EQ(f.height(3), 70);
+    EXPECT_EQ(f.height(3), 79);
     f.tap(1);
     EXPECT_EQ((std::vector<double> { f.height(1), f.height(2), f.height(3), f.height(4) }),
-        (std::vector<double> { 50, 90, 50, 70 }));
+        (std::vector<double> { 50, 90, 50, 79 }));
     // Without forecasts every row is plain.
     f.show(std::make_shared<NRVLocation>());
     EXPECT_EQ(f.rows(), 0);
