@@ -157,7 +157,8 @@ bool NRVScreenshotRun::weatherSections()
 
 bool NRVScreenshotRun::sponsoredBackground()
 {
-    auto background = std::dynamic_pointer_cast<KZSponsoredBackground>(m_driver.findViewByIdentifier("sponsoredBackground"));
+    auto background
+        = std::dynamic_pointer_cast<KZSponsoredBackground>(m_driver.findViewByIdentifier("sponsoredBackground"));
     if (!background) {
         m_log("the weather tab has no sponsored background view; no click-through page");
         return true;
@@ -178,7 +179,8 @@ bool NRVScreenshotRun::sponsoredBackground()
         // document is taken and its pictures are in, a store that holds none for this weather
         // shows nothing to photograph.
         auto& store = campaigns->database();
-        m_pump([&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
+        m_pump(
+            [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
         if (!isStored) {
