@@ -18,7 +18,7 @@ png_size() {
 # The screens every run photographs, in order, after the splash screen and what a first run lays
 # over the weather tab.
 screens="weather-now weather-now-details weather-hourly weather-hourly-opened weather-36-hour weather-10-day
-weather-10-day-opened maps-from-tile video-from-tile seasonal-from-tile search-results search-location-refused settings
+weather-10-day-opened weather-sponsored-background weather-click-through maps-from-tile video-from-tile seasonal-from-tile search-results search-location-refused settings
 settings-units settings-severe-weather settings-background settings-about settings-about-credits settings-privacy"
 
 # Checks that the run wrote the named screenshots, numbered from 01 in the given order, as PNGs of

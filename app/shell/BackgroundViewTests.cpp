@@ -7,11 +7,18 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/BackgroundView.h"
 #include "app/shell/NRVContentViewController.h"
+#include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVShellTestSupport.h"
+#include "kzcore/ads/KZClickthroughAdViewController.h"
 #include "kzcore/ads/KZSponsoredBackground.h"
+#include "kzcore/ads/KZSponsoredBackgroundImage.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
 #include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
+#include "kzcore/services/KZServiceDefaults.h"
+#include "kzcore/services/KZServiceTestBundle.h"
+#include "kzcore/services/throttle/KZThrottleService.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
 #include "platform/intl/RandomSource.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/testing/ScreenReference.h"
@@ -20,7 +27,10 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/values/JSON.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -52,6 +62,8 @@ public:
         int32_t code, int32_t timeOfDay, bool suppress, const std::optional<platform::Date>& date) override
     {
         requests.push_back({ code, timeOfDay, suppress });
+        if (campaign && !suppress)
+            return campaign;
         return KZSponsoredBackgroundService::sharedInstance()
             ->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackgroundDateForLocation(code, timeOfDay, suppress, date);
     }
@@ -63,6 +75,8 @@ public:
         bool suppress;
     };
     std::vector<Request> requests;
+    // What a request with sponsorship allowed answers, when set.
+    std::shared_ptr<KZSponsoredBackgroundImage> campaign;
 };
 
 struct Fixture {
@@ -313,6 +327,47 @@ TEST(BackgroundView, Screenshots)
     f.env.fastForwardBy(1);
     EXPECT_EQ(f.background->sponsoredBackground()->overlayViewImagePath(), "12_mask.png");
     EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "BackgroundPhotoWithMask.png"));
+}
+
+// Where sponsorship is allowed, a tap on the campaign picture opens its page over the window, the
+// browser's toolbar in the application's bar look with every item on the bar.
+TEST(BackgroundView, ASponsoredPicturesTapOpensTheClickThroughBrowser)
+{
+    Fixture f;
+    // The bar pictures the application's launch gives every toolbar and bar item.
+    platform::Image::setNamedImageProvider(
+        [](const std::string& name) { return platform::Image::imageNamedInFolder(name, NRV_APP_RESOURCES_DIR, 2); });
+    std::make_shared<NRVIPhoneStandardAppDelegate>()->configureSegmentedControls();
+    KZSponsoredBackgroundTestSupport::installDrawnPictures();
+    KZServiceDefaults::setObjectForKey(int64_t(50),
+        KZThrottleService::throttleValueKeyForAction(KZSponsoredBackground::kEnableSponsoredBackgroundsThrottle));
+    ASSERT_TRUE(KZThrottleService::sharedInstance()->updateServiceWithJSON(
+        *platform::JSON::parse(R"({"throttles":[{"name":"enableSponsoredBackgrounds","percentageEnabled":100}]})")));
+    f.dataSet->campaign = KZSponsoredBackgroundImage::initCampaignImageWithData(
+        KZSponsoredBackgroundTestSupport::drawnPicture("sponsor", { 320, 480 })->pngData(),
+        std::string("http://127.0.0.1/click/sponsor"), std::string("http://127.0.0.1/beacon/sponsor"),
+        std::string("sponsor"));
+
+    auto sponsored = f.background->sponsoredBackground();
+    sponsored->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+        30, 0, std::nullopt, false);
+    f.env.fastForwardBy(1);
+    ASSERT_TRUE(sponsored->clickAreaEnabled());
+    // The browser's back picture comes from the core library's bundle inside the application's.
+    KZServiceTestBundle::install(f.env.sandbox(), "1.0", true);
+    ASSERT_TRUE(f.driver.tapView(sponsored->tapView()));
+    auto browser = sponsored->adViewController();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->clickThroughWebView()->request().value_or(""), "http://127.0.0.1/click/sponsor");
+    browser->clickThroughWebView()->finishLoad();
+    f.env.fastForwardBy(1);
+    auto& bar = browser->toolBar();
+    ASSERT_EQ(bar->subviews().size(), 5u);
+    for (auto& item : bar->subviews()) {
+        EXPECT_GE(item->frame().minX(), 0);
+        EXPECT_LE(item->frame().maxX(), bar->bounds().width());
+    }
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "ClickThroughBrowser.png"));
 }
 
 } // namespace

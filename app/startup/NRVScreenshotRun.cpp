@@ -9,6 +9,9 @@
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
+#include "kzcore/ads/KZSponsoredBackground.h"
+#include "kzcore/ads/KZSponsoredBackgroundImage.h"
+#include "kzcore/ads/KZSponsoredBackgroundService.h"
 #include "platform/base/Format.h"
 #include "platform/location/LocationServices.h"
 #include "platform/ui/AlertView.h"
@@ -149,19 +152,66 @@ bool NRVScreenshotRun::weatherSections()
     }
     // Back to the first section, where the weather tab opens.
     tapSegment(sections, 0);
-    return clickThrough();
+    return sponsoredBackground();
 }
 
-bool NRVScreenshotRun::clickThrough()
+bool NRVScreenshotRun::sponsoredBackground()
 {
-    auto master = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
-    auto area = master ? master->brandedBackgroundTapView : nullptr;
-    if (!area || area->isHidden() || !area->window()) {
-        m_log("the weather tab shows no sponsored background to tap; no click-through page");
+    auto background
+        = std::dynamic_pointer_cast<KZSponsoredBackground>(m_driver.findViewByIdentifier("sponsoredBackground"));
+    if (!background) {
+        m_log("the weather tab has no sponsored background view; no click-through page");
         return true;
     }
-    if (!m_driver.tapView(area)) {
-        m_log("the sponsored background's area takes no touch; its action is sent");
+    auto isSponsored = [background] {
+        auto& shown = background->currentBackgroundImage();
+        return shown && !shown->isDefault() && background->clickAreaEnabled();
+    };
+    // This edition runs without ads, so the weather background always asks with sponsorship
+    // suppressed. The run asks it once for the same weather as the ad-supported edition would,
+    // and puts the default picture back afterwards: every other picture keeps the weather's own.
+    bool isAskedByTheRun = !isSponsored();
+    int32_t iconCode = background->currentWeatherIcon();
+    int32_t timeOfDay = background->currentTimeOfDay();
+    auto campaigns = KZSponsoredBackgroundService::sharedInstance();
+    if (isAskedByTheRun) {
+        // The campaign store fills while the run goes through the weather sections; once its
+        // document is taken and its pictures are in, a store that holds none for this weather
+        // shows nothing to photograph.
+        auto& store = campaigns->database();
+        m_pump(
+            [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
+        auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
+        bool isStored = found && !found->isDefault();
+        if (!isStored) {
+            m_log(platform::format(
+                "the campaign store holds no sponsored background for icon code %i; no click-through page", iconCode));
+            return true;
+        }
+        m_log(platform::format("the weather background asked for icon code %i with sponsorship allowed", iconCode));
+        background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+            iconCode, timeOfDay, std::nullopt, false);
+    }
+    bool shown = waitFor("the sponsored background", isSponsored) && screenshot("weather-sponsored-background")
+        && clickThrough(*background);
+    if (isAskedByTheRun) {
+        background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+            iconCode, timeOfDay, std::nullopt, true);
+        shown = waitFor("the weather's own background", [&] { return !isSponsored(); }) && shown;
+    }
+    return shown;
+}
+
+bool NRVScreenshotRun::clickThrough(KZSponsoredBackground& background)
+{
+    // The background's own tap area lies under the weather tab's tiles; the root's branded area
+    // takes the tap when it shows, and otherwise the root is sent the action that area sends.
+    auto master = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+    auto area = master ? master->brandedBackgroundTapView : nullptr;
+    if (!m_driver.tapView(background.tapView()) && !m_driver.tapView(area)) {
+        if (!master)
+            return fail("no root screen to send the sponsored background's tap to");
+        m_log("the sponsored background's area lies under the tab; its action is sent");
         master->brandedBackgroundTap();
     }
     std::shared_ptr<platform::Toolbar> bar;

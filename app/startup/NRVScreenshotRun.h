@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+class KZSponsoredBackground;
+
 namespace platform {
 class ScreenDriver;
 class SegmentedControl;
@@ -43,8 +45,9 @@ private:
     bool weatherSections();
     // What a section opens: the now view's details panel, an hour into its quarter-hours, a day.
     bool openWeatherDetail(int section);
-    // The sponsored background's click-through page, opened with a tap on the background.
-    bool clickThrough();
+    // The weather tab's sponsored background, and the click-through page a tap on it opens.
+    bool sponsoredBackground();
+    bool clickThrough(KZSponsoredBackground&);
     bool nowDetails();
     bool openRow(const std::shared_ptr<platform::TableView>&, int row, const std::string& name);
     // The first view of the class shown on the window.

@@ -435,12 +435,18 @@ TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
     ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
     // The ended and the French campaigns get no rows.
     const char* byId = "select * from CampaignBackgrounds order by imageid";
-    EXPECT_EQ((std::vector<std::string> { "sample-clr", "sample-demo-sun", "sample-geo-cld", "sample-rain" }),
+    EXPECT_EQ(
+        (std::vector<std::string> { "sample-cld", "sample-clr", "sample-demo-sun", "sample-geo-cld", "sample-rain" }),
         f.column("imageid", byId));
-    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "dma", "nil" }), f.column("geotype", byId));
-    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "501", "nil" }), f.column("geovalues", byId));
-    EXPECT_EQ((std::vector<std::string> { "nil", "f", "nil", "nil" }), f.column("gender", byId));
-    EXPECT_EQ((std::vector<std::string> { "060000", "000000", "000000", "000000" }), f.column("starttime", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "dma", "nil" }), f.column("geotype", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "501", "nil" }), f.column("geovalues", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "f", "nil", "nil" }), f.column("gender", byId));
+    EXPECT_EQ(
+        (std::vector<std::string> { "000000", "060000", "000000", "000000", "000000" }), f.column("starttime", byId));
+    // Cloud has a geo-targeted picture too, which no place meets: the untargeted one is the one winner.
+    auto cloud = store.getCampaignBackgroundForConditionAndDate("cld", std::nullopt);
+    ASSERT_TRUE(cloud);
+    EXPECT_EQ("sample-cld", cloud->optionalString("imageid").value_or(""));
 
     // An image address that answers a page is not stored.
     auto page = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL(), "not-a-picture"));

@@ -100,6 +100,44 @@ TEST(Toolbar, AnImageForAnyPositionServesEveryPositionWithoutOneOfItsOwn)
     EXPECT_GT(toolbar->subviews()[0]->frame().x(), 200);
 }
 
+// Five items each as wide as a 60-point background picture need more than a phone's width: they
+// share it rather than run past the bar's edge, and a wider bar gives them their widths back.
+TEST(Toolbar, ItemsTooWideForTheBarShareItsWidth)
+{
+    TestEnvironment env;
+    BarButtonItem::appearance().setBackgroundImageForStateBarMetrics(
+        Image::imageWithPixels(PixelBuffer(60, 30)), ControlStateNormal, BarMetrics::Default);
+    auto toolbar = std::make_shared<Toolbar>(Rect { 0, 0, 320, Toolbar::kHeight });
+    std::vector<std::shared_ptr<BarButtonItem>> items;
+    for (auto system : { BarButtonSystemItem::Rewind, BarButtonSystemItem::Play, BarButtonSystemItem::Refresh,
+             BarButtonSystemItem::Action, BarButtonSystemItem::Done }) {
+        if (!items.empty())
+            items.push_back(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::FlexibleSpace));
+        items.push_back(BarButtonItem::createWithBarButtonSystemItem(system));
+    }
+    toolbar->setItems(items);
+    ASSERT_EQ(toolbar->subviews().size(), 5u);
+    double natural = 0;
+    auto widthsFit = [&](double barWidth) {
+        double right = 0;
+        for (auto& view : toolbar->subviews()) {
+            EXPECT_GE(view->frame().x(), right) << "items overlap";
+            right = view->frame().maxX();
+        }
+        return right <= barWidth;
+    };
+    EXPECT_TRUE(widthsFit(320));
+    EXPECT_LT(toolbar->subviews()[0]->frame().width(), 60);
+
+    toolbar->setFrame({ 0, 0, 640, Toolbar::kHeight });
+    toolbar->layoutSubviews();
+    EXPECT_TRUE(widthsFit(640));
+    for (auto& view : toolbar->subviews())
+        natural = std::max(natural, view->frame().width());
+    EXPECT_GE(natural, 60);
+    EXPECT_DOUBLE_EQ(toolbar->subviews()[0]->frame().width(), toolbar->subviews()[3]->frame().width());
+}
+
 TEST(NavigationBar, AnItemChangedWhileOnTheBarShowsAtOnce)
 {
     TestEnvironment env;

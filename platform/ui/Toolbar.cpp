@@ -6,6 +6,8 @@
 #include "platform/ui/BarItemViews.h"
 #include "platform/ui/LayoutCoder.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,8 @@ void Toolbar::setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items
             view->removeFromSuperview();
     }
     m_itemViews.clear();
+    m_itemWidths.clear();
+    m_laidOutWidths.clear();
     m_items = std::move(items);
     for (auto& item : m_items) {
         bool isSpace = item->systemItem() == BarButtonSystemItem::FlexibleSpace
@@ -45,6 +49,8 @@ void Toolbar::setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items
         if (view)
             addSubview(view);
         m_itemViews.push_back(view);
+        m_itemWidths.push_back(view ? view->frame().width() : 0);
+        m_laidOutWidths.push_back(m_itemWidths.back());
     }
     layoutSubviews();
 }
@@ -52,16 +58,27 @@ void Toolbar::setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items
 void Toolbar::layoutSubviews()
 {
     auto area = bounds();
-    double used = kItemSpacing;
+    double spacing = kItemSpacing;
+    double viewsWidth = 0;
+    double spacesWidth = 0;
     int flexibleCount = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i]->systemItem() == BarButtonSystemItem::FlexibleSpace)
             ++flexibleCount;
-        else if (m_itemViews[i])
-            used += m_itemViews[i]->frame().width() + kItemSpacing;
-        else
-            used += m_items[i]->width();
+        else if (m_itemViews[i]) {
+            // A view its owner resized since the last layout keeps its new width.
+            if (m_itemViews[i]->frame().width() != m_laidOutWidths[i])
+                m_itemWidths[i] = m_itemViews[i]->frame().width();
+            viewsWidth += m_itemWidths[i];
+            spacing += kItemSpacing;
+        } else
+            spacesWidth += m_items[i]->width();
     }
+    // Items that need more than the bar's width share what it has, so none runs past its edge
+    // (a wide background picture for every item makes a full bar of them too wide).
+    double room = area.width() - spacing - spacesWidth;
+    double narrowing = viewsWidth > room && viewsWidth > 0 ? std::max(0.0, room) / viewsWidth : 1;
+    double used = spacing + spacesWidth + viewsWidth * narrowing;
     double flexible = flexibleCount ? std::max(0.0, area.width() - used) / flexibleCount : 0;
     double x = kItemSpacing;
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -73,9 +90,11 @@ void Toolbar::layoutSubviews()
             x += m_items[i]->width();
             continue;
         }
-        auto size = m_itemViews[i]->frame().size;
-        m_itemViews[i]->setFrame({ x, area.midY() - size.height / 2, size.width, size.height });
-        x += size.width + kItemSpacing;
+        double width = m_itemWidths[i] * narrowing;
+        m_laidOutWidths[i] = width;
+        double height = m_itemViews[i]->frame().height();
+        m_itemViews[i]->setFrame({ x, area.midY() - height / 2, width, height });
+        x += width + kItemSpacing;
     }
 }
 

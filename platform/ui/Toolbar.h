@@ -51,6 +51,10 @@ private:
     std::vector<std::shared_ptr<BarButtonItem>> m_items;
     std::vector<std::shared_ptr<BarButtonItem>> m_layoutItems;
     std::vector<std::shared_ptr<View>> m_itemViews;
+    // Each item view's own width and the width the last layout gave it: a bar too narrow for its
+    // items narrows their views, and a wider one gives the widths back.
+    std::vector<double> m_itemWidths;
+    std::vector<double> m_laidOutWidths;
     std::optional<Color> m_tintColor;
     BarStyle m_barStyle { BarStyle::Default };
     ToolbarPosition m_position { ToolbarPosition::Bottom };
