@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
+#include "kzcore/video/vmap/KZVMAPSeldomState.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 #include "platform/net/XMLParser.h"
@@ -77,10 +78,10 @@ public:
     const std::shared_ptr<platform::XMLParser>& parser() const { return m_parser; }
     int32_t errorCode() const { return m_errorCode; }
     // Nothing until the first issue; only the top object ever holds a list.
-    const std::optional<std::vector<std::string>>& issues() const { return m_issues; }
+    const std::optional<std::vector<std::string>>& issues() const { return m_report.peek().issues; }
     bool invalid() const { return m_invalid; }
     std::shared_ptr<KZVMAPElementBase> parent() const { return m_parent.lock(); }
-    const std::string& parseError() const { return m_parseError; }
+    const std::string& parseError() const { return m_report.peek().parseError; }
 
     // Helpers of the element classes.
     //
@@ -102,7 +103,7 @@ protected:
     // The top object of the tree: the element without a parent.
     std::shared_ptr<KZVMAPElementBase> topObject();
     void setInvalid(bool invalid) { m_invalid = invalid; }
-    void setParseError(std::string text) { m_parseError = std::move(text); }
+    void setParseError(std::string text);
     void setErrorCode(int32_t code) { m_errorCode = code; }
     void setParser(std::shared_ptr<platform::XMLParser> parser) { m_parser = std::move(parser); }
     void stopReader();
@@ -113,11 +114,17 @@ protected:
     bool isOwnEndTag() { return m_subtreeDepth-- == 0; }
 
 private:
+    // What went wrong in the document: most elements never hold any, and only the top object lists
+    // issues.
+    struct Report {
+        std::string parseError;
+        std::optional<std::vector<std::string>> issues;
+    };
+
     std::shared_ptr<platform::XMLParser> m_parser;
-    int32_t m_errorCode { 0 };
-    std::optional<std::vector<std::string>> m_issues;
-    bool m_invalid { false };
     std::weak_ptr<KZVMAPElementBase> m_parent;
-    std::string m_parseError;
+    KZVMAPSeldomState<Report> m_report;
+    int32_t m_errorCode { 0 };
     int m_subtreeDepth { 0 };
+    bool m_invalid { false };
 };
