@@ -117,7 +117,8 @@ private:
     void setupTimeTrackingEvents();
     void addBreakTimeline(KZVMAPAdBreak&);
     void addLinearTimeline(const std::shared_ptr<KZVMAPLinear>&);
-    void addTracking(double time, const std::vector<platform::URL>&, TrackingKind);
+    // Null addresses add nothing.
+    void addTracking(double time, const std::vector<platform::URL>*, TrackingKind);
     // Takes one request of the kind from the document's allowance; false once it is spent.
     bool takeTrackingAllowance(TrackingKind);
     static void logDroppedTracking(TrackingKind, size_t count);
