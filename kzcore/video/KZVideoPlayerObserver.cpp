@@ -40,6 +40,7 @@ void KZVideoPlayerObserver::setVmapDocument(std::shared_ptr<KZVMAPElement> docum
 void KZVideoPlayerObserver::setupTimeTrackingEvents()
 {
     m_notifications.clear();
+    m_timelineMemory = KZVMAPObjectMemory::create();
     m_linears.clear();
     m_durationOfAllLinears = 0;
     m_prerollDuration = 0;
@@ -134,15 +135,17 @@ void KZVideoPlayerObserver::addTracking(double time, const std::vector<platform:
         return;
     for (auto& address : *addresses) {
         if (takeTrackingAllowance(kind))
-            m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrl(time, address));
+            m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrlAndSelectorOnTarget(
+                time, address, nullptr, {}, m_timelineMemory));
     }
 }
 
 void KZVideoPlayerObserver::addAction(double time, void (KZVideoPlayerObserver::*operation)())
 {
-    m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndSelectorOnTarget(
-        time, [operation](platform::Object& target) { (static_cast<KZVideoPlayerObserver&>(target).*operation)(); },
-        weakAs<platform::Object>()));
+    m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrlAndSelectorOnTarget(
+        time, std::nullopt,
+        [operation](platform::Object& target) { (static_cast<KZVideoPlayerObserver&>(target).*operation)(); },
+        weakAs<platform::Object>(), m_timelineMemory));
 }
 
 void KZVideoPlayerObserver::updateMovieProgress(double streamTime)

@@ -129,6 +129,8 @@ private:
     std::weak_ptr<KZVideoPlayerDelegate> m_delegate;
     std::shared_ptr<KZVMAPElement> m_vmapDocument;
     std::vector<std::shared_ptr<KZVideoPlayerNotification>> m_notifications;
+    // Where the notifications of the timeline built last live.
+    std::shared_ptr<KZVMAPObjectMemory> m_timelineMemory;
     std::shared_ptr<KZVMAPLinear> m_currentPlayingLinear;
     std::shared_ptr<KZVMAPNonlinear> m_currentPlayingNonlinear;
     std::vector<std::shared_ptr<KZVMAPLinear>> m_linears;

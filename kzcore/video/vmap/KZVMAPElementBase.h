@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kzcore/video/vmap/KZVMAPObjectMemory.h"
 #include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
 #include "kzcore/video/vmap/KZVMAPSeldomState.h"
 #include "platform/base/Object.h"
@@ -33,11 +34,15 @@ public:
 
     // Makes an element of class T for a start tag: attributes first, then the element's own lists,
     // then it takes the reader. A fatal error among the attributes stops the reader before that.
+    // The element lives in its parent's element memory when the parent has one.
     template <typename T>
     static std::shared_ptr<T> createWithXmlParserAndParentAndAttributes(std::shared_ptr<platform::XMLParser> parser,
         const std::shared_ptr<KZVMAPElementBase>& parent, const Attributes& attributes)
     {
-        auto element = std::make_shared<T>();
+        auto* memory = parent ? parent->m_memory : nullptr;
+        auto element = memory ? std::allocate_shared<T>(KZVMAPObjectAllocator<T>(memory->shared_from_this()))
+                              : std::make_shared<T>();
+        static_cast<KZVMAPElementBase&>(*element).m_memory = memory;
         element->initWithXmlParserAndParentAndAttributes(std::move(parser), parent, attributes);
         return element;
     } // initWithXmlParser:andParent:andAttributes:
@@ -106,6 +111,8 @@ protected:
     void setParseError(std::string text);
     void setErrorCode(int32_t code) { m_errorCode = code; }
     void setParser(std::shared_ptr<platform::XMLParser> parser) { m_parser = std::move(parser); }
+    // Where the elements made under this one live; the caller keeps it alive as long as this object.
+    void setElementMemory(KZVMAPObjectMemory* memory) { m_memory = memory; }
     void stopReader();
 
     // Passing over a subtree up to the element's own end tag: every start tag goes one level
@@ -124,6 +131,8 @@ private:
     std::shared_ptr<platform::XMLParser> m_parser;
     std::weak_ptr<KZVMAPElementBase> m_parent;
     KZVMAPSeldomState<Report> m_report;
+    // Kept alive by the element's own allocator, or by the top object that made it.
+    KZVMAPObjectMemory* m_memory { nullptr };
     int32_t m_errorCode { 0 };
     int m_subtreeDepth { 0 };
     bool m_invalid { false };
