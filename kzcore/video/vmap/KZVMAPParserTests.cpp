@@ -275,6 +275,11 @@ TEST(KZVMAPParserTest, OrderedMapsKeepTheFirstOrderAndFindEveryKey)
 {
     KZVMAPOrderedMap<int> map;
     EXPECT_FALSE(map.find("any"));
+    EXPECT_EQ(map.begin(), map.end());
+    map.valueForKey("k999") = 0;
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.begin()->first, "k999");
+    EXPECT_EQ(std::next(map.begin()), map.end());
     // Enough keys to grow the index several times; every key is met twice.
     for (int round = 0; round < 2; ++round) {
         for (int key = 999; key >= 0; --key)
