@@ -16,9 +16,21 @@ class KZVMAPObjectMemory : public std::enable_shared_from_this<KZVMAPObjectMemor
 public:
     static std::shared_ptr<KZVMAPObjectMemory> create() { return std::make_shared<KZVMAPObjectMemory>(); }
 
-    void* allocate(size_t bytes, size_t alignment) { return m_blocks.allocate(bytes, alignment); }
+    void* allocate(size_t bytes, size_t alignment)
+    {
+        auto* place = static_cast<char*>(m_blocks.allocate(bytes, alignment));
+        // Objects are laid out one after the other, so the memory the objects of the next ads or so
+        // will be written to is asked for now: a large document then does not wait on main memory at
+        // each new object. Asking past the end of a block is harmless.
+        for (size_t offset = 0; offset < bytes; offset += kCacheLine)
+            __builtin_prefetch(place + kPrefetchDistance + offset, 1);
+        return place;
+    }
 
 private:
+    static constexpr size_t kCacheLine = 64;
+    static constexpr size_t kPrefetchDistance = 2048;
+
     std::pmr::monotonic_buffer_resource m_blocks;
 };
 
