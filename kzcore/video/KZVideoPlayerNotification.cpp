@@ -14,9 +14,11 @@ std::shared_ptr<KZVideoPlayerNotification> KZVideoPlayerNotification::initWithTi
 
 std::shared_ptr<KZVideoPlayerNotification> KZVideoPlayerNotification::initWithTimeIntervalAndUrlAndSelectorOnTarget(
     platform::TimeInterval time, std::optional<platform::URL> url, Action action,
-    const std::weak_ptr<platform::Object>& target)
+    const std::weak_ptr<platform::Object>& target, const std::shared_ptr<KZVMAPObjectMemory>& memory)
 {
-    auto notification = std::make_shared<KZVideoPlayerNotification>();
+    auto notification = memory
+        ? std::allocate_shared<KZVideoPlayerNotification>(KZVMAPObjectAllocator<KZVideoPlayerNotification>(memory))
+        : std::make_shared<KZVideoPlayerNotification>();
     notification->m_timeInterval = time;
     notification->m_url.set(std::move(url));
     notification->m_actionToTake = std::move(action);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kzcore/video/vmap/KZVMAPObjectMemory.h"
 #include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Object.h"
@@ -22,9 +23,10 @@ public:
         platform::TimeInterval, platform::URL); // initWithTimeInterval:andUrl:
     static std::shared_ptr<KZVideoPlayerNotification> initWithTimeIntervalAndSelectorOnTarget(platform::TimeInterval,
         Action, const std::weak_ptr<platform::Object>& target); // initWithTimeInterval:andSelector:onTarget:
+    // Placed in `memory` when one is given (a timeline's), which the notification then keeps alive.
     static std::shared_ptr<KZVideoPlayerNotification> initWithTimeIntervalAndUrlAndSelectorOnTarget(
-        platform::TimeInterval, std::optional<platform::URL>, Action,
-        const std::weak_ptr<platform::Object>& target); // initWithTimeInterval:andUrl:andSelector:onTarget:
+        platform::TimeInterval, std::optional<platform::URL>, Action, const std::weak_ptr<platform::Object>& target,
+        const std::shared_ptr<KZVMAPObjectMemory>& memory = nullptr); // initWithTimeInterval:andUrl:andSelector:onTarget:
 
     std::shared_ptr<platform::Object> targetOfAction() const { return m_targetOfAction.lock(); }
     void setTargetOfAction(const std::weak_ptr<platform::Object>& target) { m_targetOfAction = target; }

@@ -40,6 +40,7 @@ void KZVideoPlayerObserver::setVmapDocument(std::shared_ptr<KZVMAPElement> docum
 void KZVideoPlayerObserver::setupTimeTrackingEvents()
 {
     m_notifications.clear();
+    m_timelineMemory = KZVMAPObjectMemory::create();
     m_linears.clear();
     m_durationOfAllLinears = 0;
     m_prerollDuration = 0;
@@ -88,8 +89,8 @@ void KZVideoPlayerObserver::addBreakTimeline(KZVMAPAdBreak& adBreak)
     }
     bool isAtStartOfContent = adBreak.getStartTime() == 0;
     if (auto& events = adBreak.trackingEvents())
-        addTracking(*breakStart, events->getTrackingForEventWithEventType(KZVMAPTrackingTypeBreakStart),
-            TrackingKind::BreakStart);
+        addTracking(
+            *breakStart, events->findTrackingForEventType(KZVMAPTrackingTypeBreakStart), TrackingKind::BreakStart);
     if (!adBreak.adSource() || !adBreak.adSource()->vastData())
         return;
     for (auto& ad : adBreak.adSource()->vastData()->ads()) {
@@ -101,7 +102,7 @@ void KZVideoPlayerObserver::addBreakTimeline(KZVMAPAdBreak& adBreak)
         auto& linear = inlineAd->linearAd();
         double impressionTime = linear ? linear->getStartTime() : *breakStart;
         for (auto& [id, addresses] : inlineAd->impressions())
-            addTracking(impressionTime, addresses, TrackingKind::Impression);
+            addTracking(impressionTime, &addresses, TrackingKind::Impression);
         if (linear) {
             addLinearTimeline(linear);
             if (isAtStartOfContent)
@@ -117,11 +118,8 @@ void KZVideoPlayerObserver::addLinearTimeline(const std::shared_ptr<KZVMAPLinear
     double end = linear->getEndTime();
     m_linears.push_back(linear);
     m_durationOfAllLinears += duration;
-    auto tracking = [&](int32_t type) {
-        if (auto& events = linear->trackingEvents())
-            return events->getTrackingForEventWithEventType(type);
-        return std::vector<platform::URL> {};
-    };
+    auto& events = linear->trackingEvents();
+    auto tracking = [&](int32_t type) { return events ? events->findTrackingForEventType(type) : nullptr; };
     addTracking(start, tracking(KZVMAPTrackingTypeStart), TrackingKind::Start);
     addAction(start, &KZVideoPlayerObserver::adStarted);
     addTracking(start + 0.25 * duration, tracking(KZVMAPTrackingTypeFirstQuartile), TrackingKind::FirstQuartile);
@@ -131,19 +129,23 @@ void KZVideoPlayerObserver::addLinearTimeline(const std::shared_ptr<KZVMAPLinear
     addAction(end, &KZVideoPlayerObserver::adCompleted);
 }
 
-void KZVideoPlayerObserver::addTracking(double time, const std::vector<platform::URL>& addresses, TrackingKind kind)
+void KZVideoPlayerObserver::addTracking(double time, const std::vector<platform::URL>* addresses, TrackingKind kind)
 {
-    for (auto& address : addresses) {
+    if (!addresses)
+        return;
+    for (auto& address : *addresses) {
         if (takeTrackingAllowance(kind))
-            m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrl(time, address));
+            m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrlAndSelectorOnTarget(
+                time, address, nullptr, {}, m_timelineMemory));
     }
 }
 
 void KZVideoPlayerObserver::addAction(double time, void (KZVideoPlayerObserver::*operation)())
 {
-    m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndSelectorOnTarget(
-        time, [operation](platform::Object& target) { (static_cast<KZVideoPlayerObserver&>(target).*operation)(); },
-        weakAs<platform::Object>()));
+    m_notifications.push_back(KZVideoPlayerNotification::initWithTimeIntervalAndUrlAndSelectorOnTarget(
+        time, std::nullopt,
+        [operation](platform::Object& target) { (static_cast<KZVideoPlayerObserver&>(target).*operation)(); },
+        weakAs<platform::Object>(), m_timelineMemory));
 }
 
 void KZVideoPlayerObserver::updateMovieProgress(double streamTime)

@@ -117,7 +117,8 @@ private:
     void setupTimeTrackingEvents();
     void addBreakTimeline(KZVMAPAdBreak&);
     void addLinearTimeline(const std::shared_ptr<KZVMAPLinear>&);
-    void addTracking(double time, const std::vector<platform::URL>&, TrackingKind);
+    // Null addresses add nothing.
+    void addTracking(double time, const std::vector<platform::URL>*, TrackingKind);
     // Takes one request of the kind from the document's allowance; false once it is spent.
     bool takeTrackingAllowance(TrackingKind);
     static void logDroppedTracking(TrackingKind, size_t count);
@@ -128,6 +129,8 @@ private:
     std::weak_ptr<KZVideoPlayerDelegate> m_delegate;
     std::shared_ptr<KZVMAPElement> m_vmapDocument;
     std::vector<std::shared_ptr<KZVideoPlayerNotification>> m_notifications;
+    // Where the notifications of the timeline built last live.
+    std::shared_ptr<KZVMAPObjectMemory> m_timelineMemory;
     std::shared_ptr<KZVMAPLinear> m_currentPlayingLinear;
     std::shared_ptr<KZVMAPNonlinear> m_currentPlayingNonlinear;
     std::vector<std::shared_ptr<KZVMAPLinear>> m_linears;

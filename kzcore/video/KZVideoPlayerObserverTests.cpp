@@ -275,6 +275,30 @@ TEST(KZVideoPlayerObserverTest, AnAdWithoutClickThroughOrCompanions)
     EXPECT_FALSE(timeline.observer->getCurrentAd());
 }
 
+TEST(KZVideoPlayerObserverTest, PartsKeptOfADocumentAndItsTimelineOutliveEverythingElse)
+{
+    std::shared_ptr<KZVMAPLinear> linear;
+    std::shared_ptr<KZVideoPlayerNotification> lastEntry;
+    {
+        Timeline timeline(adWithoutClickThroughOrCompanions());
+        ASSERT_EQ(timeline.observer->linears().size(), 1u);
+        linear = timeline.observer->linears().front();
+        lastEntry = timeline.observer->notifications().back();
+        // Reading the document again replaces the tree the parser keeps, not the one handed out.
+        timeline.parse.parser->readDocument(adWithoutClickThroughOrCompanions());
+        EXPECT_NE(timeline.parse.parser->vmapDocument(), timeline.parse.document);
+    }
+    // The reader, the document and the timeline are gone: what was kept still reads as it did.
+    EXPECT_FALSE(linear->parent());
+    EXPECT_EQ(linear->duration(), 10);
+    EXPECT_EQ(linear->getEndTime(), 10);
+    EXPECT_EQ(addressTexts(linear->clickTracking()),
+        std::vector<std::string> { "http://127.0.0.1:8080/vmap/track?event=click" });
+    EXPECT_EQ(lastEntry->timeInterval(), 10);
+    EXPECT_TRUE(lastEntry->hasAction());
+    EXPECT_FALSE(lastEntry->targetOfAction());
+}
+
 TEST(KZVideoPlayerObserverTest, DocumentsWithoutPlaceableAdsAreAllContent)
 {
     struct Case {

@@ -126,15 +126,20 @@ double KZVMAPAdBreak::getStartTime()
     return m_startTime;
 }
 
+void KZVMAPAdBreak::forEachLinear(const std::function<void(const std::shared_ptr<KZVMAPLinear>&)>& visit) const
+{
+    if (!m_adSource || !m_adSource->vastData())
+        return;
+    for (auto& ad : m_adSource->vastData()->ads()) {
+        if (ad->inlineVal() && ad->inlineVal()->linearAd())
+            visit(ad->inlineVal()->linearAd());
+    }
+}
+
 std::vector<std::shared_ptr<KZVMAPLinear>> KZVMAPAdBreak::linears() const
 {
     std::vector<std::shared_ptr<KZVMAPLinear>> result;
-    if (!m_adSource || !m_adSource->vastData())
-        return result;
-    for (auto& ad : m_adSource->vastData()->ads()) {
-        if (ad->inlineVal() && ad->inlineVal()->linearAd())
-            result.push_back(ad->inlineVal()->linearAd());
-    }
+    forEachLinear([&](const std::shared_ptr<KZVMAPLinear>& linear) { result.push_back(linear); });
     return result;
 }
 

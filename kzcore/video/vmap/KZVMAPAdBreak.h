@@ -2,6 +2,8 @@
 
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
 
+#include <functional>
+
 class KZVMAPAdSource;
 class KZVMAPLinear;
 class KZVMAPTrackingEvents;
@@ -47,6 +49,8 @@ public:
 
     // The linear ads of the break's inline ads, in document order.
     std::vector<std::shared_ptr<KZVMAPLinear>> linears() const;
+    // Visits the same ads without making a list of them.
+    void forEachLinear(const std::function<void(const std::shared_ptr<KZVMAPLinear>&)>&) const;
     // Where the break lies in the content: 0 for "start", the offset for a time. Nothing for a break
     // that cannot be placed (a kind other than start and time, or a time that does not parse).
     std::optional<double> contentOffset();

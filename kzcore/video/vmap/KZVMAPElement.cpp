@@ -26,45 +26,60 @@ void KZVMAPElement::parserFoundCharacters(platform::XMLParser&, const std::strin
     setParseError("Found text inside the base node");
 }
 
+KZVMAPElement::Linears KZVMAPElement::collectLinears() const
+{
+    Linears linears;
+    linears.firstOfBreak.reserve(m_adBreaks->size() + 1);
+    for (auto& adBreak : *m_adBreaks) {
+        linears.firstOfBreak.push_back(linears.ads.size());
+        adBreak->forEachLinear([&](const std::shared_ptr<KZVMAPLinear>& linear) { linears.ads.push_back(linear.get()); });
+    }
+    linears.firstOfBreak.push_back(linears.ads.size());
+    return linears;
+}
+
 void KZVMAPElement::finishDocument()
 {
     if (!m_adBreaks)
         return;
-    std::vector<std::shared_ptr<KZVMAPLinear>> linears;
-    for (auto& adBreak : *m_adBreaks) {
-        auto ofBreak = adBreak->linears();
-        linears.insert(linears.end(), ofBreak.begin(), ofBreak.end());
-    }
-    for (auto& linear : linears)
-        linear->finishWithLinearCount(linears.size());
+    auto linears = collectLinears();
+    for (auto* linear : linears.ads)
+        linear->finishWithLinearCount(linears.ads.size());
     // The durations are final now; a placement made before them is made again.
     m_isPlaced = false;
-    placeAdsInStream();
+    placeAdsInStream(linears);
 }
 
 void KZVMAPElement::placeAdsInStream()
 {
     if (m_isPlaced || !m_adBreaks)
         return;
+    placeAdsInStream(collectLinears());
+}
+
+void KZVMAPElement::placeAdsInStream(const Linears& linears)
+{
     m_isPlaced = true;
     struct PlacedBreak {
-        KZVMAPAdBreak* adBreak;
+        size_t index;
         double contentOffset;
     };
     std::vector<PlacedBreak> placed;
-    for (auto& adBreak : *m_adBreaks) {
-        if (auto offset = adBreak->contentOffset())
-            placed.push_back({ adBreak.get(), *offset });
+    auto& adBreaks = *m_adBreaks;
+    for (size_t index = 0; index < adBreaks.size(); ++index) {
+        if (auto offset = adBreaks[index]->contentOffset())
+            placed.push_back({ index, *offset });
         else
-            adBreak->setStreamStartTime(std::nullopt);
+            adBreaks[index]->setStreamStartTime(std::nullopt);
     }
     std::stable_sort(placed.begin(), placed.end(),
         [](const PlacedBreak& left, const PlacedBreak& right) { return left.contentOffset < right.contentOffset; });
     double adsBefore = 0;
-    for (auto& [adBreak, offset] : placed) {
+    for (auto& [index, offset] : placed) {
         double start = offset + adsBefore;
-        adBreak->setStreamStartTime(start);
-        for (auto& linear : adBreak->linears()) {
+        adBreaks[index]->setStreamStartTime(start);
+        for (size_t ad = linears.firstOfBreak[index]; ad < linears.firstOfBreak[index + 1]; ++ad) {
+            auto* linear = linears.ads[ad];
             linear->setStreamPlacement(start);
             start += linear->duration();
             adsBefore += linear->duration();

@@ -3,6 +3,7 @@
 #include "kzcore/video/vmap/KZVMAPElementBase.h"
 
 class KZVMAPAdBreak;
+class KZVMAPLinear;
 class KZVMAPUnicornOnce;
 
 // The document root, the VMAP element: its ad breaks in document order and the ad-insertion
@@ -30,6 +31,15 @@ public:
     void parserFoundCharacters(platform::XMLParser&, const std::string&) override;
 
 private:
+    // The linear ads of the document in document order, and where those of each break begin (one
+    // place per break and one past the last): one walk over the ads serves every later pass.
+    struct Linears {
+        std::vector<KZVMAPLinear*> ads;
+        std::vector<size_t> firstOfBreak;
+    };
+    Linears collectLinears() const;
+    void placeAdsInStream(const Linears&);
+
     std::shared_ptr<KZVMAPUnicornOnce> m_unicornOnce;
     std::optional<std::vector<std::shared_ptr<KZVMAPAdBreak>>> m_adBreaks;
     bool m_isPlaced { false };

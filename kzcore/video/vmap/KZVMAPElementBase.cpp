@@ -53,11 +53,17 @@ std::shared_ptr<KZVMAPElementBase> KZVMAPElementBase::topObject()
     return element;
 }
 
+void KZVMAPElementBase::setParseError(std::string text)
+{
+    if (m_report.exists() || !text.empty())
+        m_report.get().parseError = std::move(text);
+}
+
 void KZVMAPElementBase::stopReader()
 {
     if (!m_parser)
         return;
-    m_parser->abortParsing(platform::XMLParseError { platform::XMLParseError::delegateAbortedParseError, m_parseError,
+    m_parser->abortParsing(platform::XMLParseError { platform::XMLParseError::delegateAbortedParseError, parseError(),
         m_parser->lineNumber(), m_parser->columnNumber() });
 }
 
@@ -66,21 +72,21 @@ void KZVMAPElementBase::reportError(const std::string& message) { reportErrorErr
 void KZVMAPElementBase::reportErrorErrorCode(const std::string& message, int32_t errorCode)
 {
     m_invalid = true;
-    m_parseError = message;
+    m_report.get().parseError = message;
     m_errorCode = errorCode;
     auto top = topObject();
     top->m_invalid = true;
-    top->m_parseError = message;
+    top->m_report.get().parseError = message;
     top->m_errorCode = errorCode;
     stopReader();
 }
 
 void KZVMAPElementBase::reportIssue(const std::string& message)
 {
-    auto top = topObject();
-    if (!top->m_issues)
-        top->m_issues.emplace();
-    top->m_issues->push_back(message);
+    auto& issues = topObject()->m_report.get().issues;
+    if (!issues)
+        issues.emplace();
+    issues->push_back(message);
 }
 
 bool KZVMAPElementBase::areRequiredAttributesMissingRequiredAttributesMissingAttributes(

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kzcore/video/vmap/KZVMAPObjectMemory.h"
 #include "kzcore/video/vmap/KZVMAPSeldomAddress.h"
+#include "kzcore/video/vmap/KZVMAPSeldomState.h"
 #include "platform/base/Object.h"
 #include "platform/net/URL.h"
 #include "platform/net/XMLParser.h"
@@ -32,11 +34,15 @@ public:
 
     // Makes an element of class T for a start tag: attributes first, then the element's own lists,
     // then it takes the reader. A fatal error among the attributes stops the reader before that.
+    // The element lives in its parent's element memory when the parent has one.
     template <typename T>
     static std::shared_ptr<T> createWithXmlParserAndParentAndAttributes(std::shared_ptr<platform::XMLParser> parser,
         const std::shared_ptr<KZVMAPElementBase>& parent, const Attributes& attributes)
     {
-        auto element = std::make_shared<T>();
+        auto* memory = parent ? parent->m_memory : nullptr;
+        auto element = memory ? std::allocate_shared<T>(KZVMAPObjectAllocator<T>(memory->shared_from_this()))
+                              : std::make_shared<T>();
+        static_cast<KZVMAPElementBase&>(*element).m_memory = memory;
         element->initWithXmlParserAndParentAndAttributes(std::move(parser), parent, attributes);
         return element;
     } // initWithXmlParser:andParent:andAttributes:
@@ -77,10 +83,10 @@ public:
     const std::shared_ptr<platform::XMLParser>& parser() const { return m_parser; }
     int32_t errorCode() const { return m_errorCode; }
     // Nothing until the first issue; only the top object ever holds a list.
-    const std::optional<std::vector<std::string>>& issues() const { return m_issues; }
+    const std::optional<std::vector<std::string>>& issues() const { return m_report.peek().issues; }
     bool invalid() const { return m_invalid; }
     std::shared_ptr<KZVMAPElementBase> parent() const { return m_parent.lock(); }
-    const std::string& parseError() const { return m_parseError; }
+    const std::string& parseError() const { return m_report.peek().parseError; }
 
     // Helpers of the element classes.
     //
@@ -102,9 +108,11 @@ protected:
     // The top object of the tree: the element without a parent.
     std::shared_ptr<KZVMAPElementBase> topObject();
     void setInvalid(bool invalid) { m_invalid = invalid; }
-    void setParseError(std::string text) { m_parseError = std::move(text); }
+    void setParseError(std::string text);
     void setErrorCode(int32_t code) { m_errorCode = code; }
     void setParser(std::shared_ptr<platform::XMLParser> parser) { m_parser = std::move(parser); }
+    // Where the elements made under this one live; the caller keeps it alive as long as this object.
+    void setElementMemory(KZVMAPObjectMemory* memory) { m_memory = memory; }
     void stopReader();
 
     // Passing over a subtree up to the element's own end tag: every start tag goes one level
@@ -113,11 +121,19 @@ protected:
     bool isOwnEndTag() { return m_subtreeDepth-- == 0; }
 
 private:
+    // What went wrong in the document: most elements never hold any, and only the top object lists
+    // issues.
+    struct Report {
+        std::string parseError;
+        std::optional<std::vector<std::string>> issues;
+    };
+
     std::shared_ptr<platform::XMLParser> m_parser;
-    int32_t m_errorCode { 0 };
-    std::optional<std::vector<std::string>> m_issues;
-    bool m_invalid { false };
     std::weak_ptr<KZVMAPElementBase> m_parent;
-    std::string m_parseError;
+    KZVMAPSeldomState<Report> m_report;
+    // Kept alive by the element's own allocator, or by the top object that made it.
+    KZVMAPObjectMemory* m_memory { nullptr };
+    int32_t m_errorCode { 0 };
     int m_subtreeDepth { 0 };
+    bool m_invalid { false };
 };

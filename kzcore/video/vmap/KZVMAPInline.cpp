@@ -7,20 +7,22 @@
 template <typename T> std::shared_ptr<T> KZVMAPInline::makeCreative(const Attributes& attributes)
 {
     auto creative = createWithXmlParserAndParentAndAttributes<T>(parser(), sharedAs<KZVMAPElementBase>(), attributes);
-    creative->setCreativeValues(m_currentCreativeID, m_currentCreativeAdID, m_currentCreativeSequence);
+    auto& state = m_reading.get();
+    creative->setCreativeValues(state.creativeID, state.creativeAdID, state.creativeSequence);
     return creative;
 }
 
 void KZVMAPInline::parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&,
     const std::string& elementName, const std::string&, const std::string&, const Attributes& attributes)
 {
-    m_currentNodeText.clear();
+    auto& state = m_reading.get();
+    state.nodeText.clear();
     if (elementName == "Impression") {
-        m_currentImpressionID = keptText(attributes.valueForName("id").value_or(kNoImpressionID));
+        state.impressionID = keptText(attributes.valueForName("id").value_or(kNoImpressionID));
     } else if (elementName == "Creative") {
-        m_currentCreativeID = keptText(attributes.valueForName("id").value_or(""));
-        m_currentCreativeAdID = keptText(attributes.valueForName("AdID").value_or(""));
-        m_currentCreativeSequence = keptText(attributes.valueForName("sequence").value_or(""));
+        state.creativeID = keptText(attributes.valueForName("id").value_or(""));
+        state.creativeAdID = keptText(attributes.valueForName("AdID").value_or(""));
+        state.creativeSequence = keptText(attributes.valueForName("sequence").value_or(""));
     } else if (elementName == "Linear") {
         m_linearAd = makeCreative<KZVMAPLinear>(attributes);
     } else if (elementName == "Nonlinear") {
@@ -37,12 +39,13 @@ void KZVMAPInline::parserDidStartElementNamespaceURIQualifiedNameAttributes(plat
 
 void KZVMAPInline::addImpression()
 {
-    auto url = m_currentNodeText.address();
+    auto& state = m_reading.get();
+    auto url = state.nodeText.address();
     if (!url) {
-        reportIssue(platform::format("An impression node has a bad URL: %@", m_currentNodeText.text()));
+        reportIssue(platform::format("An impression node has a bad URL: %@", state.nodeText.text()));
         return;
     }
-    m_impressions.valueForKey(m_currentImpressionID).push_back(std::move(*url));
+    m_impressions.valueForKey(state.impressionID).push_back(std::move(*url));
 }
 
 std::vector<platform::URL> KZVMAPInline::impressionsForID(std::string_view id) const
@@ -55,19 +58,21 @@ void KZVMAPInline::parserDidEndElementNamespaceURIQualifiedName(
     platform::XMLParser&, const std::string& elementName, const std::string&, const std::string&)
 {
     if (elementName == "InLine") {
-        m_currentNodeText.release();
+        m_reading.release();
         resetParserDelegateToParent();
+        return;
     }
-    else if (elementName == "AdSystem")
-        m_adSystem = m_currentNodeText.text();
+    auto& text = m_reading.get().nodeText;
+    if (elementName == "AdSystem")
+        m_adSystem = text.text();
     else if (elementName == "AdTitle")
-        m_adTitle = m_currentNodeText.text();
+        m_adTitle = text.text();
     else if (elementName == "Description")
-        m_desc = m_currentNodeText.text();
+        m_desc = text.text();
     else if (elementName == "Advertiser")
-        m_advertiser = m_currentNodeText.text();
+        m_advertiser = text.text();
     else if (elementName == "Error")
-        m_error.set(m_currentNodeText.address());
+        m_error.set(text.address());
     else if (elementName == "Impression")
         addImpression();
 }

@@ -40,11 +40,12 @@ public:
     int32_t companionAdsRequired() const { return m_companionAdsRequired; }
     const std::vector<std::shared_ptr<KZVMAPNonlinear>>& nonlinearAds() const { return m_nonlinearAds; }
 
-    const std::string& currentNodeText() const { return m_currentNodeText.text(); }
-    const std::string& currentImpressionID() const { return m_currentImpressionID; }
-    const std::string& currentCreativeID() const { return m_currentCreativeID; }
-    const std::string& currentCreativeAdID() const { return m_currentCreativeAdID; }
-    const std::string& currentCreativeSequence() const { return m_currentCreativeSequence; }
+    // What the element being read has given so far; empty once the ad is read.
+    const std::string& currentNodeText() const { return m_reading.peek().nodeText.text(); }
+    const std::string& currentImpressionID() const { return m_reading.peek().impressionID; }
+    const std::string& currentCreativeID() const { return m_reading.peek().creativeID; }
+    const std::string& currentCreativeAdID() const { return m_reading.peek().creativeAdID; }
+    const std::string& currentCreativeSequence() const { return m_reading.peek().creativeSequence; }
 
     void parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&, const std::string& elementName,
         const std::string& namespaceURI, const std::string& qualifiedName, const Attributes&) override;
@@ -52,19 +53,27 @@ public:
         const std::string& namespaceURI, const std::string& qualifiedName) override;
     void parserFoundCharacters(platform::XMLParser&, const std::string& text) override
     {
-        m_currentNodeText.append(text);
+        m_reading.get().nodeText.append(text);
     }
-    void parserFoundCDATA(platform::XMLParser&, const std::string& data) override { m_currentNodeText.replace(data); }
+    void parserFoundCDATA(platform::XMLParser&, const std::string& data) override
+    {
+        m_reading.get().nodeText.replace(data);
+    }
 
 private:
+    // The state of the element being read, given back at the ad's end tag.
+    struct Reading {
+        KZVMAPNodeText nodeText;
+        std::string impressionID;
+        std::string creativeID;
+        std::string creativeAdID;
+        std::string creativeSequence;
+    };
+
     template <typename T> std::shared_ptr<T> makeCreative(const Attributes&);
     void addImpression();
 
-    KZVMAPNodeText m_currentNodeText;
-    std::string m_currentImpressionID;
-    std::string m_currentCreativeID;
-    std::string m_currentCreativeAdID;
-    std::string m_currentCreativeSequence;
+    KZVMAPSeldomState<Reading> m_reading;
     std::vector<std::shared_ptr<KZVMAPCompanion>> m_companionAds;
     KZVMAPSeldomAddress m_error;
     std::optional<std::string> m_adSystem;

@@ -42,7 +42,7 @@ void KZVMAPLinear::loadAttributes(const Attributes& attributes)
 void KZVMAPLinear::parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&,
     const std::string& elementName, const std::string&, const std::string&, const Attributes& attributes)
 {
-    m_currentNodeText.clear();
+    m_currentNodeText.get().clear();
     if (elementName == "AdParameters") {
         setIsAdParametersUrlEncoded(isTrueAttribute(attributes, "xmlEncoded"));
     } else if (elementName == "TrackingEvents") {
@@ -55,37 +55,41 @@ void KZVMAPLinear::parserDidStartElementNamespaceURIQualifiedNameAttributes(plat
 
 void KZVMAPLinear::appendAddress(std::vector<platform::URL>& list, const char* issueFormat)
 {
-    if (auto url = m_currentNodeText.address())
+    auto& text = m_currentNodeText.get();
+    if (auto url = text.address())
         list.push_back(std::move(*url));
     else
-        reportIssue(platform::format(issueFormat, m_currentNodeText.text()));
+        reportIssue(platform::format(issueFormat, text.text()));
 }
 
 void KZVMAPLinear::parserDidEndElementNamespaceURIQualifiedName(
     platform::XMLParser&, const std::string& elementName, const std::string&, const std::string&)
 {
+    if (elementName == "Linear") {
+        m_currentNodeText.release();
+        resetParserDelegateToParent();
+        return;
+    }
+    auto& text = m_currentNodeText.get();
     if (elementName == "Duration") {
         readDuration();
     } else if (elementName == "AdParameters") {
-        setAdParameters(m_currentNodeText.text());
+        setAdParameters(text.text());
     } else if (elementName == "ClickThrough") {
-        auto url = m_currentNodeText.address();
+        auto url = text.address();
         if (!url)
-            reportIssue(platform::format("Linear creative has a bad clickthrough url: %@", m_currentNodeText.text()));
+            reportIssue(platform::format("Linear creative has a bad clickthrough url: %@", text.text()));
         setClickThrough(std::move(url));
     } else if (elementName == "ClickTracking") {
         appendAddress(mutableClickTracking(), "Linear creative has a bad clicktracking node url: %@");
     } else if (elementName == "CustomClick") {
         appendAddress(mutableCustomClicks(), "Linear creative has a bad custom click node url: %@");
-    } else if (elementName == "Linear") {
-        m_currentNodeText.release();
-        resetParserDelegateToParent();
     }
 }
 
 void KZVMAPLinear::readDuration()
 {
-    m_duration = computeTimeFromString(m_currentNodeText.text());
+    m_duration = computeTimeFromString(m_currentNodeText.get().text());
     std::shared_ptr<KZVMAPElement> root;
     for (auto element = parent(); element && !root; element = element->parent())
         root = std::dynamic_pointer_cast<KZVMAPElement>(element);
@@ -105,6 +109,12 @@ void KZVMAPLinear::finishWithLinearCount(size_t linearsInDocument)
         m_duration = 0;
     if (m_skipOffset < 0)
         m_skipOffset = m_duration * -m_skipOffset * 0.01;
+}
+
+const std::optional<std::vector<std::shared_ptr<KZVMAPIcon>>>& KZVMAPLinear::icons() const
+{
+    static const std::optional<std::vector<std::shared_ptr<KZVMAPIcon>>> kNone;
+    return kNone;
 }
 
 std::shared_ptr<KZVMAPAdBreak> KZVMAPLinear::adBreak() const

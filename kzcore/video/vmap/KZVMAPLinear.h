@@ -31,8 +31,10 @@ public:
     double skipOffset() const { return m_skipOffset; }
     bool isSkippable() const { return getIsSkippable(); }
     const std::vector<std::shared_ptr<KZVMAPMediaFile>>& mediaFiles() const { return m_mediaFiles; }
-    const std::optional<std::vector<std::shared_ptr<KZVMAPIcon>>>& icons() const { return m_icons; }
-    const std::string& currentNodeText() const { return m_currentNodeText.text(); }
+    // Icons are not read from the document: always nothing.
+    const std::optional<std::vector<std::shared_ptr<KZVMAPIcon>>>& icons() const;
+    // The text of the element being read; empty once the creative is read.
+    const std::string& currentNodeText() const { return m_currentNodeText.peek().text(); }
 
     // Where the document placed the ad in the stream (see KZVMAPElement::placeAdsInStream).
     void setStreamPlacement(double startTime)
@@ -57,21 +59,24 @@ public:
         const std::string& namespaceURI, const std::string& qualifiedName) override;
     void parserFoundCharacters(platform::XMLParser&, const std::string& text) override
     {
-        m_currentNodeText.append(text);
+        m_currentNodeText.get().append(text);
     }
-    void parserFoundCDATA(platform::XMLParser&, const std::string& data) override { m_currentNodeText.replace(data); }
+    void parserFoundCDATA(platform::XMLParser&, const std::string& data) override
+    {
+        m_currentNodeText.get().replace(data);
+    }
 
 private:
     void readDuration();
     void appendAddress(std::vector<platform::URL>&, const char* issueFormat);
 
-    KZVMAPNodeText m_currentNodeText;
+    // Given back at the creative's end tag.
+    KZVMAPSeldomState<KZVMAPNodeText> m_currentNodeText;
     double m_startTime { -1.0 };
     double m_endTime { -1.0 };
     double m_duration { 0 };
     double m_skipOffset { 0 };
     std::vector<std::shared_ptr<KZVMAPMediaFile>> m_mediaFiles;
-    std::optional<std::vector<std::shared_ptr<KZVMAPIcon>>> m_icons;
     // The stream extension that stood in the document when the Duration was read.
     std::shared_ptr<KZVMAPUnicornOnce> m_extensionBeforeDuration;
 };

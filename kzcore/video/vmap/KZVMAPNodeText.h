@@ -12,9 +12,6 @@
 class KZVMAPNodeText {
 public:
     void clear() { m_text.clear(); }
-    // Gives the buffer back once its element is read: a large document keeps one element object
-    // per ad, and a kept buffer would cost each of them a block of memory.
-    void release() { std::string().swap(m_text); }
     void append(std::string_view);
     void replace(std::string_view);
 

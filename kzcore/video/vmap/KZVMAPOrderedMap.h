@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,8 @@
 // place in the list: a look-up reads one stretch of memory instead of chasing list nodes, which
 // keeps large maps as quick per key as small ones. Most maps of a document hold a key or two (one
 // impression id, one tracking event name per ad): those are scanned and get no index at all, so an
-// ad of a large pod costs no more memory than one of a small pod.
+// ad of a large pod costs no more memory than one of a small pod. A map of one key keeps its entry in
+// itself rather than in a list block of its own.
 template <typename Value> class KZVMAPOrderedMap {
 public:
     using Entry = std::pair<std::string, Value>;
@@ -24,9 +26,16 @@ public:
     // The value under the key, made empty (at the end of the order) when the key is new.
     Value& valueForKey(std::string_view key)
     {
-        if (m_slots.empty() && m_entries.size() < kMaximumScannedEntries) {
+        if (m_slots.empty() && size() < kMaximumScannedEntries) {
             if (size_t position = scan(key))
-                return m_entries[position - 1].second;
+                return entryAt(position - 1).second;
+            if (!m_only && m_entries.empty())
+                return m_only.emplace(std::string(key), Value {}).second;
+            if (m_only) {
+                m_entries.reserve(2);
+                m_entries.push_back(std::move(*m_only));
+                m_only.reset();
+            }
             return m_entries.emplace_back(std::string(key), Value {}).second;
         }
         if ((m_entries.size() + 1) * 2 > m_slots.size())
@@ -45,17 +54,17 @@ public:
     {
         if (m_slots.empty()) {
             size_t position = scan(key);
-            return position ? &m_entries[position - 1].second : nullptr;
+            return position ? &entryAt(position - 1).second : nullptr;
         }
         auto& slot = m_slots[slotFor(key, hashOf(key))];
         return slot.position ? &m_entries[slot.position - 1].second : nullptr;
     }
 
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    const Entry& operator[](size_t position) const { return m_entries[position]; }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
+    size_t size() const { return m_only ? 1 : m_entries.size(); }
+    bool empty() const { return size() == 0; }
+    const Entry& operator[](size_t position) const { return entryAt(position); }
+    const Entry* begin() const { return m_only ? &*m_only : m_entries.data(); }
+    const Entry* end() const { return begin() + size(); }
 
 private:
     // Maps up to this size have no index.
@@ -80,11 +89,14 @@ private:
         }
     }
 
+    const Entry& entryAt(size_t position) const { return begin()[position]; }
+    Entry& entryAt(size_t position) { return (m_only ? &*m_only : m_entries.data())[position]; }
+
     // The key's place in the list plus one; 0 when it is absent.
     size_t scan(std::string_view key) const
     {
-        for (size_t position = 0; position < m_entries.size(); ++position) {
-            if (m_entries[position].first == key)
+        for (size_t position = 0; position < size(); ++position) {
+            if (entryAt(position).first == key)
                 return position + 1;
         }
         return 0;
@@ -112,6 +124,8 @@ private:
         m_slots = std::move(slots);
     }
 
+    // The entry of a map of one key; the list holds the entries of every larger map.
+    std::optional<Entry> m_only;
     std::vector<Entry> m_entries;
     std::vector<Slot> m_slots;
 };

@@ -86,6 +86,8 @@ void KZVMAPParser::readDocument(std::string bytes)
 {
     auto reader = std::make_shared<platform::XMLParser>(platform::XMLParser::createWithData(std::move(bytes)));
     setParser(reader);
+    m_elementMemory = KZVMAPObjectMemory::create();
+    setElementMemory(m_elementMemory.get());
     reader->setShouldProcessNamespaces(true);
     reader->setDelegate(sharedAs<KZVMAPElementBase>());
     reader->parse();

@@ -61,4 +61,6 @@ private:
     bool m_isCancelled { false };
     std::optional<platform::URL> m_xmlUrl;
     std::shared_ptr<KZVMAPElement> m_vmapDocument;
+    // The memory of the elements of the document read last.
+    std::shared_ptr<KZVMAPObjectMemory> m_elementMemory;
 };

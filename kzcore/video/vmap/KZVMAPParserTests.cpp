@@ -1,6 +1,7 @@
 #include "kzcore/video/vmap/KZVMAPAdBreak.h"
 #include "kzcore/video/vmap/KZVMAPAdSource.h"
 #include "kzcore/video/vmap/KZVMAPElement.h"
+#include "kzcore/video/vmap/KZVMAPObjectMemory.h"
 #include "kzcore/video/vmap/KZVMAPOrderedMap.h"
 #include "kzcore/video/vmap/KZVMAPParser.h"
 #include "kzcore/video/vmap/KZVMAPTestSupport.h"
@@ -12,6 +13,8 @@
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -275,6 +278,11 @@ TEST(KZVMAPParserTest, OrderedMapsKeepTheFirstOrderAndFindEveryKey)
 {
     KZVMAPOrderedMap<int> map;
     EXPECT_FALSE(map.find("any"));
+    EXPECT_EQ(map.begin(), map.end());
+    map.valueForKey("k999") = 0;
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.begin()->first, "k999");
+    EXPECT_EQ(std::next(map.begin()), map.end());
     // Enough keys to grow the index several times; every key is met twice.
     for (int round = 0; round < 2; ++round) {
         for (int key = 999; key >= 0; --key)
@@ -292,6 +300,25 @@ TEST(KZVMAPParserTest, OrderedMapsKeepTheFirstOrderAndFindEveryKey)
     EXPECT_FALSE(map.find(""));
     map.valueForKey("") = 7;
     EXPECT_EQ(*map.find(""), 7);
+}
+
+TEST(KZVMAPParserTest, ObjectMemoryGivesAlignedPlacesThatDoNotOverlap)
+{
+    auto memory = KZVMAPObjectMemory::create();
+    // Small places across many blocks, odd sizes between them, and places larger than any block.
+    std::vector<std::pair<std::byte*, size_t>> places;
+    for (size_t round = 0; round < 3000; ++round) {
+        size_t bytes = round % 500 == 0 ? 3 * 1024 * 1024 : 1 + round % 700;
+        size_t alignment = size_t(1) << (round % 7);
+        auto* place = static_cast<std::byte*>(memory->allocate(bytes, alignment));
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(place) % alignment, 0u) << round;
+        // Every byte is writable; the sanitizer build sees a write out of a block.
+        std::fill(place, place + bytes, std::byte(round));
+        places.emplace_back(place, bytes);
+    }
+    std::sort(places.begin(), places.end());
+    for (size_t index = 1; index < places.size(); ++index)
+        EXPECT_LE(places[index - 1].first + places[index - 1].second, places[index].first);
 }
 
 TEST(KZVMAPParserTest, AddressesAreTrimmedOfEveryKindOfWhiteSpace)

@@ -66,8 +66,17 @@ KZVMAPTrackingEvents::Addresses KZVMAPTrackingEvents::getTrackingForEventWithStr
 
 KZVMAPTrackingEvents::Addresses KZVMAPTrackingEvents::getTrackingForEventWithEventType(int32_t type) const
 {
-    auto name = getTrackingStringWithType(type);
-    return name ? getTrackingForEventWithString(*name) : Addresses {};
+    auto* addresses = findTrackingForEventType(type);
+    return addresses ? *addresses : Addresses {};
+}
+
+const KZVMAPTrackingEvents::Addresses* KZVMAPTrackingEvents::findTrackingForEventType(int32_t type) const
+{
+    for (auto& entry : kTrackingNames) {
+        if (type == entry.type)
+            return m_trackingEvents.find(entry.name);
+    }
+    return nullptr;
 }
 
 void KZVMAPTrackingEvents::addTrackingForEventWithString(platform::URL url, const std::string& name)
@@ -84,35 +93,34 @@ void KZVMAPTrackingEvents::addTrackingForEventWithEventType(platform::URL url, i
 void KZVMAPTrackingEvents::parserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&,
     const std::string& elementName, const std::string&, const std::string&, const Attributes& attributes)
 {
-    m_trackingAttributeString.clear();
-    m_trackingContentString.clear();
+    auto& entry = m_reading.get();
+    entry.eventName.clear();
+    entry.content.clear();
     if (elementName == "Tracking")
-        m_trackingAttributeString = keptText(attributes.valueForName("event").value_or(""));
+        entry.eventName = keptText(attributes.valueForName("event").value_or(""));
 }
 
 void KZVMAPTrackingEvents::parserDidEndElementNamespaceURIQualifiedName(
     platform::XMLParser&, const std::string& elementName, const std::string&, const std::string&)
 {
     if (elementName == "Tracking") {
-        if (auto url = trimmedAddressFromText(m_trackingContentString))
-            addTrackingForEventWithString(std::move(*url), m_trackingAttributeString);
+        auto& entry = m_reading.get();
+        if (auto url = trimmedAddressFromText(entry.content))
+            addTrackingForEventWithString(std::move(*url), entry.eventName);
         else
-            reportIssue(platform::format(
-                "Tracking for event '%@' has a bad URL: %@", m_trackingAttributeString, m_trackingContentString));
+            reportIssue(platform::format("Tracking for event '%@' has a bad URL: %@", entry.eventName, entry.content));
     } else if (elementName == "TrackingEvents") {
-        // The buffers of the last entry are not needed once the list is read (see KZVMAPNodeText).
-        std::string().swap(m_trackingAttributeString);
-        std::string().swap(m_trackingContentString);
+        m_reading.release();
         resetParserDelegateToParent();
     }
 }
 
 void KZVMAPTrackingEvents::parserFoundCharacters(platform::XMLParser&, const std::string& text)
 {
-    appendText(m_trackingContentString, text);
+    appendText(m_reading.get().content, text);
 }
 
 void KZVMAPTrackingEvents::parserFoundCDATA(platform::XMLParser&, const std::string& data)
 {
-    m_trackingContentString = keptText(data);
+    m_reading.get().content = keptText(data);
 }

@@ -37,6 +37,8 @@ public:
     Addresses getTrackingForEventWithString(std::string_view name) const; // getTrackingForEventWithString:
     // Nothing for a number without a name.
     Addresses getTrackingForEventWithEventType(int32_t type) const; // getTrackingForEventWithEventType:
+    // The same without a copy: null when the event has no address.
+    const Addresses* findTrackingForEventType(int32_t type) const;
     void addTrackingForEventWithString(platform::URL, const std::string& name); // addTracking:forEventWithString:
     // A number without a name stores nothing.
     void addTrackingForEventWithEventType(platform::URL, int32_t type); // addTracking:forEventWithEventType:
@@ -55,7 +57,12 @@ public:
     void parserFoundCDATA(platform::XMLParser&, const std::string&) override;
 
 private:
+    // The entry being read: its event name and its text, given back at the list's end tag.
+    struct Reading {
+        std::string eventName;
+        std::string content;
+    };
+
     KZVMAPOrderedMap<Addresses> m_trackingEvents;
-    std::string m_trackingAttributeString;
-    std::string m_trackingContentString;
+    KZVMAPSeldomState<Reading> m_reading;
 };
