@@ -29,7 +29,7 @@ ClassState& classState()
     return *platform::singleton<ClassState>([] { return std::make_shared<ClassState>(); });
 }
 
-std::string coordinateText(double value)
+std::string searchCoordinateText(double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
@@ -160,8 +160,8 @@ void TwitterDatasource::requestPlaceIdForLocation(const std::shared_ptr<NRVLocat
         return;
     }
     auto coordinate = location->coordinate();
-    auto path = "/1/geo/search.json?lat=" + coordinateText(coordinate.latitude)
-        + "&long=" + coordinateText(coordinate.longitude) + "&max_results=1";
+    auto path = "/1/geo/search.json?lat=" + searchCoordinateText(coordinate.latitude)
+        + "&long=" + searchCoordinateText(coordinate.longitude) + "&max_results=1";
     send(path, platform::Value::makeDictionary({ { kLocationIdKey, identifier } }),
         [identifier](TwitterDatasource& self, int statusCode, const std::string& body) {
             // Only the timeline speaks through refusals; a refused look-up is a failed one.

@@ -52,8 +52,6 @@ const char* const kSectionHeaderKeys[]
 
 const platform::Color kRowTextColor = platform::Color::fromBytes(41, 65, 91);
 
-void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
-
 } // namespace
 
 const std::vector<std::string>& MapOptionsViewController::orderedLayerKeys()
@@ -345,13 +343,13 @@ void MapOptionsViewController::tableViewDidSelectRowAtIndexPath(
             if (delegate)
                 delegate->layerSelectedWithName(m_selectedLayerName);
             if (auto beacon = beaconNameForLayer(m_selectedLayerName))
-                emitBeacon(*beacon);
+                NRVBeaconService::sharedInstance()->emitBeacon(*beacon);
         }
         break;
     case POISection:
         if (row < orderedPOIKeys().size()) {
             m_selectedPOIType = orderedPOIKeys()[row];
-            emitBeacon(beaconNameForPOIType(m_selectedPOIType));
+            NRVBeaconService::sharedInstance()->emitBeacon(beaconNameForPOIType(m_selectedPOIType));
             if (delegate)
                 delegate->poiSelectedWithType(m_selectedPOIType);
         }
@@ -359,7 +357,7 @@ void MapOptionsViewController::tableViewDidSelectRowAtIndexPath(
     case MapTypeSection:
         if (row < std::size(kMapTypeOptions)) {
             m_selectedMapType = static_cast<uint32_t>(row);
-            emitBeacon(kMapTypeOptions[row].beacon);
+            NRVBeaconService::sharedInstance()->emitBeacon(kMapTypeOptions[row].beacon);
             if (delegate)
                 delegate->mapTypeSelected(m_selectedMapType);
         }
@@ -375,7 +373,7 @@ void MapOptionsViewController::tableViewDidSelectRowAtIndexPath(
 void MapOptionsViewController::transparencySliderValueChanged(platform::Slider& slider)
 {
     m_currentMapTransparency = slider.value();
-    emitBeacon("map:layers:transparency-changed");
+    NRVBeaconService::sharedInstance()->emitBeacon("map:layers:transparency-changed");
     if (auto delegate = this->delegate())
         delegate->mapTransparencySelected(slider.value());
 }
@@ -383,7 +381,7 @@ void MapOptionsViewController::transparencySliderValueChanged(platform::Slider& 
 void MapOptionsViewController::animationSpeedSliderValueChanged(platform::Slider& slider)
 {
     if (slider.value() != m_currentMapAnimationSpeed)
-        emitBeacon("map:layers:playback-speed-changed");
+        NRVBeaconService::sharedInstance()->emitBeacon("map:layers:playback-speed-changed");
     m_currentMapAnimationSpeed = slider.value();
     if (auto delegate = this->delegate())
         delegate->mapAnimationSpeedSelected(slider.value());
@@ -405,7 +403,8 @@ void MapOptionsViewController::gpsValueChanged(bool on)
 {
     m_gpsDotOn = on;
     NRVSettingsService::sharedInstance()->setGpsDotEnabled(on);
-    emitBeacon(on ? "map:layers:gps-tracking-dot-enabled" : "map:layers:gps-tracking-dot-disabled");
+    NRVBeaconService::sharedInstance()->emitBeacon(
+        on ? "map:layers:gps-tracking-dot-enabled" : "map:layers:gps-tracking-dot-disabled");
     if (auto delegate = this->delegate())
         delegate->gpsDotEnabledStateSelected(on);
 }

@@ -24,8 +24,6 @@ namespace {
 
 using NRVMainBundle::localizedStringForKey;
 
-void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
-
 void setAdMapLayer(const std::string& code) { NRVAdManager::sharedNRVAdManager()->setAdParameterServiceMapLayer(code); }
 
 } // namespace
@@ -130,7 +128,7 @@ void MapSectionViewController::viewDidLoad()
 void MapSectionViewController::viewWillAppear(bool animated)
 {
     NRVContentViewController::viewWillAppear(animated);
-    emitBeacon("map:displayed");
+    NRVBeaconService::sharedInstance()->emitBeacon("map:displayed");
     attemptToSetSlotNameRefreshAd(kSlotName, false);
     setDarkGlass(true);
     if (showOptionsButton)
@@ -290,7 +288,7 @@ void MapSectionViewController::togglePlayState()
 {
     if (m_animationsOn) {
         togglePlayButton();
-        emitBeacon("map:stop-animating");
+        NRVBeaconService::sharedInstance()->emitBeacon("map:stop-animating");
         stopAnimations();
         return;
     }
@@ -299,7 +297,7 @@ void MapSectionViewController::togglePlayState()
         askUserForLayerTimeFrame();
         return;
     }
-    emitBeacon("map:start-animating");
+    NRVBeaconService::sharedInstance()->emitBeacon("map:start-animating");
     togglePlayButton();
     startAnimations();
 }
@@ -321,7 +319,7 @@ void MapSectionViewController::actionSheetClickedButtonAtIndex(platform::ActionS
             layer->setFutureSeriesAnimation(false);
         attemptToSetSlotNameRefreshAd(kSlotName, false);
         startAnimations();
-        emitBeacon("map:start-animating");
+        NRVBeaconService::sharedInstance()->emitBeacon("map:start-animating");
         togglePlayButton();
     } else if (buttonIndex == 1) {
         if (layer)
@@ -333,7 +331,7 @@ void MapSectionViewController::actionSheetClickedButtonAtIndex(platform::ActionS
             setAdMapLayer("fura");
     }
     setDarkGlass(true);
-    emitBeacon("map:start-animating");
+    NRVBeaconService::sharedInstance()->emitBeacon("map:start-animating");
 }
 
 void MapSectionViewController::animateCommandBar(double labelY, double progressAlpha)
@@ -376,7 +374,7 @@ void MapSectionViewController::showMapOptions()
     deselectPlayButton();
     if (showOptionsButton)
         showOptionsButton->setEnabled(false);
-    emitBeacon("map:layers-button-pressed");
+    NRVBeaconService::sharedInstance()->emitBeacon("map:layers-button-pressed");
     auto options = NRVBaseViewController::viewControllerFromNib<MapOptionsViewController>();
     if (!options)
         return;
@@ -399,7 +397,8 @@ void MapSectionViewController::expand()
             platform::Image::imageNamed(isFullScreen ? "Maps Expand Button" : "Maps Collapse Button"),
             platform::ControlStateNormal);
     }
-    emitBeacon(isFullScreen ? "map:expand-button-pressed" : "map:shrink-button-pressed");
+    NRVBeaconService::sharedInstance()->emitBeacon(
+        isFullScreen ? "map:expand-button-pressed" : "map:shrink-button-pressed");
     setFullScreen(!isFullScreen);
     if (mapView) {
         auto frame = mapView->frame();

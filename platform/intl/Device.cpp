@@ -81,7 +81,7 @@ namespace {
     }
 
     // Made at start-up so their reset hooks exist before the first test resets them.
-    [[maybe_unused]] const bool s_areFactsRegistered = (hardwareModelFact(), idiomFact(), systemNameFact(),
+    [[maybe_unused]] const bool s_areDeviceFactsRegistered = (hardwareModelFact(), idiomFact(), systemNameFact(),
         systemVersionFact(), orientationFact(), totalDiskSizeFact(), carrierNameFact(), cameraFact(), true);
 
 } // namespace

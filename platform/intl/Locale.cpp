@@ -56,7 +56,7 @@ namespace {
     }
 
     // Made at start-up so their reset hooks exist before the first test resets them.
-    [[maybe_unused]] const bool s_areFactsRegistered = (currentIdentifier(), preferredLanguagesFact(), true);
+    [[maybe_unused]] const bool s_areLocaleFactsRegistered = (currentIdentifier(), preferredLanguagesFact(), true);
 
     template <typename Getter> std::string localePart(const std::string& identifier, Getter getter)
     {

@@ -19,7 +19,7 @@ namespace {
     }
 
     // Made at start-up so their reset hooks exist before the first test resets them.
-    [[maybe_unused]] const bool s_areFactsRegistered = (boundsFact(), scaleFact(), true);
+    [[maybe_unused]] const bool s_areScreenFactsRegistered = (boundsFact(), scaleFact(), true);
 
 } // namespace
 

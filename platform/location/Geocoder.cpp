@@ -16,7 +16,7 @@ struct GeocoderState {
     std::vector<Location> requested;
 };
 
-std::shared_ptr<GeocoderState> state()
+std::shared_ptr<GeocoderState> geocoderState()
 {
     return singleton<GeocoderState>([] { return std::make_shared<GeocoderState>(); });
 }
@@ -25,35 +25,35 @@ std::shared_ptr<GeocoderState> state()
 
 bool Geocoder::isAvailable()
 {
-    auto shared = state();
+    auto shared = geocoderState();
     std::lock_guard lock(shared->lock);
     return shared->isAvailable;
 }
 
 void Geocoder::setAvailable(bool isAvailable)
 {
-    auto shared = state();
+    auto shared = geocoderState();
     std::lock_guard lock(shared->lock);
     shared->isAvailable = isAvailable;
 }
 
 void Geocoder::setAnswer(Answer answer)
 {
-    auto shared = state();
+    auto shared = geocoderState();
     std::lock_guard lock(shared->lock);
     shared->answer = std::move(answer);
 }
 
 Geocoder::Answer Geocoder::answer()
 {
-    auto shared = state();
+    auto shared = geocoderState();
     std::lock_guard lock(shared->lock);
     return shared->answer;
 }
 
 std::vector<Location> Geocoder::requestedLocations()
 {
-    auto shared = state();
+    auto shared = geocoderState();
     std::lock_guard lock(shared->lock);
     return shared->requested;
 }
@@ -62,7 +62,7 @@ void Geocoder::reverseGeocodeLocationCompletionHandler(const Location& location,
 {
     Answer reply = answer();
     {
-        auto shared = state();
+        auto shared = geocoderState();
         std::lock_guard lock(shared->lock);
         shared->requested.push_back(location);
     }

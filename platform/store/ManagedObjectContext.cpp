@@ -12,13 +12,6 @@ namespace platform {
 
 namespace {
 
-    bool fail(StoreError* error, int code, std::string description)
-    {
-        if (error)
-            *error = { code, std::move(description) };
-        return false;
-    }
-
     // A stored value as the attribute's kind: dates are kept as seconds since 1970.
     Value attributeValue(AttributeType type, const Value& stored)
     {
@@ -128,11 +121,11 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
     Use use(*this);
     auto* entity = m_coordinator->managedObjectModel().entity(request.entityName);
     if (!entity) {
-        fail(error, StoreError::UnknownEntity, format("The model has no entity %@.", request.entityName));
+        storeFailure(error, StoreError::UnknownEntity, format("The model has no entity %@.", request.entityName));
         return std::nullopt;
     }
     if (!m_coordinator->hasStore()) {
-        fail(error, StoreError::NoStore, "The coordinator has no store.");
+        storeFailure(error, StoreError::NoStore, "The coordinator has no store.");
         return std::nullopt;
     }
     std::string sql = "SELECT * FROM " + SQLiteDatabase::quotedIdentifier(entity->name);
@@ -140,7 +133,7 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
     if (request.predicate) {
         sql += " WHERE ";
         if (!request.predicate->appendSQL(*entity, sql, bindings)) {
-            fail(error, StoreError::FetchFailed,
+            storeFailure(error, StoreError::FetchFailed,
                 format("The fetch asks for a key that %@ does not have.", entity->name));
             return std::nullopt;
         }
@@ -151,7 +144,7 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
         std::lock_guard lock(m_coordinator->lock());
         rows = m_coordinator->database()->query(sql, bindings);
         if (!rows) {
-            fail(error, StoreError::FetchFailed, m_coordinator->database()->lastErrorMessage());
+            storeFailure(error, StoreError::FetchFailed, m_coordinator->database()->lastErrorMessage());
             return std::nullopt;
         }
     }
@@ -259,10 +252,10 @@ bool ManagedObjectContext::writeChanges(const std::vector<std::shared_ptr<Manage
         database->rollbackTransaction();
         for (auto& object : inserted)
             object->m_primaryKey = 0;
-        return fail(error, StoreError::SaveFailed, reason);
+        return storeFailure(error, StoreError::SaveFailed, reason);
     };
     if (!database->beginTransaction())
-        return fail(error, StoreError::SaveFailed, database->lastErrorMessage());
+        return storeFailure(error, StoreError::SaveFailed, database->lastErrorMessage());
     // Rows for new objects first, so that every to-one can name its destination's key.
     for (auto& object : inserted) {
         if (!database->execute(
@@ -313,7 +306,7 @@ bool ManagedObjectContext::save(StoreError* error)
 {
     Use use(*this);
     if (!m_coordinator->hasStore())
-        return fail(error, StoreError::NoStore, "The coordinator has no store.");
+        return storeFailure(error, StoreError::NoStore, "The coordinator has no store.");
     auto deleted = objectsToDelete();
     if (!writeChanges(deleted, error))
         return false;

@@ -70,13 +70,6 @@ namespace {
         return std::nullopt;
     }
 
-    bool fail(StoreError* error, int code, std::string description)
-    {
-        if (error)
-            *error = { code, std::move(description) };
-        return false;
-    }
-
 } // namespace
 
 PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model)
@@ -89,31 +82,31 @@ bool PersistentStoreCoordinator::addSQLiteStore(
 {
     std::lock_guard lock(m_lock);
     if (m_database)
-        return fail(error, StoreError::StoreOpenFailed, "The coordinator already has a store.");
+        return storeFailure(error, StoreError::StoreOpenFailed, "The coordinator already has a store.");
     std::string message;
     auto database = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate, &message);
     if (!database)
-        return fail(
+        return storeFailure(
             error, StoreError::StoreOpenFailed, format("The store %@ cannot be opened: %@", path.string(), message));
 
     // Names as SQLite compares them, without regard to case.
     auto tables = database->query(
         "SELECT name = ? COLLATE NOCASE AS isModel FROM sqlite_master WHERE type = 'table'", { Value(kModelTable) });
     if (!tables)
-        return fail(error, StoreError::StoreOpenFailed,
+        return storeFailure(error, StoreError::StoreOpenFailed,
             format("The file %@ is not a readable store: %@", path.string(), database->lastErrorMessage()));
     bool hasModelTable = false;
     for (auto& row : *tables)
         hasModelTable = hasModelTable || row["isModel"] == Value(int64_t(1));
     if (!tables->empty() && !hasModelTable)
-        return fail(
+        return storeFailure(
             error, StoreError::IncompatibleStore, format("The file %@ was not written by this store.", path.string()));
 
     std::set<PropertyRecord> stored;
     if (hasModelTable) {
         auto rows = database->query("SELECT entity, property, kind FROM Z_MODEL");
         if (!rows)
-            return fail(error, StoreError::StoreOpenFailed, database->lastErrorMessage());
+            return storeFailure(error, StoreError::StoreOpenFailed, database->lastErrorMessage());
         for (auto& row : *rows) {
             stored.insert({ row["entity"].stringValue().value_or(""), row["property"].stringValue().value_or(""),
                 row["kind"].stringValue().value_or("") });
@@ -128,12 +121,12 @@ bool PersistentStoreCoordinator::addSQLiteStore(
     bool isSubset = std::includes(wanted.begin(), wanted.end(), stored.begin(), stored.end());
     bool mayMigrate = options.migratePersistentStoresAutomatically && options.inferMappingModelAutomatically;
     if (!isSubset || (hasModelTable && !added.empty() && !mayMigrate))
-        return fail(error, StoreError::IncompatibleStore,
+        return storeFailure(error, StoreError::IncompatibleStore,
             "The model used to open the store is incompatible with the one used to create the store.");
 
     if (!added.empty()) {
         if (!database->beginTransaction())
-            return fail(error, StoreError::StoreOpenFailed, database->lastErrorMessage());
+            return storeFailure(error, StoreError::StoreOpenFailed, database->lastErrorMessage());
         bool isWritten = database->execute(
             "CREATE TABLE IF NOT EXISTS Z_MODEL (entity TEXT NOT NULL, property TEXT NOT NULL, kind TEXT NOT NULL)");
         // New entities first, so that their tables exist before any of their columns is added.
@@ -167,7 +160,7 @@ bool PersistentStoreCoordinator::addSQLiteStore(
         if (!isWritten || !database->commitTransaction()) {
             std::string reason = database->lastErrorMessage();
             database->rollbackTransaction();
-            return fail(error, StoreError::StoreOpenFailed,
+            return storeFailure(error, StoreError::StoreOpenFailed,
                 format("The store %@ cannot be prepared: %@", path.string(), reason));
         }
     }

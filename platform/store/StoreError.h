@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -18,5 +19,13 @@ struct StoreError {
     int code { 0 };
     std::string description;
 };
+
+// Fills in the caller's error when it asked for one and answers false, so a refusal is one statement.
+inline bool storeFailure(StoreError* error, int code, std::string description)
+{
+    if (error)
+        *error = { code, std::move(description) };
+    return false;
+}
 
 } // namespace platform

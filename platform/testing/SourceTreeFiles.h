@@ -19,9 +19,17 @@ inline std::vector<std::pair<std::filesystem::path, std::string>> sourceTreeFile
     const std::filesystem::path& root, std::initializer_list<std::string_view> extensions)
 {
     std::vector<std::pair<std::filesystem::path, std::string>> files;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        auto path = entry.path().string();
-        if (!entry.is_regular_file() || path.find("/build") != std::string::npos || path.find("/.git/") != std::string::npos)
+    // Folders are judged by their own names, not by the path above the root, which may itself lie in
+    // a folder called "build..."; build trees are not walked at all.
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const auto& entry = *it;
+        auto name = entry.path().filename().string();
+        if (entry.is_directory() && (name.starts_with("build") || name == ".git")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!entry.is_regular_file())
             continue;
         auto extension = entry.path().extension().string();
         bool wanted = false;

@@ -11,12 +11,6 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 
-namespace {
-
-void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
-
-} // namespace
-
 LocationDetailViewController::LocationDetailViewController()
 {
     registerOutlet("cityNameLabel", cityNameLabel);
@@ -71,7 +65,7 @@ void LocationDetailViewController::setButtonPressed()
 {
     if (nickNameText && !nickNameText->text().empty() && m_locManager) {
         m_locManager->setNicknameForFavoriteLocation(nickNameText->text(), m_locationIdentity);
-        emitBeacon("location-nickname-set");
+        NRVBeaconService::sharedInstance()->emitBeacon("location-nickname-set");
     }
     if (auto navigation = navigationController())
         navigation->popViewControllerAnimated(true);
@@ -83,10 +77,10 @@ void LocationDetailViewController::handlePushSwitch()
         return;
     if (pushSwitch->isOn()) {
         m_locManager->setPushLocation(m_locationIdentity);
-        emitBeacon("push-alert-location-on");
+        NRVBeaconService::sharedInstance()->emitBeacon("push-alert-location-on");
     } else {
         m_locManager->removePushLocation(m_locationIdentity);
-        emitBeacon("push-alert-location-off");
+        NRVBeaconService::sharedInstance()->emitBeacon("push-alert-location-off");
     }
 }
 
@@ -96,10 +90,10 @@ void LocationDetailViewController::handleHomeSwitch()
         return;
     if (homeSwitch->isOn()) {
         m_locManager->setHomeLocation(m_locationIdentity);
-        emitBeacon("home-location-on");
+        NRVBeaconService::sharedInstance()->emitBeacon("home-location-on");
     } else {
         m_locManager->removeHomeLocation(m_locationIdentity);
-        emitBeacon("home-location-off");
+        NRVBeaconService::sharedInstance()->emitBeacon("home-location-off");
     }
 }
 

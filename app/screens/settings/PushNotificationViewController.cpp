@@ -11,14 +11,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
-namespace {
-
-std::string localized(const char* key) { return NRVMainBundle::localizedStringForKey(key); }
-
-void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
-
-} // namespace
-
 PushNotificationViewController::PushNotificationViewController()
 {
     registerOutlet("pollenTableView", pollenTableView);
@@ -39,11 +31,11 @@ PushNotificationViewController::~PushNotificationViewController()
 std::string PushNotificationViewController::beaconPrefix() const
 {
     const std::string title = navItem ? navItem->title() : m_sectionHeader;
-    if (title == localized("settings.title.severeweather"))
+    if (title == NRVMainBundle::localizedStringForKey("settings.title.severeweather"))
         return "settings:severe-push";
-    if (title == localized("settings.title.pollen"))
+    if (title == NRVMainBundle::localizedStringForKey("settings.title.pollen"))
         return "settings:pollen-push";
-    if (title == localized("settings.title.home"))
+    if (title == NRVMainBundle::localizedStringForKey("settings.title.home"))
         return "settings:home";
     return {};
 }
@@ -54,7 +46,7 @@ void PushNotificationViewController::viewDidLoad()
     if (navItem)
         navItem->setTitle(m_sectionHeader);
     if (auto prefix = beaconPrefix(); !prefix.empty())
-        emitBeacon(prefix + ":displayed");
+        NRVBeaconService::sharedInstance()->emitBeacon(prefix + ":displayed");
     auto self = sharedAs<PushNotificationViewController>();
     if (navBar)
         SettingsBackBar::install(*navBar, navItem, self);
@@ -80,7 +72,7 @@ std::shared_ptr<platform::TableViewCell> PushNotificationViewController::tableVi
     cell->textLabel()->setTextColor(platform::Color::fromBytes(41, 65, 91));
     bool checked = false;
     if (indexPath.row == 0) {
-        cell->textLabel()->setText(localized("pushnotifications.noneselected"));
+        cell->textLabel()->setText(NRVMainBundle::localizedStringForKey("pushnotifications.noneselected"));
         checked = !m_selectedLocation;
     } else if (size_t(indexPath.row) <= m_favoriteLocations.size()) {
         const auto& place = m_favoriteLocations[size_t(indexPath.row) - 1];
@@ -110,13 +102,13 @@ void PushNotificationViewController::tableViewDidSelectRowAtIndexPath(
 void PushNotificationViewController::settingsButtonPushed()
 {
     if (auto prefix = beaconPrefix(); !prefix.empty())
-        emitBeacon(prefix + ":cancel-pressed");
+        NRVBeaconService::sharedInstance()->emitBeacon(prefix + ":cancel-pressed");
     dismissPopupView();
 }
 
 bool PushNotificationViewController::navigationBarShouldPopItem(platform::NavigationBar&, platform::NavigationItem&)
 {
-    emitBeacon("change-background:settings-pressed");
+    NRVBeaconService::sharedInstance()->emitBeacon("change-background:settings-pressed");
     dismissPopupView();
     return false;
 }

@@ -33,8 +33,6 @@ constexpr std::array<UnitRow, 3> kRows { {
 
 void emitBeacon(const std::string& name) { NRVBeaconService::sharedInstance()->emitBeacon(name); }
 
-std::string localized(const char* key) { return NRVMainBundle::localizedStringForKey(key); }
-
 } // namespace
 
 UnitsOfMeasureViewController::UnitsOfMeasureViewController()
@@ -81,8 +79,9 @@ std::shared_ptr<platform::TableViewCell> UnitsOfMeasureViewController::tableView
     cell->detailTextLabel()->setFont(platform::Font::fontWithNameSize("HelveticaNeue", 14));
     if (indexPath.row >= 0 && indexPath.row < kRowCount) {
         const auto& row = kRows[size_t(indexPath.row)];
-        cell->textLabel()->setText(platform::format("%@ - %@", localized(row.name), localized(row.location)));
-        cell->detailTextLabel()->setText(localized(row.detail));
+        cell->textLabel()->setText(platform::format("%@ - %@", NRVMainBundle::localizedStringForKey(row.name),
+            NRVMainBundle::localizedStringForKey(row.location)));
+        cell->detailTextLabel()->setText(NRVMainBundle::localizedStringForKey(row.detail));
     }
     cell->setAccessoryType(indexPath.row == m_unitOfMeasureSelection ? platform::TableViewCellAccessoryType::Checkmark
                                                                       : platform::TableViewCellAccessoryType::None);

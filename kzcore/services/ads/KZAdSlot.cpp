@@ -7,7 +7,7 @@
 
 namespace {
 
-std::shared_ptr<KZTokenizedStringFactory> tokenFactory()
+std::shared_ptr<KZTokenizedStringFactory> slotTokenFactory()
 {
     static auto factory = KZTokenizedStringFactory::factoryUsingPercentEscapes();
     return factory;
@@ -33,7 +33,7 @@ KZAdSlot::KZAdSlot(const std::optional<std::string>& adUnit, const Parameters& p
             platform::logFormat("Can't use < %@ > as an ad slot parameter", plain);
             continue;
         }
-        m_parameterDictionary[name] = tokenFactory()->tokenizeString(*text);
+        m_parameterDictionary[name] = slotTokenFactory()->tokenizeString(*text);
     }
 }
 
