@@ -120,8 +120,8 @@ TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
     };
     for (auto& test : cases) {
         asked = 0;
-        EXPECT_EQ(NRVRunHousekeeping::textWithSampleAuthorities(test.text, "127.0.0.1:5000", secureAuthority),
-            test.expected);
+        EXPECT_EQ(
+            NRVRunHousekeeping::textWithSampleAuthorities(test.text, "127.0.0.1:5000", secureAuthority), test.expected);
         EXPECT_EQ(asked, test.secureAuthorityAsked) << test.text;
     }
 

@@ -249,7 +249,10 @@ void BitmapContext::addArc(Point center, double radius, double startAngle, doubl
         cairoLibrary().cairo_arc_negative(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
 }
 
-void BitmapContext::addRect(const Rect& r) { cairoLibrary().cairo_rectangle(m_impl->cairo(), r.x(), r.y(), r.width(), r.height()); }
+void BitmapContext::addRect(const Rect& r)
+{
+    cairoLibrary().cairo_rectangle(m_impl->cairo(), r.x(), r.y(), r.width(), r.height());
+}
 
 void BitmapContext::addRoundedRect(const Rect& r, double cornerRadius)
 {
@@ -380,7 +383,8 @@ void BitmapContext::drawRadialGradient(
 {
     if (colors.empty() || radius <= 0)
         return;
-    cairo_pattern_t* pattern = cairoLibrary().cairo_pattern_create_radial(center.x, center.y, 0, center.x, center.y, radius);
+    cairo_pattern_t* pattern
+        = cairoLibrary().cairo_pattern_create_radial(center.x, center.y, 0, center.x, center.y, radius);
     addColorStops(pattern, colors, locations, m_impl->state().alpha);
     cairoLibrary().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairoLibrary().cairo_set_source(m_impl->cairo(), pattern);
@@ -556,7 +560,8 @@ void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offs
         cairoLibrary().cairo_save(cr);
         m_impl->useBasePixels(cr);
         setSourceColor(cr, color, layerAlpha);
-        cairoLibrary().cairo_mask_surface(cr, mask, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
+        cairoLibrary().cairo_mask_surface(
+            cr, mask, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
         cairoLibrary().cairo_restore(cr);
         cairoLibrary().cairo_surface_destroy(mask);
     }
@@ -570,8 +575,9 @@ std::vector<uint8_t> BitmapContext::pngData() const
 {
     cairo_surface_t* surface = m_impl->surfaces.front().surface;
     cairoLibrary().cairo_surface_flush(surface);
-    return encodePNG(reinterpret_cast<const uint32_t*>(cairoLibrary().cairo_image_surface_get_data(surface)), m_impl->pixelWidth,
-        m_impl->pixelHeight, static_cast<size_t>(cairoLibrary().cairo_image_surface_get_stride(surface)));
+    return encodePNG(reinterpret_cast<const uint32_t*>(cairoLibrary().cairo_image_surface_get_data(surface)),
+        m_impl->pixelWidth, m_impl->pixelHeight,
+        static_cast<size_t>(cairoLibrary().cairo_image_surface_get_stride(surface)));
 }
 
 std::shared_ptr<Image> BitmapContext::makeImage() const { return Image::imageWithPixels(pixelBuffer(), m_scale); }

@@ -36,7 +36,8 @@ namespace {
     {
         auto opened = openLibrary(soname, names);
         if (opened.error) {
-            std::fprintf(stderr, "%s; nothing can be drawn without it (tools/setup installs it)\n", opened.error->c_str());
+            std::fprintf(
+                stderr, "%s; nothing can be drawn without it (tools/setup installs it)\n", opened.error->c_str());
             std::fflush(stderr);
             std::abort();
         }
@@ -49,7 +50,7 @@ namespace {
 #define NRV_DRAWING_TABLE_ENTRY(name) table->name = reinterpret_cast<decltype(table->name)>(functions.at(index++));
 
 // One table's accessor: the library is opened and the table filled on the first call.
-#define NRV_DRAWING_LIBRARY(Table, accessor, soname, FUNCTIONS)                                                       \
+#define NRV_DRAWING_LIBRARY(Table, accessor, soname, FUNCTIONS)                                                        \
     const Table& accessor()                                                                                            \
     {                                                                                                                  \
         static const Table* loaded = [] {                                                                              \

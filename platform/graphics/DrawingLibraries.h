@@ -104,7 +104,7 @@ namespace platform::drawing {
     X(pango_font_description_set_family)                                                                               \
     X(pango_font_description_set_style)                                                                                \
     X(pango_font_description_set_weight)                                                                               \
-    X(pango_font_description_to_string)                                                                               \
+    X(pango_font_description_to_string)                                                                                \
     X(pango_font_get_glyph_extents)                                                                                    \
     X(pango_font_map_create_context)                                                                                   \
     X(pango_font_metrics_get_ascent)                                                                                   \

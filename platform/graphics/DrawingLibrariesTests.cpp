@@ -15,7 +15,8 @@ TEST(DrawingLibraries, OpeningNamesWhatIsMissing)
         { "libc.so.6", { "strlen", "memcmp" }, nullptr },
         { "libnrv-no-such-library.so.1", { "strlen" },
             "the drawing library libnrv-no-such-library.so.1 could not be loaded" },
-        { "libc.so.6", { "strlen", "nrv_no_such_function" }, "the drawing library libc.so.6 has no function nrv_no_such_function" },
+        { "libc.so.6", { "strlen", "nrv_no_such_function" },
+            "the drawing library libc.so.6 has no function nrv_no_such_function" },
     };
     for (auto& test : cases) {
         auto opened = openLibrary(test.soname, test.names);

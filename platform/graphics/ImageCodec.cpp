@@ -196,7 +196,7 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     png_infop info = pngLibrary().png_create_info_struct(png);
     // Rows are straightened one at a time into this buffer; it lives outside the jump.
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-    if (!info || setjmp((*pngLibrary().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf))))) {
+    if (!info || setjmp(*pngLibrary().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
         pngLibrary().png_destroy_write_struct(&png, info ? &info : nullptr);
         return {};
     }
@@ -256,8 +256,9 @@ namespace {
         }
         jpegLibrary().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(info));
         jpegLibrary().jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-        if (jpegLibrary().jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !isAcceptableSize(info.image_width, info.image_height)
-            || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        if (jpegLibrary().jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK
+            || !isAcceptableSize(info.image_width, info.image_height) || info.jpeg_color_space == JCS_CMYK
+            || info.jpeg_color_space == JCS_YCCK) {
             jpegLibrary().jpeg_destroy_decompress(&info);
             return false;
         }

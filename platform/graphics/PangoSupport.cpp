@@ -102,7 +102,8 @@ PangoFontDescription* createFontDescription(const Font& font)
         pangoLibrary().pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
         break;
     }
-    pangoLibrary().pango_font_description_set_style(description, font.isItalic() ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+    pangoLibrary().pango_font_description_set_style(
+        description, font.isItalic() ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
     pangoLibrary().pango_font_description_set_absolute_size(description, std::max(font.pointSize(), 0.0) * PANGO_SCALE);
     return description;
 }
@@ -166,7 +167,8 @@ GObjectPtr<PangoLayout> createLayout(
             // More lines than the box holds: the box decides, so the last line that fits is the
             // one that ends with the truncation.
             if (height > 0 && layoutSize(layout.get()).height > height + 0.01)
-                pangoLibrary().pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
+                pangoLibrary().pango_layout_set_height(
+                    layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
         } else if (height > 0) {
             pangoLibrary().pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
             pangoLibrary().pango_layout_set_ellipsize(layout.get(), ellipsize);
