@@ -271,9 +271,10 @@ int main(int argc, char** argv)
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
         sampleAuthority = sampleService->host();
-        // Documents kept by earlier runs name those runs' sample service ports.
-        NRVRunHousekeeping::rewriteKeptSampleAddresses(
-            *sampleAuthority, sampleService->secureBaseURL().substr(std::string_view("https://").size()));
+        // Documents kept by earlier runs name those runs' sample service ports. The https listener is
+        // made only if one of them names its address.
+        NRVRunHousekeeping::rewriteKeptSampleAddresses(*sampleAuthority,
+            [&sampleService] { return sampleService->secureBaseURL().substr(std::string_view("https://").size()); });
         // The community-media service speaks only https; its loopback certificate is trusted
         // through a CA file of this run, with verification on. Its listener, key and certificate
         // are made only when the program first reads one of its addresses: most runs never do.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 namespace NRVRunHousekeeping {
 
@@ -78,8 +79,9 @@ size_t sweepTemporaryFiles()
 }
 
 std::string textWithSampleAuthorities(
-    std::string_view text, const std::string& authority, const std::string& secureAuthority)
+    std::string_view text, const std::string& authority, const AuthoritySource& secureAuthority)
 {
+    std::optional<std::string> secure;
     constexpr std::string_view kLoopback = "127.0.0.1:";
     constexpr std::string_view kSecureScheme = "https://";
     std::string changed;
@@ -95,7 +97,9 @@ std::string textWithSampleAuthorities(
             continue;
         bool isSecure = at >= kSecureScheme.size() && text.substr(at - kSecureScheme.size(), kSecureScheme.size()) == kSecureScheme;
         changed.append(text.substr(copied, at - copied));
-        changed.append(isSecure ? secureAuthority : authority);
+        if (isSecure && !secure)
+            secure = secureAuthority();
+        changed.append(isSecure ? *secure : authority);
         copied = end;
         at = end - 1;
     }
@@ -103,8 +107,15 @@ std::string textWithSampleAuthorities(
     return changed;
 }
 
-size_t rewriteKeptSampleAddresses(const std::string& authority, const std::string& secureAuthority)
+size_t rewriteKeptSampleAddresses(const std::string& authority, const AuthoritySource& secureAuthority)
 {
+    // Asked once for all the documents.
+    std::optional<std::string> secure;
+    AuthoritySource secureOnce = [&] {
+        if (!secure)
+            secure = secureAuthority();
+        return *secure;
+    };
     auto folder = platform::Sandbox::library() / "Private Documents";
     auto files = platform::FileManager::defaultManager();
     size_t rewritten = 0;
@@ -118,7 +129,7 @@ size_t rewriteKeptSampleAddresses(const std::string& authority, const std::strin
         if (!bytes || std::find(bytes->begin(), bytes->end(), uint8_t(0)) != bytes->end())
             continue;
         std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        auto changed = textWithSampleAuthorities(text, authority, secureAuthority);
+        auto changed = textWithSampleAuthorities(text, authority, secureOnce);
         if (changed == text)
             continue;
         platform::FileError writeError;

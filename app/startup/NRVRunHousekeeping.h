@@ -31,12 +31,14 @@ size_t sweepTemporaryFiles();
 // is made the current service's, its https listener's after "https://", so a warm run never asks an
 // earlier run's port (for a feed's thumbnails, say). A file is rewritten atomically and only when
 // it changes; binary files and files past kMaximumKeptDocumentSize are left. Answers how many
-// files changed.
+// files changed. The https authority is asked for only when a document names an https loopback
+// address: making that listener (its key and certificate) costs more than the rest of a warm start.
 inline constexpr uintmax_t kMaximumKeptDocumentSize = 8 * 1024 * 1024;
-size_t rewriteKeptSampleAddresses(const std::string& authority, const std::string& secureAuthority);
+using AuthoritySource = std::function<std::string()>;
+size_t rewriteKeptSampleAddresses(const std::string& authority, const AuthoritySource& secureAuthority);
 // The text with its loopback authorities made these.
 std::string textWithSampleAuthorities(
-    std::string_view text, const std::string& authority, const std::string& secureAuthority);
+    std::string_view text, const std::string& authority, const AuthoritySource& secureAuthority);
 
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and

@@ -100,18 +100,30 @@ TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
     struct Case {
         const char* text;
         const char* expected;
+        int secureAuthorityAsked;
     };
+    // The https authority is asked for once a text names an https address, and only then.
     const Case cases[] = {
         { "<media:thumbnail url=\"http://127.0.0.1:41234/video/thumbnails/a.png\"/>",
-            "<media:thumbnail url=\"http://127.0.0.1:5000/video/thumbnails/a.png\"/>" },
-        { "https://127.0.0.1:41235/soap and 127.0.0.1:8080", "https://127.0.0.1:5001/soap and 127.0.0.1:5000" },
-        { "http://127.0.0.1:5000/already", "http://127.0.0.1:5000/already" },
+            "<media:thumbnail url=\"http://127.0.0.1:5000/video/thumbnails/a.png\"/>", 0 },
+        { "https://127.0.0.1:41235/soap and 127.0.0.1:8080", "https://127.0.0.1:5001/soap and 127.0.0.1:5000", 1 },
+        { "https://127.0.0.1:41235/a https://127.0.0.1:41236/b", "https://127.0.0.1:5001/a https://127.0.0.1:5001/b",
+            1 },
+        { "http://127.0.0.1:5000/already", "http://127.0.0.1:5000/already", 0 },
         { "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080",
-            "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080" },
+            "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080", 0 },
     };
-    for (auto& test : cases)
-        EXPECT_EQ(NRVRunHousekeeping::textWithSampleAuthorities(test.text, "127.0.0.1:5000", "127.0.0.1:5001"),
-            test.expected);
+    int asked = 0;
+    auto secureAuthority = [&asked] {
+        ++asked;
+        return std::string("127.0.0.1:5001");
+    };
+    for (auto& test : cases) {
+        asked = 0;
+        EXPECT_EQ(
+            NRVRunHousekeeping::textWithSampleAuthorities(test.text, "127.0.0.1:5000", secureAuthority), test.expected);
+        EXPECT_EQ(asked, test.secureAuthorityAsked) << test.text;
+    }
 
     platform::TestEnvironment env;
     auto folder = platform::Sandbox::library() / "Private Documents";
@@ -124,7 +136,9 @@ TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
     std::string binary("bplist00\0http://127.0.0.1:41234", 31);
     ASSERT_TRUE(files->writeStringToPathAtomically(binary, folder / "record.plist"));
 
-    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", "127.0.0.1:5001"), 1u);
+    asked = 0;
+    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", secureAuthority), 1u);
+    EXPECT_EQ(asked, 0) << "no kept document names an https address";
     auto text = [&](const fs::path& path) {
         auto bytes = files->contentsAtPath(path);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
@@ -132,5 +146,5 @@ TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
     EXPECT_EQ(text(folder / "NRVUSVideoService" / "config.xml"),
         "<rss><item><thumbnail url=\"http://127.0.0.1:5000/t.png\"/></item></rss>");
     EXPECT_EQ(text(folder / "record.plist"), binary) << "binary files are left as they are";
-    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", "127.0.0.1:5001"), 0u);
+    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", secureAuthority), 0u);
 }

@@ -264,6 +264,8 @@ void instructionsUntilFirstReport(benchmark::State& state)
         state.counters["norvane_M"] = program->whole() / 1e6;
         state.counters["reference_M"] = reference->whole() / 1e6;
         state.counters["whole_ratio"] = program->whole() / reference->whole();
+        state.counters["norvane_before_main_M"] = program->beforeMain / 1e6;
+        state.counters["reference_before_main_M"] = reference->beforeMain / 1e6;
         state.counters["norvane_from_main_M"] = program->fromMain / 1e6;
         state.counters["reference_from_main_M"] = reference->fromMain / 1e6;
         state.counters["from_main_ratio"] = program->fromMain / reference->fromMain;

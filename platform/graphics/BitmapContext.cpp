@@ -7,8 +7,10 @@
 #include "platform/graphics/ShapeBlur.h"
 
 #include <algorithm>
-#include <cairo.h>
 #include <cmath>
+
+using platform::drawing::cairoLibrary;
+using platform::drawing::pangoLibrary;
 
 namespace platform {
 
@@ -37,18 +39,18 @@ namespace {
     cairo_surface_t* surfaceForPixels(const PixelBuffer& pixels)
     {
         // The back end only reads from a source surface; the buffer's layout is its native one.
-        return cairo_image_surface_create_for_data(
+        return cairoLibrary().cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels.pixels.data())), CAIRO_FORMAT_ARGB32,
             pixels.width, pixels.height, pixels.width * 4);
     }
 
     PixelBuffer copyPixels(cairo_surface_t* surface)
     {
-        cairo_surface_flush(surface);
-        int width = cairo_image_surface_get_width(surface);
-        int height = cairo_image_surface_get_height(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
+        cairoLibrary().cairo_surface_flush(surface);
+        int width = cairoLibrary().cairo_image_surface_get_width(surface);
+        int height = cairoLibrary().cairo_image_surface_get_height(surface);
+        int stride = cairoLibrary().cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairoLibrary().cairo_image_surface_get_data(surface);
         PixelBuffer buffer(width, height);
         for (int y = 0; y < height; ++y)
             std::copy_n(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), width,
@@ -58,7 +60,7 @@ namespace {
 
     void setSourceColor(cairo_t* cairo, const Color& color, double alpha)
     {
-        cairo_set_source_rgba(cairo, color.red(), color.green(), color.blue(), color.alpha() * alpha);
+        cairoLibrary().cairo_set_source_rgba(cairo, color.red(), color.green(), color.blue(), color.alpha() * alpha);
     }
 
 } // namespace
@@ -83,13 +85,13 @@ struct BitmapContext::Impl {
         surface.y = y;
         surface.width = std::max(width, 1);
         surface.height = std::max(height, 1);
-        surface.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surface.width, surface.height);
-        surface.cairo = cairo_create(surface.surface);
+        surface.surface = cairoLibrary().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surface.width, surface.height);
+        surface.cairo = cairoLibrary().cairo_create(surface.surface);
         if (matrix) {
             cairo_matrix_t shifted = *matrix;
             shifted.x0 -= x;
             shifted.y0 -= y;
-            cairo_set_matrix(surface.cairo, &shifted);
+            cairoLibrary().cairo_set_matrix(surface.cairo, &shifted);
         }
         if (!surfaces.empty()) {
             surface.states.back() = state();
@@ -103,42 +105,42 @@ struct BitmapContext::Impl {
         PLATFORM_CHECK(surfaces.size() > 1);
         Surface surface = std::move(surfaces.back());
         surfaces.pop_back();
-        cairo_surface_flush(surface.surface);
+        cairoLibrary().cairo_surface_flush(surface.surface);
         return surface;
     }
 
     static void destroy(Surface& surface)
     {
-        cairo_destroy(surface.cairo);
-        cairo_surface_destroy(surface.surface);
+        cairoLibrary().cairo_destroy(surface.cairo);
+        cairoLibrary().cairo_surface_destroy(surface.surface);
     }
 
     // The matrix that maps the base surface's pixels onto the current surface's.
     void useBasePixels(cairo_t* cr) const
     {
-        cairo_identity_matrix(cr);
-        cairo_translate(cr, -top().x, -top().y);
+        cairoLibrary().cairo_identity_matrix(cr);
+        cairoLibrary().cairo_translate(cr, -top().x, -top().y);
     }
 
     // Paints a popped layer's surface onto the current one at its place, under the clip.
     void compose(const Surface& source, double alpha, const Surface* mask = nullptr)
     {
         cairo_t* cr = cairo();
-        cairo_save(cr);
+        cairoLibrary().cairo_save(cr);
         useBasePixels(cr);
-        cairo_set_source_surface(cr, source.surface, source.x, source.y);
+        cairoLibrary().cairo_set_source_surface(cr, source.surface, source.x, source.y);
         if (mask) {
             if (alpha < 1)
-                cairo_push_group(cr);
-            cairo_mask_surface(cr, mask->surface, mask->x, mask->y);
+                cairoLibrary().cairo_push_group(cr);
+            cairoLibrary().cairo_mask_surface(cr, mask->surface, mask->x, mask->y);
             if (alpha < 1) {
-                cairo_pop_group_to_source(cr);
-                cairo_paint_with_alpha(cr, alpha);
+                cairoLibrary().cairo_pop_group_to_source(cr);
+                cairoLibrary().cairo_paint_with_alpha(cr, alpha);
             }
         } else {
-            cairo_paint_with_alpha(cr, alpha);
+            cairoLibrary().cairo_paint_with_alpha(cr, alpha);
         }
-        cairo_restore(cr);
+        cairoLibrary().cairo_restore(cr);
     }
 };
 
@@ -150,7 +152,7 @@ BitmapContext::BitmapContext(Size size, double scale)
     m_impl->pixelWidth = std::max(1, static_cast<int>(std::ceil(std::max(size.width, 0.0) * m_scale - 1e-9)));
     m_impl->pixelHeight = std::max(1, static_cast<int>(std::ceil(std::max(size.height, 0.0) * m_scale - 1e-9)));
     m_impl->pushSurface(nullptr, 0, 0, m_impl->pixelWidth, m_impl->pixelHeight);
-    cairo_scale(m_impl->cairo(), m_scale, m_scale);
+    cairoLibrary().cairo_scale(m_impl->cairo(), m_scale, m_scale);
 }
 
 BitmapContext::~BitmapContext()
@@ -171,7 +173,7 @@ void* BitmapContext::nativeContext() const { return m_impl->cairo(); }
 
 void BitmapContext::saveGState()
 {
-    cairo_save(m_impl->cairo());
+    cairoLibrary().cairo_save(m_impl->cairo());
     auto& states = m_impl->top().states;
     states.push_back(states.back());
 }
@@ -182,32 +184,32 @@ void BitmapContext::restoreGState()
     if (states.size() <= 1)
         return;
     states.pop_back();
-    cairo_restore(m_impl->cairo());
+    cairoLibrary().cairo_restore(m_impl->cairo());
 }
 
-void BitmapContext::translateCTM(double dx, double dy) { cairo_translate(m_impl->cairo(), dx, dy); }
+void BitmapContext::translateCTM(double dx, double dy) { cairoLibrary().cairo_translate(m_impl->cairo(), dx, dy); }
 
 void BitmapContext::scaleCTM(double sx, double sy)
 {
     if (sx == 0 || sy == 0)
         return;
-    cairo_scale(m_impl->cairo(), sx, sy);
+    cairoLibrary().cairo_scale(m_impl->cairo(), sx, sy);
 }
 
-void BitmapContext::rotateCTM(double radians) { cairo_rotate(m_impl->cairo(), radians); }
+void BitmapContext::rotateCTM(double radians) { cairoLibrary().cairo_rotate(m_impl->cairo(), radians); }
 
 void BitmapContext::concatCTM(const AffineTransform& t)
 {
     if (t.a * t.d - t.b * t.c == 0)
         return;
     cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };
-    cairo_transform(m_impl->cairo(), &matrix);
+    cairoLibrary().cairo_transform(m_impl->cairo(), &matrix);
 }
 
 AffineTransform BitmapContext::currentTransform() const
 {
     cairo_matrix_t m;
-    cairo_get_matrix(m_impl->cairo(), &m);
+    cairoLibrary().cairo_get_matrix(m_impl->cairo(), &m);
     return { m.xx, m.yx, m.xy, m.yy, m.x0, m.y0 };
 }
 
@@ -216,7 +218,7 @@ void BitmapContext::setTransform(const AffineTransform& t)
     if (t.a * t.d - t.b * t.c == 0)
         return;
     cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };
-    cairo_set_matrix(m_impl->cairo(), &matrix);
+    cairoLibrary().cairo_set_matrix(m_impl->cairo(), &matrix);
 }
 
 void BitmapContext::setFillColor(const Color& color) { m_impl->state().fill = color; }
@@ -227,27 +229,30 @@ void BitmapContext::setLineWidth(double width) { m_impl->state().lineWidth = std
 
 void BitmapContext::setAlpha(double alpha) { m_impl->state().alpha = std::clamp(alpha, 0.0, 1.0); }
 
-void BitmapContext::beginPath() { cairo_new_path(m_impl->cairo()); }
+void BitmapContext::beginPath() { cairoLibrary().cairo_new_path(m_impl->cairo()); }
 
-void BitmapContext::moveToPoint(Point p) { cairo_move_to(m_impl->cairo(), p.x, p.y); }
+void BitmapContext::moveToPoint(Point p) { cairoLibrary().cairo_move_to(m_impl->cairo(), p.x, p.y); }
 
-void BitmapContext::addLineToPoint(Point p) { cairo_line_to(m_impl->cairo(), p.x, p.y); }
+void BitmapContext::addLineToPoint(Point p) { cairoLibrary().cairo_line_to(m_impl->cairo(), p.x, p.y); }
 
 void BitmapContext::addCurveToPoint(Point c1, Point c2, Point end)
 {
-    cairo_curve_to(m_impl->cairo(), c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    cairoLibrary().cairo_curve_to(m_impl->cairo(), c1.x, c1.y, c2.x, c2.y, end.x, end.y);
 }
 
 void BitmapContext::addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise)
 {
     // With y pointing down, growing angles run clockwise on the screen.
     if (clockwise)
-        cairo_arc(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
+        cairoLibrary().cairo_arc(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
     else
-        cairo_arc_negative(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
+        cairoLibrary().cairo_arc_negative(m_impl->cairo(), center.x, center.y, radius, startAngle, endAngle);
 }
 
-void BitmapContext::addRect(const Rect& r) { cairo_rectangle(m_impl->cairo(), r.x(), r.y(), r.width(), r.height()); }
+void BitmapContext::addRect(const Rect& r)
+{
+    cairoLibrary().cairo_rectangle(m_impl->cairo(), r.x(), r.y(), r.width(), r.height());
+}
 
 void BitmapContext::addRoundedRect(const Rect& r, double cornerRadius)
 {
@@ -257,12 +262,12 @@ void BitmapContext::addRoundedRect(const Rect& r, double cornerRadius)
         return;
     }
     cairo_t* cr = m_impl->cairo();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    cairoLibrary().cairo_new_sub_path(cr);
+    cairoLibrary().cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairoLibrary().cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairoLibrary().cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairoLibrary().cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairoLibrary().cairo_close_path(cr);
 }
 
 void BitmapContext::addEllipseInRect(const Rect& r)
@@ -270,42 +275,42 @@ void BitmapContext::addEllipseInRect(const Rect& r)
     if (r.isEmpty())
         return;
     cairo_t* cr = m_impl->cairo();
-    cairo_save(cr);
-    cairo_translate(cr, r.midX(), r.midY());
-    cairo_scale(cr, r.width() / 2, r.height() / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_close_path(cr);
-    cairo_restore(cr);
+    cairoLibrary().cairo_save(cr);
+    cairoLibrary().cairo_translate(cr, r.midX(), r.midY());
+    cairoLibrary().cairo_scale(cr, r.width() / 2, r.height() / 2);
+    cairoLibrary().cairo_new_sub_path(cr);
+    cairoLibrary().cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairoLibrary().cairo_close_path(cr);
+    cairoLibrary().cairo_restore(cr);
 }
 
-void BitmapContext::closePath() { cairo_close_path(m_impl->cairo()); }
+void BitmapContext::closePath() { cairoLibrary().cairo_close_path(m_impl->cairo()); }
 
 void BitmapContext::fillPath()
 {
     setSourceColor(m_impl->cairo(), m_impl->state().fill, m_impl->state().alpha);
-    cairo_fill(m_impl->cairo());
+    cairoLibrary().cairo_fill(m_impl->cairo());
 }
 
 void BitmapContext::strokePath()
 {
     cairo_t* cr = m_impl->cairo();
     setSourceColor(cr, m_impl->state().stroke, m_impl->state().alpha);
-    cairo_set_line_width(cr, m_impl->state().lineWidth);
-    cairo_set_line_cap(cr, m_impl->state().roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, m_impl->state().roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    cairo_stroke(cr);
+    cairoLibrary().cairo_set_line_width(cr, m_impl->state().lineWidth);
+    cairoLibrary().cairo_set_line_cap(cr, m_impl->state().roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairoLibrary().cairo_set_line_join(cr, m_impl->state().roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairoLibrary().cairo_stroke(cr);
 }
 
-void BitmapContext::clip() { cairo_clip(m_impl->cairo()); }
+void BitmapContext::clip() { cairoLibrary().cairo_clip(m_impl->cairo()); }
 
 void BitmapContext::clearPath()
 {
     cairo_t* cr = m_impl->cairo();
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    cairoLibrary().cairo_save(cr);
+    cairoLibrary().cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairoLibrary().cairo_fill(cr);
+    cairoLibrary().cairo_restore(cr);
 }
 
 void BitmapContext::setRoundLineCaps(bool round) { m_impl->state().roundCaps = round; }
@@ -334,11 +339,11 @@ void BitmapContext::fillEllipseInRect(const Rect& r)
 void BitmapContext::clearRect(const Rect& r)
 {
     cairo_t* cr = m_impl->cairo();
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-    cairo_fill(cr);
-    cairo_restore(cr);
+    cairoLibrary().cairo_save(cr);
+    cairoLibrary().cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairoLibrary().cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairoLibrary().cairo_fill(cr);
+    cairoLibrary().cairo_restore(cr);
 }
 
 void BitmapContext::clipToRect(const Rect& r)
@@ -355,7 +360,7 @@ static void addColorStops(
         double offset = i < locations.size() ? locations[i]
                                              : (colors.size() > 1 ? static_cast<double>(i) / (colors.size() - 1) : 0);
         const Color& c = colors[i];
-        cairo_pattern_add_color_stop_rgba(
+        cairoLibrary().cairo_pattern_add_color_stop_rgba(
             pattern, std::clamp(offset, 0.0, 1.0), c.red(), c.green(), c.blue(), c.alpha() * alpha);
     }
 }
@@ -365,12 +370,12 @@ void BitmapContext::drawLinearGradient(
 {
     if (colors.empty())
         return;
-    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    cairo_pattern_t* pattern = cairoLibrary().cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
     addColorStops(pattern, colors, locations, m_impl->state().alpha);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(m_impl->cairo(), pattern);
-    cairo_paint(m_impl->cairo());
-    cairo_pattern_destroy(pattern);
+    cairoLibrary().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairoLibrary().cairo_set_source(m_impl->cairo(), pattern);
+    cairoLibrary().cairo_paint(m_impl->cairo());
+    cairoLibrary().cairo_pattern_destroy(pattern);
 }
 
 void BitmapContext::drawRadialGradient(
@@ -378,12 +383,13 @@ void BitmapContext::drawRadialGradient(
 {
     if (colors.empty() || radius <= 0)
         return;
-    cairo_pattern_t* pattern = cairo_pattern_create_radial(center.x, center.y, 0, center.x, center.y, radius);
+    cairo_pattern_t* pattern
+        = cairoLibrary().cairo_pattern_create_radial(center.x, center.y, 0, center.x, center.y, radius);
     addColorStops(pattern, colors, locations, m_impl->state().alpha);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(m_impl->cairo(), pattern);
-    cairo_paint(m_impl->cairo());
-    cairo_pattern_destroy(pattern);
+    cairoLibrary().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairoLibrary().cairo_set_source(m_impl->cairo(), pattern);
+    cairoLibrary().cairo_paint(m_impl->cairo());
+    cairoLibrary().cairo_pattern_destroy(pattern);
 }
 
 void BitmapContext::drawImage(const Image& image, const Rect& rect, double alpha)
@@ -397,17 +403,17 @@ void BitmapContext::drawPixels(const PixelBuffer& pixels, const Rect& rect, doub
         return;
     cairo_t* cr = m_impl->cairo();
     cairo_surface_t* source = surfaceForPixels(pixels);
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    cairo_translate(cr, rect.x(), rect.y());
-    cairo_scale(cr, rect.width() / pixels.width, rect.height() / pixels.height);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha);
-    cairo_restore(cr);
-    cairo_surface_destroy(source);
+    cairoLibrary().cairo_save(cr);
+    cairoLibrary().cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairoLibrary().cairo_clip(cr);
+    cairoLibrary().cairo_translate(cr, rect.x(), rect.y());
+    cairoLibrary().cairo_scale(cr, rect.width() / pixels.width, rect.height() / pixels.height);
+    cairoLibrary().cairo_set_source_surface(cr, source, 0, 0);
+    cairoLibrary().cairo_pattern_set_extend(cairoLibrary().cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairoLibrary().cairo_pattern_set_filter(cairoLibrary().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairoLibrary().cairo_paint_with_alpha(cr, std::clamp(alpha, 0.0, 1.0) * m_impl->state().alpha);
+    cairoLibrary().cairo_restore(cr);
+    cairoLibrary().cairo_surface_destroy(source);
 }
 
 Size BitmapContext::drawText(const std::string& text, const Rect& rect, const TextStyle& style)
@@ -420,27 +426,27 @@ Size BitmapContext::drawText(const std::string& text, const Rect& rect, const Te
     if (!m_impl->textContext)
         m_impl->textContext = pango::createContext(cr);
     else
-        pango_cairo_update_context(cr, m_impl->textContext.get());
+        pangoLibrary().pango_cairo_update_context(cr, m_impl->textContext.get());
     auto layout = pango::createLayout(m_impl->textContext.get(), text, style, rect.width(), rect.height());
     Size used = pango::layoutSize(layout.get());
     double x = rect.x();
-    if (pango_layout_get_width(layout.get()) < 0 && used.width < rect.width()) {
+    if (pangoLibrary().pango_layout_get_width(layout.get()) < 0 && used.width < rect.width()) {
         if (style.alignment == TextAlignment::Center)
             x += (rect.width() - used.width) / 2;
         else if (style.alignment == TextAlignment::Right)
             x += rect.width() - used.width;
     }
-    cairo_save(cr);
+    cairoLibrary().cairo_save(cr);
     if (rect.height() > 0) {
         // Lines that do not fit whole are left out, not cut through their glyphs.
         double shown = std::min(pango::wholeLinesHeight(layout.get(), rect.height()), rect.height());
-        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), shown);
-        cairo_clip(cr);
+        cairoLibrary().cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), shown);
+        cairoLibrary().cairo_clip(cr);
     }
-    cairo_move_to(cr, x, rect.y());
+    cairoLibrary().cairo_move_to(cr, x, rect.y());
     setSourceColor(cr, style.color, m_impl->state().alpha);
-    pango_cairo_show_layout(cr, layout.get());
-    cairo_restore(cr);
+    pangoLibrary().pango_cairo_show_layout(cr, layout.get());
+    cairoLibrary().cairo_restore(cr);
     return { std::min(used.width, rect.width()),
         rect.height() > 0 ? std::min(used.height, rect.height()) : used.height };
 }
@@ -448,7 +454,7 @@ Size BitmapContext::drawText(const std::string& text, const Rect& rect, const Te
 Rect BitmapContext::clipBoundingBox() const
 {
     double x1, y1, x2, y2;
-    cairo_clip_extents(m_impl->cairo(), &x1, &y1, &x2, &y2);
+    cairoLibrary().cairo_clip_extents(m_impl->cairo(), &x1, &y1, &x2, &y2);
     return { x1, y1, x2 - x1, y2 - y1 };
 }
 
@@ -458,19 +464,19 @@ bool BitmapContext::isOnWholePixels(const Rect& r) const
         return false;
     cairo_t* cr = m_impl->cairo();
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    cairoLibrary().cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0)
         return false;
     auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     for (auto [x, y] : { std::pair { r.minX(), r.minY() }, { r.maxX(), r.maxY() } }) {
-        cairo_user_to_device(cr, &x, &y);
+        cairoLibrary().cairo_user_to_device(cr, &x, &y);
         if (!isWhole(x) || !isWhole(y))
             return false;
     }
     // The back end lists the clip as rectangles only while it is made of whole pixels.
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_rectangle_list_t* clip = cairoLibrary().cairo_copy_clip_rectangle_list(cr);
     bool isWholeClip = clip->status == CAIRO_STATUS_SUCCESS;
-    cairo_rectangle_list_destroy(clip);
+    cairoLibrary().cairo_rectangle_list_destroy(clip);
     return isWholeClip;
 }
 
@@ -478,10 +484,10 @@ void BitmapContext::beginTransparencyLayer(std::optional<Rect> area)
 {
     cairo_t* cr = m_impl->cairo();
     cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
+    cairoLibrary().cairo_get_matrix(cr, &matrix);
     // The layer covers the device pixels of the area that the clip lets through, and no more.
     double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairoLibrary().cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     if (area) {
         x1 = std::max(x1, area->minX());
         y1 = std::max(y1, area->minY());
@@ -493,7 +499,7 @@ void BitmapContext::beginTransparencyLayer(std::optional<Rect> area)
     // The area's corners in the current surface's pixels, moved to the base surface's.
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (auto [x, y] : { std::pair { x1, y1 }, { x2, y1 }, { x1, y2 }, { x2, y2 } }) {
-        cairo_user_to_device(cr, &x, &y);
+        cairoLibrary().cairo_user_to_device(cr, &x, &y);
         left = std::min(left, x + m_impl->top().x);
         right = std::max(right, x + m_impl->top().x);
         top = std::min(top, y + m_impl->top().y);
@@ -532,8 +538,8 @@ void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offs
     if (color.alpha() > 0 && layerAlpha > 0) {
         int width = layer.width;
         int height = layer.height;
-        const unsigned char* data = cairo_image_surface_get_data(layer.surface);
-        int stride = cairo_image_surface_get_stride(layer.surface);
+        const unsigned char* data = cairoLibrary().cairo_image_surface_get_data(layer.surface);
+        int stride = cairoLibrary().cairo_image_surface_get_stride(layer.surface);
         // The shadow's shape is the layer's alpha; everything else about the colour is applied when
         // the blurred shape is painted, as a mask of one colour.
         auto shape = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * height);
@@ -548,15 +554,16 @@ void BitmapContext::endTransparencyLayerWithShadow(const Color& color, Size offs
             = std::isfinite(blur) ? std::clamp(blur * m_scale / 2, 0.0, 1.0 * BlurredShapeCache::kLargestRadius) : 0;
         auto shadow = BlurredShapeCache::shared().blurredShape(
             std::move(shape), width, height, static_cast<int>(std::lround(radius)));
-        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+        cairo_surface_t* mask = cairoLibrary().cairo_image_surface_create_for_data(
             shadow->blurred.get(), CAIRO_FORMAT_A8, shadow->width, shadow->height, shadow->stride);
         cairo_t* cr = m_impl->cairo();
-        cairo_save(cr);
+        cairoLibrary().cairo_save(cr);
         m_impl->useBasePixels(cr);
         setSourceColor(cr, color, layerAlpha);
-        cairo_mask_surface(cr, mask, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
-        cairo_restore(cr);
-        cairo_surface_destroy(mask);
+        cairoLibrary().cairo_mask_surface(
+            cr, mask, layer.x + offset.width * m_scale, layer.y + offset.height * m_scale);
+        cairoLibrary().cairo_restore(cr);
+        cairoLibrary().cairo_surface_destroy(mask);
     }
     m_impl->compose(layer, layerAlpha);
     Impl::destroy(layer);
@@ -567,9 +574,10 @@ PixelBuffer BitmapContext::pixelBuffer() const { return copyPixels(m_impl->surfa
 std::vector<uint8_t> BitmapContext::pngData() const
 {
     cairo_surface_t* surface = m_impl->surfaces.front().surface;
-    cairo_surface_flush(surface);
-    return encodePNG(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), m_impl->pixelWidth,
-        m_impl->pixelHeight, static_cast<size_t>(cairo_image_surface_get_stride(surface)));
+    cairoLibrary().cairo_surface_flush(surface);
+    return encodePNG(reinterpret_cast<const uint32_t*>(cairoLibrary().cairo_image_surface_get_data(surface)),
+        m_impl->pixelWidth, m_impl->pixelHeight,
+        static_cast<size_t>(cairoLibrary().cairo_image_surface_get_stride(surface)));
 }
 
 std::shared_ptr<Image> BitmapContext::makeImage() const { return Image::imageWithPixels(pixelBuffer(), m_scale); }
@@ -577,13 +585,13 @@ std::shared_ptr<Image> BitmapContext::makeImage() const { return Image::imageWit
 PixelBuffer::RGBA BitmapContext::pixelAt(int x, int y) const
 {
     cairo_surface_t* surface = m_impl->surfaces.front().surface;
-    cairo_surface_flush(surface);
+    cairoLibrary().cairo_surface_flush(surface);
     if (x < 0 || y < 0 || x >= m_impl->pixelWidth || y >= m_impl->pixelHeight)
         return {};
     PixelBuffer one(1, 1);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const unsigned char* data = cairoLibrary().cairo_image_surface_get_data(surface);
     one.at(0, 0) = *reinterpret_cast<const uint32_t*>(
-        data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface) + x * 4);
+        data + static_cast<size_t>(y) * cairoLibrary().cairo_image_surface_get_stride(surface) + x * 4);
     return one.rgbaAt(0, 0);
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+using platform::drawing::pangoLibrary;
+
 namespace platform {
 
 static constexpr const char* systemFontName = ".SystemFont";
@@ -54,10 +56,10 @@ Font Font::boldSystemFontOfSize(double pointSize) { return Font(boldSystemFontNa
 std::string Font::faceDescription() const
 {
     PangoFontDescription* description = pango::createFontDescription(*this);
-    char* text = pango_font_description_to_string(description);
+    char* text = pangoLibrary().pango_font_description_to_string(description);
     std::string result(text);
-    g_free(text);
-    pango_font_description_free(description);
+    pangoLibrary().g_free(text);
+    pangoLibrary().pango_font_description_free(description);
     return result;
 }
 
@@ -70,10 +72,10 @@ static FaceMetrics metricsOf(const Font& font)
 {
     std::lock_guard guard(pango::lock());
     PangoFontMetrics* metrics
-        = pango_context_get_metrics(pango::measuringContext(), pango::fontDescription(font), nullptr);
-    FaceMetrics result { static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
-        static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE };
-    pango_font_metrics_unref(metrics);
+        = pangoLibrary().pango_context_get_metrics(pango::measuringContext(), pango::fontDescription(font), nullptr);
+    FaceMetrics result { static_cast<double>(pangoLibrary().pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
+        static_cast<double>(pangoLibrary().pango_font_metrics_get_descent(metrics)) / PANGO_SCALE };
+    pangoLibrary().pango_font_metrics_unref(metrics);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
+#include "platform/graphics/DrawingLibraries.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -9,6 +11,9 @@
 #include <png.h>
 // jpeglib.h needs stdio's FILE declared first.
 #include <jpeglib.h>
+
+using platform::drawing::jpegLibrary;
+using platform::drawing::pngLibrary;
 
 namespace platform {
 
@@ -39,16 +44,16 @@ static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> b
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    if (!pngLibrary().png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return std::nullopt;
     if (!isAcceptableSize(image.width, image.height)) {
-        png_image_free(&image);
+        pngLibrary().png_image_free(&image);
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;
     std::pair size { static_cast<int>(image.width), static_cast<int>(image.height) };
-    if (!png_image_finish_read(&image, nullptr, destination(size.first, size.second), 0, nullptr)) {
-        png_image_free(&image);
+    if (!pngLibrary().png_image_finish_read(&image, nullptr, destination(size.first, size.second), 0, nullptr)) {
+        pngLibrary().png_image_free(&image);
         return std::nullopt;
     }
     return size;
@@ -148,7 +153,7 @@ namespace {
 
     void appendPNGBytes(png_structp png, png_bytep data, png_size_t length)
     {
-        auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+        auto* out = static_cast<std::vector<uint8_t>*>(pngLibrary().png_get_io_ptr(png));
         out->insert(out->end(), data, data + length);
     }
 
@@ -185,29 +190,29 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     std::vector<uint8_t> encoded;
     // Screens compress to well under a byte a pixel; one buffer of that size is rarely outgrown.
     encoded.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = pngLibrary().png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return {};
-    png_infop info = png_create_info_struct(png);
+    png_infop info = pngLibrary().png_create_info_struct(png);
     // Rows are straightened one at a time into this buffer; it lives outside the jump.
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!info || setjmp(*pngLibrary().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        pngLibrary().png_destroy_write_struct(&png, info ? &info : nullptr);
         return {};
     }
-    png_set_write_fn(png, &encoded, appendPNGBytes, flushPNGBytes);
-    png_set_compression_level(png, kPNGCompressionLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPNGRowFilters);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+    pngLibrary().png_set_write_fn(png, &encoded, appendPNGBytes, flushPNGBytes);
+    pngLibrary().png_set_compression_level(png, kPNGCompressionLevel);
+    pngLibrary().png_set_filter(png, PNG_FILTER_TYPE_BASE, kPNGRowFilters);
+    pngLibrary().png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
         PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    pngLibrary().png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         straightenRow(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * stride), width,
             row.data());
-        png_write_row(png, row.data());
+        pngLibrary().png_write_row(png, row.data());
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    pngLibrary().png_write_end(png, info);
+    pngLibrary().png_destroy_write_struct(&png, &info);
     return encoded;
 }
 
@@ -242,27 +247,28 @@ namespace {
     {
         jpeg_decompress_struct info;
         JPEGErrorManager errors;
-        info.err = jpeg_std_error(&errors.manager);
+        info.err = jpegLibrary().jpeg_std_error(&errors.manager);
         errors.manager.error_exit = jpegErrorExit;
         errors.manager.emit_message = jpegSilence;
         if (setjmp(errors.jump)) {
-            jpeg_destroy_decompress(&info);
+            jpegLibrary().jpeg_destroy_decompress(&info);
             return false;
         }
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-        if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !isAcceptableSize(info.image_width, info.image_height)
-            || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-            jpeg_destroy_decompress(&info);
+        jpegLibrary().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(info));
+        jpegLibrary().jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+        if (jpegLibrary().jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK
+            || !isAcceptableSize(info.image_width, info.image_height) || info.jpeg_color_space == JCS_CMYK
+            || info.jpeg_color_space == JCS_YCCK) {
+            jpegLibrary().jpeg_destroy_decompress(&info);
             return false;
         }
         if (header) {
             *header = ImageHeader { ImageFormat::JPEG, info.image_width, info.image_height };
-            jpeg_destroy_decompress(&info);
+            jpegLibrary().jpeg_destroy_decompress(&info);
             return true;
         }
         info.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&info);
+        jpegLibrary().jpeg_start_decompress(&info);
         output->width = static_cast<int>(info.output_width);
         output->height = static_cast<int>(info.output_height);
         output->pixels.assign(static_cast<size_t>(output->width) * output->height, 0);
@@ -270,15 +276,15 @@ namespace {
             = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * 3, 1);
         while (info.output_scanline < info.output_height) {
             size_t y = info.output_scanline;
-            jpeg_read_scanlines(&info, row, 1);
+            jpegLibrary().jpeg_read_scanlines(&info, row, 1);
             uint32_t* target = &output->pixels[y * output->width];
             for (size_t x = 0; x < info.output_width; ++x) {
                 const JSAMPLE* p = &row[0][x * 3];
                 target[x] = 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             }
         }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
+        jpegLibrary().jpeg_finish_decompress(&info);
+        jpegLibrary().jpeg_destroy_decompress(&info);
         return true;
     }
 
@@ -286,22 +292,22 @@ namespace {
     {
         jpeg_compress_struct info;
         JPEGErrorManager errors;
-        info.err = jpeg_std_error(&errors.manager);
+        info.err = jpegLibrary().jpeg_std_error(&errors.manager);
         errors.manager.error_exit = jpegErrorExit;
         errors.manager.emit_message = jpegSilence;
         if (setjmp(errors.jump)) {
-            jpeg_destroy_compress(&info);
+            jpegLibrary().jpeg_destroy_compress(&info);
             return false;
         }
-        jpeg_create_compress(&info);
-        jpeg_mem_dest(&info, out, outSize);
+        jpegLibrary().jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(info));
+        jpegLibrary().jpeg_mem_dest(&info, out, outSize);
         info.image_width = buffer.width;
         info.image_height = buffer.height;
         info.input_components = 3;
         info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, quality, TRUE);
-        jpeg_start_compress(&info, TRUE);
+        jpegLibrary().jpeg_set_defaults(&info);
+        jpegLibrary().jpeg_set_quality(&info, quality, TRUE);
+        jpegLibrary().jpeg_start_compress(&info, TRUE);
         JSAMPARRAY row
             = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, buffer.width * 3, 1);
         while (info.next_scanline < info.image_height) {
@@ -312,10 +318,10 @@ namespace {
                 row[0][x * 3 + 1] = (source[x] >> 8) & 0xff;
                 row[0][x * 3 + 2] = source[x] & 0xff;
             }
-            jpeg_write_scanlines(&info, row, 1);
+            jpegLibrary().jpeg_write_scanlines(&info, row, 1);
         }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
+        jpegLibrary().jpeg_finish_compress(&info);
+        jpegLibrary().jpeg_destroy_compress(&info);
         return true;
     }
 

@@ -5,12 +5,15 @@
 #include <string>
 #include <tuple>
 
+using platform::drawing::cairoLibrary;
+using platform::drawing::pangoLibrary;
+
 namespace platform::pango {
 
 void GObjectDeleter::operator()(void* object) const
 {
     if (object)
-        g_object_unref(object);
+        pangoLibrary().g_object_unref(object);
 }
 
 std::recursive_mutex& lock()
@@ -22,17 +25,17 @@ std::recursive_mutex& lock()
 static PangoFontMap* fontMap()
 {
     // One font map for the whole process; it caches the faces fontconfig found.
-    static PangoFontMap* map = pango_cairo_font_map_new();
+    static PangoFontMap* map = pangoLibrary().pango_cairo_font_map_new();
     return map;
 }
 
 static cairo_font_options_t* fontOptions()
 {
     static cairo_font_options_t* options = [] {
-        cairo_font_options_t* made = cairo_font_options_create();
-        cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_t* made = cairoLibrary().cairo_font_options_create();
+        cairoLibrary().cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
+        cairoLibrary().cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
+        cairoLibrary().cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
         return made;
     }();
     return options;
@@ -40,12 +43,12 @@ static cairo_font_options_t* fontOptions()
 
 GObjectPtr<PangoContext> createContext(cairo_t* cairo)
 {
-    GObjectPtr<PangoContext> context(pango_font_map_create_context(fontMap()));
-    pango_context_set_round_glyph_positions(context.get(), FALSE);
-    pango_cairo_context_set_font_options(context.get(), fontOptions());
-    pango_cairo_context_set_resolution(context.get(), 72);
+    GObjectPtr<PangoContext> context(pangoLibrary().pango_font_map_create_context(fontMap()));
+    pangoLibrary().pango_context_set_round_glyph_positions(context.get(), FALSE);
+    pangoLibrary().pango_cairo_context_set_font_options(context.get(), fontOptions());
+    pangoLibrary().pango_cairo_context_set_resolution(context.get(), 72);
     if (cairo)
-        pango_cairo_update_context(cairo, context.get());
+        pangoLibrary().pango_cairo_update_context(cairo, context.get());
     return context;
 }
 
@@ -76,7 +79,7 @@ const PangoFontDescription* fontDescription(const Font& font)
         // Every size a shrinking label tries would stay otherwise; past the limit, start over.
         if (cache->size() >= 512) {
             for (auto& [unused, description] : *cache)
-                pango_font_description_free(description);
+                pangoLibrary().pango_font_description_free(description);
             cache->clear();
         }
         found = cache->emplace(std::move(key), createFontDescription(font)).first;
@@ -86,21 +89,22 @@ const PangoFontDescription* fontDescription(const Font& font)
 
 PangoFontDescription* createFontDescription(const Font& font)
 {
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, font.familyName().c_str());
+    PangoFontDescription* description = pangoLibrary().pango_font_description_new();
+    pangoLibrary().pango_font_description_set_family(description, font.familyName().c_str());
     switch (font.weight()) {
     case Font::Weight::Light:
-        pango_font_description_set_weight(description, PANGO_WEIGHT_LIGHT);
+        pangoLibrary().pango_font_description_set_weight(description, PANGO_WEIGHT_LIGHT);
         break;
     case Font::Weight::Regular:
-        pango_font_description_set_weight(description, PANGO_WEIGHT_NORMAL);
+        pangoLibrary().pango_font_description_set_weight(description, PANGO_WEIGHT_NORMAL);
         break;
     case Font::Weight::Bold:
-        pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
+        pangoLibrary().pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
         break;
     }
-    pango_font_description_set_style(description, font.isItalic() ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(description, std::max(font.pointSize(), 0.0) * PANGO_SCALE);
+    pangoLibrary().pango_font_description_set_style(
+        description, font.isItalic() ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+    pangoLibrary().pango_font_description_set_absolute_size(description, std::max(font.pointSize(), 0.0) * PANGO_SCALE);
     return description;
 }
 
@@ -126,23 +130,23 @@ static PangoEllipsizeMode ellipsizeMode(LineBreakMode mode)
 GObjectPtr<PangoLayout> createLayout(
     PangoContext* context, const std::string& text, const TextStyle& style, double width, double height)
 {
-    GObjectPtr<PangoLayout> layout(pango_layout_new(context));
-    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
-    pango_layout_set_font_description(layout.get(), fontDescription(style.font));
+    GObjectPtr<PangoLayout> layout(pangoLibrary().pango_layout_new(context));
+    pangoLibrary().pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    pangoLibrary().pango_layout_set_font_description(layout.get(), fontDescription(style.font));
 
     switch (style.alignment) {
     case TextAlignment::Left:
-        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+        pangoLibrary().pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
         break;
     case TextAlignment::Center:
-        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+        pangoLibrary().pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
         break;
     case TextAlignment::Right:
-        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+        pangoLibrary().pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
         break;
     case TextAlignment::Justified:
-        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
-        pango_layout_set_justify(layout.get(), TRUE);
+        pangoLibrary().pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+        pangoLibrary().pango_layout_set_justify(layout.get(), TRUE);
         break;
     }
 
@@ -151,22 +155,23 @@ GObjectPtr<PangoLayout> createLayout(
     // One line without an ellipsis stays unbroken; what overflows is clipped when drawn, and the
     // drawing places the line by the alignment itself.
     if (width > 0 && !(singleLine && ellipsize == PANGO_ELLIPSIZE_NONE)) {
-        pango_layout_set_width(layout.get(), static_cast<int>(std::lround(width * PANGO_SCALE)));
-        pango_layout_set_wrap(layout.get(), wrapMode(style.lineBreakMode));
+        pangoLibrary().pango_layout_set_width(layout.get(), static_cast<int>(std::lround(width * PANGO_SCALE)));
+        pangoLibrary().pango_layout_set_wrap(layout.get(), wrapMode(style.lineBreakMode));
         if (singleLine) {
-            pango_layout_set_height(layout.get(), 0);
-            pango_layout_set_ellipsize(layout.get(), ellipsize);
+            pangoLibrary().pango_layout_set_height(layout.get(), 0);
+            pangoLibrary().pango_layout_set_ellipsize(layout.get(), ellipsize);
         } else if (style.numberOfLines > 1) {
-            pango_layout_set_height(layout.get(), -style.numberOfLines);
-            pango_layout_set_ellipsize(
+            pangoLibrary().pango_layout_set_height(layout.get(), -style.numberOfLines);
+            pangoLibrary().pango_layout_set_ellipsize(
                 layout.get(), ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
             // More lines than the box holds: the box decides, so the last line that fits is the
             // one that ends with the truncation.
             if (height > 0 && layoutSize(layout.get()).height > height + 0.01)
-                pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
+                pangoLibrary().pango_layout_set_height(
+                    layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
         } else if (height > 0) {
-            pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
-            pango_layout_set_ellipsize(layout.get(), ellipsize);
+            pangoLibrary().pango_layout_set_height(layout.get(), static_cast<int>(std::lround(height * PANGO_SCALE)));
+            pangoLibrary().pango_layout_set_ellipsize(layout.get(), ellipsize);
         }
     }
     return layout;
@@ -179,23 +184,23 @@ double wholeLinesHeight(PangoLayout* layout, double limit)
         return height;
     // The bottom of the last line that fits entirely; at least the first line, cut as it must be.
     double bottom = 0;
-    PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    PangoLayoutIter* iterator = pangoLibrary().pango_layout_get_iter(layout);
     do {
         int top = 0, lineBottom = 0;
-        pango_layout_iter_get_line_yrange(iterator, &top, &lineBottom);
+        pangoLibrary().pango_layout_iter_get_line_yrange(iterator, &top, &lineBottom);
         double lineEnd = static_cast<double>(lineBottom) / PANGO_SCALE;
         if (lineEnd > limit + 0.01)
             break;
         bottom = lineEnd;
-    } while (pango_layout_iter_next_line(iterator));
-    pango_layout_iter_free(iterator);
+    } while (pangoLibrary().pango_layout_iter_next_line(iterator));
+    pangoLibrary().pango_layout_iter_free(iterator);
     return bottom > 0 ? bottom : limit;
 }
 
 Size layoutSize(PangoLayout* layout)
 {
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    pangoLibrary().pango_layout_get_extents(layout, nullptr, &logical);
     return { static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE };
 }
 

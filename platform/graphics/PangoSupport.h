@@ -2,12 +2,11 @@
 
 // Private to the graphics library: the one place that knows how text is laid out with Pango.
 
+#include "platform/graphics/DrawingLibraries.h"
 #include "platform/graphics/Text.h"
 
-#include <cairo.h>
 #include <memory>
 #include <mutex>
-#include <pango/pangocairo.h>
 
 namespace platform::pango {
 
