@@ -79,18 +79,22 @@ void WebView::loadPage(const std::string& url, uint64_t generation, const std::o
     } else if (m_finishesLoadsAutomatically || url == "about:blank") {
         endLater(std::nullopt);
     } else if (address && address->isFileURL()) {
+        auto missing = [&] {
+            endLater(
+                URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
+        };
         std::error_code failure;
         if (!std::filesystem::is_regular_file(address->path(), failure))
-            return endLater(
-                URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
+            return missing();
         auto size = std::filesystem::file_size(address->path(), failure);
-        if (failure || size > maximumPageSize)
+        if (failure)
+            return missing();
+        if (size > maximumPageSize)
             return tooLarge();
         std::ifstream file(address->path(), std::ios::binary);
         std::string bytes(static_cast<size_t>(size), '\0');
         if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            return endLater(
-                URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
+            return missing();
         m_pending->document = WebViewDocument::fromHTML(bytes);
         endLater(std::nullopt);
     } else if (scheme == "http" || scheme == "https") {
