@@ -2,12 +2,15 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/net/HTTPClient.h"
+#include "platform/net/HTTPRequest.h"
+#include "platform/net/HTTPResponse.h"
 #include "platform/net/TransportError.h"
 #include "platform/net/URL.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/LayoutCoder.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace platform {
 
@@ -28,25 +31,25 @@ std::optional<std::string> WebView::request() const
     return std::nullopt;
 }
 
-bool WebView::startLoad(
-    const std::string& url, WebViewNavigationType type, std::optional<int> historyIndex, bool isGivenHTML)
+bool WebView::startLoad(const std::string& url, WebViewNavigationType type, std::optional<int> historyIndex,
+    const std::optional<std::string>& givenHTML)
 {
     auto self = sharedAs<WebView>();
     m_requestedURLs.push_back(url);
     if (auto delegate = m_delegate.lock();
         delegate && !delegate->webViewShouldStartLoadWithRequestNavigationType(*this, url, type))
         return false;
-    m_pending = PendingLoad { url, historyIndex };
+    m_pending = PendingLoad { url, historyIndex, {} };
     auto generation = ++m_loadGeneration;
     cancelFetch();
     if (auto delegate = m_delegate.lock())
         delegate->webViewDidStartLoad(*this);
     if (m_loadGeneration == generation)
-        loadPage(m_finishesLoadsAutomatically || isGivenHTML ? std::string("about:blank") : url, generation);
+        loadPage(url, generation, givenHTML);
     return true;
 }
 
-void WebView::loadPage(const std::string& url, uint64_t generation)
+void WebView::loadPage(const std::string& url, uint64_t generation, const std::optional<std::string>& givenHTML)
 {
     std::weak_ptr<WebView> weakThis = sharedAs<WebView>();
     // The load ends as the page's answer says, unless another load started meanwhile.
@@ -61,27 +64,54 @@ void WebView::loadPage(const std::string& url, uint64_t generation)
                 strongThis->finishLoad();
         });
     };
+    // A page past the limit is refused whole: nothing of it is read or shown.
+    auto tooLarge = [&] {
+        endLater(URLError::make(URLError::DataLengthExceedsMaximum,
+            "The page is larger than " + std::to_string(maximumPageSize) + " bytes.", url));
+    };
     auto address = URL::create(url);
     auto scheme = address && address->scheme() ? *address->scheme() : std::string();
-    if (url == "about:blank") {
+    if (givenHTML) {
+        if (givenHTML->size() > maximumPageSize)
+            return tooLarge();
+        m_pending->document = WebViewDocument::fromHTML(*givenHTML);
+        endLater(std::nullopt);
+    } else if (m_finishesLoadsAutomatically || url == "about:blank") {
         endLater(std::nullopt);
     } else if (address && address->isFileURL()) {
-        std::error_code failure;
-        if (std::filesystem::is_regular_file(address->path(), failure))
-            endLater(std::nullopt);
-        else
+        auto missing = [&] {
             endLater(
                 URLError::make(URLError::FileDoesNotExist, "The requested URL was not found on this server.", url));
+        };
+        std::error_code failure;
+        if (!std::filesystem::is_regular_file(address->path(), failure))
+            return missing();
+        auto size = std::filesystem::file_size(address->path(), failure);
+        if (failure)
+            return missing();
+        if (size > maximumPageSize)
+            return tooLarge();
+        std::ifstream file(address->path(), std::ios::binary);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            return missing();
+        m_pending->document = WebViewDocument::fromHTML(bytes);
+        endLater(std::nullopt);
     } else if (scheme == "http" || scheme == "https") {
-        m_fetch = HTTPClient::shared()->send(HTTPRequest(*address), [weakThis, generation](const HTTPResult& result) {
+        HTTPRequest request(*address);
+        request.setMaximumBodySize(maximumPageSize);
+        m_fetch = HTTPClient::shared()->send(request, [weakThis, generation](const HTTPResult& result) {
             auto strongThis = weakThis.lock();
-            if (!strongThis || strongThis->m_loadGeneration != generation)
+            if (!strongThis || strongThis->m_loadGeneration != generation || !strongThis->m_pending)
                 return;
             strongThis->m_fetch.reset();
             if (result.error)
-                strongThis->failLoad(*result.error);
-            else
-                strongThis->finishLoad();
+                return strongThis->failLoad(*result.error);
+            // Only a page is read as one; a picture or any other kind of answer shows as nothing.
+            auto type = result.response ? result.response->mimeType() : std::string();
+            if (type.empty() || type.find("html") != std::string::npos)
+                strongThis->m_pending->document = WebViewDocument::fromHTML(result.body);
+            strongThis->finishLoad();
         });
     } else {
         endLater(URLError::make(URLError::UnsupportedURL, "unsupported URL", url));
@@ -102,8 +132,11 @@ void WebView::loadRequest(const std::string& url)
 
 void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL)
 {
-    m_loadedHTML = html;
-    startLoad(baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt, true);
+    if (html.size() <= maximumPageSize)
+        m_loadedHTML = html;
+    else
+        m_loadedHTML.reset();
+    startLoad(baseURL.empty() ? std::string("about:blank") : baseURL, WebViewNavigationType::Other, std::nullopt, html);
 }
 
 void WebView::goBack()
@@ -156,6 +189,9 @@ void WebView::finishLoad()
         m_history.push_back(load.url);
         m_historyIndex = static_cast<int>(m_history.size()) - 1;
     }
+    m_document = std::move(load.document);
+    m_layout.reset();
+    setNeedsDisplay();
     if (auto delegate = m_delegate.lock())
         delegate->webViewDidFinishLoad(*this);
 }
@@ -199,7 +235,21 @@ void WebView::drawRect(BitmapContext& context, const Rect&)
     TextStyle style;
     style.font = Font::systemFontOfSize(12);
     style.color = Color::grayColor();
-    context.drawText(*shown, bounds().insetBy(8, 8), style);
+    auto addressSize = context.drawText(*shown, bounds().insetBy(8, 8), style);
+    auto page = bounds();
+    page.origin.y += 8 + addressSize.height;
+    page.size.height -= 8 + addressSize.height;
+    if (m_document.isEmpty() || page.isEmpty())
+        return;
+    if (!m_layout || m_layout->first != page)
+        m_layout.emplace(page, WebViewPageLayout::layout(m_document, page));
+    for (const auto& word : m_layout->second.words) {
+        TextStyle wordStyle;
+        wordStyle.font = word.font;
+        wordStyle.color = word.color;
+        wordStyle.lineBreakMode = LineBreakMode::Clip;
+        context.drawText(word.text, word.frame, wordStyle);
+    }
 }
 
 bool WebView::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 #include "platform/ui/WebViewDelegate.h"
+#include "platform/ui/WebViewDocument.h"
 
 #include <memory>
 #include <optional>
@@ -14,15 +15,23 @@ class HTTPTask;
 
 // A web view without a web engine: it keeps the navigation state (the current request, the
 // back and forward list, loading) and records every address asked of it. It loads pages as the
-// device does, without showing them: a file that exists, an HTML text and a blank page finish at
-// the next turn of the main queue; an http or https page is fetched through the shared HTTP client
-// and finishes when any answer arrives (a server's error page is a page too); a missing file, an
-// exchange that brings no answer and an address of another kind fail with the platform's error.
-// The test or the driver may also finish or fail a load in progress itself, or have every load
-// finish by itself whatever its address.
+// device does: a file that exists, an HTML text and a blank page finish at the next turn of the
+// main queue; an http or https page is fetched through the shared HTTP client and finishes when any
+// answer arrives (a server's error page is a page too); a missing file, an exchange that brings no
+// answer, a page larger than `maximumPageSize` and an address of another kind fail with the
+// platform's error. The test or the driver may also finish or fail a load in progress itself, or
+// have every load finish by itself whatever its address.
+//
+// It shows the address of its page in grey and, under it, the page's text as a simple page looks
+// on the device, from its top: headings, paragraphs and list items wrapped in the view's width,
+// links in the link colour. Scripts and styles never run and pictures show as nothing. A load that
+// fails leaves the page shown before it.
 class WebView : public View {
     PLATFORM_OBJECT(WebView, View)
 public:
+    // The largest page, in bytes, that a web view reads; a larger one fails to load.
+    static constexpr uint64_t maximumPageSize = 512 * 1024;
+
     WebView();
     explicit WebView(const Rect& frame);
 
@@ -51,6 +60,8 @@ public:
     const std::vector<std::string>& requestedURLs() const { return m_requestedURLs; }
     const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
     const std::optional<std::string>& loadedHTML() const { return m_loadedHTML; }
+    // The text of the page shown; empty before the first page and for a page with no text.
+    const WebViewDocument& document() const { return m_document; }
 
     // The page's side, as the test or the driver plays it.
     void finishLoad();
@@ -70,11 +81,13 @@ private:
     struct PendingLoad {
         std::string url;
         std::optional<int> historyIndex;
+        // The page read for the load, once it is read.
+        WebViewDocument document;
     };
-    bool startLoad(
-        const std::string& url, WebViewNavigationType, std::optional<int> historyIndex, bool isGivenHTML = false);
-    // Fetches the page of the load just started, which ends it unless a later load took its place.
-    void loadPage(const std::string& url, uint64_t generation);
+    bool startLoad(const std::string& url, WebViewNavigationType, std::optional<int> historyIndex,
+        const std::optional<std::string>& givenHTML = std::nullopt);
+    // Reads the page of the load just started, which ends it unless a later load took its place.
+    void loadPage(const std::string& url, uint64_t generation, const std::optional<std::string>& givenHTML);
     void cancelFetch();
 
     std::weak_ptr<WebViewDelegate> m_delegate;
@@ -88,6 +101,9 @@ private:
     bool m_finishesLoadsAutomatically { false };
     uint64_t m_loadGeneration { 0 };
     std::shared_ptr<HTTPTask> m_fetch;
+    WebViewDocument m_document;
+    // Laid out for the area it was made for; made again when the page or the area changes.
+    std::optional<std::pair<Rect, WebViewPageLayout>> m_layout;
 };
 
 } // namespace platform

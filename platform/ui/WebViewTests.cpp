@@ -1,9 +1,13 @@
+#include "platform/graphics/Image.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/URL.h"
+#include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/LayerRenderer.h"
 #include "platform/ui/WebView.h"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -123,4 +127,109 @@ TEST(WebView, FinishesThePagesItCanLoadAndFailsTheOthersAsTheDeviceDoes)
     load(URL::fileURLWithPath(page).absoluteString());
     EXPECT_TRUE(transport->request(first)->isCancelled);
     EXPECT_EQ(web->request(), URL::fileURLWithPath(page).absoluteString());
+}
+
+TEST(WebView, DrawsThePageItShowsFromItsTopUnderItsAddress)
+{
+    TestEnvironment env;
+    auto web = std::make_shared<WebView>(Rect { 0, 0, 320, 420 });
+    web->loadHTMLStringBaseURL(R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Not drawn</title>
+<style>body { color: red }</style><script>document.write("Not drawn either")</script></head>
+<body><h1>Sample Forecast &amp; Co</h1>
+<p>Skies clear this evening, with lows near 12&deg;C &ndash; a <b>calm</b> night. Read the
+<a href="https://127.0.0.1/more">whole outlook</a> before you go.</p>
+<img src="sky.png" alt="">
+<h2>What to bring</h2>
+<ul><li>An umbrella, just in case</li><li>A light jacket for the morning</li></ul>
+<p>A long address: https://127.0.0.1/sample/a-very-long-path-that-is-wider-than-the-page/</p>
+</body></html>)",
+        "http://127.0.0.1:8080/forecast");
+    env.runUntilIdle();
+    ASSERT_FALSE(web->document().isEmpty());
+    auto picture = LayerRenderer::renderView(*web, 2);
+    EXPECT_TRUE(matchesReferencePicture(*picture, std::string(NRV_TESTDATA_DIR) + "/WebViewPage.png"));
+}
+
+TEST(WebView, ReadsThePageTextAndNothingElse)
+{
+    struct Case {
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Markup that no page text comes from.
+        { "<script>a < b</script><style>p{}</style><!-- <p>hidden</p> -->Shown<template>no</template>", "Shown" },
+        { "<title>T</title><SCRIPT type=x>x</script >y", "y" },
+        // White space collapses; blocks break lines; an anchor's ">" inside quotes stays in the tag.
+        { "  one\n\t two  <p>three</p><div><a href=\"x>y\">four</a>five</div>", "one two\nthree\nfourfive" },
+        // Character references: the common named ones and numeric ones; anything else stays as written.
+        { "&lt;&gt;&quot;&apos;&amp;&copy;&#65;&#x42;&#X43; &unknown; & &#; &#xD800; &#0; &#99999999999;",
+            "<>\"'&\u00a9ABC &unknown; & &#; \ufffd \ufffd &#99999999999;" },
+        { "a&nbsp;b&shy;c", "a\u00a0bc" },
+        // Lists carry their markers, ordered ones their numbers; a line break stays in its block.
+        { "<ol><li>first<li>second</ol><ul><li>dot</li></ul>x<br>y<br>", "1. first\n2. second\n\u2022 dot\nx\ny" },
+        // Stray and unclosed markup does no harm.
+        { "</p></ul></a></b>a < b <p unclosed", "a < b" },
+        // Bytes that are not UTF-8 are read as replacement characters.
+        { "caf\xe9!", "caf\ufffd!" },
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(WebViewDocument::fromHTML(testCase.html).plainText(), testCase.text) << testCase.html;
+
+    auto styled = WebViewDocument::fromHTML("<h3>Title</h3><p>plain <strong>bold</strong> <a href=x>link</a>"
+                                            "<a name=anchor>mark</a></p>");
+    ASSERT_EQ(styled.blocks.size(), 2u);
+    EXPECT_EQ(styled.blocks[0].kind, WebViewDocument::BlockKind::Heading);
+    EXPECT_EQ(styled.blocks[0].headingLevel, 3);
+    const auto& words = styled.blocks[1].words;
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_TRUE(!words[0].isBold && words[1].isBold && !words[2].isBold);
+    EXPECT_TRUE(!words[1].isLink && words[2].isLink && !words[3].isLink);
+
+    // Text is kept up to its limit, and the page says that it was cut.
+    auto huge = WebViewDocument::fromHTML("<p>" + std::string(WebViewDocument::maximumTextLength, 'x') + "yz</p>");
+    EXPECT_TRUE(huge.isTruncated);
+    EXPECT_EQ(huge.plainText(), std::string(WebViewDocument::maximumTextLength, 'x'));
+}
+
+TEST(WebView, RefusesAPageLargerThanItsLimitAndKeepsThePageShown)
+{
+    TestEnvironment env;
+    auto web = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    auto browser = std::make_shared<Browser>();
+    web->setDelegate(browser);
+    web->loadHTMLStringBaseURL("<p>shown</p>", "");
+    env.runUntilIdle();
+    ASSERT_EQ(web->document().plainText(), "shown");
+
+    std::string tooLarge = "<p>" + std::string(WebView::maximumPageSize, 'x') + "</p>";
+    auto transport = env.transport();
+    auto file = env.sandbox() / "Large.html";
+    std::ofstream(file) << tooLarge;
+    auto refusals = [&](const std::function<void()>& load) {
+        browser->calls.clear();
+        load();
+        env.runUntilIdle();
+        return browser->calls.back();
+    };
+    EXPECT_EQ(refusals([&] { web->loadHTMLStringBaseURL(tooLarge, ""); }), "fail -1103");
+    EXPECT_FALSE(web->loadedHTML());
+    EXPECT_EQ(refusals([&] { web->loadRequest(URL::fileURLWithPath(file).absoluteString()); }), "fail -1103");
+    EXPECT_EQ(refusals([&] {
+        web->loadRequest("http://127.0.0.1:8080/large");
+        transport->respond(transport->lastRequest()->identifier, 200, tooLarge, { { "Content-Type", "text/html" } });
+    }),
+        "fail -1103");
+    EXPECT_EQ(web->document().plainText(), "shown");
+
+    // A page within the limit comes through the fetch and is shown; a picture shows as nothing.
+    web->loadRequest("http://127.0.0.1:8080/page");
+    transport->respond(transport->lastRequest()->identifier, 200, "<h1>Fetched</h1>");
+    env.runUntilIdle();
+    EXPECT_EQ(web->document().plainText(), "Fetched");
+    web->loadRequest("http://127.0.0.1:8080/sky.png");
+    transport->respond(transport->lastRequest()->identifier, 200, "<p>not a page</p>", { { "Content-Type", "image/png" } });
+    env.runUntilIdle();
+    EXPECT_TRUE(web->document().isEmpty());
 }

@@ -20,6 +20,24 @@ constexpr double kDay = 24 * 3600;
 
 Answer notFound() { return { 404, "Not Found", "text/plain", {}, 0, false }; }
 
+// The page a tap on a campaign picture opens: a sponsor's landing page in sample words, naming the
+// campaign (a plain name, checked by the caller) so that each campaign's tap can be told apart.
+Answer landingPage(std::string_view campaign)
+{
+    std::string body = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<title>Sample Sponsor</title></head>\n<body>"
+                       "<h1>Sample Sponsor</h1>"
+                       "<p>Thank you for tapping the sample campaign. This page stands in for a sponsor&rsquo;s own "
+                       "site; the sample data service on this machine serves it.</p>"
+                       "<h2>This week&rsquo;s sample offers</h2>"
+                       "<ul><li>Rain gear for wet mornings</li><li>Sun hats for clear afternoons</li>"
+                       "<li>Warm layers for cool evenings</li></ul>"
+                       "<p><a href=\"/sponsoredbackgrounds/click/"
+        + std::string(campaign) + "\">See the offers again</a></p><p>Campaign: " + std::string(campaign)
+        + "</p></body></html>\n";
+    return { 200, std::move(body), "text/html; charset=utf-8", {}, 0, false };
+}
+
 bool isPlainName(std::string_view name)
 {
     return !name.empty() && name.size() <= 64
@@ -178,8 +196,7 @@ std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request
         return picture(name.substr(0, separator), size);
     }
     if (rest.starts_with("click/") && isPlainName(rest.substr(6)))
-        return Answer { 200, platform::format("<html><body><h1>Sponsor %@</h1></body></html>", std::string(rest.substr(6))),
-            "text/html", {}, 0, false };
+        return landingPage(rest.substr(6));
     if (rest.starts_with("beacon/") && isPlainName(rest.substr(7))) {
         platform::logFormat("Sample campaign beacon: %@", std::string(rest.substr(7)));
         return Answer { 200, "", "text/plain", {}, 0, false };

@@ -338,6 +338,13 @@ TEST_F(SampleDataServiceTest, LegalAndAboutPagesAreSmallPagesOfTheirOwn)
     EXPECT_EQ(404, status(fetch("/legal/ja/Terms.html")));
     EXPECT_EQ(404, status(fetch("/legal/en/Other.html")));
     EXPECT_EQ(404, status(fetch("/legal/en")));
+
+    // A campaign's click-through address opens a landing page with something to read.
+    auto landing = fetch("/sponsoredbackgrounds/click/sample-page");
+    EXPECT_EQ(200, status(landing));
+    EXPECT_NE(std::string::npos, landing.body.find("<h1>Sample Sponsor</h1>"));
+    EXPECT_NE(std::string::npos, landing.body.find("Campaign: sample-page"));
+    EXPECT_EQ(404, status(fetch("/sponsoredbackgrounds/click/a.b")));
 }
 
 TEST_F(SampleDataServiceTest, FailDelayAndDamageSwitches)
