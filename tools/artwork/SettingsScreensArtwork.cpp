@@ -82,17 +82,18 @@ void appendSettingsScreensArtwork(std::vector<ArtworkGenerator::Artwork>& all)
 {
     using Format = ArtworkGenerator::Format;
     // The rows of the severe-alert list: a frosted row with a hairline below, the last one rounded
-    // at the bottom.
+    // at the bottom. Both are faint white (alpha as a fraction: 46 and 110 of 255) so the white
+    // titles over them stay readable on any popup colour.
     for (bool last : { false, true }) {
         all.push_back({ last ? "Settings Clear Cell Bottom Background.png" : "Settings Clear Cell Background.png",
             { 300, 60 }, Format::PNG, [last](ArtPainter& p, Size s) {
                 auto& c = p.context();
-                c.setFillColor(Color::fromBytes(255, 255, 255, 46));
+                c.setFillColor(Color::fromBytes(255, 255, 255, 46 / 255.0));
                 c.beginPath();
                 c.addRoundedRect({ 0, last ? -10.0 : 0.0, s.width, last ? s.height + 10 : s.height }, last ? 10.0 : 0.0);
                 c.fillPath();
                 if (!last) {
-                    c.setFillColor(Color::fromBytes(255, 255, 255, 110));
+                    c.setFillColor(Color::fromBytes(255, 255, 255, 110 / 255.0));
                     c.fillRect({ 0, s.height - 1, s.width, 1 });
                 }
             } });

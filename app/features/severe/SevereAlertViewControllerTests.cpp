@@ -9,6 +9,7 @@
 #include "app/features/storms/StormsTestSupport.h"
 #include "app/screens/browser/ORMMAWebBrowserViewController.h"
 #include "app/services/NRVFormattingService.h"
+#include "app/shell/NRVProgramBundleTestSupport.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/graphics/Text.h"
 #include "platform/testing/ScreenReference.h"
@@ -69,7 +70,16 @@ std::vector<std::shared_ptr<NRVSevereWeather>> threeAlerts()
 }
 
 struct SevereFixture {
-    explicit SevereFixture(std::shared_ptr<NRVLocation> location)
+    explicit SevereFixture(std::shared_ptr<NRVLocation> location) { open(std::move(location)); }
+    // One of the sample service's places drawn with the program's own pictures, as the program
+    // shows its popup.
+    explicit SevereFixture(const std::string& samplePlaceKey)
+    {
+        nrv_test::installProgramBundle(env.sandbox());
+        open(nrv_test::samplePlace(samplePlaceKey));
+    }
+
+    void open(std::shared_ptr<NRVLocation> location)
     {
         storms_test::answerEverything(env);
         storms_test::configureBeacons(env, kSevereBeacons);
@@ -344,6 +354,15 @@ TEST(SevereAlertViewController, DrawsTheListAndTheDetail)
     single.window->layoutIfNeeded();
     EXPECT_EQ(single.detail().frame(), single.popup->contentView->bounds());
     EXPECT_TRUE(platform::screenMatchesReference(single.driver, kReferences / "SevereSingleDetail.png"));
+}
+
+// The rows' backgrounds are the program's drawn pictures: a faint frost over the popup's colour, so
+// the white titles stay readable on every row.
+TEST(SevereAlertViewController, DrawsTheSampleAlertsOverTheProgramsRowPictures)
+{
+    SevereFixture f(std::string("USGA0028"));
+    ASSERT_EQ(f.table().numberOfRowsInSection(0), 3);
+    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "SevereListSamplePlace.png"));
 }
 
 } // namespace

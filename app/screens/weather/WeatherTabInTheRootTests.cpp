@@ -14,6 +14,7 @@
 #include "app/shell/BackgroundView.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
+#include "app/shell/NRVProgramBundleTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/MainBundleImageProvider.h"
@@ -100,34 +101,11 @@ protected:
         platform::Application::sharedApplication()->setDelegate(nullptr);
     }
 
-    static std::shared_ptr<NRVLocation> samplePlace(const std::string& key)
-    {
-        std::ifstream file(std::string(NRV_SOURCE_DIR) + "/resources/sample-data/aggregate/" + key + ".json");
-        std::stringstream text;
-        text << file.rdbuf();
-        return NRVModelFactory::sharedInstance()->modelUsingJSON(text.str());
-    }
+    static std::shared_ptr<NRVLocation> samplePlace(const std::string& key) { return nrv_test::samplePlace(key); }
 
     // The application's resources with the library's bundle inside and the drawn backgrounds, as
     // the program installs them; the video tab needs the library's bundle.
-    void installMainBundle()
-    {
-        auto main = m_env.sandbox() / "Norvane.app";
-        std::filesystem::create_directories(main);
-        for (const auto& entry : std::filesystem::directory_iterator(NRV_APP_RESOURCES_DIR))
-            std::filesystem::create_symlink(entry.path(), main / entry.path().filename());
-        std::filesystem::create_directory_symlink(NRV_KZCORE_RESOURCES_DIR, main / "KZCore.bundle");
-        auto artwork = NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR).generatedArtwork;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(artwork, error)) {
-            auto name = entry.path().filename();
-            if (!name.string().starts_with('.') && !std::filesystem::exists(main / name))
-                std::filesystem::create_symlink(entry.path(), main / name);
-        }
-        platform::Bundle::setMainBundlePath(main);
-        platform::ViewController::setMainBundleFolder(main);
-        platform::MainBundleImageProvider::install();
-    }
+    void installMainBundle() { nrv_test::installProgramBundle(m_env.sandbox()); }
 
     static std::filesystem::path referencePath(const std::string& name)
     {
