@@ -166,23 +166,62 @@ std::shared_ptr<CurlTransport> CurlTransport::create(Settings settings)
     return std::make_shared<CurlTransport>(settings);
 }
 
+class CurlTransport::Engine {
+public:
+    explicit Engine(Settings settings)
+        : m_settings(settings)
+    {
+        initializeCurlOnce();
+        m_multi = curl_multi_init();
+        PLATFORM_CHECK(m_multi);
+    }
+    ~Engine();
+
+    void start(uint64_t identifier, const HTTPRequest&, Completion);
+    void cancel(uint64_t identifier);
+    void run();
+    void startWaitingTransfers();
+    // Fails the waiting transfers whose time-out ran out before they got a slot; answers the time
+    // until the next waiting transfer's time-out, in milliseconds (at most `longest`).
+    int expireWaitingTransfers(int longest);
+    bool hasFreeSlotFor(const Transfer&) const;
+    void complete(Transfer&, int curlCode);
+
+    Settings m_settings;
+    void* m_multi { nullptr };
+    std::mutex m_lock;
+    std::deque<std::unique_ptr<Transfer>> m_incoming;
+    std::vector<uint64_t> m_cancels;
+    bool m_isStopping { false };
+    // Owned by the network thread only.
+    std::vector<std::unique_ptr<Transfer>> m_waiting;
+    std::vector<std::unique_ptr<Transfer>> m_running;
+    std::thread m_thread;
+};
+
 CurlTransport::CurlTransport(Settings settings)
-    : m_settings(settings)
+    : m_engine(std::make_shared<Engine>(settings))
 {
-    initializeCurlOnce();
-    m_multi = curl_multi_init();
-    PLATFORM_CHECK(m_multi);
-    m_thread = std::thread([this] { run(); });
+    m_engine->m_thread = std::thread([engine = m_engine] { engine->run(); });
 }
 
 CurlTransport::~CurlTransport()
 {
     {
-        std::lock_guard lock(m_lock);
-        m_isStopping = true;
+        std::lock_guard lock(m_engine->m_lock);
+        m_engine->m_isStopping = true;
     }
-    curl_multi_wakeup(m_multi);
-    m_thread.join();
+    curl_multi_wakeup(m_engine->m_multi);
+    if (m_engine->m_thread.get_id() == std::this_thread::get_id())
+        m_engine->m_thread.detach();
+    else
+        m_engine->m_thread.join();
+}
+
+// Runs after the network thread has ended: where the transport let go, or on the network thread
+// itself as it ends when the transport let go there.
+CurlTransport::Engine::~Engine()
+{
     auto cancelAll = [this](std::unique_ptr<Transfer>& transfer) {
         if (transfer->easy)
             curl_multi_remove_handle(m_multi, transfer->easy);
@@ -207,6 +246,11 @@ CurlTransport::~CurlTransport()
 
 void CurlTransport::start(uint64_t identifier, const HTTPRequest& request, Completion completion)
 {
+    m_engine->start(identifier, request, std::move(completion));
+}
+
+void CurlTransport::Engine::start(uint64_t identifier, const HTTPRequest& request, Completion completion)
+{
     auto transfer = std::make_unique<Transfer>(identifier, request, std::move(completion));
     {
         std::lock_guard lock(m_lock);
@@ -215,7 +259,9 @@ void CurlTransport::start(uint64_t identifier, const HTTPRequest& request, Compl
     curl_multi_wakeup(m_multi);
 }
 
-void CurlTransport::cancel(uint64_t identifier)
+void CurlTransport::cancel(uint64_t identifier) { m_engine->cancel(identifier); }
+
+void CurlTransport::Engine::cancel(uint64_t identifier)
 {
     {
         std::lock_guard lock(m_lock);
@@ -224,7 +270,7 @@ void CurlTransport::cancel(uint64_t identifier)
     curl_multi_wakeup(m_multi);
 }
 
-void CurlTransport::run()
+void CurlTransport::Engine::run()
 {
     while (true) {
         std::vector<uint64_t> cancels;
@@ -273,7 +319,7 @@ void CurlTransport::run()
     }
 }
 
-bool CurlTransport::hasFreeSlotFor(const Transfer& waiting) const
+bool CurlTransport::Engine::hasFreeSlotFor(const Transfer& waiting) const
 {
     size_t toHost = 0;
     size_t background = 0;
@@ -291,7 +337,7 @@ bool CurlTransport::hasFreeSlotFor(const Transfer& waiting) const
             && backgroundToHost < m_settings.maximumBackgroundTransfersPerHost);
 }
 
-int CurlTransport::expireWaitingTransfers(int longest)
+int CurlTransport::Engine::expireWaitingTransfers(int longest)
 {
     auto now = std::chrono::steady_clock::now();
     auto next = now + std::chrono::milliseconds(longest);
@@ -313,7 +359,7 @@ int CurlTransport::expireWaitingTransfers(int longest)
     return static_cast<int>(std::clamp<long long>(wait + 1, 0, longest));
 }
 
-void CurlTransport::startWaitingTransfers()
+void CurlTransport::Engine::startWaitingTransfers()
 {
     expireWaitingTransfers(0);
     while (!m_waiting.empty() && m_running.size() < m_settings.maximumConcurrentTransfers) {
@@ -416,7 +462,7 @@ void CurlTransport::startWaitingTransfers()
     }
 }
 
-void CurlTransport::complete(Transfer& transfer, int curlCode)
+void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
 {
     auto code = static_cast<CURLcode>(curlCode);
     auto address = transfer.request.url().absoluteString();

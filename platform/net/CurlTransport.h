@@ -54,24 +54,11 @@ public:
     struct Transfer;
 
 private:
-    void run();
-    void startWaitingTransfers();
-    // Fails the waiting transfers whose time-out ran out before they got a slot; answers the time
-    // until the next waiting transfer's time-out, in milliseconds (at most `longest`).
-    int expireWaitingTransfers(int longest);
-    bool hasFreeSlotFor(const Transfer&) const;
-    void complete(Transfer&, int curlCode);
-
-    Settings m_settings;
-    void* m_multi { nullptr };
-    std::mutex m_lock;
-    std::deque<std::unique_ptr<Transfer>> m_incoming;
-    std::vector<uint64_t> m_cancels;
-    bool m_isStopping { false };
-    // Owned by the network thread only.
-    std::vector<std::unique_ptr<Transfer>> m_waiting;
-    std::vector<std::unique_ptr<Transfer>> m_running;
-    std::thread m_thread;
+    // The network thread's state lives in an engine that the thread shares: a transport whose
+    // last owner lets go on its own network thread (inside a completion) leaves the thread to end
+    // by itself rather than join itself.
+    class Engine;
+    std::shared_ptr<Engine> m_engine;
 };
 
 } // namespace platform

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 
 using namespace platform;
@@ -382,4 +384,35 @@ TEST_F(CurlTransportTest, HttpsLoopbackIsTrustedOnlyThroughItsCAFile)
     ASSERT_FALSE(m_results[1].error) << formatDescription(*m_results[1].error);
     EXPECT_EQ(m_results[1].response->statusCode, 200);
     EXPECT_EQ(m_results[1].body, "secure hello");
+}
+
+// A completion may hold the transport's last reference (a client let go while its request ran):
+// the transport then ends inside its own network thread, which must neither join itself nor be
+// used after it is gone. Both transfers finish; the second completes as cancelled or answered.
+TEST_F(CurlTransportTest, ATransportWhoseLastOwnerLetsGoOnItsNetworkThreadEndsCleanly)
+{
+    m_server.setAnswer("/slow", { 200, "late", "text/plain", {}, 0.3, false });
+    m_server.setAnswer("/quick", { 200, "soon", "text/plain", {}, 0, false });
+    for (int round = 0; round < 5; ++round) {
+        auto transport = std::make_shared<std::shared_ptr<CurlTransport>>(CurlTransport::create());
+        std::mutex lock;
+        std::condition_variable changed;
+        int finished = 0;
+        auto done = [&] {
+            std::lock_guard guard(lock);
+            ++finished;
+            changed.notify_all();
+        };
+        auto keeper = transport;
+        // The slow one first: once the quick one is asked for, the transport may be gone.
+        (*transport)->start(2, HTTPRequest(m_server.url("/slow")), [done](HTTPResult) { done(); });
+        (*transport)->start(1, HTTPRequest(m_server.url("/quick")), [keeper, done](HTTPResult result) mutable {
+            EXPECT_FALSE(result.error);
+            keeper->reset();
+            done();
+        });
+        transport.reset();
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return finished == 2; })) << "round " << round;
+    }
 }
