@@ -98,6 +98,9 @@ public:
         m_server->new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
         m_server->set_keep_alive_max_count(100);
         m_server->set_keep_alive_timeout(1);
+        // An answer's header and body leave in separate writes: without this the body waits for
+        // the client's delayed acknowledgement of the header, milliseconds on every request.
+        m_server->set_tcp_nodelay(true);
         auto route
             = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
         m_server->Get(".*", route);
