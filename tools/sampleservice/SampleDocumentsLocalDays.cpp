@@ -188,9 +188,8 @@ std::optional<SunTimes> sunTimes(int year, int month, int day, double latitude, 
     return SunTimes { secondsSince1970(transit - hourAngle / 360), secondsSince1970(transit + hourAngle / 360) };
 }
 
-Value datedForPresentLocalDays(const Value& aggregate, platform::TimeInterval now)
+Value datedForPresentLocalDays(Value dated, platform::TimeInterval now)
 {
-    Value dated = aggregate;
     if (auto* roots = dated.mutableArray()) {
         for (auto& root : *roots) {
             if (root.isDictionary())

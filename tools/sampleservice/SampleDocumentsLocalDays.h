@@ -30,6 +30,6 @@ std::optional<SunTimes> sunTimes(int year, int month, int day, double latitude, 
 // The aggregate document (an array of place roots) with the local-day parts of every root whose
 // "Location" names its zone ("zoneInfo") dated again for the moment `now`. Roots without a known
 // zone are left as they are.
-platform::Value datedForPresentLocalDays(const platform::Value& aggregate, platform::TimeInterval now);
+platform::Value datedForPresentLocalDays(platform::Value aggregate, platform::TimeInterval now);
 
 } // namespace SampleDocumentsLocalDays
