@@ -2,6 +2,7 @@
 
 #include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleDocumentsLocalDays.h"
+#include "tools/sampleservice/SampleDocumentsSeason.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
@@ -219,10 +220,23 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
                 return serviceError("UNKNOWN_LOCATION", "No " + std::string(folder) + " data for this location.");
             if (shift && std::string_view(folder) == "aggregate") {
                 // The local days are dated for the place's present date, after everything else
-                // has moved by whole hours.
-                return jsonAnswer(SampleDocumentsLocalDays::datedForPresentLocalDays(
-                                      shiftingDates(*document, shift), m_referenceDate + shift),
+                // has moved by whole hours; then the weather is made for that date.
+                platform::TimeInterval now = m_referenceDate + shift;
+                return jsonAnswer(SampleDocumentsSeason::withPresentWeather(
+                                      SampleDocumentsLocalDays::datedForPresentLocalDays(
+                                          shiftingDates(*document, shift), now),
+                                      now),
                     0);
+            }
+            if (shift && std::string_view(folder) == "marine") {
+                if (auto place = placeDocument("location", *id); place && place->isDictionary()) {
+                    auto zone = (*place)["zoneInfo"].stringValue().value_or("");
+                    return jsonAnswer(
+                        SampleDocumentsSeason::marineWithPresentWeather(shiftingDates(*document, shift),
+                            (*place)["lat"].doubleValue().value_or(0), (*place)["lng"].doubleValue().value_or(0),
+                            zone.c_str(), m_referenceDate + shift),
+                        0);
+                }
             }
             return jsonAnswer(*document, shift);
         }

@@ -3,7 +3,6 @@
 #include "platform/intl/Calendar.h"
 
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <string>
 
@@ -105,8 +104,8 @@ namespace {
             int day = firstDay + part / 2;
             Value narrative = (*written)[index];
             setDate(narrative, "validDate", days.at(day, night ? kNightStarts : kDayStarts));
-            std::string label
-                = day <= 0 ? (night ? "Tonight" : "Today") : (night ? "Night " : "Day ") + std::to_string(day);
+            auto date = days.date(day);
+            std::string label = dayPartName(day, night, date ? date->weekday.value_or(1) : 1);
             if (narrative.isDictionary())
                 narrative.set(Value("dayPart"), Value(label));
             served.push_back(std::move(narrative));
@@ -121,8 +120,8 @@ namespace {
             return;
         Value::Array served;
         for (size_t index = 0; index < written->size(); ++index) {
-            auto date = days.date(static_cast<int>(index));
-            auto times = date ? sunTimes(*date->year, *date->month, *date->day, latitude, longitude) : std::nullopt;
+            auto noon = days.at(static_cast<int>(index), 12);
+            auto times = noon ? sunTimes(*noon, latitude, longitude) : std::nullopt;
             // A day without a sunrise or a sunset (far north or south) has no record.
             if (!times)
                 continue;
@@ -160,15 +159,21 @@ namespace {
 
 } // namespace
 
-std::optional<SunTimes> sunTimes(int year, int month, int day, double latitude, double longitude)
+std::string dayPartName(int days, bool night, int weekday)
 {
-    std::tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    double midnight = static_cast<double>(timegm(&parts));
-    // Days since the J2000 epoch to the date's mean solar noon at the place's longitude.
-    double dayNumber = std::ceil(midnight / 86400 + kUnixEpochJulianDay - kJ2000JulianDay + 0.0008);
+    static const char* const names[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
+    if (days < 0)
+        return "Overnight";
+    if (days == 0)
+        return night ? "Tonight" : "Today";
+    std::string name = names[(weekday + 6) % 7];
+    return night ? name + " Night" : name;
+}
+
+std::optional<SunTimes> sunTimes(platform::TimeInterval localNoon, double latitude, double longitude)
+{
+    // The J2000 day whose mean solar noon at the place's longitude lies nearest the local noon.
+    double dayNumber = std::round(localNoon / 86400 + kUnixEpochJulianDay - kJ2000JulianDay + longitude / 360);
     double meanSolarNoon = dayNumber - longitude / 360;
     double meanAnomaly = std::fmod(357.5291 + 0.98560028 * meanSolarNoon, 360);
     double center = 1.9148 * sinDegrees(meanAnomaly) + 0.0200 * sinDegrees(2 * meanAnomaly)
