@@ -604,6 +604,10 @@ TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach
         { "/images/maps/pt_BR/health/rag_pol_440x297.jpg", { 440, 297 } },
         { "/images/maps/pt_BR/health/grass_pol_440x297.jpg", { 440, 297 } },
         { "/images/maps/health/map_flu_ltst_4namus_enus_600x405.jpg", { 600, 405 } },
+        // The active storms' maps, at the size the storm pages show them.
+        { "/images/maps/tropical/map_tropprjpath02_ltst_5nhato_enus_600x405.jpg", { 600, 405 } },
+        { "/images/maps/tropical/map_huralrt02_ltst_5nhato_enus_600x405.jpg", { 600, 405 } },
+        { "/images/maps/forecast/map_tropwnd05_ltst_5nhpao_enus_600x405.jpg", { 600, 405 } },
     };
     std::set<std::string> bodies;
     for (auto& c : cases) {
@@ -616,7 +620,7 @@ TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach
         EXPECT_EQ(c.size, picture->size()) << c.path;
         bodies.insert(answer.body);
     }
-    EXPECT_EQ(4u, bodies.size()) << "every map is drawn its own";
+    EXPECT_EQ(std::size(cases), bodies.size()) << "every map is drawn its own";
 
     // One failing map leaves the others alone, until it is switched back.
     const std::string grass = cases[2].path;
@@ -629,6 +633,8 @@ TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach
     SampleSeasonalRoutes::resetMapFailures();
     EXPECT_EQ(200, status(fetch(cases[3].path)));
     EXPECT_EQ(404, status(fetch("/images/maps/pt_BR/health/mold_pol_440x297.jpg")));
+    EXPECT_EQ(404, status(fetch("/images/maps/tropical/map_tropinfo02_ltst_5nhxyz_enus_600x405.jpg")));
+    EXPECT_EQ(404, status(fetch("/images/maps/tropical/map_tropinfo2_ltst_5nhato_enus_600x405.jpg")));
 }
 
 TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)

@@ -7,6 +7,7 @@
 #include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
+#include "tools/sampleservice/SampleStormMapRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
@@ -155,6 +156,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleSeasonalRoutes::answerFor(request);
+        if (!answer)
+            answer = SampleStormMapRoutes::answerFor(request);
         if (!answer)
             answer = SamplePageRoutes::answerFor(request);
         if (!answer)
