@@ -92,7 +92,8 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
     EXPECT_EQ(kReference + 2 * 86400, marine[0]["MarineForecastStations"][0]["validDate"].doubleValue());
     EXPECT_EQ(kReference + 1200 + 2 * 86400, marine[0]["TideData"][0]["tTime"].doubleValue());
     auto storms = fetchJSON("/kzdata/currtrop/get.js?key=sample");
-    EXPECT_EQ(kReference - 7200 + 2 * 86400, storms[0]["reportTime"].doubleValue());
+    // An inactive storm's last report keeps its whole-hour move (active ones are dated by the advisories).
+    EXPECT_EQ(kReference - 21600 + 2 * 86400, storms[2]["reportTime"].doubleValue());
     auto posts = fetchJSON("/kzdata/tweets_loc/USGA0028%3A1.js?numTweets=25&key=sample");
     EXPECT_EQ(kReference + 2 * 86400, posts[0]["date"].doubleValue());
     EXPECT_EQ(1934567890123456789, posts[0]["tweetId"].int64Value()) << "post ids stay exact";
@@ -351,6 +352,41 @@ TEST_F(SampleDataServiceTest, ThePresentWeatherFollowsTheSeasonAndThePlacesClima
             EXPECT_TRUE(hour == 8 || hour == 20) << *hour;
         }
         EXPECT_LE(marine["MarineForecastStations"][0]["validDate"].doubleValue().value_or(0), c.now);
+    }
+}
+
+// The tropical pages speak of the present: in the Atlantic season the written storms stand, with
+// the next advisory in the zone's time of the date; out of it the eastern Pacific storm is gone and
+// the Atlantic one is an off-season storm far out at sea, and the bulletin is dated for the day.
+TEST_F(SampleDataServiceTest, TheTropicalPagesFollowTheSeason)
+{
+    struct Case {
+        const char* name;
+        double now;
+        const char* date;
+        const char* abbreviation;
+        size_t storms;
+        const char* category;
+    };
+    const Case cases[] = {
+        { "June", 1750446000, "<date>June 20, 2025</date>", "EDT", 3, "H2" },
+        { "December", 1765828800, "<date>December 15, 2025</date>", "EST", 2, "TS" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.advanceClock(c.now - platform::Clock::current().now());
+        auto storms = fetchJSON("/kzdata/currtrop/get.js?key=sample");
+        ASSERT_EQ(c.storms, storms.size());
+        EXPECT_EQ("AL022025", storms[0]["id"].stringValue());
+        EXPECT_EQ(c.category, storms[0]["cat"].stringValue());
+        EXPECT_NE(std::string::npos, storms[0]["nextUpdate"].stringValue().value_or("").find(c.abbreviation));
+        double report = storms[0]["reportTime"].doubleValue().value_or(0);
+        EXPECT_LE(report, c.now);
+        EXPECT_GT(report + 6 * 3600, c.now);
+        auto bulletin = fetch("/newscenter/tropical/data/tropical_mobile.xml").body;
+        EXPECT_NE(std::string::npos, bulletin.find(c.date)) << bulletin;
+        EXPECT_NE(std::string::npos, bulletin.find(std::string(c.abbreviation) + "</time>")) << bulletin;
+        EXPECT_EQ(std::string(c.name) == "December", bulletin.find("season ended") != std::string::npos) << bulletin;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SampleStormMapRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
+#include "tools/sampleservice/SampleTropicalSeason.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
@@ -145,6 +146,13 @@ SampleDocuments::SampleDocuments(
 SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platform::TimeInterval shift) const
 {
     std::optional<Answer> answer;
+    if (shift && request.path == "/newscenter/tropical/data/tropical_mobile.xml"
+        && (request.method == "GET" || request.method == "HEAD")) {
+        // The bulletin is issued for the present, whatever day it was written on.
+        if (auto bulletin = readFile(m_dataFolder / "tropical-news/news.xml"))
+            return Answer { 200, SampleTropicalSeason::bulletinForPresent(*bulletin, m_referenceDate + shift),
+                platform::LoopbackServer::contentTypeForFileName("news.xml"), {}, 0, false };
+    }
     if (request.path.starts_with("/kzdata/photo/"))
         answer = SamplePhotoRoutes::answerFor(request, m_dataFolder);
     else if (request.path.starts_with("/kzdata/"))
@@ -249,8 +257,12 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
     if (path == "/kzdata/kzdata/bytile/get.js")
         return pointsAnswer(request.query);
     if (path == "/kzdata/currtrop/get.js") {
-        if (auto storms = readJSON("storms/active.json"))
-            return jsonAnswer(*storms, shift);
+        if (auto storms = readJSON("storms/active.json")) {
+            if (!shift)
+                return jsonAnswer(*storms, 0);
+            return jsonAnswer(
+                SampleTropicalSeason::stormsForPresent(shiftingDates(*storms, shift), m_referenceDate + shift), 0);
+        }
         return std::nullopt;
     }
     if (between(path, "/kzdata/tweets_loc/", ".js") || between(path, "/kzdata/tweets_dma/", ".js"))
