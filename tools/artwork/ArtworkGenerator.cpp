@@ -202,9 +202,10 @@ namespace {
                 drawFall(p, scene.fall, { 0, s.height * (0.35 + row * 0.1), s.width, s.height * 0.08 });
         }
         deepenTextBand(p, s);
-        // The sun or moon stands right of the big temperature and above the phrase, never behind them.
+        // The sun or moon stands low on the right, below the now view's texts and clear of the
+        // header and the details button above them.
         if (scene.clear) {
-            Point place { s.width * 0.88, s.height * 0.13 };
+            Point place { s.width * 0.8, s.height * 0.52 };
             if (night)
                 p.moon(place, s.width * 0.07);
             else

@@ -199,6 +199,11 @@ SampleClimate::Day SampleClimate::day(const platform::Calendar& calendar, platfo
             result.nightSky = Sky::SnowShowers;
             result.windDirection = 330;
         }
+        // The cold lingers a day after the snow.
+        if (days == 4) {
+            result.high = std::min(result.high, normalHigh(month, dayOfMonth) - 6);
+            result.low = std::min(result.low, normalLow(month, dayOfMonth) - 4);
+        }
     } else if (stormSeason && days == 0) {
         result.daySky = Sky::Thunder;
     }

@@ -269,7 +269,7 @@ namespace {
 
     std::string windPhrase(int direction, int speed)
     {
-        int from = std::max(0, speed / 5 * 5);
+        int from = std::max(5, speed / 5 * 5);
         return "Winds " + std::string(compass(direction)) + " at " + std::to_string(from) + " to "
             + std::to_string(from + 10) + " mph.";
     }
