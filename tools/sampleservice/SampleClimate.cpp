@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleClimate.h"
 
 #include "platform/base/StableHash.h"
+#include "tools/sampleservice/SampleDocumentsLocalDays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,14 +54,8 @@ platform::DateComponents localComponents(const platform::Calendar& calendar, pla
 // The civil date `days` after the local date of `now`.
 platform::DateComponents localDate(const platform::Calendar& calendar, platform::TimeInterval now, int days)
 {
-    auto today = localComponents(calendar, now);
-    platform::DateComponents wanted;
-    wanted.year = today.year;
-    wanted.month = today.month;
-    wanted.day = today.day.value_or(1) + days;
-    wanted.hour = 12;
-    auto noon = calendar.dateFromComponents(wanted);
-    return noon ? calendar.components(*noon) : today;
+    auto noon = SampleDocumentsLocalDays::localTime(calendar, now, days, 12);
+    return localComponents(calendar, noon.value_or(now));
 }
 
 bool falls(Sky sky) { return SampleClimate::look(sky).precipitationType != 0; }
@@ -87,8 +82,8 @@ Sky drawnSky(double roll, double wetness, bool stormSeason)
         return stormSeason ? Sky::Thunder : Sky::Rain;
     if (roll < wetness * 0.4)
         return Sky::Showers;
-    static constexpr Sky dry[] = { Sky::Clear, Sky::MostlySunny, Sky::PartlyCloudy, Sky::PartlyCloudy,
-        Sky::MostlyCloudy, Sky::Cloudy };
+    static constexpr Sky dry[]
+        = { Sky::Clear, Sky::MostlySunny, Sky::PartlyCloudy, Sky::PartlyCloudy, Sky::MostlyCloudy, Sky::Cloudy };
     double rest = (roll - wetness * 0.4) / (1 - wetness * 0.4);
     return dry[std::min<size_t>(std::size(dry) - 1, static_cast<size_t>(rest * std::size(dry)))];
 }
@@ -170,7 +165,8 @@ SampleClimate::Day SampleClimate::day(const platform::Calendar& calendar, platfo
     int dayOfMonth = date.day.value_or(1);
     uint64_t seed = platform::stableHash(m_key + "/" + std::to_string(date.year.value_or(1970)) + "-"
         + std::to_string(month) + "-" + std::to_string(dayOfMonth));
-    auto bits = [seed](int shift, int modulo) { return static_cast<int>((seed >> shift) % static_cast<uint64_t>(modulo)); };
+    auto bits
+        = [seed](int shift, int modulo) { return static_cast<int>((seed >> shift) % static_cast<uint64_t>(modulo)); };
 
     Day result;
     int anomaly = bits(0, 11) - 5;

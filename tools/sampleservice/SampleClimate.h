@@ -12,7 +12,18 @@
 // so the same day always has the same weather.
 class SampleClimate {
 public:
-    enum class Sky { Clear, MostlySunny, PartlyCloudy, MostlyCloudy, Cloudy, Showers, Rain, Thunder, SnowShowers, Snow };
+    enum class Sky {
+        Clear,
+        MostlySunny,
+        PartlyCloudy,
+        MostlyCloudy,
+        Cloudy,
+        Showers,
+        Rain,
+        Thunder,
+        SnowShowers,
+        Snow
+    };
 
     struct SkyLook {
         int dayIcon;

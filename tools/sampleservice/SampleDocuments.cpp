@@ -9,8 +9,8 @@
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 #include "tools/sampleservice/SampleStormMapRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
-#include "tools/sampleservice/SampleTropicalSeason.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
+#include "tools/sampleservice/SampleTropicalSeason.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
 
@@ -233,10 +233,9 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
                 // The local days are dated for the place's present date, after everything else
                 // has moved by whole hours; then the weather is made for that date.
                 platform::TimeInterval now = m_referenceDate + shift;
-                return jsonAnswer(SampleDocumentsSeason::withPresentWeather(
-                                      SampleDocumentsLocalDays::datedForPresentLocalDays(
-                                          shiftingDates(*document, shift), now),
-                                      now),
+                return jsonAnswer(
+                    SampleDocumentsSeason::withPresentWeather(
+                        SampleDocumentsLocalDays::datedForPresentLocalDays(shiftingDates(*document, shift), now), now),
                     0);
             }
             if (shift && std::string_view(folder) == "marine") {

@@ -23,26 +23,16 @@ namespace {
     public:
         LocalDays(platform::TimeZone zone, platform::TimeInterval now)
             : m_calendar(std::move(zone))
-            , m_today(m_calendar.components(platform::Date::fromTimeIntervalSince1970(now)))
+            , m_now(now)
+            , m_hour(m_calendar.components(platform::Date::fromTimeIntervalSince1970(now)).hour.value_or(0))
         {
         }
 
-        int hour() const { return m_today.hour.value_or(0); }
+        int hour() const { return m_hour; }
 
-        // Seconds since 1970 of hour:minute on the local day `days` after today; the calendar carries
-        // days over month ends and moves a wall time that daylight saving skips.
         std::optional<platform::TimeInterval> at(int days, int hour, int minute = 0) const
         {
-            platform::DateComponents wanted;
-            wanted.year = m_today.year;
-            wanted.month = m_today.month;
-            wanted.day = m_today.day.value_or(1) + days;
-            wanted.hour = hour;
-            wanted.minute = minute;
-            auto date = m_calendar.dateFromComponents(wanted);
-            if (!date)
-                return std::nullopt;
-            return date->timeIntervalSince1970();
+            return localTime(m_calendar, m_now, days, hour, minute);
         }
 
         // The civil date of the local day `days` after today.
@@ -56,7 +46,8 @@ namespace {
 
     private:
         platform::Calendar m_calendar;
-        platform::DateComponents m_today;
+        platform::TimeInterval m_now;
+        int m_hour;
     };
 
     void setDate(Value& element, const char* key, std::optional<platform::TimeInterval> date)
@@ -141,8 +132,7 @@ namespace {
         if (!zone)
             return;
         LocalDays days(*zone, now);
-        auto latitude = location["lat"].doubleValue();
-        auto longitude = location["lng"].doubleValue();
+        auto place = placeLocation(location);
 
         auto redate = [&](const char* key, auto&& change) {
             if (!root.contains(key))
@@ -153,11 +143,38 @@ namespace {
         };
         redate("DailyForecasts", [&](Value& part) { redateDailyForecasts(part, days); });
         redate("NarrativeForecasts", [&](Value& part) { redateNarratives(part, days); });
-        if (latitude && longitude && std::abs(*latitude) <= 90 && std::abs(*longitude) <= 180)
-            redate("SunRiseSet", [&](Value& part) { redateSunTimes(part, days, *latitude, *longitude); });
+        if (place)
+            redate("SunRiseSet", [&](Value& part) { redateSunTimes(part, days, place->latitude, place->longitude); });
     }
 
 } // namespace
+
+std::optional<platform::TimeInterval> localTime(
+    const platform::Calendar& calendar, platform::TimeInterval now, int days, int hour, int minute)
+{
+    auto today = calendar.components(platform::Date::fromTimeIntervalSince1970(now));
+    platform::DateComponents wanted;
+    wanted.year = today.year;
+    wanted.month = today.month;
+    wanted.day = today.day.value_or(1) + days;
+    wanted.hour = hour;
+    wanted.minute = minute;
+    auto date = calendar.dateFromComponents(wanted);
+    if (!date)
+        return std::nullopt;
+    return date->timeIntervalSince1970();
+}
+
+std::optional<PlaceLocation> placeLocation(const Value& location)
+{
+    auto zoneName = location["zoneInfo"].stringValue();
+    auto zone = zoneName ? platform::TimeZone::named(*zoneName) : std::nullopt;
+    auto latitude = location["lat"].doubleValue();
+    auto longitude = location["lng"].doubleValue();
+    if (!zone || !latitude || !longitude || !(std::abs(*latitude) <= 90) || !(std::abs(*longitude) <= 180))
+        return std::nullopt;
+    return PlaceLocation { *zone, *latitude, *longitude };
+}
 
 std::string dayPartName(int days, bool night, int weekday)
 {

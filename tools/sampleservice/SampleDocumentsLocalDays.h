@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Clock.h"
+#include "platform/intl/Calendar.h"
 #include "platform/values/Value.h"
 
 #include <optional>
@@ -34,6 +35,21 @@ std::optional<SunTimes> sunTimes(platform::TimeInterval localNoon, double latitu
 // Sunday to 7), `days` after today: "Today" and "Tonight" for today's, "Overnight" for the night
 // begun the evening before while it lasts, the weekday ("Wednesday", "Wednesday Night") after.
 std::string dayPartName(int days, bool night, int weekday);
+
+// Seconds since 1970 of hour:minute on the local day `days` after the local date of `now`, in the
+// calendar's zone; the calendar carries days over month ends and moves a wall time that daylight
+// saving skips.
+std::optional<platform::TimeInterval> localTime(
+    const platform::Calendar&, platform::TimeInterval now, int days, int hour, int minute = 0);
+
+// Where a place root's "Location" says the place is: its zone ("zoneInfo") and coordinate, when
+// both are given and valid.
+struct PlaceLocation {
+    platform::TimeZone zone;
+    double latitude { 0 };
+    double longitude { 0 };
+};
+std::optional<PlaceLocation> placeLocation(const platform::Value& location);
 
 // The aggregate document (an array of place roots) with the local-day parts of every root whose
 // "Location" names its zone ("zoneInfo") dated again for the moment `now`. Roots without a known

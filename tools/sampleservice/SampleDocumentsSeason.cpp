@@ -18,12 +18,14 @@ namespace SampleDocumentsSeason {
 namespace {
 
     constexpr double kHour = 3600;
-    const char* const kCompass[] = { "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W",
-        "WNW", "NW", "NNW" };
-    const char* const kWeekdays[]
-        = { "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY" };
+    const char* const kCompass[]
+        = { "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW" };
+    const char* const kWeekdays[] = { "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY" };
 
-    const char* compass(int degrees) { return kCompass[static_cast<int>(((degrees % 360) + 360) % 360 / 22.5 + 0.5) % 16]; }
+    const char* compass(int degrees)
+    {
+        return kCompass[static_cast<int>(((degrees % 360) + 360) % 360 / 22.5 + 0.5) % 16];
+    }
 
     int64_t whole(double value) { return static_cast<int64_t>(std::llround(value)); }
 
@@ -92,7 +94,8 @@ namespace {
     // One place's calendar, sun and climate at the present moment.
     class Place {
     public:
-        Place(SampleClimate climate, platform::TimeZone zone, double latitude, double longitude, platform::TimeInterval now)
+        Place(SampleClimate climate, platform::TimeZone zone, double latitude, double longitude,
+            platform::TimeInterval now)
             : m_climate(std::move(climate))
             , m_zone(zone)
             , m_calendar(std::move(zone))
@@ -115,15 +118,7 @@ namespace {
         // hour:minute on the local day `days` after today.
         platform::TimeInterval at(int days, int hour, int minute = 0) const
         {
-            auto today = local(m_now);
-            platform::DateComponents wanted;
-            wanted.year = today.year;
-            wanted.month = today.month;
-            wanted.day = today.day.value_or(1) + days;
-            wanted.hour = hour;
-            wanted.minute = minute;
-            auto date = m_calendar.dateFromComponents(wanted);
-            return date ? date->timeIntervalSince1970() : m_now;
+            return SampleDocumentsLocalDays::localTime(m_calendar, m_now, days, hour, minute).value_or(m_now);
         }
 
         int daysFromToday(platform::TimeInterval moment) const
@@ -218,7 +213,8 @@ namespace {
             std::string text = std::to_string(hour % 12 == 0 ? 12 : hour % 12);
             if (int minute = parts.minute.value_or(0))
                 text += (minute < 10 ? ":0" : ":") + std::to_string(minute);
-            return text + (hour < 12 ? " AM " : " PM ") + m_zone.abbreviation(platform::Date::fromTimeIntervalSince1970(moment));
+            return text + (hour < 12 ? " AM " : " PM ")
+                + m_zone.abbreviation(platform::Date::fromTimeIntervalSince1970(moment));
         }
         std::string weekday(platform::TimeInterval moment) const
         {
@@ -297,11 +293,12 @@ namespace {
         replace(part, "weatherCode", Value(std::to_string(1000 + icon)));
         replace(part, "precip_type", Value(isSnowy(sky) ? "snow" : "rain"));
         replace(part, "snwAccumPhrase", Value(snow));
-        replace(part, "snwAccumPhraseTerse", Value(snow.empty() ? "" : (snow.starts_with("Around") ? "<1 in" : "1-3 in")));
+        replace(
+            part, "snwAccumPhraseTerse", Value(snow.empty() ? "" : (snow.starts_with("Around") ? "<1 in" : "1-3 in")));
         replace(part, "extQual",
             Value(sky == Sky::Rain || sky == Sky::Thunder ? "Heavy rain possible"
-                    : sky == Sky::Snow                      ? "Snow may be heavy at times"
-                                                            : ""));
+                    : sky == Sky::Snow                    ? "Snow may be heavy at times"
+                                                          : ""));
     }
 
     void fillDailyForecasts(Value& list, const Place& place)
@@ -344,17 +341,18 @@ namespace {
             auto day = place.day(days);
             Sky sky = night ? day.nightSky : day.daySky;
             const auto& look = SampleClimate::look(sky);
-            std::string phrase = std::string(night ? look.nightText : look.dayText) + ". "
-                + (night ? "Low " : "High ") + std::to_string(night ? day.low : day.high) + " F. "
-                + windPhrase(day.windDirection, day.windSpeed);
+            std::string phrase = std::string(night ? look.nightText : look.dayText) + ". " + (night ? "Low " : "High ")
+                + std::to_string(night ? day.low : day.high) + " F. " + windPhrase(day.windDirection, day.windSpeed);
             // One narrative runs longer than a plain row of the 36-hour list holds.
             if (index == 2)
                 phrase += SampleClimate::look(sky).precipitationType
                     ? " Heaviest in the hours around midday, easing off later with a shift in the wind."
-                    : " Little change through the period, with light winds and temperatures close to the usual for the time of year.";
+                    : " Little change through the period, with light winds and temperatures close to the usual for the "
+                      "time of year.";
             replace(element, "phrase", Value(phrase));
             replace(element, "icon", Value(night ? look.nightIcon : look.dayIcon));
-            replace(element, "uv", Value(night ? 0 : static_cast<int>(std::lround(place.clearSkyUV(days) * cloudShare(sky)))));
+            replace(element, "uv",
+                Value(night ? 0 : static_cast<int>(std::lround(place.clearSkyUV(days) * cloudShare(sky)))));
         }
     }
 
@@ -378,7 +376,8 @@ namespace {
         std::string firstKind;
         int day = -1;
         for (auto& element : *elements) {
-            std::string kind = element["day"]["indexType"].stringValue().value_or(element["night"]["indexType"].stringValue().value_or(""));
+            std::string kind = element["day"]["indexType"].stringValue().value_or(
+                element["night"]["indexType"].stringValue().value_or(""));
             if (firstKind.empty())
                 firstKind = kind;
             if (kind == firstKind)
@@ -394,7 +393,8 @@ namespace {
                 replace(part, "value", Value(value));
                 replace(part, "description", Value(descriptions[value]));
                 replace(part, "dateTime",
-                    Value(whole(place.at(day, night ? SampleDocumentsLocalDays::kNightStarts : SampleDocumentsLocalDays::kDayStarts))));
+                    Value(whole(place.at(
+                        day, night ? SampleDocumentsLocalDays::kNightStarts : SampleDocumentsLocalDays::kDayStarts))));
                 element.set(Value(key), std::move(part));
             }
         }
@@ -446,10 +446,12 @@ namespace {
             int hoursAway = static_cast<int>(std::ceil((next.start - place.now()) / kHour));
             if (hoursAway <= 0) {
                 int lasting = std::max(1, static_cast<int>(std::ceil((next.end - place.now()) / kHour)));
-                standard = std::string(what) + " for the next " + std::to_string(lasting) + (lasting == 1 ? " hour" : " hours");
+                standard = std::string(what) + " for the next " + std::to_string(lasting)
+                    + (lasting == 1 ? " hour" : " hours");
                 blunt = std::string(what) + " now";
             } else {
-                standard = std::string(what) + " starting in " + std::to_string(hoursAway) + (hoursAway == 1 ? " hour" : " hours");
+                standard = std::string(what) + " starting in " + std::to_string(hoursAway)
+                    + (hoursAway == 1 ? " hour" : " hours");
                 blunt = std::string(what) + " soon";
             }
         }
@@ -499,10 +501,12 @@ namespace {
             double stormEnds = place.at(4, 12);
             alerts.push_back(alert(area, "0007", 1, "A", "Winter Storm Watch", stormEnds,
                 "...WINTER STORM WATCH IN EFFECT FROM " + place.weekday(stormStarts) + " MORNING THROUGH "
-                    + place.weekday(stormEnds) + " AFTERNOON...\n* WHAT...HEAVY SNOW POSSIBLE. TOTAL SNOW "
-                    "ACCUMULATIONS OF 1 TO 3 INCHES, LOCALLY MORE.\n* WHERE..." + county + " COUNTY.\n* WHEN...FROM "
-                    + place.clockText(stormStarts) + " " + place.weekday(stormStarts) + " THROUGH "
-                    + place.clockText(stormEnds) + " " + place.weekday(stormEnds) + "."));
+                    + place.weekday(stormEnds)
+                    + " AFTERNOON...\n* WHAT...HEAVY SNOW POSSIBLE. TOTAL SNOW "
+                      "ACCUMULATIONS OF 1 TO 3 INCHES, LOCALLY MORE.\n* WHERE..."
+                    + county + " COUNTY.\n* WHEN...FROM " + place.clockText(stormStarts) + " "
+                    + place.weekday(stormStarts) + " THROUGH " + place.clockText(stormEnds) + " "
+                    + place.weekday(stormEnds) + "."));
             alerts.push_back(alert(area, "0012", 2, "W", "Freeze Warning", freezeEnds,
                 "...FREEZE WARNING IN EFFECT UNTIL " + place.clockText(freezeEnds) + " " + place.weekday(freezeEnds)
                     + "...\n* WHAT...SUB-FREEZING TEMPERATURES AS LOW AS " + std::to_string(place.day(0).low)
@@ -514,16 +518,18 @@ namespace {
             double thunderEnds = hour + 5 * kHour;
             double tornadoEnds = hour + kHour;
             alerts.push_back(alert(area, "0042", 2, "W", "Severe Thunderstorm Warning", thunderEnds,
-                "THE NATIONAL WEATHER SERVICE HAS ISSUED A SEVERE THUNDERSTORM WARNING FOR " + county + " COUNTY.\n* UNTIL "
-                    + place.clockText(thunderEnds) + ".\n* AT " + place.clockText(hour)
-                    + ", A LINE OF STRONG STORMS WAS MOVING EAST AT 30 MPH.\nHAZARD...60 MPH WIND GUSTS AND QUARTER SIZE HAIL."));
+                "THE NATIONAL WEATHER SERVICE HAS ISSUED A SEVERE THUNDERSTORM WARNING FOR " + county
+                    + " COUNTY.\n* UNTIL " + place.clockText(thunderEnds) + ".\n* AT " + place.clockText(hour)
+                    + ", A LINE OF STRONG STORMS WAS MOVING EAST AT 30 MPH.\nHAZARD...60 MPH WIND GUSTS AND QUARTER "
+                      "SIZE HAIL."));
             if (place.isSummer())
                 alerts.push_back(alert(area, "0017", 3, "Y", "Heat Advisory", std::nullopt,
                     "...HEAT ADVISORY REMAINS IN EFFECT...\n* HEAT INDEX VALUES UP TO "
                         + std::to_string(place.day(0).high + 12) + "."));
             else
                 alerts.push_back(alert(area, "0031", 3, "S", "Special Weather Statement", std::nullopt,
-                    "...STRONG STORMS POSSIBLE THIS AFTERNOON...\n* GUSTY WINDS AND SMALL HAIL IN THE STRONGEST STORMS."));
+                    "...STRONG STORMS POSSIBLE THIS AFTERNOON...\n* GUSTY WINDS AND SMALL HAIL IN THE STRONGEST "
+                    "STORMS."));
             alerts.push_back(alert(area, "0043", 1, "W", "Tornado Warning", tornadoEnds,
                 "THE NATIONAL WEATHER SERVICE HAS ISSUED A TORNADO WARNING FOR " + county + " COUNTY.\n* UNTIL "
                     + place.clockText(tornadoEnds) + ".\n* AT " + place.clockText(hour)
@@ -546,17 +552,12 @@ namespace {
 
     void fillRoot(Value& root, platform::TimeInterval now)
     {
-        const Value& location = root["Location"];
-        auto zoneName = location["zoneInfo"].stringValue();
-        auto zone = zoneName ? platform::TimeZone::named(*zoneName) : std::nullopt;
-        auto latitude = location["lat"].doubleValue();
-        auto longitude = location["lng"].doubleValue();
-        if (!zone || !latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
-            return;
-        auto climate = SampleClimate::near(*latitude, *longitude);
+        auto location = SampleDocumentsLocalDays::placeLocation(root["Location"]);
+        auto climate = location ? SampleClimate::near(location->latitude, location->longitude) : std::nullopt;
         if (!climate)
             return;
-        Place place(*climate, *zone, *latitude, *longitude, now);
+        const platform::TimeZone& zone = location->zone;
+        Place place(*climate, zone, location->latitude, location->longitude, now);
 
         auto change = [&](const char* key, auto&& fill) {
             if (!root.contains(key))
@@ -566,7 +567,7 @@ namespace {
             root.set(Value(key), std::move(part));
         };
         change("Location", [&](Value& part) {
-            replace(part, "tz", Value(zone->secondsFromGMT(platform::Date::fromTimeIntervalSince1970(now)) / 3600));
+            replace(part, "tz", Value(zone.secondsFromGMT(platform::Date::fromTimeIntervalSince1970(now)) / 3600));
         });
         for (const char* key : { "FinegridObservation", "StandardObservation" }) {
             change(key, [&](Value& part) {

@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleTropicalSeason.h"
 
 #include "platform/intl/Calendar.h"
+#include "tools/sampleservice/SampleDocumentsLocalDays.h"
 
 #include <cmath>
 #include <ctime>
@@ -22,20 +23,14 @@ namespace {
     // The latest advisory at or before `now`, and the next one after it.
     std::pair<double, double> advisories(const platform::Calendar& calendar, double now)
     {
-        auto today = calendar.components(platform::Date::fromTimeIntervalSince1970(now));
         double latest = 0;
         double next = 0;
         for (int day = -1; day <= 1 && !next; ++day) {
             for (int hour : kAdvisoryHours) {
-                platform::DateComponents wanted;
-                wanted.year = today.year;
-                wanted.month = today.month;
-                wanted.day = today.day.value_or(1) + day;
-                wanted.hour = hour;
-                auto date = calendar.dateFromComponents(wanted);
+                auto date = SampleDocumentsLocalDays::localTime(calendar, now, day, hour);
                 if (!date)
                     continue;
-                double seconds = date->timeIntervalSince1970();
+                double seconds = *date;
                 if (seconds <= now)
                     latest = seconds;
                 else if (!next)
@@ -103,8 +98,9 @@ Value stormsForPresent(Value storms, platform::TimeInterval now)
             storm.set(Value("pressure"), Value(1001));
             storm.set(Value("wind"), Value::makeDictionary({ { "speed", Value(45) }, { "gusts", Value(55) } }));
             storm.set(Value("moving"),
-                Value::makeDictionary({ { "head", Value::makeDictionary({ { "deg", Value("45") }, { "cdnl", Value("NE") } }) },
-                    { "speed", Value(14) } }));
+                Value::makeDictionary(
+                    { { "head", Value::makeDictionary({ { "deg", Value("45") }, { "cdnl", Value("NE") } }) },
+                        { "speed", Value(14) } }));
             storm.set(Value("near"), Value::makeDictionary({ { "distance", Value("700 mi E of Bermuda") } }));
         }
         served.push_back(std::move(storm));
@@ -133,8 +129,10 @@ std::string bulletinForPresent(std::string bulletin, platform::TimeInterval now)
     replaceElement(bulletin, "<synopsis>", "</synopsis>",
         "The hurricane season ended on November 30; Bret formed out of season far from land.");
     // The stories: the first speaks of the storm, the second of the season.
-    replaceElement(bulletin, "<para>", "</para>", "Subtropical storm Bret is moving northeast near 14 mph, about 700 miles east of Bermuda.");
-    replaceElement(bulletin, "<PARA>", "</PARA>", "Bret poses no threat to land and is expected to weaken over cooler waters.");
+    replaceElement(bulletin, "<para>", "</para>",
+        "Subtropical storm Bret is moving northeast near 14 mph, about 700 miles east of Bermuda.");
+    replaceElement(
+        bulletin, "<PARA>", "</PARA>", "Bret poses no threat to land and is expected to weaken over cooler waters.");
     size_t second = bulletin.find("<story>");
     if (second != std::string::npos) {
         std::string tail = bulletin.substr(second);
