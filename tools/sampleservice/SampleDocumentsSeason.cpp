@@ -169,7 +169,8 @@ namespace {
             result.text = dark ? look.nightText : look.dayText;
             result.temperature = m_climate.temperatureAt(m_calendar, m_now, moment);
             result.precipitationType = look.precipitationType;
-            uint64_t bits = platform::stableHash(m_climate.key() + "@" + std::to_string(whole(moment / kHour)));
+            uint64_t bits = platform::stableHash(
+                m_climate.key() + "@" + std::to_string(static_cast<int64_t>(std::floor(moment / kHour))));
             result.chance = std::clamp(look.chance + static_cast<int>(bits % 11) - 5, 0, 100);
             result.windSpeed = std::max(0, day.windSpeed + static_cast<int>((bits >> 8) % 5) - 2);
             result.windDirection = (day.windDirection + static_cast<int>((bits >> 16) % 30) + 345) % 360;
