@@ -10,6 +10,7 @@
 #include "WeatherScreenArtwork.h"
 #include "platform/graphics/Image.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 
@@ -164,6 +165,19 @@ namespace {
         { "16", Fog, false, false },
     };
 
+    // Deepens the sky over the band where the now view writes its white temperature and phrase, as
+    // the upper sky of a real photograph is darker than its horizon; the band fades out below the
+    // texts so the rest of the picture keeps its colours.
+    void deepenTextBand(ArtPainter& p, Size s)
+    {
+        Color deep = Color::colorWithWhiteAlpha(0, 0.46);
+        double bandEnd = 0;
+        for (const Rect& area : ArtworkGenerator::nowTextAreas())
+            bandEnd = std::max(bandEnd, area.maxY() / 568 * s.height);
+        p.context().drawLinearGradient({ deep, deep, Color::clearColor() }, { 0, bandEnd / (bandEnd + s.height * 0.18), 1 },
+            { 0, 0 }, { 0, bandEnd + s.height * 0.18 });
+    }
+
     void drawBackground(ArtPainter& p, const Scene& scene, bool night, Size s)
     {
         Rect all({ 0, 0 }, s);
@@ -176,12 +190,6 @@ namespace {
                 grey ? Color::fromBytes(190, 198, 208) : Color::fromBytes(150, 205, 250));
         if (night && !grey)
             p.stars({ 0, 0, s.width, s.height * 0.6 }, 60, 7);
-        if (scene.clear) {
-            if (night)
-                p.moon({ s.width * 0.72, s.height * 0.18 }, s.width * 0.1);
-            else
-                p.sun({ s.width * 0.72, s.height * 0.18 }, s.width * 0.1);
-        }
         if (scene.cloudy) {
             double shade = grey ? 0.35 : 0.05;
             p.cloud({ -s.width * 0.1, s.height * 0.12, s.width * 0.7, s.height * 0.16 }, shade);
@@ -192,6 +200,16 @@ namespace {
         } else if (scene.fall != Dry) {
             for (int row = 0; row < 6; ++row)
                 drawFall(p, scene.fall, { 0, s.height * (0.35 + row * 0.1), s.width, s.height * 0.08 });
+        }
+        deepenTextBand(p, s);
+        // The sun or moon stands low on the right, below the now view's texts and clear of the
+        // header and the details button above them.
+        if (scene.clear) {
+            Point place { s.width * 0.8, s.height * 0.52 };
+            if (night)
+                p.moon(place, s.width * 0.07);
+            else
+                p.sun(place, s.width * 0.07);
         }
         // Ground, so every background reads as a landscape.
         p.context().setFillColor(night ? Color::fromBytes(12, 20, 24) : Color::fromBytes(40, 80, 60));
@@ -211,9 +229,11 @@ namespace {
         p.sky(all, Color::fromBytes(28, 30, 44), Color::fromBytes(84, 86, 104));
         p.cloud({ -s.width * 0.2, s.height * 0.08, s.width * 0.9, s.height * 0.2 }, 0.8);
         p.cloud({ s.width * 0.3, s.height * 0.18, s.width * 0.9, s.height * 0.18 }, 0.7);
-        p.lightning({ s.width * 0.45, s.height * 0.32, s.width * 0.22, s.height * 0.3 });
         for (int row = 0; row < 5; ++row)
             p.raindrops({ 0, s.height * (0.4 + row * 0.1), s.width, s.height * 0.08 }, 14);
+        deepenTextBand(p, s);
+        // The bolt strikes below the texts, where it lights the picture without crossing them.
+        p.lightning({ s.width * 0.62, s.height * 0.44, s.width * 0.22, s.height * 0.3 });
     }
 
     // Masks darken the top and bottom of a photograph so labels stay readable over it.
@@ -236,6 +256,11 @@ namespace {
     const Color kGlyphWhite = Color::whiteColor();
 
 } // namespace
+
+std::vector<Rect> ArtworkGenerator::nowTextAreas()
+{
+    return { { 10, 40, 230, 140 }, { 12, 160, 260, 70 } };
+}
 
 std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
 {

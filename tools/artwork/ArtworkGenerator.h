@@ -24,6 +24,11 @@ public:
         std::function<void(ArtPainter&, platform::Size)> draw;
     };
 
+    // Where the now view's white big temperature and condition phrase lie over a 320 x 568
+    // background, whether the picture starts under the status bar or at the screen's top: the
+    // backgrounds keep these areas dark enough for white text.
+    static std::vector<platform::Rect> nowTextAreas();
+
     static std::vector<Artwork> catalogue();
     // Writes every picture into the folder at 1x ("badge.png") and at 2x ("badge@2x.png"); answers
     // how many could not be written.

@@ -29,19 +29,22 @@ IMAGES = [
 ]
 
 
-def picture(seed, width=160, height=108):
-    """Ocean blue with a swirl of cloud whose place follows the seed."""
-    cx, cy = 30 + (seed * 37) % 100, 20 + (seed * 23) % 68
+def picture(seed, width=600, height=405):
+    """Ocean blue with a swirl of cloud whose place follows the seed, at the size the Storm Desk's
+    galleries show a picture (280 points wide at scale 2)."""
+    scale = width / 160
+    cx, cy = (30 + (seed * 37) % 100) * scale, (20 + (seed * 23) % 68) * scale
+    radius = 18 * scale
     rows = []
     for y in range(height):
         row = []
         for x in range(width):
             d2 = (x - cx) ** 2 + (y - cy) ** 2
-            if d2 < 18 ** 2:
-                shade = 255 - int(d2 ** 0.5) * 4
+            if d2 < radius ** 2:
+                shade = 255 - int(d2 ** 0.5 / scale) * 4
                 row.extend((shade, shade, shade))
             else:
-                row.extend((20 + seed * 9 % 40, 60 + y // 3, 140 + x // 4))
+                row.extend((20 + seed * 9 % 40, 60 + int(y / scale) // 3, 140 + int(x / scale) // 4))
         rows.append(row)
     return png(width, height, rows)
 

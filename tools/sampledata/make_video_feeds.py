@@ -8,6 +8,7 @@ Addresses name the sample service's placeholder authority 127.0.0.1:8080; the se
 own port in their place when it serves a feed.
 """
 
+import math
 import os
 import struct
 import zlib
@@ -78,20 +79,26 @@ def png(width, height, rows):
 
 
 def thumbnail(seed):
-    """A sky gradient whose hue follows the clip, with a white play triangle in the middle."""
-    width, height = 96, 54
-    top = ((seed * 53) % 160 + 40, (seed * 97) % 120 + 60, 200)
-    bottom = (20, 30, (seed * 31) % 80 + 60)
+    """A still of the clip: a sky whose hue follows the clip over dark hills, 320 x 180 as a video
+    frame is shown in a tile at scale 2. The tile draws its own play mark, so none is painted here."""
+    width, height = 320, 180
+    # Skies from deep blue to grey-blue, one for each clip.
+    top = (30 + (seed * 23) % 60, 80 + (seed * 37) % 60, 160 + (seed * 13) % 60)
+    bottom = (min(255, top[0] + 90), min(255, top[1] + 80), 235)
+    ground = (30 + (seed * 17) % 30, 60 + (seed * 29) % 40, 40)
+    phase = seed * 0.7
     rows = []
     for y in range(height):
         t = y / (height - 1)
-        colour = [int(top[i] * (1 - t) + bottom[i] * t) for i in range(3)]
+        sky = [int(top[i] * (1 - t) + bottom[i] * t) for i in range(3)]
         row = []
         for x in range(width):
-            # The triangle: x from 40 to 58, narrowing towards its point.
-            dx, dy = x - 40, abs(y - height // 2)
-            inside = 0 <= dx <= 18 and dy <= (18 - dx) * 0.6
-            row.extend((245, 245, 245) if inside else colour)
+            hill = height * (0.68 + 0.08 * math.sin(x / 37.0 + phase) + 0.04 * math.sin(x / 13.0 + 2 * phase))
+            if y >= hill:
+                shade = 1 - 0.4 * (y - hill) / height
+                row.extend(int(c * shade) for c in ground)
+            else:
+                row.extend(sky)
         rows.append(row)
     return png(width, height, rows)
 

@@ -7,6 +7,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 #include "platform/values/NumberText.h"
+#include "tools/sampleservice/SampleDocumentsLocalDays.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,8 @@ TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
     EXPECT_EQ(kReference + 2 * 86400, marine[0]["MarineForecastStations"][0]["validDate"].doubleValue());
     EXPECT_EQ(kReference + 1200 + 2 * 86400, marine[0]["TideData"][0]["tTime"].doubleValue());
     auto storms = fetchJSON("/kzdata/currtrop/get.js?key=sample");
-    EXPECT_EQ(kReference - 7200 + 2 * 86400, storms[0]["reportTime"].doubleValue());
+    // An inactive storm's last report keeps its whole-hour move (active ones are dated by the advisories).
+    EXPECT_EQ(kReference - 21600 + 2 * 86400, storms[2]["reportTime"].doubleValue());
     auto posts = fetchJSON("/kzdata/tweets_loc/USGA0028%3A1.js?numTweets=25&key=sample");
     EXPECT_EQ(kReference + 2 * 86400, posts[0]["date"].doubleValue());
     EXPECT_EQ(1934567890123456789, posts[0]["tweetId"].int64Value()) << "post ids stay exact";
@@ -156,8 +158,16 @@ TEST_F(SampleDataServiceTest, ForecastDaysDayPartsAndSunTimesFollowThePlacesPres
         EXPECT_LE(first, c.now) << "the first part is the one under way";
         EXPECT_GT(first + 12 * 3600, c.now);
         EXPECT_EQ(night ? 19 : 7, local(narratives[0]["validDate"]).hour);
-        EXPECT_EQ(night ? "Tonight" : "Today", narratives[0]["dayPart"].stringValue());
-        EXPECT_EQ(night ? 0 : 8, narratives[0]["uv"].int64Value()) << "its text is of its own kind";
+        // Before the morning the night under way is the overnight, so the list never names two tonights.
+        const char* firstNames[] = { hour < 7 ? "Overnight" : night ? "Tonight" : "Today",
+            hour < 7 ? "Today" : night ? nullptr : "Tonight", hour < 7 ? "Tonight" : nullptr };
+        for (size_t i = 0; i < 3; ++i) {
+            if (firstNames[i]) {
+                EXPECT_EQ(firstNames[i], narratives[i]["dayPart"].stringValue()) << i;
+            }
+        }
+        EXPECT_NE(std::string::npos, narratives[0]["phrase"].stringValue().value_or("").find(night ? "Low " : "High "))
+            << "its text is of its own kind";
         for (size_t i = 1; i < narratives.size(); ++i)
             EXPECT_EQ(local(narratives[i - 1]["validDate"]).hour == 7 ? 19 : 7, local(narratives[i]["validDate"]).hour)
                 << i;
@@ -184,6 +194,239 @@ TEST_F(SampleDataServiceTest, ForecastDaysDayPartsAndSunTimesFollowThePlacesPres
         EXPECT_NEAR(-59, clockMinutes(sun[1]["rise"]) - clockMinutes(sun[0]["rise"]), 2);
         // Observations and hourly forecasts keep their whole-hour move.
         EXPECT_EQ(c.now + 3600, root["HourlyForecasts"][0]["dateTime"].doubleValue());
+    }
+}
+
+// Served at any other time than the samples' own, a place's weather is that of its climate on its
+// present local date: temperatures of the season, night icons between sunset and sunrise, chances
+// that fit their skies, the same values in the hourly and quarter-hour forecasts, snow only under
+// freezing air, and alert texts that name their end times in the zone's abbreviation of the date.
+TEST_F(SampleDataServiceTest, ThePresentWeatherFollowsTheSeasonAndThePlacesClimate)
+{
+    struct Place {
+        const char* key;
+        const char* zone;
+        // The range any temperature of the place may take in the case's season, degrees F.
+        int coldest, warmest;
+    };
+    struct Case {
+        const char* name;
+        double now;
+        const char* abbreviation;
+        const char* otherAbbreviation;
+        std::vector<Place> places;
+        // The highest UV and pollen level a day may have.
+        int highestUV, highestPollen;
+        bool snowSomewhere;
+    };
+    // In the order of time: the test's clock only moves forward.
+    const Case cases[] = {
+        { "June afternoon", 1750446000, "EDT", "EST",
+            { { "USGA0028", "America/New_York", 58, 104 }, { "USFL0481", "America/New_York", 68, 100 },
+                { "UKXX0085", "Europe/London", 42, 90 } },
+            11, 4, false },
+        { "December afternoon", 1765828800, "EST", "EDT",
+            { { "USGA0028", "America/New_York", 14, 70 }, { "USFL0481", "America/New_York", 48, 88 },
+                { "UKXX0085", "Europe/London", 18, 58 } },
+            4, 1, true },
+    };
+    const std::set<int64_t> sunIcons { 28, 30, 32, 34, 36, 37, 38, 39, 41 };
+    const std::set<int64_t> moonIcons { 27, 29, 31, 33, 45, 46, 47 };
+    const std::set<int64_t> clearIcons { 31, 32, 33, 34 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.advanceClock(c.now - platform::Clock::current().now());
+        bool snowSeen = false;
+        for (const Place& place : c.places) {
+            SCOPED_TRACE(place.key);
+            platform::Calendar calendar(*platform::TimeZone::named(place.zone));
+            auto local = [&](double seconds) { return calendar.components(platform::Date::fromTimeIntervalSince1970(seconds)); };
+            const Value root = fetchJSON(std::string("/kzdata/mobile/mobagg/") + place.key + "%3A1.js?key=sample")[0];
+            auto inClimate = [&](const Value& temperature, const std::string& what) {
+                EXPECT_GE(temperature.int64Value().value_or(-999), place.coldest) << what;
+                EXPECT_LE(temperature.int64Value().value_or(999), place.warmest) << what;
+            };
+            // Night or day by the document's own sun times of the local date.
+            auto isDark = [&](double moment) {
+                auto date = local(moment);
+                for (auto& sun : *root["SunRiseSet"].array()) {
+                    auto rise = local(*sun["rise"].doubleValue());
+                    if (rise.day == date.day && rise.month == date.month)
+                        return moment < *sun["rise"].doubleValue() || moment >= *sun["set"].doubleValue();
+                }
+                ADD_FAILURE() << "no sun times for " << moment;
+                return false;
+            };
+            auto checkMoment = [&](const Value& element, const char* dateKey, const char* iconKey, const std::string& what) {
+                double moment = element[dateKey].doubleValue().value_or(0);
+                int64_t icon = element[iconKey].int64Value().value_or(-1);
+                inClimate(element["temp"], what);
+                if (isDark(moment))
+                    EXPECT_FALSE(sunIcons.contains(icon)) << what << " shows the sun at night: " << icon;
+                else
+                    EXPECT_FALSE(moonIcons.contains(icon)) << what << " shows the moon by day: " << icon;
+                if (element.contains("pop") && clearIcons.contains(icon)) {
+                    EXPECT_LE(element["pop"].int64Value().value_or(100), 20) << what;
+                }
+                EXPECT_LE(element["uv"].int64Value().value_or(99), c.highestUV) << what;
+                if (isDark(moment)) {
+                    EXPECT_EQ(0, element["uv"].int64Value()) << what;
+                }
+            };
+            checkMoment(root["FinegridObservation"], "date", "kzIcon", "observation");
+            std::map<int64_t, const Value*> hourly;
+            for (auto& hour : *root["HourlyForecasts"].array()) {
+                checkMoment(hour, "dateTime", "icon", "hour " + std::to_string(*hour["dateTime"].int64Value()));
+                hourly[*hour["dateTime"].int64Value()] = &hour;
+            }
+            size_t sameHours = 0;
+            for (auto& quarter : *root["HourlyFinegridForecasts"].array()) {
+                checkMoment(quarter, "validDate", "icon", "quarter");
+                auto found = hourly.find(*quarter["validDate"].int64Value());
+                if (found == hourly.end())
+                    continue;
+                ++sameHours;
+                for (const char* key : { "temp", "icon", "pop", "uv", "wSpeed" })
+                    EXPECT_EQ((*found->second)[key].int64Value(), quarter[key].int64Value()) << key;
+            }
+            EXPECT_GE(sameHours, 5u) << "the quarter-hours share their full hours with the hourly forecast";
+
+            for (auto& day : *root["DailyForecasts"].array()) {
+                inClimate(day["maxTemp"], "high");
+                inClimate(day["minTemp"], "low");
+                EXPECT_GT(day["maxTemp"].int64Value(), day["minTemp"].int64Value());
+                for (const char* part : { "day", "night" }) {
+                    if (!day.contains(part))
+                        continue;
+                    auto icon = day[part]["icon"].int64Value().value_or(-1);
+                    EXPECT_FALSE((std::string(part) == "night" ? sunIcons : moonIcons).contains(icon)) << part << icon;
+                    if (!day[part]["snwAccumPhrase"].stringValue().value_or("").empty()) {
+                        snowSeen = true;
+                        EXPECT_LE(day["minTemp"].int64Value().value_or(99), 34) << "snow under freezing air only";
+                    }
+                }
+            }
+            for (auto& narrative : *root["NarrativeForecasts"].array()) {
+                bool night = local(*narrative["validDate"].doubleValue()).hour == 19;
+                std::string phrase = narrative["phrase"].stringValue().value_or("");
+                EXPECT_NE(std::string::npos, phrase.find(night ? "Low " : "High ")) << phrase;
+                EXPECT_FALSE((night ? sunIcons : moonIcons).contains(narrative["icon"].int64Value().value_or(-1))) << phrase;
+            }
+            for (auto& pollen : *root["Pollen"].array())
+                EXPECT_LE(pollen["day"]["value"].int64Value().value_or(99), c.highestPollen);
+
+            const Value::Array& alerts = *root["WeatherAlerts"].array();
+            EXPECT_EQ(std::string(place.key) == "USGA0028" ? 3u : std::string(place.key) == "USFL0481" ? 1u : 0u, alerts.size());
+            for (auto& alert : alerts) {
+                std::string text = alert["text"].stringValue().value_or("");
+                SCOPED_TRACE(text);
+                EXPECT_EQ(std::string::npos, text.find(c.otherAbbreviation));
+                if (auto end = alert["endTime"].doubleValue()) {
+                    EXPECT_GT(*end, c.now);
+                    auto parts = local(*end);
+                    int hour = parts.hour.value_or(0);
+                    std::string clock = std::to_string(hour % 12 ? hour % 12 : 12) + (hour < 12 ? " AM " : " PM ")
+                        + c.abbreviation;
+                    EXPECT_NE(std::string::npos, text.find(clock)) << "its end time, " << clock;
+                }
+            }
+            if (std::string(place.key) == "USGA0028") {
+                std::set<int64_t> severities;
+                for (auto& alert : alerts)
+                    severities.insert(alert["severity"].int64Value().value_or(0));
+                EXPECT_EQ((std::set<int64_t> { 1, 2, 3 }), severities);
+            }
+        }
+        EXPECT_EQ(c.snowSomewhere, snowSeen);
+
+        // The marine periods follow the local mornings and evenings in order.
+        const Value marine = fetchJSON("/kzdata/marine/USFL0481%3A1.js?key=sample")[0];
+        platform::Calendar eastern(*platform::TimeZone::named("America/New_York"));
+        double previous = 0;
+        for (auto& station : *marine["MarineForecastStations"].array()) {
+            double date = station["validDate"].doubleValue().value_or(0);
+            EXPECT_GT(date, previous);
+            previous = date;
+            auto hour = eastern.components(platform::Date::fromTimeIntervalSince1970(date)).hour;
+            EXPECT_EQ(hour == 8 ? "Morning" : "Evening", station["dName"].stringValue()) << *hour;
+            EXPECT_TRUE(hour == 8 || hour == 20) << *hour;
+        }
+        EXPECT_LE(marine["MarineForecastStations"][0]["validDate"].doubleValue().value_or(0), c.now);
+    }
+}
+
+// The tropical pages speak of the present: in the Atlantic season the written storms stand, with
+// the next advisory in the zone's time of the date; out of it the eastern Pacific storm is gone and
+// the Atlantic one is an off-season storm far out at sea, and the bulletin is dated for the day.
+TEST_F(SampleDataServiceTest, TheTropicalPagesFollowTheSeason)
+{
+    struct Case {
+        const char* name;
+        double now;
+        const char* date;
+        const char* abbreviation;
+        size_t storms;
+        const char* category;
+    };
+    const Case cases[] = {
+        { "June", 1750446000, "<date>June 20, 2025</date>", "EDT", 3, "H2" },
+        { "December", 1765828800, "<date>December 15, 2025</date>", "EST", 2, "TS" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.advanceClock(c.now - platform::Clock::current().now());
+        auto storms = fetchJSON("/kzdata/currtrop/get.js?key=sample");
+        ASSERT_EQ(c.storms, storms.size());
+        EXPECT_EQ("AL022025", storms[0]["id"].stringValue());
+        EXPECT_EQ(c.category, storms[0]["cat"].stringValue());
+        EXPECT_NE(std::string::npos, storms[0]["nextUpdate"].stringValue().value_or("").find(c.abbreviation));
+        double report = storms[0]["reportTime"].doubleValue().value_or(0);
+        EXPECT_LE(report, c.now);
+        EXPECT_GT(report + 6 * 3600, c.now);
+        auto bulletin = fetch("/newscenter/tropical/data/tropical_mobile.xml").body;
+        EXPECT_NE(std::string::npos, bulletin.find(c.date)) << bulletin;
+        EXPECT_NE(std::string::npos, bulletin.find(std::string(c.abbreviation) + "</time>")) << bulletin;
+        EXPECT_EQ(std::string(c.name) == "December", bulletin.find("season ended") != std::string::npos) << bulletin;
+    }
+}
+
+// A place whose zone runs a day ahead of its sun (UTC+13 and +14 in the middle of the Pacific)
+// gets the sunrise and sunset of its own civil day, not of the next.
+TEST(SampleDocumentsLocalDays, SunTimesFallOnThePlacesOwnCivilDay)
+{
+    struct Case {
+        const char* zone;
+        double latitude, longitude;
+    };
+    const Case cases[] = {
+        { "Pacific/Tongatapu", -21.14, -175.2 },
+        { "Pacific/Kiritimati", 1.87, -157.4 },
+        { "Pacific/Auckland", -36.85, 174.76 },
+        { "America/New_York", 33.749, -84.388 },
+        { "Pacific/Honolulu", 21.31, -157.86 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        platform::Calendar calendar(*platform::TimeZone::named(c.zone));
+        for (int month : { 3, 6, 12 }) {
+            platform::DateComponents noon;
+            noon.year = 2026;
+            noon.month = month;
+            noon.day = 15;
+            noon.hour = 12;
+            auto date = calendar.dateFromComponents(noon);
+            ASSERT_TRUE(date);
+            auto sun = SampleDocumentsLocalDays::sunTimes(date->timeIntervalSince1970(), c.latitude, c.longitude);
+            ASSERT_TRUE(sun);
+            auto rise = calendar.components(platform::Date::fromTimeIntervalSince1970(sun->sunrise));
+            auto set = calendar.components(platform::Date::fromTimeIntervalSince1970(sun->sunset));
+            EXPECT_EQ(15, rise.day) << month;
+            EXPECT_EQ(15, set.day) << month;
+            EXPECT_GE(*rise.hour, 4) << month;
+            EXPECT_LE(*rise.hour, 8) << month;
+            EXPECT_GE(*set.hour, 16) << month;
+            EXPECT_LE(*set.hour, 21) << month;
+        }
     }
 }
 
@@ -397,6 +640,10 @@ TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach
         { "/images/maps/pt_BR/health/rag_pol_440x297.jpg", { 440, 297 } },
         { "/images/maps/pt_BR/health/grass_pol_440x297.jpg", { 440, 297 } },
         { "/images/maps/health/map_flu_ltst_4namus_enus_600x405.jpg", { 600, 405 } },
+        // The active storms' maps, at the size the storm pages show them.
+        { "/images/maps/tropical/map_tropprjpath02_ltst_5nhato_enus_600x405.jpg", { 600, 405 } },
+        { "/images/maps/tropical/map_huralrt02_ltst_5nhato_enus_600x405.jpg", { 600, 405 } },
+        { "/images/maps/forecast/map_tropwnd05_ltst_5nhpao_enus_600x405.jpg", { 600, 405 } },
     };
     std::set<std::string> bodies;
     for (auto& c : cases) {
@@ -409,7 +656,7 @@ TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach
         EXPECT_EQ(c.size, picture->size()) << c.path;
         bodies.insert(answer.body);
     }
-    EXPECT_EQ(4u, bodies.size()) << "every map is drawn its own";
+    EXPECT_EQ(std::size(cases), bodies.size()) << "every map is drawn its own";
 
     // One failing map leaves the others alone, until it is switched back.
     const std::string grass = cases[2].path;
@@ -422,6 +669,8 @@ TEST_F(SampleDataServiceTest, SeasonalMapsAreDrawnPicturesWithAFailureSwitchEach
     SampleSeasonalRoutes::resetMapFailures();
     EXPECT_EQ(200, status(fetch(cases[3].path)));
     EXPECT_EQ(404, status(fetch("/images/maps/pt_BR/health/mold_pol_440x297.jpg")));
+    EXPECT_EQ(404, status(fetch("/images/maps/tropical/map_tropinfo02_ltst_5nhxyz_enus_600x405.jpg")));
+    EXPECT_EQ(404, status(fetch("/images/maps/tropical/map_tropinfo2_ltst_5nhato_enus_600x405.jpg")));
 }
 
 TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)

@@ -2,12 +2,15 @@
 
 #include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleDocumentsLocalDays.h"
+#include "tools/sampleservice/SampleDocumentsSeason.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
 #include "tools/sampleservice/SamplePageRoutes.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
+#include "tools/sampleservice/SampleStormMapRoutes.h"
 #include "tools/sampleservice/SampleStreamRoutes.h"
 #include "tools/sampleservice/SampleTileRoutes.h"
+#include "tools/sampleservice/SampleTropicalSeason.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 #include "tools/sampleservice/SampleVideoRoutes.h"
 
@@ -143,6 +146,13 @@ SampleDocuments::SampleDocuments(
 SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platform::TimeInterval shift) const
 {
     std::optional<Answer> answer;
+    if (shift && request.path == "/newscenter/tropical/data/tropical_mobile.xml"
+        && (request.method == "GET" || request.method == "HEAD")) {
+        // The bulletin is issued for the present, whatever day it was written on.
+        if (auto bulletin = readFile(m_dataFolder / "tropical-news/news.xml"))
+            return Answer { 200, SampleTropicalSeason::bulletinForPresent(*bulletin, m_referenceDate + shift),
+                platform::LoopbackServer::contentTypeForFileName("news.xml"), {}, 0, false };
+    }
     if (request.path.starts_with("/kzdata/photo/"))
         answer = SamplePhotoRoutes::answerFor(request, m_dataFolder);
     else if (request.path.starts_with("/kzdata/"))
@@ -154,6 +164,8 @@ SampleDocuments::Answer SampleDocuments::answerFor(const Request& request, platf
     else {
         // The picture, news and social-posts servers first, then the downloaded files.
         answer = SampleSeasonalRoutes::answerFor(request);
+        if (!answer)
+            answer = SampleStormMapRoutes::answerFor(request);
         if (!answer)
             answer = SamplePageRoutes::answerFor(request);
         if (!answer)
@@ -219,10 +231,22 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
                 return serviceError("UNKNOWN_LOCATION", "No " + std::string(folder) + " data for this location.");
             if (shift && std::string_view(folder) == "aggregate") {
                 // The local days are dated for the place's present date, after everything else
-                // has moved by whole hours.
-                return jsonAnswer(SampleDocumentsLocalDays::datedForPresentLocalDays(
-                                      shiftingDates(*document, shift), m_referenceDate + shift),
+                // has moved by whole hours; then the weather is made for that date.
+                platform::TimeInterval now = m_referenceDate + shift;
+                return jsonAnswer(
+                    SampleDocumentsSeason::withPresentWeather(
+                        SampleDocumentsLocalDays::datedForPresentLocalDays(shiftingDates(*document, shift), now), now),
                     0);
+            }
+            if (shift && std::string_view(folder) == "marine") {
+                if (auto place = placeDocument("location", *id); place && place->isDictionary()) {
+                    auto zone = (*place)["zoneInfo"].stringValue().value_or("");
+                    return jsonAnswer(
+                        SampleDocumentsSeason::marineWithPresentWeather(shiftingDates(*document, shift),
+                            (*place)["lat"].doubleValue().value_or(0), (*place)["lng"].doubleValue().value_or(0),
+                            zone.c_str(), m_referenceDate + shift),
+                        0);
+                }
             }
             return jsonAnswer(*document, shift);
         }
@@ -232,8 +256,12 @@ std::optional<SampleDocuments::Answer> SampleDocuments::weatherDataAnswer(
     if (path == "/kzdata/kzdata/bytile/get.js")
         return pointsAnswer(request.query);
     if (path == "/kzdata/currtrop/get.js") {
-        if (auto storms = readJSON("storms/active.json"))
-            return jsonAnswer(*storms, shift);
+        if (auto storms = readJSON("storms/active.json")) {
+            if (!shift)
+                return jsonAnswer(*storms, 0);
+            return jsonAnswer(
+                SampleTropicalSeason::stormsForPresent(shiftingDates(*storms, shift), m_referenceDate + shift), 0);
+        }
         return std::nullopt;
     }
     if (between(path, "/kzdata/tweets_loc/", ".js") || between(path, "/kzdata/tweets_dma/", ".js"))

@@ -3,7 +3,6 @@
 #include "platform/intl/Calendar.h"
 
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <string>
 
@@ -24,26 +23,16 @@ namespace {
     public:
         LocalDays(platform::TimeZone zone, platform::TimeInterval now)
             : m_calendar(std::move(zone))
-            , m_today(m_calendar.components(platform::Date::fromTimeIntervalSince1970(now)))
+            , m_now(now)
+            , m_hour(m_calendar.components(platform::Date::fromTimeIntervalSince1970(now)).hour.value_or(0))
         {
         }
 
-        int hour() const { return m_today.hour.value_or(0); }
+        int hour() const { return m_hour; }
 
-        // Seconds since 1970 of hour:minute on the local day `days` after today; the calendar carries
-        // days over month ends and moves a wall time that daylight saving skips.
         std::optional<platform::TimeInterval> at(int days, int hour, int minute = 0) const
         {
-            platform::DateComponents wanted;
-            wanted.year = m_today.year;
-            wanted.month = m_today.month;
-            wanted.day = m_today.day.value_or(1) + days;
-            wanted.hour = hour;
-            wanted.minute = minute;
-            auto date = m_calendar.dateFromComponents(wanted);
-            if (!date)
-                return std::nullopt;
-            return date->timeIntervalSince1970();
+            return localTime(m_calendar, m_now, days, hour, minute);
         }
 
         // The civil date of the local day `days` after today.
@@ -57,7 +46,8 @@ namespace {
 
     private:
         platform::Calendar m_calendar;
-        platform::DateComponents m_today;
+        platform::TimeInterval m_now;
+        int m_hour;
     };
 
     void setDate(Value& element, const char* key, std::optional<platform::TimeInterval> date)
@@ -105,8 +95,8 @@ namespace {
             int day = firstDay + part / 2;
             Value narrative = (*written)[index];
             setDate(narrative, "validDate", days.at(day, night ? kNightStarts : kDayStarts));
-            std::string label
-                = day <= 0 ? (night ? "Tonight" : "Today") : (night ? "Night " : "Day ") + std::to_string(day);
+            auto date = days.date(day);
+            std::string label = dayPartName(day, night, date ? date->weekday.value_or(1) : 1);
             if (narrative.isDictionary())
                 narrative.set(Value("dayPart"), Value(label));
             served.push_back(std::move(narrative));
@@ -121,8 +111,8 @@ namespace {
             return;
         Value::Array served;
         for (size_t index = 0; index < written->size(); ++index) {
-            auto date = days.date(static_cast<int>(index));
-            auto times = date ? sunTimes(*date->year, *date->month, *date->day, latitude, longitude) : std::nullopt;
+            auto noon = days.at(static_cast<int>(index), 12);
+            auto times = noon ? sunTimes(*noon, latitude, longitude) : std::nullopt;
             // A day without a sunrise or a sunset (far north or south) has no record.
             if (!times)
                 continue;
@@ -142,8 +132,7 @@ namespace {
         if (!zone)
             return;
         LocalDays days(*zone, now);
-        auto latitude = location["lat"].doubleValue();
-        auto longitude = location["lng"].doubleValue();
+        auto place = placeLocation(location);
 
         auto redate = [&](const char* key, auto&& change) {
             if (!root.contains(key))
@@ -154,21 +143,54 @@ namespace {
         };
         redate("DailyForecasts", [&](Value& part) { redateDailyForecasts(part, days); });
         redate("NarrativeForecasts", [&](Value& part) { redateNarratives(part, days); });
-        if (latitude && longitude && std::abs(*latitude) <= 90 && std::abs(*longitude) <= 180)
-            redate("SunRiseSet", [&](Value& part) { redateSunTimes(part, days, *latitude, *longitude); });
+        if (place)
+            redate("SunRiseSet", [&](Value& part) { redateSunTimes(part, days, place->latitude, place->longitude); });
     }
 
 } // namespace
 
-std::optional<SunTimes> sunTimes(int year, int month, int day, double latitude, double longitude)
+std::optional<platform::TimeInterval> localTime(
+    const platform::Calendar& calendar, platform::TimeInterval now, int days, int hour, int minute)
 {
-    std::tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    double midnight = static_cast<double>(timegm(&parts));
-    // Days since the J2000 epoch to the date's mean solar noon at the place's longitude.
-    double dayNumber = std::ceil(midnight / 86400 + kUnixEpochJulianDay - kJ2000JulianDay + 0.0008);
+    auto today = calendar.components(platform::Date::fromTimeIntervalSince1970(now));
+    platform::DateComponents wanted;
+    wanted.year = today.year;
+    wanted.month = today.month;
+    wanted.day = today.day.value_or(1) + days;
+    wanted.hour = hour;
+    wanted.minute = minute;
+    auto date = calendar.dateFromComponents(wanted);
+    if (!date)
+        return std::nullopt;
+    return date->timeIntervalSince1970();
+}
+
+std::optional<PlaceLocation> placeLocation(const Value& location)
+{
+    auto zoneName = location["zoneInfo"].stringValue();
+    auto zone = zoneName ? platform::TimeZone::named(*zoneName) : std::nullopt;
+    auto latitude = location["lat"].doubleValue();
+    auto longitude = location["lng"].doubleValue();
+    if (!zone || !latitude || !longitude || !(std::abs(*latitude) <= 90) || !(std::abs(*longitude) <= 180))
+        return std::nullopt;
+    return PlaceLocation { *zone, *latitude, *longitude };
+}
+
+std::string dayPartName(int days, bool night, int weekday)
+{
+    static const char* const names[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
+    if (days < 0)
+        return "Overnight";
+    if (days == 0)
+        return night ? "Tonight" : "Today";
+    std::string name = names[(weekday + 6) % 7];
+    return night ? name + " Night" : name;
+}
+
+std::optional<SunTimes> sunTimes(platform::TimeInterval localNoon, double latitude, double longitude)
+{
+    // The J2000 day whose mean solar noon at the place's longitude lies nearest the local noon.
+    double dayNumber = std::round(localNoon / 86400 + kUnixEpochJulianDay - kJ2000JulianDay + longitude / 360);
     double meanSolarNoon = dayNumber - longitude / 360;
     double meanAnomaly = std::fmod(357.5291 + 0.98560028 * meanSolarNoon, 360);
     double center = 1.9148 * sinDegrees(meanAnomaly) + 0.0200 * sinDegrees(2 * meanAnomaly)
