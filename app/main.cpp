@@ -235,6 +235,12 @@ int main(int argc, char** argv)
         return error.empty() ? 0 : fail(error, 2);
     }
 
+    // The run's phone is where the run begins: on the default place's time, as a person in Atlanta
+    // has an Atlanta phone, so its status bar and every date formatted in the device's zone agree
+    // with the place's screens. A zone given in TZ still wins. Set before any thread starts.
+    if (const char* zone = std::getenv("TZ"); !zone || !*zone)
+        setenv("TZ", NRVApplicationStartup::kDefaultLocationTimeZone, 1);
+
     auto& scheduler = platform::SystemScheduler::shared();
     scheduler.adoptCurrentThreadAsMain();
     // Before anything reads the clock or posts, so that every due time is on the clock the run keeps.
@@ -323,7 +329,8 @@ int main(int argc, char** argv)
     // The watch reports the cached places before the application's launch, which draws the splash
     // screen and needs none of them.
     platform::DispatchQueue::main()->async([watch, application] {
-        NRVApplicationStartup::launch();
+        // Every run begins on the default place, whichever place an earlier run was stopped on.
+        NRVApplicationStartup::launch(NRVApplicationStartup::StartingPlace::Default);
         watch->start();
         application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
     });

@@ -15,11 +15,15 @@
 
 namespace NRVApplicationStartup {
 
-void ensureDefaultLocation()
+void ensureDefaultLocation(StartingPlace startingPlace)
 {
     auto manager = NRVLocationManager::sharedInstance();
-    if (manager->hasValidCurrentLocation())
-        return;
+    if (manager->hasValidCurrentLocation()) {
+        auto current = manager->currentLocation();
+        bool isDefault = current && current->key() == std::optional<std::string>(kDefaultLocationKey);
+        if (startingPlace == StartingPlace::Kept || isDefault)
+            return;
+    }
     auto place = std::make_shared<NRVLocationIdentity>();
     place->setType(NRVLocationIdentity::kTypeLocationId);
     place->setKey(std::string(kDefaultLocationKey));
@@ -28,7 +32,7 @@ void ensureDefaultLocation()
     manager->addFavoriteLocation(place);
 }
 
-void launch()
+void launch(StartingPlace startingPlace)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     // The registry is still empty here; each core service starts when it first registers.
@@ -38,7 +42,7 @@ void launch()
     NRVServiceList::registerServices();
     // The weather-data client is made by name; this keeps its class in the program.
     PLATFORM_CHECK(PV3JSONDatasource::isRegistered());
-    ensureDefaultLocation();
+    ensureDefaultLocation(startingPlace);
     // Making the cache also makes it the saved-place manager's way of resolving places; its first
     // validation asks for the current place.
     ApplicationCacheFactory::sharedInstance();

@@ -48,14 +48,25 @@ TEST(NRVApplicationStartup, FirstRunMakesTheDefaultPlaceCurrentAndAFavouriteOnce
     }
 }
 
-TEST(NRVApplicationStartup, AChosenPlaceIsKept)
+TEST(NRVApplicationStartup, AChosenPlaceIsKeptUnlessTheRunAsksForTheDefaultPlace)
 {
     platform::TestEnvironment env;
     auto manager = NRVLocationManager::sharedInstance();
     manager->setCurrentLocation(place("USFL0481"));
+    manager->addFavoriteLocation(place("USFL0481"));
     NRVApplicationStartup::ensureDefaultLocation();
     EXPECT_EQ(manager->currentLocation()->identifierAsString(), "USFL0481:1");
-    EXPECT_TRUE(manager->favoriteLocations().empty());
+    ASSERT_EQ(manager->favoriteLocations().size(), 1u);
+
+    // A home left by a run stopped on another place: the screenshot run begins on its own place, and
+    // the other stays a favourite.
+    NRVApplicationStartup::ensureDefaultLocation(NRVApplicationStartup::StartingPlace::Default);
+    EXPECT_EQ(manager->currentLocation()->identifierAsString(), "USGA0028:1");
+    ASSERT_EQ(manager->favoriteLocations().size(), 2u);
+    EXPECT_EQ(manager->favoriteLocations()[0]->identifierAsString(), "USFL0481:1");
+    EXPECT_EQ(manager->favoriteLocations()[1]->identifierAsString(), "USGA0028:1");
+    NRVApplicationStartup::ensureDefaultLocation(NRVApplicationStartup::StartingPlace::Default);
+    EXPECT_EQ(manager->favoriteLocations().size(), 2u);
 }
 
 // The program's start on its sample service, as `norvane` makes it: the https listener and its

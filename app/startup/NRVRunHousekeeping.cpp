@@ -1,7 +1,9 @@
 #include "app/startup/NRVRunHousekeeping.h"
 
 #include "app/services/NRVMasterService.h"
+#include "app/services/NRVGenericRemoteService.h"
 #include "app/services/NRVNetworkService.h"
+#include "kzcore/foundation/NSFileManagerKZ.h"
 #include "kzcore/services/KZServiceManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
@@ -9,11 +11,13 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
+#include "platform/store/SQLiteDatabase.h"
 #include "platform/values/PropertyList.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -51,6 +55,8 @@ bool isApplicationTemporaryName(const std::string& name)
 
 namespace {
 
+constexpr std::string_view kLoopbackAuthority = "127.0.0.1:";
+
 std::vector<std::filesystem::path> applicationTemporaryFiles()
 {
     auto folder = platform::Sandbox::temporary();
@@ -82,18 +88,17 @@ std::string textWithSampleAuthorities(
     std::string_view text, const std::string& authority, const AuthoritySource& secureAuthority)
 {
     std::optional<std::string> secure;
-    constexpr std::string_view kLoopback = "127.0.0.1:";
     constexpr std::string_view kSecureScheme = "https://";
     std::string changed;
     changed.reserve(text.size());
     size_t copied = 0;
-    for (size_t at = text.find(kLoopback); at != std::string_view::npos; at = text.find(kLoopback, at + 1)) {
-        size_t end = at + kLoopback.size();
+    for (size_t at = text.find(kLoopbackAuthority); at != std::string_view::npos; at = text.find(kLoopbackAuthority, at + 1)) {
+        size_t end = at + kLoopbackAuthority.size();
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
             ++end;
         // Another address that ends in these digits ("10.127.0.0.1:80") is not loopback's.
         bool isPartOfAnother = at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '.');
-        if (end == at + kLoopback.size() || isPartOfAnother)
+        if (end == at + kLoopbackAuthority.size() || isPartOfAnother)
             continue;
         bool isSecure = at >= kSecureScheme.size() && text.substr(at - kSecureScheme.size(), kSecureScheme.size()) == kSecureScheme;
         changed.append(text.substr(copied, at - copied));
@@ -107,6 +112,106 @@ std::string textWithSampleAuthorities(
     return changed;
 }
 
+namespace {
+
+// Kept by earlier runs and naming their servers: the application's and the core library's
+// downloaded documents (configurations, feeds, the campaign document) and the core library's stores.
+std::vector<std::filesystem::path> foldersOfKeptDocuments()
+{
+    auto library = platform::Sandbox::library();
+    return { library / NRVGenericRemoteService::kPrivateDocumentsFolderName, library / NSFileManagerKZ::kPrivateDocumentsFolderName,
+        platform::Sandbox::documents() };
+}
+
+bool startsWith(const platform::Value::Data& bytes, std::string_view prefix)
+{
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+std::optional<platform::Value::Data> firstBytes(const std::filesystem::path& file, size_t count)
+{
+    std::ifstream stream(file, std::ios::binary);
+    platform::Value::Data bytes(count);
+    if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count)))
+        return std::nullopt;
+    return bytes;
+}
+
+// Every text value of every table that names a loopback authority, rewritten in one transaction.
+// Table and column names come from the file's own schema; only plain identifiers are written into
+// the statements, and the values are bound. A store that refuses the change (a trigger, a damaged
+// file) is left as it was: its owner checks it when it opens it.
+bool rewriteDatabase(const std::filesystem::path& file, const std::string& authority, const AuthoritySource& secureAuthority)
+{
+    std::string openError;
+    auto database = platform::SQLiteDatabase::open(file, platform::SQLiteDatabase::Mode::ReadWriteCreate, &openError);
+    if (!database)
+        return false;
+    auto tables = database->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    if (!tables)
+        return false;
+    struct Change {
+        std::string table;
+        std::string column;
+        int64_t row;
+        std::string text;
+    };
+    std::vector<Change> changes;
+    for (auto& entry : *tables) {
+        auto table = entry.optionalString("name");
+        if (!table || !platform::SQLiteDatabase::isPlainIdentifier(*table))
+            continue;
+        auto quotedTable = platform::SQLiteDatabase::quotedIdentifier(*table);
+        auto columns = database->query("PRAGMA table_info(" + quotedTable + ")");
+        for (auto& column : columns.value_or(std::vector<platform::Value::Dictionary>())) {
+            auto name = column.optionalString("name");
+            if (!name || !platform::SQLiteDatabase::isPlainIdentifier(*name))
+                continue;
+            auto quotedColumn = platform::SQLiteDatabase::quotedIdentifier(*name);
+            auto rows = database->query("SELECT rowid AS row, " + quotedColumn + " AS text FROM " + quotedTable
+                    + " WHERE typeof(" + quotedColumn + ") = 'text' AND instr(" + quotedColumn + ", ?) > 0",
+                { platform::Value(kLoopbackAuthority) });
+            for (auto& row : rows.value_or(std::vector<platform::Value::Dictionary>())) {
+                auto rowID = row.optionalInt64("row");
+                auto text = row.optionalString("text");
+                if (!rowID || !text)
+                    continue;
+                auto changed = textWithSampleAuthorities(*text, authority, secureAuthority);
+                if (changed != *text)
+                    changes.push_back({ *table, *name, *rowID, std::move(changed) });
+            }
+        }
+    }
+    if (changes.empty())
+        return false;
+    if (!database->beginTransaction())
+        return false;
+    for (auto& change : changes) {
+        if (!database->execute("UPDATE " + platform::SQLiteDatabase::quotedIdentifier(change.table) + " SET "
+                    + platform::SQLiteDatabase::quotedIdentifier(change.column) + " = ? WHERE rowid = ?",
+                { platform::Value(change.text), platform::Value(change.row) })) {
+            platform::logFormat("Could not rewrite the servers kept in %@: %@", file.string(), database->lastErrorMessage());
+            database->rollbackTransaction();
+            return false;
+        }
+    }
+    return database->commitTransaction();
+}
+
+// A binary property list keeps a text of plain characters as its bytes, at offsets a table of the
+// file names: an authority of the same length is written over the old one in place. Ports of one
+// run and the next are both five digits; one that is not is left for its owner to fetch again.
+std::optional<std::string> binaryListWithSampleAuthorities(
+    std::string_view bytes, const std::string& authority, const AuthoritySource& secureAuthority)
+{
+    auto changed = textWithSampleAuthorities(bytes, authority, secureAuthority);
+    if (changed.size() != bytes.size())
+        return std::nullopt;
+    return changed;
+}
+
+} // namespace
+
 size_t rewriteKeptSampleAddresses(const std::string& authority, const AuthoritySource& secureAuthority)
 {
     // Asked once for all the documents.
@@ -116,28 +221,42 @@ size_t rewriteKeptSampleAddresses(const std::string& authority, const AuthorityS
             secure = secureAuthority();
         return *secure;
     };
-    auto folder = platform::Sandbox::library() / "Private Documents";
+    constexpr std::string_view kDatabaseHeader { "SQLite format 3\0", 16 };
+    constexpr std::string_view kBinaryListHeader = "bplist";
     auto files = platform::FileManager::defaultManager();
     size_t rewritten = 0;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        std::error_code statusError;
-        if (!it->is_regular_file(statusError) || it->file_size(statusError) > kMaximumKeptDocumentSize)
-            continue;
-        auto bytes = files->contentsAtPath(it->path());
-        if (!bytes || std::find(bytes->begin(), bytes->end(), uint8_t(0)) != bytes->end())
-            continue;
-        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        auto changed = textWithSampleAuthorities(text, authority, secureOnce);
-        if (changed == text)
-            continue;
-        platform::FileError writeError;
-        if (files->writeDataToPathAtomically(
-                platform::Value::Data(changed.begin(), changed.end()), it->path(), true, &writeError))
-            ++rewritten;
-        else
-            platform::logFormat("Could not rewrite the servers of %@: %@", it->path().string(), writeError.description);
+    for (auto& folder : foldersOfKeptDocuments()) {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            std::error_code statusError;
+            if (!it->is_regular_file(statusError))
+                continue;
+            auto header = firstBytes(it->path(), kDatabaseHeader.size());
+            if (header && startsWith(*header, kDatabaseHeader)) {
+                rewritten += rewriteDatabase(it->path(), authority, secureOnce);
+                continue;
+            }
+            if (it->file_size(statusError) > kMaximumKeptDocumentSize)
+                continue;
+            auto bytes = files->contentsAtPath(it->path());
+            if (!bytes)
+                continue;
+            std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            std::optional<std::string> changed;
+            if (startsWith(*bytes, kBinaryListHeader))
+                changed = binaryListWithSampleAuthorities(text, authority, secureOnce);
+            else if (std::find(bytes->begin(), bytes->end(), uint8_t(0)) == bytes->end())
+                changed = textWithSampleAuthorities(text, authority, secureOnce);
+            if (!changed || *changed == text)
+                continue;
+            platform::FileError writeError;
+            if (files->writeDataToPathAtomically(
+                    platform::Value::Data(changed->begin(), changed->end()), it->path(), true, &writeError))
+                ++rewritten;
+            else
+                platform::logFormat("Could not rewrite the servers of %@: %@", it->path().string(), writeError.description);
+        }
     }
     if (rewritten)
         platform::logFormat("Kept documents naming earlier sample servers now name this run's: %lu files",

@@ -26,13 +26,17 @@ bool isApplicationTemporaryName(const std::string&);
 size_t sweepTemporaryFiles();
 
 // Kept documents name the servers they came from. On the embedded default every server is the
-// sample service, whose ports change from run to run: in the documents kept under "Library/Private
-// Documents" (downloaded configurations and feeds), each loopback authority ("127.0.0.1:<port>")
-// is made the current service's, its https listener's after "https://", so a warm run never asks an
-// earlier run's port (for a feed's thumbnails, say). A file is rewritten atomically and only when
-// it changes; binary files and files past kMaximumKeptDocumentSize are left. Answers how many
-// files changed. The https authority is asked for only when a document names an https loopback
-// address: making that listener (its key and certificate) costs more than the rest of a warm start.
+// sample service, whose ports change from run to run: in what the application and the core library
+// keep under "Library/Private Documents", "Library/PrivateDocuments" and "Documents" (downloaded
+// configurations and feeds, the campaign document, the campaign store's rows and other stores),
+// each loopback authority ("127.0.0.1:<port>") is made the current service's, its https listener's
+// after "https://", so a warm run never asks an earlier run's port (for a feed's thumbnails or a
+// campaign's click-through page, say). A text file is rewritten atomically and only when it changes;
+// a binary property list only where the new authority has the old one's length; a SQLite store's
+// text values in one transaction, left whole when the store refuses it. Other binary files and
+// files past kMaximumKeptDocumentSize are left. Answers how many files changed. The https
+// authority is asked for only when a document names an https loopback address: making that
+// listener (its key and certificate) costs more than the rest of a warm start.
 inline constexpr uintmax_t kMaximumKeptDocumentSize = 8 * 1024 * 1024;
 using AuthoritySource = std::function<std::string()>;
 size_t rewriteKeptSampleAddresses(const std::string& authority, const AuthoritySource& secureAuthority);

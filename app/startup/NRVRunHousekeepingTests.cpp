@@ -4,6 +4,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/store/SQLiteDatabase.h"
 #include "platform/testing/DamagedPropertyLists.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/PropertyList.h"
@@ -145,6 +146,58 @@ TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
     };
     EXPECT_EQ(text(folder / "NRVUSVideoService" / "config.xml"),
         "<rss><item><thumbnail url=\"http://127.0.0.1:5000/t.png\"/></item></rss>");
-    EXPECT_EQ(text(folder / "record.plist"), binary) << "binary files are left as they are";
+    EXPECT_EQ(text(folder / "record.plist"), binary) << "an authority of another length would move the list's offsets";
     EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", secureAuthority), 0u);
+}
+
+// The core library keeps its campaign document, its stores and its archives elsewhere; ports of
+// two runs have the same length.
+TEST(NRVRunHousekeeping, KeptStoresAndArchivesNameTheSampleServiceOfThisRun)
+{
+    platform::TestEnvironment env;
+    auto folder = platform::Sandbox::library() / "PrivateDocuments" / "services";
+    auto files = platform::FileManager::defaultManager();
+    ASSERT_TRUE(files->createDirectoryAtPathWithIntermediateDirectories(folder, true));
+    ASSERT_TRUE(files->writeStringToPathAtomically(
+        "{\"onclickurl\":\"http://127.0.0.1:41234/landing\"}", folder / "configuration.js"));
+    std::string archive("bplist00\x5fhttp://127.0.0.1:41234/a.jpg\0\x01", 38);
+    ASSERT_TRUE(files->writeStringToPathAtomically(archive, folder / "record.archive"));
+    auto store = folder / "campaigns.sqlite";
+    auto refusing = folder / "refusing.sqlite";
+    {
+        auto database = platform::SQLiteDatabase::open(store, platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(database);
+        ASSERT_TRUE(database->execute("CREATE TABLE campaign (id INTEGER PRIMARY KEY, onclickurl TEXT, image BLOB, hits INTEGER)"));
+        ASSERT_TRUE(database->execute("INSERT INTO campaign (onclickurl, image, hits) VALUES (?, ?, 3)",
+            { platform::Value("http://127.0.0.1:41234/click?x=1"), platform::Value(platform::Value::Data { 1, 2, 3 }) }));
+        ASSERT_TRUE(database->execute("INSERT INTO campaign (onclickurl, hits) VALUES ('https://127.0.0.1:41235/b', 4)"));
+        auto other = platform::SQLiteDatabase::open(refusing, platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->execute("CREATE TABLE beacon (url TEXT)"));
+        ASSERT_TRUE(other->execute("INSERT INTO beacon VALUES ('http://127.0.0.1:41234/b1'), ('http://127.0.0.1:41234/b2')"));
+        ASSERT_TRUE(other->execute(
+            "CREATE TRIGGER keep BEFORE UPDATE ON beacon WHEN old.url LIKE '%b2' BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    }
+
+    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:50000", [] { return std::string("127.0.0.1:50001"); }), 3u);
+    auto text = [&](const fs::path& path) {
+        auto bytes = files->contentsAtPath(path);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    };
+    EXPECT_EQ(text(folder / "configuration.js"), "{\"onclickurl\":\"http://127.0.0.1:50000/landing\"}");
+    EXPECT_EQ(text(folder / "record.archive"), std::string("bplist00\x5fhttp://127.0.0.1:50000/a.jpg\0\x01", 38));
+    auto database = platform::SQLiteDatabase::open(store, platform::SQLiteDatabase::Mode::ReadOnly);
+    auto rows = database->query("SELECT onclickurl, image, hits FROM campaign ORDER BY id");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].optionalString("onclickurl"), "http://127.0.0.1:50000/click?x=1");
+    EXPECT_EQ((*rows)[0].optionalData("image"), (platform::Value::Data { 1, 2, 3 }));
+    EXPECT_EQ((*rows)[0].optionalInt64("hits"), 3);
+    EXPECT_EQ((*rows)[1].optionalString("onclickurl"), "https://127.0.0.1:50001/b");
+    // A store that refuses part of the change keeps all of it as it was.
+    auto kept = platform::SQLiteDatabase::open(refusing, platform::SQLiteDatabase::Mode::ReadOnly)->query("SELECT url FROM beacon");
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ((*kept)[0].optionalString("url"), "http://127.0.0.1:41234/b1");
+    EXPECT_TRUE(env.log().contains("Could not rewrite the servers kept in"));
 }

@@ -86,8 +86,6 @@ bool isAnimating(const platform::View& view)
 constexpr const char* kSectionNames[] = { "weather-now", "weather-hourly", "weather-36-hour", "weather-10-day" };
 
 constexpr const char* kWeatherTabName = "weather";
-// The in-season tab's sections: tropical, pollen, flu.
-constexpr int kPollenSection = 1;
 
 // How many letters of the current place's name the search types.
 constexpr size_t kSearchLetters = 3;
@@ -323,25 +321,15 @@ bool NRVScreenshotRun::otherTabs()
         const char* tile;
         const char* tabName;
         const char* screenshot;
-        // The tab's own section shown, when not its first: its root identifier and section.
-        const char* screen;
-        int section;
     };
-    for (const auto& tab : { Tab { "mapTileButton", "maps", "maps-from-tile", nullptr, 0 },
-             Tab { "videoTileButton", "video", "video-from-tile", nullptr, 0 },
-             Tab { "inSeasonTileButton", "inseason", "seasonal-from-tile", "inseasonTab", kPollenSection } }) {
+    // Each picture shows the tab as its tile opens it.
+    for (const auto& tab : { Tab { "mapTileButton", "maps", "maps-from-tile" },
+             Tab { "videoTileButton", "video", "video-from-tile" },
+             Tab { "inSeasonTileButton", "inseason", "seasonal-from-tile" } }) {
         if (!m_driver.tapIdentifier(tab.tile))
             return fail(std::string("the tile ") + tab.tile + " could not be tapped");
         if (!waitForTab(tab.tabName))
             return false;
-        if (tab.screen) {
-            auto sections = sectionButtonsOf(tab.screen);
-            if (!sections || !tapSegment(sections, tab.section))
-                return fail(std::string("the section buttons of the ") + tab.tabName + " tab could not be tapped");
-            if (!waitFor("the section of the " + std::string(tab.tabName) + " tab",
-                    [sections, &tab] { return sections->selectedSegmentIndex() == tab.section; }))
-                return false;
-        }
         if (!screenshot(tab.screenshot))
             return false;
         if (!m_driver.tapIdentifier("backButton"))

@@ -36,6 +36,7 @@
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -43,6 +44,7 @@ namespace {
 
 // The sample place with one severe alert and marine forecasts.
 constexpr const char* kBeachPlaceKey = "USFL0481";
+constexpr const char* kBeachPlaceName = "Miami Beach";
 
 bool isShown(const std::shared_ptr<platform::View>& view)
 {
@@ -301,6 +303,23 @@ bool shareAlert(NRVTourGuide& guide, SevereAlertViewController& popup)
     return guide.waitFor("the share sheet to close", [&] { return !platform::ActivityViewController::presentedBy(popup); });
 }
 
+// The severe badge of the now page on screen: every place's page has one.
+bool tapShownSevereBadge(NRVTourGuide& guide)
+{
+    auto& driver = guide.context().driver;
+    std::shared_ptr<platform::View> badge;
+    if (!guide.waitFor("the now page's severe badge", [&] {
+            for (auto& view : driver.findViewsByClass(platform::Button::staticClassName())) {
+                if (view->accessibilityIdentifier() == "severeBadgeButton" && isShown(view)
+                    && driver.window()->bounds().contains(view->convertRectToView(view->bounds(), nullptr).center()))
+                    return (badge = view) != nullptr;
+            }
+            return false;
+        }))
+        return false;
+    return guide.tap(badge, "the now page's severe badge");
+}
+
 bool tourSevereAlerts(NRVTourGuide& guide)
 {
     auto list = openSevereAlerts(guide);
@@ -323,9 +342,14 @@ bool tourSevereAlerts(NRVTourGuide& guide)
     if (!guide.closePopups("closeButton", 2))
         return false;
 
-    if (!guide.makePlaceCurrent(kBeachPlaceKey))
+    // The place with one alert, found as a person finds it. Its alert is not of the kind the header's
+    // banner shows; the badge on its now page opens it.
+    if (!guide.searchForPlace(kBeachPlaceName, kBeachPlaceKey))
         return false;
-    auto single = openSevereAlerts(guide);
+    if (!tapShownSevereBadge(guide))
+        return false;
+    auto single = std::dynamic_pointer_cast<SevereAlertViewController>(
+        guide.waitForPopup("the severe-alert popup", "SevereAlertViewController"));
     if (!single)
         return false;
     if (!guide.waitFor("the one alert's detail", [&] { return detailShown(*single); }))
@@ -396,9 +420,13 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
 
     if (!guide.waitFor("the tropical news", [&] { return desk->tropicalNews() != nullptr; }))
         return false;
-    // At its foot the page shows its fixed galleries and the preview of the tropical news.
-    driver.scrollBy(desk->sdTableView, { 0, 10000 });
+    // Below the storms the page shows its fixed galleries, then the preview of the tropical news
+    // at its foot.
+    auto& table = desk->sdTableView;
+    double galleriesTop = table->rectForRowAtIndexPath({ 1, 0 }).y();
+    driver.scrollBy(table, { 0, galleriesTop - table->contentOffset().y });
     guide.screenshot("seasonal-storm-desk-galleries");
+    driver.scrollBy(desk->sdTableView, { 0, 10000 });
     if (!guide.tap(desk->tropicalUpdateSummaryButton, "the tropical news button"))
         return false;
     if (!guide.waitForPopup("the tropical-update popup", "SDTropicalUpdateViewController"))

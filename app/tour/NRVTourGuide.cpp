@@ -6,14 +6,24 @@
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/NRVViewController.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
 
 namespace {
+
+// How many letters of a place's name the search types.
+constexpr size_t kSearchLetters = 3;
+// A screen that has just opened ignores taps that would close it for a moment.
+constexpr double kDismissalGuardWait = 1.1;
 
 std::shared_ptr<NRVLocationIdentity> placeWithKey(const std::string& key)
 {
@@ -150,6 +160,60 @@ bool NRVTourGuide::makePlaceCurrent(const std::string& key)
     step("making " + key + " the current place");
     NRVLocationManager::sharedInstance()->setCurrentLocation(placeWithKey(key));
     return waitFor("the data of " + key, [this, key] { return rootShowsPlace(key); });
+}
+
+bool NRVTourGuide::searchForPlace(const std::string& name, const std::string& key)
+{
+    auto& driver = m_context.driver;
+    step("searching for " + name);
+    if (!tap(driver.findViewByIdentifier("searchButton"), "the header's search button"))
+        return m_succeeded = false;
+    std::shared_ptr<platform::TextField> field;
+    if (!waitFor("the search field", [&] {
+            return (field = std::dynamic_pointer_cast<platform::TextField>(driver.findViewByIdentifier("searchField")))
+                != nullptr;
+        }))
+        return false;
+    m_context.settle(kDismissalGuardWait);
+    if (!driver.typeIntoTextField(field, name.substr(0, kSearchLetters))) {
+        step("the search field took no text");
+        return m_succeeded = false;
+    }
+    auto results = std::dynamic_pointer_cast<platform::TableView>(driver.findViewByIdentifier("searchResults"));
+    std::shared_ptr<platform::TableViewCell> row;
+    if (!waitFor("the search result " + name, [&] {
+            if (!results)
+                return false;
+            for (auto& path : results->indexPathsForVisibleRows()) {
+                auto cell = results->cellForRowAtIndexPath(path);
+                if (cell && cell->textLabel()->text().starts_with(name))
+                    return (row = cell) != nullptr;
+            }
+            return false;
+        }))
+        return false;
+    if (!tap(row, "the search result " + name))
+        return m_succeeded = false;
+    auto searchShown = [&driver] { return driver.findViewByIdentifier("searchScreen") != nullptr; };
+    // A place that is not saved is offered to be saved; the saved places stay as they were.
+    if (!waitFor("the offer to save the place or the search to close",
+            [&] { return !platform::AlertView::visibleAlerts().empty() || !searchShown(); }))
+        return false;
+    if (!platform::AlertView::visibleAlerts().empty()) {
+        if (!driver.answerAlert(0)) {
+            step("the offer to save the place could not be answered");
+            return m_succeeded = false;
+        }
+        step("answered no to saving " + name);
+    }
+    auto& root = *m_context.root;
+    if (!waitFor("the header to name " + name, [&] {
+            return !searchShown() && rootShowsPlace(key) && root.locationLabel
+                && root.locationLabel->text().starts_with(name) && root.locationLabel->alpha() == 1;
+        }))
+        return false;
+    m_context.settle(NRVMasterViewController::kHeaderFadeInDuration + NRVMasterViewController::kHeaderFadeOutDuration);
+    return true;
 }
 
 bool NRVTourGuide::restoreCurrentPlace()

@@ -50,6 +50,10 @@ public:
 
     // Makes the place with the key current and waits for the root to show its data.
     bool makePlaceCurrent(const std::string& key);
+    // Goes to a place as a person does: the header's search, the first letters of its name, its row
+    // among the results, no to saving it; then waits until the header names it and its severe
+    // banner (shown or not) has settled.
+    bool searchForPlace(const std::string& name, const std::string& key);
     // Brings back the place that was current when the guide was made.
     bool restoreCurrentPlace();
 
