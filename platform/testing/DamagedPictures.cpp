@@ -4,8 +4,6 @@
 #include <array>
 #include <stdexcept>
 
-namespace platform {
-
 namespace {
 
 uint32_t readBigEndian(const uint8_t* bytes)
@@ -32,6 +30,8 @@ uint32_t chunkCRC(const uint8_t* bytes, size_t size)
 }
 
 } // namespace
+
+namespace platform {
 
 std::vector<uint8_t> cutPicture(const std::vector<uint8_t>& bytes)
 {
