@@ -485,18 +485,27 @@ void NRVMapCache::discardTileForSeriesMapRectZoomScaleDelegate(
         return;
     auto& first = tiles.front();
     if (auto path = tilePath(series, *first->quadKey())) {
-        platform::logFormat("kept tile does not decode; removed and asked for again: %@", path->filename().string());
+        platform::logFormat("kept tile does not decode; removed%@: %@", delegate ? std::string(" and asked for again") : std::string(),
+            path->filename().string());
         std::lock_guard lock(m_lock);
         removeCacheFile(*path);
     }
-    cachedTileForSeriesWithQuadKeyMapRectDelegate(series, *first->quadKey(), first->mapRect(), delegate);
+    if (delegate)
+        cachedTileForSeriesWithQuadKeyMapRectDelegate(series, *first->quadKey(), first->mapRect(), delegate);
+}
+
+bool NRVMapCache::hasKeptTile(const NRVMapTileData& tile) const
+{
+    auto path = tilePath(tile.layerName(), tile.seriesDate(), tile.quadKey().value_or(""));
+    std::lock_guard lock(m_lock);
+    return path && platform::FileManager::defaultManager()->isReadableFileAtPath(*path);
 }
 
 void NRVMapCache::storeTileWithUserInfo(const NRVTileDelivery& delivery)
 {
     auto& tile = delivery.tile;
-    // Only a whole picture of a tile's size is kept: one cut short on the way would be reused by
-    // every later run.
+    // Only a whole picture of a tile's size, one that decodes, is kept: one cut short or damaged on
+    // the way would fail at every draw of every later run.
     if (tile && tile->tileImageData() && !NRVTileServerDatasource::isUsableTileData(*tile->tileImageData())) {
         platform::logFormat("refused to keep a tile that is not a whole picture of a tile's size: %@",
             tile->quadKey().value_or(""));

@@ -92,8 +92,10 @@ public:
         const NRVMapRect&,
         const Delegate&); // cachedTileForSeries:withQuadKey:mapRect:delegate:
     void storeTileWithUserInfo(const NRVTileDelivery&); // storeTileWithUserInfo:
+    // Whether a delivered tile's file is on disk: false after a write that failed.
+    bool hasKeptTile(const NRVMapTileData&) const;
     // Removes the kept first tile of a rectangle, whose picture turned out not to decode, and
-    // asks for it again for the delegate.
+    // asks for it again for the delegate when one is given.
     void discardTileForSeriesMapRectZoomScaleDelegate(
         const std::shared_ptr<NRVMapSeries>&, const NRVMapRect&, float zoomScale, const Delegate&);
     void cancelAllTileRequests();

@@ -18,6 +18,7 @@
 #include "platform/map/MapViewDelegate.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/Timer.h"
+#include "platform/testing/DamagedPictures.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 using namespace NRVMapTestSupport;
 
@@ -162,6 +164,19 @@ size_t tileRequestCount(const platform::TestEnvironment& env)
     return count;
 }
 
+// Answers the tile request still waiting (and no request for the series list).
+void respondToTheTileRequest(platform::TestEnvironment& env, int status, const std::string& body)
+{
+    for (auto& request : env.transport()->pendingRequests()) {
+        if (request.request.url().path().find("/TileServer/imgs/") == 0) {
+            env.transport()->respond(request.identifier, status, body);
+            env.runUntilIdle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no tile request waits";
+}
+
 // Answers every tile request with a picture, including those sent while answering.
 void answerAllTiles(platform::TestEnvironment& env)
 {
@@ -183,6 +198,38 @@ struct OverlayFixture {
 
     NRVMapRect area(int x, int y) const { return NRVMapRectMake(x * side, y * side, side, side); }
     size_t tileRequests() const { return tileRequestCount(env); }
+
+    // A map of 4 x 4 squares of level 6 that draws the tile overlays added to it.
+    std::shared_ptr<platform::MapView> drawingMap()
+    {
+        auto map = std::make_shared<platform::MapView>(platform::Rect(0, 0, 1024, 1024));
+        platform::MapViewZoomLevel::setCenterCoordinateZoomLevelAnimated(*map, { 0, 0 }, 6, false);
+        map->setDelegate(overlayViews);
+        return map;
+    }
+    // Each square of the map's last pass shows its own tile: column and row of level 6 in green and blue.
+    void expectEveryPatternTileDrawn(const platform::MapView& map) const
+    {
+        ASSERT_EQ(map.lastDrawingPass().size(), 1u);
+        auto& pass = map.lastDrawingPass()[0];
+        ASSERT_EQ(pass.squares.size(), 16u);
+        for (size_t i = 0; i < pass.squares.size(); ++i) {
+            int64_t x = static_cast<int64_t>(pass.squares[i].origin.x / side);
+            int64_t y = static_cast<int64_t>(pass.squares[i].origin.y / side);
+            ASSERT_TRUE(pass.images[i]) << i;
+            EXPECT_TRUE(sameColour(pass.images[i]->pixelBuffer().rgbaAt(128, 128), patternColour(x, y, 6))) << i;
+        }
+    }
+
+    class OverlayViews : public platform::MapViewDelegate {
+    public:
+        std::shared_ptr<platform::MapOverlayView> mapViewViewForOverlay(
+            platform::MapView&, const std::shared_ptr<platform::MapOverlay>& overlay) override
+        {
+            return std::dynamic_pointer_cast<NRVTileOverlay>(overlay)->view();
+        }
+    };
+    std::shared_ptr<OverlayViews> overlayViews = std::make_shared<OverlayViews>();
 };
 
 TEST(NRVTileOverlay, KeysAndTheDecodedPictureCache)
@@ -230,18 +277,29 @@ TEST(NRVTileOverlay, KeysAndTheDecodedPictureCache)
     EXPECT_EQ(f.env.log().lines().back(), "No Seried Data, Ignore request for Tile Image");
 }
 
-TEST(NRVTileOverlay, AKeptTileThatDoesNotDecodeIsFetchedAgainAndACutAnswerIsNeverKept)
+TEST(NRVTileOverlay, AKeptTileThatDoesNotDecodeIsAskedForOnceMoreAndABrokenAnswerIsNeverKept)
 {
     OverlayFixture f;
     auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
     auto whole = patternTileText();
-    auto cut = platform::Value::Data(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    platform::Value::Data wholeBytes(whole.begin(), whole.end());
     auto huge = platform::encodePNG(platform::PixelBuffer(4096, 1));
+    struct Case {
+        const char* name;
+        platform::Value::Data bytes;
+    };
+    // A damaged picture that still reaches IEND passes every check short of decoding.
+    const Case cases[] = {
+        { "cut short", platform::cutPicture(wholeBytes) },
+        { "wider than a tile", platform::Value::Data(huge.begin(), huge.end()) },
+        { "whole-looking but undecodable", platform::undecodablePNG(wholeBytes) },
+    };
     int column = 2;
-    for (auto& kept : { cut, platform::Value::Data(huge.begin(), huge.end()) }) {
-        SCOPED_TRACE(column);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto area = f.area(column, 0);
-        storeTiles(f.series, area, f.scale, kept);
+        column += 2;
+        storeTiles(f.series, area, f.scale, c.bytes);
         auto quadKey = *NRVMapCache::tilesInMapRectZoomScale(area, f.scale).front()->quadKey();
         auto file = NRVMapCache::cacheFolder() / *NRVMapCache::tileFileName("sat", "D1", quadKey);
         ASSERT_TRUE(std::filesystem::exists(file));
@@ -250,25 +308,40 @@ TEST(NRVTileOverlay, AKeptTileThatDoesNotDecodeIsFetchedAgainAndACutAnswerIsNeve
         EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
         EXPECT_FALSE(std::filesystem::exists(file)) << "removed at once, not met again by a later run";
         f.env.runUntilIdle();
-        ASSERT_EQ(f.tileRequests(), requests + 1) << "asked for again";
+        ASSERT_EQ(f.tileRequests(), requests + 1) << "asked for once more";
         EXPECT_TRUE(f.env.transport()->lastRequest()->url().ends_with("/" + quadKey + ".png"));
-        // The server cuts it short again, twice: nothing is kept.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            f.env.transport()->respond(
-                f.env.transport()->lastRequest()->identifier, 200, std::string(cut.begin(), cut.end()));
+        // The server answers the same broken picture twice (the client tries twice): nothing is
+        // kept, and however often the area is drawn the tile rests until the layer's refresh.
+        for (int attempt = 0; attempt < 2; ++attempt)
+            respondToTheTileRequest(f.env, 200, std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        for (int draw = 0; draw < 5; ++draw) {
+            EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
             f.env.runUntilIdle();
         }
-        EXPECT_FALSE(std::filesystem::exists(file));
-        // After the rest a whole picture comes, is kept and drawn.
-        f.env.advanceClock(NRVTileOverlay::kFailedTileRetryInterval);
-        EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+        EXPECT_EQ(f.tileRequests(), requests + 2);
+
+        // The layer's refresh makes a new overlay, which asks again; a whole picture is kept and drawn.
+        auto refreshed = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+        EXPECT_FALSE(refreshed->tileImageForMapRectZoomScale(area, f.scale));
         f.env.runUntilIdle();
-        f.env.transport()->respond(f.env.transport()->lastRequest()->identifier, 200, whole);
-        f.env.runUntilIdle();
+        EXPECT_EQ(f.tileRequests(), requests + 3);
+        respondToTheTileRequest(f.env, 200, whole);
         EXPECT_TRUE(std::filesystem::exists(file));
-        EXPECT_TRUE(overlay->tileImageForMapRectZoomScale(area, f.scale));
-        column += 2;
+        EXPECT_TRUE(refreshed->tileImageForMapRectZoomScale(area, f.scale));
     }
+
+    // A kept file that fails again after it was asked for once more goes without a further ask.
+    auto area = f.area(0, 4);
+    storeTiles(f.series, area, f.scale, platform::cutPicture(wholeBytes));
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+    f.env.runUntilIdle();
+    size_t requests = f.tileRequests();
+    storeTiles(f.series, area, f.scale, platform::cutPicture(wholeBytes));
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(area, f.scale));
+    f.env.runUntilIdle();
+    EXPECT_EQ(f.tileRequests(), requests);
 }
 
 TEST(NRVTileOverlay, DecodedPicturesStayWithinTheirByteBudget)
@@ -288,7 +361,7 @@ TEST(NRVTileOverlay, DecodedPicturesStayWithinTheirByteBudget)
     EXPECT_TRUE(overlay->cachedImageForKey("picture 9"));
 }
 
-TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailure)
+TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailureUntilTheLayersRefresh)
 {
     OverlayFixture f;
     auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
@@ -298,7 +371,7 @@ TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailure)
     EXPECT_EQ(f.tileRequests(), 1u) << "the second draw during the fetch asks for nothing";
 
     // The fetch fails (twice, with the client's retry): the area is marked for a redraw, and the
-    // tile is not asked for again until 30 s have passed.
+    // tile is not asked for again by this overlay, however much later it is drawn.
     f.env.transport()->respond(f.env.transport()->lastRequest()->identifier, 500);
     f.env.runUntilIdle();
     f.env.transport()->respond(f.env.transport()->lastRequest()->identifier, 500);
@@ -309,44 +382,71 @@ TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailure)
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[1].mapRect, f.area(3, 5));
     EXPECT_EQ(marks[1].zoomScale, f.scale);
-    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
-    f.env.runUntilIdle();
+    for (auto later : { 0.0, 30.0, 3600.0 }) {
+        f.env.advanceClock(later);
+        EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
+        f.env.runUntilIdle();
+    }
     EXPECT_EQ(f.tileRequests(), 2u);
-    f.env.advanceClock(NRVTileOverlay::kFailedTileRetryInterval);
-    EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
+    auto quadKey = *NRVMapCache::tilesInMapRectZoomScale(f.area(3, 5), f.scale).front()->quadKey();
+    EXPECT_EQ(overlay->restingTiles(), std::vector<std::string> { quadKey });
+
+    // The next overlay of the layer asks again.
+    auto refreshed = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    EXPECT_FALSE(refreshed->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
     f.env.runUntilIdle();
     EXPECT_EQ(f.tileRequests(), 3u);
+}
+
+TEST(NRVTileOverlay, TilesThatCannotBeKeptAreDrawnFromTheirBytesAndAskedForOnce)
+{
+    OverlayFixture f;
+    // Nothing can be written: a file stands where the cache's folder would be.
+    std::filesystem::create_directories(NRVMapCache::cacheFolder().parent_path());
+    std::ofstream(NRVMapCache::cacheFolder()) << "in the way";
+    // Every tile request is answered with its tile; past a bound (a loop), nothing more is answered.
+    size_t answered = 0;
+    f.env.transport()->setResponder(
+        [&answered](const platform::HTTPRequest& request) -> std::optional<platform::FakeTransport::Answer> {
+            auto path = request.url().path();
+            if (path.find("/TileServer/imgs/") != 0 || ++answered > 100)
+                return std::nullopt;
+            auto quadKey = path.substr(path.rfind('/') + 1);
+            quadKey.resize(quadKey.size() - 4);
+            platform::FakeTransport::Answer answer;
+            auto bytes = *MapTileGenerator::tilePNG("sat", 0, quadKey, MapTileGenerator::Mode::TestPattern);
+            answer.body.assign(bytes.begin(), bytes.end());
+            return answer;
+        });
+    auto map = f.drawingMap();
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    map->addOverlay(overlay);
+
+    // The map draws, asks for its 16 tiles, fails to keep each and redraws it from its bytes; then
+    // nothing is left to do (a loop would answer 100).
+    f.env.runUntilIdle();
+    EXPECT_EQ(answered, 16u);
+    EXPECT_EQ(f.tileRequests(), 16u);
+    EXPECT_EQ(overlay->unkeptTiles().size(), 16u);
+    EXPECT_EQ(f.env.log().count("[Map Cache] could not write cache file"), 16u);
+
+    // A full redraw shows every tile and asks for nothing.
+    overlay->view()->setNeedsDisplayInMapRectZoomScale(map->visibleMapRect(), f.scale);
+    f.env.runUntilIdle();
+    f.expectEveryPatternTileDrawn(*map);
+    EXPECT_EQ(f.tileRequests(), 16u);
 }
 
 TEST(NRVTileOverlay, DrawsInTheMapViewsPassesFromSeveralThreads)
 {
     OverlayFixture f;
-    auto map = std::make_shared<platform::MapView>(platform::Rect(0, 0, 1024, 1024));
-    platform::MapViewZoomLevel::setCenterCoordinateZoomLevelAnimated(*map, { 0, 0 }, 6, false);
+    auto map = f.drawingMap();
     storeTiles(f.series, map->visibleMapRect(), f.scale);
-    class Delegate : public platform::MapViewDelegate {
-    public:
-        std::shared_ptr<platform::MapOverlayView> mapViewViewForOverlay(
-            platform::MapView&, const std::shared_ptr<platform::MapOverlay>& overlay) override
-        {
-            return std::dynamic_pointer_cast<NRVTileOverlay>(overlay)->view();
-        }
-    };
-    auto delegate = std::make_shared<Delegate>();
-    map->setDelegate(delegate);
     map->setDrawingThreadCount(4);
     auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
     map->addOverlay(overlay);
     map->drawPendingSquares();
-    ASSERT_EQ(map->lastDrawingPass().size(), 1u);
-    auto& pass = map->lastDrawingPass()[0];
-    ASSERT_EQ(pass.squares.size(), 16u);
-    // Each square shows its own tile: column and row of level 6 in green and blue.
-    for (size_t i = 0; i < pass.squares.size(); ++i) {
-        int64_t x = static_cast<int64_t>(pass.squares[i].origin.x / f.side);
-        int64_t y = static_cast<int64_t>(pass.squares[i].origin.y / f.side);
-        EXPECT_TRUE(sameColour(pass.images[i]->pixelBuffer().rgbaAt(128, 128), patternColour(x, y, 6))) << i;
-    }
+    f.expectEveryPatternTileDrawn(*map);
     EXPECT_EQ(f.tileRequests(), 0u);
 }
 

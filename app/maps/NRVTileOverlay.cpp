@@ -50,6 +50,9 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
         return nullptr;
     }
     auto key = cacheKeyForMapRectZoomScale(rect, zoomScale);
+    auto tiles = NRVMapCache::tilesInMapRectZoomScale(rect, zoomScale);
+    std::string quadKey = tiles.empty() ? std::string() : tiles.front()->quadKey().value_or("");
+    std::optional<platform::Value::Data> unkept;
     {
         std::lock_guard lock(m_lock);
         if (zoomScale != m_zoomScale) {
@@ -58,30 +61,27 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
         }
         if (auto cached = cachedImageForKey(key))
             return cached;
-        // A failed tile rests for a while before it is asked for again.
-        auto tiles = NRVMapCache::tilesInMapRectZoomScale(rect, zoomScale);
-        if (!tiles.empty() && tiles.front()->quadKey()) {
-            auto failed = m_failedTiles.find(*tiles.front()->quadKey());
-            if (failed != m_failedTiles.end()) {
-                if (platform::Clock::current().now() - failed->second < kFailedTileRetryInterval)
-                    return nullptr;
-                m_failedTiles.erase(failed);
-            }
-        }
+        if (m_restingTiles.contains(quadKey))
+            return nullptr;
+        if (auto found = m_unkeptTiles.find(quadKey); found != m_unkeptTiles.end())
+            unkept = found->second;
     }
-    auto cache = NRVMapCache::sharedInstance();
-    if (!cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, sharedAs<NRVTileOverlay>()))
-        return nullptr;
-    auto tile = cache->cachedTileForSeriesMapRectZoomScale(m_series, rect, zoomScale);
-    if (!tile || !tile->tileImageData())
-        return nullptr;
+    auto bytes = unkept;
+    if (!bytes) {
+        auto cache = NRVMapCache::sharedInstance();
+        if (!cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(
+                m_series, rect, zoomScale, sharedAs<NRVTileOverlay>()))
+            return nullptr;
+        auto tile = cache->cachedTileForSeriesMapRectZoomScale(m_series, rect, zoomScale);
+        if (!tile || !tile->tileImageData())
+            return nullptr;
+        bytes = tile->tileImageData();
+    }
     // Drawn at the zoom scale, the picture's size in points is its area in map points.
     auto image = platform::Image::imageWithDataWithinLimit(
-        *tile->tileImageData(), PictureLimits::kMapTile, platform::format("the tile cache (%@)", key), zoomScale);
+        *bytes, PictureLimits::kMapTile, platform::format("the tile cache (%@)", key), zoomScale);
     if (!image) {
-        // A kept tile that does not decode (cut short, damaged, or larger than a tile) would fail
-        // at every draw of every later run: it is thrown away and fetched again.
-        cache->discardTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, sharedAs<NRVTileOverlay>());
+        tileDidNotDecode(rect, zoomScale, quadKey, !unkept);
         return nullptr;
     }
     if (m_useCache)
@@ -89,18 +89,70 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
     return image;
 }
 
+void NRVTileOverlay::tileDidNotDecode(const NRVMapRect& rect, float zoomScale, const std::string& quadKey, bool wasKept)
+{
+    bool asksAgain = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_unkeptTiles.erase(quadKey))
+            std::erase(m_unkeptOrder, quadKey);
+        // A kept file that does not decode (cut short, damaged, or larger than a tile) would fail
+        // at every draw of every later run: it goes, and is asked for once more. A second failure
+        // rests like a failed fetch.
+        asksAgain = wasKept && m_discardedTiles.insert(quadKey).second;
+        if (!asksAgain)
+            m_restingTiles.insert(quadKey);
+    }
+    if (wasKept) {
+        NRVMapCache::sharedInstance()->discardTileForSeriesMapRectZoomScaleDelegate(
+            m_series, rect, zoomScale, asksAgain ? sharedAs<NRVTileOverlay>() : nullptr);
+    }
+}
+
 void NRVTileOverlay::mapTileReceived(const std::shared_ptr<NRVMapTileData>& tile)
 {
     if (!tile)
         return;
+    auto quadKey = tile->quadKey();
+    // A tile delivered with bytes that the cache could not write is drawn from those bytes: read
+    // from the disk, it would be asked for again at every redraw.
+    bool isUnkept = quadKey && tile->tileImageData() && !NRVMapCache::sharedInstance()->hasKeptTile(*tile);
     float scale = 0;
     {
         std::lock_guard lock(m_lock);
-        if (!tile->tileImageData() && tile->quadKey())
-            m_failedTiles[*tile->quadKey()] = platform::Clock::current().now();
+        if (quadKey && !tile->tileImageData())
+            m_restingTiles.insert(*quadKey);
+        else if (isUnkept)
+            holdUnkeptTileLocked(*quadKey, *tile->tileImageData());
         scale = m_zoomScale;
     }
     m_view->setNeedsDisplayInMapRectZoomScale(tile->mapRect(), scale);
+}
+
+void NRVTileOverlay::holdUnkeptTileLocked(const std::string& quadKey, platform::Value::Data bytes)
+{
+    if (!m_unkeptTiles.contains(quadKey))
+        m_unkeptOrder.push_back(quadKey);
+    m_unkeptTiles[quadKey] = std::move(bytes);
+    while (m_unkeptTiles.size() > kUnkeptTileLimit) {
+        // Let go, it would be fetched again and fail to be kept again: it rests instead.
+        auto oldest = m_unkeptOrder.front();
+        m_unkeptOrder.pop_front();
+        m_unkeptTiles.erase(oldest);
+        m_restingTiles.insert(oldest);
+    }
+}
+
+std::vector<std::string> NRVTileOverlay::restingTiles() const
+{
+    std::lock_guard lock(m_lock);
+    return { m_restingTiles.begin(), m_restingTiles.end() };
+}
+
+std::vector<std::string> NRVTileOverlay::unkeptTiles() const
+{
+    std::lock_guard lock(m_lock);
+    return { m_unkeptOrder.begin(), m_unkeptOrder.end() };
 }
 
 void NRVTileOverlay::cacheImageForKey(std::shared_ptr<platform::Image> image, const std::string& key)

@@ -2,14 +2,17 @@
 
 #include "app/maps/NRVMapCacheDelegate.h"
 #include "app/maps/NRVMapRect.h"
-#include "platform/base/Clock.h"
 #include "platform/base/Object.h"
 #include "platform/map/MapOverlay.h"
+#include "platform/values/Value.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 class NRVImageCacheEntry;
 class NRVMapSeries;
@@ -22,7 +25,12 @@ class Image;
 // One frame of a weather layer over the whole world, drawn tile by tile by its view. It reads each
 // tile from the map cache, asks the cache for tiles that are not on disk and redraws their area
 // when they come, and keeps a few decoded pictures. The map view draws it from its drawing threads:
-// the picture cache, the zoom scale and the failed tiles are guarded by the overlay's lock.
+// the picture cache, the zoom scale and the tile states are guarded by the overlay's lock.
+//
+// No tile is ever asked for in a loop. A tile the cache could not keep (a full disk) is drawn from
+// the bytes it was delivered with. A tile whose fetch failed, or whose picture does not decode,
+// rests until the layer's next refresh, which makes a new overlay; a kept file that does not
+// decode is removed and asked for once more.
 class NRVTileOverlay : public platform::Object, public platform::MapOverlay, public NRVMapCacheDelegate {
     PLATFORM_OBJECT(NRVTileOverlay, platform::Object)
 public:
@@ -30,8 +38,9 @@ public:
     // worth).
     static constexpr size_t kImageCacheLimit = 13;
     static constexpr size_t kImageCacheByteBudget = 4 * 1024 * 1024;
-    // A tile whose fetch failed is asked for again at a redraw this long after the failure.
-    static constexpr platform::TimeInterval kFailedTileRetryInterval = 30;
+    // Delivered tiles the cache could not keep whose bytes are held for drawing; one let go past
+    // this rests like a failed tile.
+    static constexpr size_t kUnkeptTileLimit = 64;
 
     // The rectangle is not used: the overlay covers the world.
     static std::shared_ptr<NRVTileOverlay> createWithMapRectAndSeriesAlpha(
@@ -57,11 +66,18 @@ public:
     void clearImageCache();
     size_t imageCacheCount() const;
     size_t imageCacheByteCount() const;
+    // Quadkeys of the tiles that rest until the layer's next refresh, and of those drawn from the
+    // bytes they were delivered with.
+    std::vector<std::string> restingTiles() const;
+    std::vector<std::string> unkeptTiles() const;
     // "{{x, y}, {width, height}}:scale", one decimal for the area, six for the scale.
     static std::string cacheKeyForMapRectZoomScale(const NRVMapRect&, float zoomScale); // cacheKeyForMapRect:zoomScale:
 
 private:
     size_t imageCacheByteCountLocked() const;
+    void holdUnkeptTileLocked(const std::string& quadKey, platform::Value::Data);
+    // The picture of a tile did not decode: it rests, and a kept file of it goes.
+    void tileDidNotDecode(const NRVMapRect&, float zoomScale, const std::string& quadKey, bool wasKept);
 
     mutable std::recursive_mutex m_lock;
     std::shared_ptr<NRVMapSeries> m_series;
@@ -69,6 +85,10 @@ private:
     std::shared_ptr<NRVTileOverlayView> m_view;
     float m_zoomScale { 0 };
     bool m_useCache { true };
-    // Quadkeys of tiles whose fetch failed, with the time of the failure.
-    std::map<std::string, platform::TimeInterval> m_failedTiles;
+    std::set<std::string> m_restingTiles;
+    // Tiles whose kept file did not decode and that were asked for once more.
+    std::set<std::string> m_discardedTiles;
+    // Bytes of the tiles the cache could not keep, and their quadkeys oldest first.
+    std::map<std::string, platform::Value::Data> m_unkeptTiles;
+    std::deque<std::string> m_unkeptOrder;
 };

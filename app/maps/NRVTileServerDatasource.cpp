@@ -6,6 +6,7 @@
 #include "app/services/NRVMainBundle.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/graphics/WholePicture.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/TransportError.h"
@@ -123,7 +124,7 @@ void NRVTileServerDatasource::requestForSeriesListDidFinish(const std::string& b
 bool NRVTileServerDatasource::isUsableTileData(std::span<const uint8_t> bytes)
 {
     return platform::sniffImageFormat(bytes) == platform::ImageFormat::PNG
-        && PictureLimits::isKeepable(bytes, PictureLimits::kMapTile);
+        && platform::isWholePicture(bytes, PictureLimits::kMapTile);
 }
 
 std::optional<std::string> NRVTileServerDatasource::tileAddress(const std::string& layerName,
@@ -223,7 +224,8 @@ void NRVTileServerDatasource::requestForTileDataDidFinishWithCallbackObj(
     int status = statusCode(operation);
     auto body = operation.responseData();
     // Only a whole PNG of a tile's size is a tile; anything else under status 200 (an error page,
-    // a picture cut short, a huge picture) counts as a failed try.
+    // a picture cut short or damaged so that it does not decode, a huge picture) counts as a
+    // failed try.
     auto bytes = std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size());
     if (status == 200 && isUsableTileData(bytes)) {
         finishTileRequest(request, userInfo, Value::Data(body.begin(), body.end()));

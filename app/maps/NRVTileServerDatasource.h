@@ -39,9 +39,9 @@ struct NRVTileDelivery {
 //
 // A tile address is fetched once at a time: a caller asking for an address already in flight
 // sends nothing and is answered with the same result, after the callers before it. A tile that
-// fails (any status but 200, a body that is not a PNG, or a transport failure) is asked once more
-// at the same address, then delivered without image bytes. Layer names, dates and quadkeys are
-// escaped where they enter an address.
+// fails (any status but 200, a body that is not a whole PNG, or a transport failure) is asked
+// once more at the same address, then delivered without image bytes. Layer names, dates and
+// quadkeys are escaped where they enter an address.
 class NRVTileServerDatasource : public platform::Object {
     PLATFORM_OBJECT(NRVTileServerDatasource, platform::Object)
 public:
@@ -89,8 +89,8 @@ public:
     NRVTileServerDatasource& operator=(const NRVTileServerDatasource&) = delete;
     static std::shared_ptr<NRVTileServerDatasource> create();
 
-    // Whether downloaded bytes are a tile worth keeping: a whole PNG (its chunks run to IEND) no
-    // larger than a tile.
+    // Whether downloaded bytes are a tile worth keeping: a whole PNG (its chunks run to IEND and
+    // it decodes) no larger than a tile.
     static bool isUsableTileData(std::span<const uint8_t>);
 
     // Every call sends a request; the action gets the parsed configuration, or nothing when the

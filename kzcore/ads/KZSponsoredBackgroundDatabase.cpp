@@ -11,7 +11,7 @@
 #include "platform/base/SafeFileName.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
-#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/WholePicture.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
@@ -105,10 +105,12 @@ KZSponsoredBackgroundDatabase::getBackgroundImageWithIconCodeTimeOfDaySuppressSp
         || timeOfDay == KZSponsoredBackgroundDefaultImageTimeOfDayNight);
     auto set = defaultImageForIconCode(iconCode);
     if (!suppress && m_database) {
-        if (auto row = getCampaignBackgroundForConditionAndDate(conditionText(iconCode), dateForLocation)) {
-            auto bytes = row->optionalData("image");
-            auto campaign = KZSponsoredBackgroundImage::initCampaignImageWithData(bytes.value_or(Value::Data {}),
-                row->optionalString("onclickurl"), row->optionalString("beaconurl"), row->optionalString("imageid"));
+        auto row = getCampaignBackgroundForConditionAndDate(conditionText(iconCode), dateForLocation);
+        auto bytes = row ? row->optionalData("image") : std::nullopt;
+        auto imageId = row ? row->optionalString("imageid") : std::nullopt;
+        if (bytes && imageId && keepsWholeImage(*imageId, *bytes)) {
+            auto campaign = KZSponsoredBackgroundImage::initCampaignImageWithData(
+                std::move(*bytes), row->optionalString("onclickurl"), row->optionalString("beaconurl"), imageId);
             // Day and night share the campaign picture; the mask is the condition's own.
             if (set)
                 campaign->setMaskPath(set->maskPath());
@@ -485,7 +487,7 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
         return;
     }
     auto imageId = *image->imageId();
-    if (alreadyHaveImage(imageId)) {
+    if (alreadyHaveImage(imageId) && storedImageIsWhole(imageId)) {
         loadAllCampaignDataForImageId(campaign, imageId);
         return;
     }
@@ -552,8 +554,10 @@ void KZSponsoredBackgroundDatabase::downloadFinished(const std::string& imageId,
     if (!files->removeItemAtPath(file, &removal))
         platform::logFormat("Failed to delete temp file:%@", removal.description);
 
-    if (!bytes || !platform::readImageHeader(*bytes)) {
-        platform::logFormat("Campaign image %@ is not a PNG or JPEG picture; not stored", imageId);
+    // Only a whole picture is stored: one cut short would be shown half grey, and one that does not
+    // decode never shown, at every start.
+    if (!bytes || !platform::isWholePicture(*bytes)) {
+        platform::logFormat("Campaign image %@ is not a whole PNG or JPEG picture; not stored", imageId);
         m_pendingDownloads.erase(imageId);
         return;
     }
@@ -569,7 +573,9 @@ void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imag
     // The bytes and the rows that wait on them go in together.
     platform::SQLiteTransaction transaction(*m_database);
     // Bytes stored meanwhile under the same id (a primary-key conflict) serve as well.
-    if (!execute(kInsertImage, { Value(imageId), Value(bytes) }) && !m_database->lastErrorIsConstraintFailure()) {
+    if (execute(kInsertImage, { Value(imageId), Value(bytes) }))
+        m_wholeImageIds.insert(imageId);
+    else if (!m_database->lastErrorIsConstraintFailure()) {
         platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
         return;
     }
@@ -577,8 +583,35 @@ void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imag
         if (entry.generation == m_loadGeneration)
             loadAllCampaignDataForImageId(entry.campaign, imageId);
     }
-    if (transaction.isOpen() && !transaction.commit())
+    if (transaction.isOpen() && !transaction.commit()) {
         platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+        m_wholeImageIds.erase(imageId);
+    }
+}
+
+bool KZSponsoredBackgroundDatabase::storedImageIsWhole(const std::string& imageId)
+{
+    if (m_wholeImageIds.contains(imageId))
+        return true;
+    auto row = getCampaignBackgroundForId(imageId);
+    return keepsWholeImage(imageId, row ? row->optionalData("image").value_or(Value::Data {}) : Value::Data {});
+}
+
+bool KZSponsoredBackgroundDatabase::keepsWholeImage(const std::string& imageId, const Value::Data& bytes)
+{
+    if (m_wholeImageIds.contains(imageId))
+        return true;
+    if (platform::isWholePicture(bytes)) {
+        m_wholeImageIds.insert(imageId);
+        return true;
+    }
+    // Stored by an earlier run that took pictures by their header: it would be shown half grey, or
+    // not at all, at every start. Without its bytes the picture is fetched again by the next load
+    // that names it.
+    platform::logFormat("Stored campaign image %@ is not a whole picture; dropped to be fetched again", imageId);
+    if (!execute(kDeleteImage, { Value(imageId) }))
+        platform::logFormat("Failed to delete image: %@", m_database->lastErrorMessage());
+    return false;
 }
 
 void KZSponsoredBackgroundDatabase::loadAllCampaignDataForImageId(
@@ -658,7 +691,7 @@ std::shared_ptr<KZSponsoredBackgroundImage> KZSponsoredBackgroundDatabase::backg
     if (!row)
         return nullptr;
     auto bytes = row->optionalData("image");
-    if (!bytes)
+    if (!bytes || !keepsWholeImage(*imageId, *bytes))
         return nullptr;
     std::optional<std::string> clickURL;
     std::optional<std::string> beaconURL;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ public:
     static constexpr const char* kSelectImageId = "select imageid from CampaignBackgroundImages where imageid = ?";
     static constexpr const char* kInsertImage = "insert into CampaignBackgroundImages (imageid, image) values (?,?)";
     static constexpr const char* kSelectImage = "select imageid, image from CampaignBackgroundImages where imageid = ?";
+    static constexpr const char* kDeleteImage = "delete from CampaignBackgroundImages where imageid = ?";
     static constexpr const char* kSelectCampaignAddresses
         = "select onclickurl, beaconurl from CampaignBackgrounds where imageid = ? order by rowid limit 1";
     static constexpr const char* kSelectCampaignBackground
@@ -141,6 +143,10 @@ private:
     bool reloadPutOff();
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
+    // Whether the bytes stored under the id are a whole picture; those that are not (cut short or
+    // damaged by an earlier run) are deleted, so the picture is fetched again.
+    bool storedImageIsWhole(const std::string& imageId);
+    bool keepsWholeImage(const std::string& imageId, const platform::Value::Data&);
 
     struct Waiting {
         std::shared_ptr<KZSponsoredBackgroundCampaign> campaign;
@@ -155,5 +161,7 @@ private:
     // One download per image id; every campaign of a load that wants the picture waits on it.
     std::map<std::string, std::vector<Waiting>> m_pendingDownloads;
     uint64_t m_loadGeneration { 0 };
+    // Ids whose stored bytes were found whole in this run: each picture is decoded once to check.
+    std::set<std::string> m_wholeImageIds;
     uint64_t m_statementCount { 0 };
 };

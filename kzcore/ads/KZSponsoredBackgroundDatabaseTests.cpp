@@ -6,6 +6,8 @@
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/testing/DamagedPictures.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 #include "tools/sampleservice/SampleCampaignRoutes.h"
@@ -256,7 +258,7 @@ TEST(KZSponsoredBackgroundDatabase, RefusesWhatDownloadedDataMustNotDo)
     auto download = f.transport->lastRequest()->identifier;
     f.transport->respond(download, answer);
     f.env.runUntilIdle();
-    EXPECT_TRUE(f.env.log().contains("Campaign image ../../y is not a PNG or JPEG picture; not stored"));
+    EXPECT_TRUE(f.env.log().contains("Campaign image ../../y is not a whole PNG or JPEG picture; not stored"));
     EXPECT_TRUE(f.rows().empty());
     EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages").empty());
     for (auto& entry : std::filesystem::directory_iterator(privateDocuments))
@@ -271,6 +273,81 @@ TEST(KZSponsoredBackgroundDatabase, RefusesWhatDownloadedDataMustNotDo)
     f.env.runUntilIdle();
     EXPECT_TRUE(f.env.log().contains("Failed to insert image: no such table: CampaignBackgroundImages"));
     EXPECT_TRUE(f.rows().empty());
+}
+
+TEST(KZSponsoredBackgroundDatabase, KeepsOnlyWholePicturesAndFetchesAStoredOneThatIsNotWholeAgain)
+{
+    Fixture f(false);
+    f.open().loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+    auto whole = jpeg("whole");
+    auto png = platform::encodePNG(platform::PixelBuffer(32, 48));
+    const std::string cut = [&] {
+        auto bytes = platform::cutPicture(std::vector<uint8_t>(whole.begin(), whole.end()));
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    const std::string undecodable = [&] {
+        auto bytes = platform::undecodablePNG(png);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    // "cut" serves rain (icon code 11), "damaged" clear skies (icon code 31).
+    auto document = campaignJSON("c1", {},
+        R"(,"images":[{"id":"cut","cnd":"rain","startTime":"000000","endTime":"235959","imageUrlLg":"http://127.0.0.1/lg/cut.jpg"},)"
+        R"({"id":"damaged","cnd":"clr","startTime":"000000","endTime":"235959","imageUrlLg":"http://127.0.0.1/lg/damaged.jpg"}])");
+    auto answerEach = [&f](const std::string& cutBody, const std::string& damagedBody) {
+        auto pending = f.transport->pendingRequests();
+        ASSERT_EQ(2u, pending.size());
+        for (auto& request : pending) {
+            FakeTransport::Answer answer;
+            answer.body = request.request.url().path() == "/lg/cut.jpg" ? cutBody : damagedBody;
+            f.transport->respond(request.identifier, answer);
+        }
+        f.env.runUntilIdle();
+    };
+    auto shownFor = [&f](int32_t iconCode) {
+        auto found = f.store->getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(
+            iconCode, KZSponsoredBackgroundDefaultImageTimeOfDayDay, false, std::nullopt);
+        return found && !found->isDefault() ? found->imageName().value_or("?") : std::string("default");
+    };
+
+    // Downloaded cut short, or whole-looking but undecodable: neither is stored nor shown.
+    f.load({ document });
+    answerEach(cut, undecodable);
+    EXPECT_TRUE(f.env.log().contains("Campaign image cut is not a whole PNG or JPEG picture; not stored"));
+    EXPECT_TRUE(f.env.log().contains("Campaign image damaged is not a whole PNG or JPEG picture; not stored"));
+    EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages").empty());
+    EXPECT_EQ("default", shownFor(11));
+    EXPECT_EQ("default", shownFor(31));
+    // The next load of the document asks for both again.
+    f.load({ document });
+    answerEach(whole, std::string(png.begin(), png.end()));
+    EXPECT_EQ(4u, f.transport->requestCount());
+    EXPECT_EQ("cut", shownFor(11));
+    EXPECT_EQ("damaged", shownFor(31));
+
+    // Pictures stored by an earlier run that took them by their header alone.
+    {
+        auto writer = platform::SQLiteDatabase::open(
+            KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        auto bytes = [](const std::string& text) { return Value(Value::Data(text.begin(), text.end())); };
+        ASSERT_TRUE(writer->execute(
+            "update CampaignBackgroundImages set image = ? where imageid = 'cut'", { bytes(cut) }));
+        ASSERT_TRUE(writer->execute(
+            "update CampaignBackgroundImages set image = ? where imageid = 'damaged'", { bytes(undecodable) }));
+    }
+    f.store = nullptr;
+    auto& restarted = f.open();
+    restarted.loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+    // Found by a look-up before the document is taken again: not shown, and dropped.
+    EXPECT_EQ("default", shownFor(11));
+    EXPECT_FALSE(restarted.backgroundImageWithImageId(std::string("damaged")));
+    EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages").empty());
+    EXPECT_TRUE(f.env.log().contains("Stored campaign image cut is not a whole picture; dropped to be fetched again"));
+    // The start's load fetches both again, and the whole pictures are shown.
+    f.load({ document });
+    answerEach(whole, std::string(png.begin(), png.end()));
+    EXPECT_EQ(6u, f.transport->requestCount());
+    EXPECT_EQ("cut", shownFor(11));
+    EXPECT_EQ("damaged", shownFor(31));
 }
 
 TEST(KZSponsoredBackgroundDatabase, HealsMissingTablesAndDamagedFilesAndSurvivesAFailedOpen)
@@ -455,7 +532,7 @@ TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
         KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(pageElements->at(0)) });
     ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
     EXPECT_TRUE(f.rows().empty());
-    EXPECT_TRUE(f.env.log().contains("Campaign image sample-page is not a PNG or JPEG picture; not stored"));
+    EXPECT_TRUE(f.env.log().contains("Campaign image sample-page is not a whole PNG or JPEG picture; not stored"));
     platform::Transport::setShared(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "kzcore/ads/KZSponsoredBackgroundDatabase.h"
 #include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -12,6 +13,13 @@ using platform::Value;
 
 // 2025-06-15 in GMT, the device's zone in these tests.
 constexpr double kMidnight = TestEnvironment::kStartDate - 12 * 3600;
+
+// The bytes every stored row's picture holds: the store shows only whole pictures.
+const Value::Data& storedPicture()
+{
+    static const Value::Data bytes = platform::encodePNG(platform::PixelBuffer(4, 6));
+    return bytes;
+}
 
 struct Row {
     const char* imageId;
@@ -41,7 +49,7 @@ struct Fixture {
             KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
         auto text = [](const std::optional<std::string>& value) { return value ? Value(*value) : Value(); };
         for (auto& row : rows) {
-            file->execute(KZSponsoredBackgroundDatabase::kInsertImage, { Value(row.imageId), Value(Value::Data { 1, 2, 3 }) });
+            file->execute(KZSponsoredBackgroundDatabase::kInsertImage, { Value(row.imageId), Value(storedPicture()) });
             ASSERT_TRUE(file->execute(KZSponsoredBackgroundDatabase::kInsertCampaign,
                 { Value(row.imageId), text(row.startDate), text(row.endDate), text(row.startTime), text(row.endTime),
                     Value(row.condition), Value(std::string("http://127.0.0.1/click/") + row.imageId),
@@ -158,7 +166,7 @@ TEST(KZSponsoredBackgroundSelection, ACampaignResultCarriesTheConditionsMaskByNi
     EXPECT_EQ("rain-a", night->imageName().value_or(""));
     EXPECT_EQ("6_mask.png", night->maskPath().value_or(""));
     EXPECT_EQ("http://127.0.0.1/click/rain-a", night->clickURL().value_or(""));
-    EXPECT_EQ((Value::Data { 1, 2, 3 }), night->imageData().value_or(Value::Data {}));
+    EXPECT_EQ(storedPicture(), night->imageData().value_or(Value::Data {}));
     auto day = f.lookUp(11, 9 * 3600, 0);
     EXPECT_EQ(night->imageData(), day->imageData());
     EXPECT_FALSE(day->imagePath());

@@ -15,6 +15,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/WholePicture.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/location/Geocoder.h"
 #include "platform/net/DataRequestOperation.h"
@@ -44,6 +45,20 @@ bool isHTTPAddress(const std::optional<std::string>& address)
     auto url = address ? platform::URL::create(*address) : std::nullopt;
     auto scheme = url ? platform::lowercaseString(url->scheme().value_or("")) : std::string();
     return scheme == "http" || scheme == "https";
+}
+
+// The picture of a stored file when it is whole. A file that is not (damaged since it was written)
+// is removed: the picture then counts as not stored and is fetched again when it is asked for.
+std::optional<platform::PixelBuffer> storedPictureAt(const std::string& path)
+{
+    auto files = platform::FileManager::defaultManager();
+    auto bytes = files->contentsAtPath(path);
+    auto pixels = bytes ? platform::decodeWholePicture(*bytes) : std::nullopt;
+    if (!pixels) {
+        platform::logFormat("Stored picture %@ is not a whole picture; removed to be fetched again", path);
+        files->removeItemAtPath(path);
+    }
+    return pixels;
 }
 
 std::vector<std::shared_ptr<LMAsset>> asAssets(const std::vector<std::shared_ptr<platform::ManagedObject>>& objects)
@@ -439,43 +454,55 @@ void LumoService::downloadLMAssetForAssetSizeWithCompletionBlockWithSucessFailur
         fail(serviceError(1, "The picture's file is not in the pictures' folder."));
         return;
     }
-    if (platform::FileManager::defaultManager()->fileExistsAtPath(*path)) {
-        queue->async([asset, image, success] {
-            if (success)
-                success(asset, image);
-        });
+    auto download = [operationQueue = m_imageDownloadOperationQueue, queue, asset, image, success, fail, path = *path,
+                        url] {
+        if (!isHTTPAddress(url)) {
+            fail(serviceError(2, "The picture's address is not an http address."));
+            return;
+        }
+        auto operation = platform::DataRequestOperation::imageRequestOperationWithRequestSuccessFailure(
+            platform::HTTPRequest(*platform::URL::create(*url)),
+            [queue, asset, image, success, fail, path](
+                const platform::HTTPRequest&, const platform::HTTPResponse&, const std::string& bytes) {
+                // Decoding and writing happen off the main thread, on the call's queue.
+                queue->async([asset, image, success, fail, path, bytes] {
+                    // Only a whole picture is kept: one cut short decodes with a grey lower part
+                    // and would be shown so from its file for good.
+                    auto pixels = platform::decodeWholePicture(
+                        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+                    if (!pixels) {
+                        fail(serviceError(3, "The answer is not a whole picture."));
+                        return;
+                    }
+                    auto png = platform::encodePNG(*pixels);
+                    platform::FileError error;
+                    if (!platform::FileManager::defaultManager()->writeDataToPathAtomically(
+                            platform::Value::Data(png.begin(), png.end()), path, true, &error)) {
+                        fail(serviceError(4, error.description));
+                        return;
+                    }
+                    if (success)
+                        success(asset, image);
+                });
+            },
+            [fail](const platform::HTTPRequest&, const std::optional<platform::HTTPResponse>&,
+                const platform::Error& error) { fail(error); });
+        operationQueue->addOperation(operation);
+    };
+    if (!platform::FileManager::defaultManager()->fileExistsAtPath(*path)) {
+        download();
         return;
     }
-    if (!isHTTPAddress(url)) {
-        fail(serviceError(2, "The picture's address is not an http address."));
-        return;
-    }
-    auto operation = platform::DataRequestOperation::imageRequestOperationWithRequestSuccessFailure(
-        platform::HTTPRequest(*platform::URL::create(*url)),
-        [queue, asset, image, success, fail, path = *path](
-            const platform::HTTPRequest&, const platform::HTTPResponse&, const std::string& bytes) {
-            // Decoding and writing happen off the main thread, on the call's queue.
-            queue->async([asset, image, success, fail, path, bytes] {
-                auto pixels = platform::decodeImage(
-                    std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-                if (!pixels) {
-                    fail(serviceError(3, "The answer is not a picture."));
-                    return;
-                }
-                auto png = platform::encodePNG(*pixels);
-                platform::FileError error;
-                if (!platform::FileManager::defaultManager()->writeDataToPathAtomically(
-                        platform::Value::Data(png.begin(), png.end()), path, true, &error)) {
-                    fail(serviceError(4, error.description));
-                    return;
-                }
-                if (success)
-                    success(asset, image);
-            });
-        },
-        [fail](const platform::HTTPRequest&, const std::optional<platform::HTTPResponse>&,
-            const platform::Error& error) { fail(error); });
-    m_imageDownloadOperationQueue->addOperation(operation);
+    // A stored picture is checked on the call's queue; one that is not whole goes and is fetched
+    // again.
+    queue->async([asset, image, success, path = *path, download] {
+        if (!storedPictureAt(path)) {
+            download();
+            return;
+        }
+        if (success)
+            success(asset, image);
+    });
 }
 
 void LumoService::cancelImageDownloads() { m_imageDownloadOperationQueue->cancelAllOperations(); }
@@ -494,7 +521,8 @@ std::shared_ptr<platform::Image> LumoService::bestAvailableImageForAsset(const s
         auto& names = bestSizeNames();
         if (!size || std::find(names.begin(), names.end(), *size) == names.end())
             return nullptr;
-        return platform::Image::imageWithContentsOfFile(*path);
+        if (auto pixels = storedPictureAt(*path))
+            return platform::Image::imageWithPixels(std::move(*pixels));
     }
     return nullptr;
 }

@@ -14,6 +14,7 @@
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/testing/DamagedPictures.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/AlertView.h"
 
@@ -313,7 +314,7 @@ TEST_F(PhotoService, PicturesAreDownloadedOnceAndOnlyIntoTheirFolder)
     auto asset = storedAsset("storms", "Hail");
     auto fresh = addImage(asset, "thumb320X240", std::string("http://127.0.0.1/p/320.jpg"));
     auto present = addImage(asset, "thumb100X75", std::string("http://127.0.0.1/p/100.jpg"));
-    writeFile(*present->filePath(), "stored");
+    writeFile(*present->filePath(), pngBytes());
     addImage(asset, "thumb160X120", std::string("http://127.0.0.1/p/160.jpg"), std::string("/tmp/elsewhere.jpg"));
     addImage(asset, "thumb420X315", std::string("file:///etc/passwd"));
 
@@ -357,6 +358,58 @@ TEST_F(PhotoService, PicturesAreDownloadedOnceAndOnlyIntoTheirFolder)
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(LMImage::assetsFolder()))
         ++files;
     EXPECT_EQ(files, 2u);
+}
+
+TEST_F(PhotoService, OnlyWholePicturesAreKeptAndADamagedStoredOneIsFetchedAgain)
+{
+    std::vector<std::string> results;
+    auto success = [&](const std::shared_ptr<LMAsset>&, const std::shared_ptr<LMImage>& image) {
+        results.push_back("success " + image->resolutionString().value_or(""));
+    };
+    auto failure = [&](const std::shared_ptr<LMAsset>&, const std::optional<platform::Error>&) {
+        results.push_back("failure");
+    };
+    platform::PixelBuffer pixels(40, 30);
+    auto jpeg = platform::encodeJPEG(pixels, 0.8);
+    auto whole = std::string(jpeg.begin(), jpeg.end());
+    auto png = pngBytes();
+    auto cut = platform::cutPicture(jpeg);
+    auto undecodable = platform::undecodablePNG(std::vector<uint8_t>(png.begin(), png.end()));
+    auto asset = storedAsset("storms", "Hail");
+    auto image = addImage(asset, "thumb320X240", std::string("http://127.0.0.1/p/320.jpg"));
+    auto respond = [this](std::string body) {
+        platform::FakeTransport::Answer picture;
+        picture.body = std::move(body);
+        picture.headers.set("Content-Type", "image/jpeg");
+        env.transport()->respond(env.transport()->lastRequest()->identifier, picture);
+        env.runUntilIdle();
+    };
+
+    // A cut answer and one that reaches its end but does not decode are not kept.
+    for (auto& broken : { std::string(cut.begin(), cut.end()), std::string(undecodable.begin(), undecodable.end()) }) {
+        service->downloadLMAssetForAssetSizeWithCompletionBlockWithSucessFailure(asset, "thumb320X240", success, failure);
+        env.runUntilIdle();
+        respond(broken);
+        EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(*image->filePath()));
+    }
+    EXPECT_EQ(results, (std::vector<std::string> { "failure", "failure" }));
+
+    // A stored file that is no longer a whole picture goes, and the picture is fetched again.
+    results.clear();
+    writeFile(*image->filePath(), png.substr(0, png.size() / 2));
+    EXPECT_FALSE(service->bestAvailableImageForAsset(asset));
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(*image->filePath()));
+    writeFile(*image->filePath(), png.substr(0, png.size() / 2));
+    size_t requests = env.transport()->requestCount();
+    service->downloadLMAssetForAssetSizeWithCompletionBlockWithSucessFailure(asset, "thumb320X240", success, failure);
+    env.runUntilIdle();
+    ASSERT_EQ(env.transport()->requestCount(), requests + 1);
+    respond(whole);
+    EXPECT_EQ(results, (std::vector<std::string> { "success thumb320X240" }));
+    auto stored = service->bestAvailableImageForAsset(asset);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pixelBuffer().width, 40);
+    EXPECT_TRUE(env.log().contains("is not a whole picture; removed to be fetched again"));
 }
 
 TEST_F(PhotoService, TheBestPictureIsTheFirstStoredOneOfAKnownSize)
