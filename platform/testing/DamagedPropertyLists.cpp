@@ -1,5 +1,6 @@
 #include "platform/testing/DamagedPropertyLists.h"
 
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/PropertyList.h"
 
 namespace platform {
@@ -24,6 +25,39 @@ std::string binaryListWithNulKeyInHeader()
     return bytes + trailer;
 }
 
+namespace {
+
+    // {"PV3APIKey": 2^63}, the number in the 16 bytes other writers keep large unsigned numbers in.
+    std::string unsignedPastSignedRange()
+    {
+        std::string bytes = "bplist00";
+        bytes += std::string("\xd1\x01\x02", 3);
+        char keyOffset = static_cast<char>(bytes.size());
+        bytes += "\x59PV3APIKey";
+        char numberOffset = static_cast<char>(bytes.size());
+        bytes += '\x14' + std::string(8, '\0') + '\x80' + std::string(7, '\0');
+        char tableOffset = static_cast<char>(bytes.size());
+        bytes += std::string { '\x08', keyOffset, numberOffset };
+        std::string trailer(32, '\0');
+        trailer[6] = 1; // offset size
+        trailer[7] = 1; // reference size
+        trailer[15] = 3; // object count
+        trailer[31] = tableOffset;
+        return bytes + trailer;
+    }
+
+} // namespace
+
+std::string deeplyNestedBinaryList(size_t depth)
+{
+    BinaryPropertyListWriter writer;
+    auto inner = writer.addArray({});
+    for (size_t level = 1; level < depth; ++level)
+        inner = writer.addArray({ inner });
+    auto key = *writer.addString("PV3APIKey");
+    return writer.finish(writer.addDictionary({ key }, { inner }));
+}
+
 std::vector<DamagedPropertyList> damagedPropertyLists()
 {
     auto sound = *PropertyList::write(
@@ -35,6 +69,8 @@ std::vector<DamagedPropertyList> damagedPropertyLists()
         { "truncated", std::string(reinterpret_cast<const char*>(sound.data()), sound.size() / 2) },
         { "array root", std::string(reinterpret_cast<const char*>(array.data()), array.size()) },
         { "garbage", "not a property list" },
+        { "nested 100000 deep", deeplyNestedBinaryList(100000) },
+        { "unsigned 2^63", unsignedPastSignedRange() },
     };
 }
 
