@@ -440,7 +440,8 @@ struct BinaryPropertyListReader::ValueReading {
     }
 };
 
-std::optional<Value> BinaryPropertyListReader::value(uint64_t index, std::string* errorDescription, Objects objects) const
+std::optional<Value> BinaryPropertyListReader::value(
+    uint64_t index, std::string* errorDescription, Objects objects) const
 {
     ValueReading reading;
     reading.open.assign(m_objectCount, false);

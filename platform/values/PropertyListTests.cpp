@@ -164,16 +164,19 @@ namespace {
             std::string xml;
         };
         const Case refused[] = {
-            { "2^63", binaryListOf("\x14" + zero + bigEndian(uint64_t(1) << 63)), "<integer>9223372036854775808</integer>" },
+            { "2^63", binaryListOf("\x14" + zero + bigEndian(uint64_t(1) << 63)),
+                "<integer>9223372036854775808</integer>" },
             { "2^64 - 1", binaryListOf("\x14" + zero + ones), "<integer>18446744073709551615</integer>" },
             { "2^64", binaryListOf("\x14" + bigEndian(1) + zero), "<integer>18446744073709551616</integer>" },
             { "-2^63 - 1", binaryListOf("\x14" + ones + bigEndian(~(uint64_t(1) << 63))),
                 "<integer>-9223372036854775809</integer>" },
             { "a NaN date", binaryListOf(binaryDate(std::nan(""))), "<date>NaN</date>" },
             { "an infinite date", binaryListOf(binaryDate(INFINITY)), "<date>9999-99-99T99:99:99Z</date>" },
-            { "a lone high surrogate", binaryListOf(std::string("\x62\x00\x61\xd8\x00", 5)), "<string>a&#xD800;</string>" },
+            { "a lone high surrogate", binaryListOf(std::string("\x62\x00\x61\xd8\x00", 5)),
+                "<string>a&#xD800;</string>" },
             { "a lone low surrogate", binaryListOf(std::string("\x61\xdc\x00", 3)), "<string>&#xDC00;</string>" },
-            { "a reversed pair", binaryListOf(std::string("\x62\xdc\x00\xd8\x00", 5)), "<string>&#xDC00;&#xD800;</string>" },
+            { "a reversed pair", binaryListOf(std::string("\x62\xdc\x00\xd8\x00", 5)),
+                "<string>&#xDC00;&#xD800;</string>" },
         };
         for (auto& c : refused) {
             for (auto& bytes : { c.binary, plistDocument(c.xml) }) {
