@@ -5,6 +5,16 @@
 
 namespace platform {
 
+std::string smallBinaryListTrailer(size_t objectCount, size_t tableOffset)
+{
+    std::string trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = static_cast<char>(objectCount);
+    trailer[31] = static_cast<char>(tableOffset);
+    return trailer;
+}
+
 std::string binaryListWithNulKeyInHeader()
 {
     // Object 0 at offset 8 is a dictionary of one entry, key object 1, value object 2. Object 1
@@ -17,12 +27,7 @@ std::string binaryListWithNulKeyInHeader()
     bytes += "\x51x";
     char tableOffset = static_cast<char>(bytes.size());
     bytes += std::string { '\x08', '\x02', valueOffset };
-    std::string trailer(32, '\0');
-    trailer[6] = 1; // offset size
-    trailer[7] = 1; // reference size
-    trailer[15] = 3; // object count
-    trailer[31] = tableOffset;
-    return bytes + trailer;
+    return bytes + smallBinaryListTrailer(3, static_cast<uint8_t>(tableOffset));
 }
 
 namespace {
@@ -38,12 +43,7 @@ namespace {
         bytes += '\x14' + std::string(8, '\0') + '\x80' + std::string(7, '\0');
         char tableOffset = static_cast<char>(bytes.size());
         bytes += std::string { '\x08', keyOffset, numberOffset };
-        std::string trailer(32, '\0');
-        trailer[6] = 1; // offset size
-        trailer[7] = 1; // reference size
-        trailer[15] = 3; // object count
-        trailer[31] = tableOffset;
-        return bytes + trailer;
+        return bytes + smallBinaryListTrailer(3, static_cast<uint8_t>(tableOffset));
     }
 
 } // namespace

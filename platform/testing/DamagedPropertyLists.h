@@ -23,6 +23,9 @@ struct DamagedPropertyList {
 //  - "unsigned 2^63": a binary list holding an integer past the 64-bit signed range.
 std::vector<DamagedPropertyList> damagedPropertyLists();
 
+// The 32-byte trailer of a binary list under 256 bytes, with one-byte offsets and references.
+std::string smallBinaryListTrailer(size_t objectCount, size_t tableOffset);
+
 // The bytes of the first case alone.
 std::string binaryListWithNulKeyInHeader();
 

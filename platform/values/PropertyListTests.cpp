@@ -132,14 +132,9 @@ namespace {
     std::string binaryListOf(std::string object)
     {
         std::string bytes = "bplist00" + object;
-        char tableOffset = static_cast<char>(bytes.size());
+        size_t tableOffset = bytes.size();
         bytes += '\x08';
-        std::string trailer(32, '\0');
-        trailer[6] = 1; // offset size
-        trailer[7] = 1; // reference size
-        trailer[15] = 1; // object count
-        trailer[31] = tableOffset;
-        return bytes + trailer;
+        return bytes + smallBinaryListTrailer(1, tableOffset);
     }
 
     std::string bigEndian(uint64_t value)
