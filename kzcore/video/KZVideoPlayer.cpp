@@ -228,8 +228,8 @@ void KZVideoPlayer::vmapParsed(const platform::URL& vmapAddress, const std::shar
         return;
     }
     auto weakSelf = weakAs<KZVideoPlayer>();
-    auto observer = KZVideoPlayerObserver::initWithVmapDocumentAndDelegateAndViewAndCallback(document, m_delegate,
-        m_companionAdView, [weakSelf](const std::shared_ptr<KZVideoPlayerEventArgs>& args) {
+    auto observer = KZVideoPlayerObserver::initWithVmapDocumentAndDelegateAndViewAndCallback(
+        document, m_delegate, m_companionAdView, [weakSelf](const std::shared_ptr<KZVideoPlayerEventArgs>& args) {
             if (auto self = weakSelf.lock())
                 self->updatePlaybackPoint(args);
         });

@@ -95,7 +95,10 @@ struct RecordingDelegate : KZVideoPlayerDelegate {
         errors.push_back(error);
     }
     void videoHasIssues(const std::vector<std::string>&) override { record("videoHasIssues"); }
-    void displayCompanionAd(const std::vector<std::shared_ptr<KZVMAPCompanion>>&) override { heard("displayCompanionAd"); }
+    void displayCompanionAd(const std::vector<std::shared_ptr<KZVMAPCompanion>>&) override
+    {
+        heard("displayCompanionAd");
+    }
 };
 
 // A player of 320 x 180 at (0, 100) inside a screen-sized parent of the key window, with the
@@ -812,7 +815,8 @@ TEST(KZVideoPlayerTest, ADelegateMayEndThePlayerFromAnyOfItsCallbacks)
             EXPECT_FALSE(fixture.player->moviePlayer());
             EXPECT_FALSE(fixture.player->playerObserver());
             EXPECT_FALSE(fixture.player->timerRunning());
-            EXPECT_EQ(fixture.delegate->events.size(), *eventsWhenEnded) << "the clip went on after its player was deleted";
+            EXPECT_EQ(fixture.delegate->events.size(), *eventsWhenEnded)
+                << "the clip went on after its player was deleted";
         }
     }
 }

@@ -55,8 +55,7 @@ namespace {
         return word;
     }
 
-    template <int CompressionRounds, int FinalizationRounds>
-    uint64_t sipHash(std::string_view bytes, SipHashKey key)
+    template <int CompressionRounds, int FinalizationRounds> uint64_t sipHash(std::string_view bytes, SipHashKey key)
     {
         SipState state(key);
         size_t whole = bytes.size() & ~size_t(7);

@@ -37,7 +37,8 @@ namespace {
     {
         EXPECT_EQ(keyedHash("impression"), keyedHash(std::string("impression")));
         EXPECT_NE(keyedHash("impression"), keyedHash("impressioN"));
-        EXPECT_NE(sipHash13("impression", kVectorKey), sipHash13("impression", { kVectorKey.first + 1, kVectorKey.second }));
+        EXPECT_NE(
+            sipHash13("impression", kVectorKey), sipHash13("impression", { kVectorKey.first + 1, kVectorKey.second }));
         EXPECT_NE(sipHash13(message(15), kVectorKey), sipHash24(message(15), kVectorKey));
     }
 

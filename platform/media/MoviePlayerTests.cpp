@@ -98,14 +98,12 @@ TEST(MoviePlaylist, ReadsOurSubsetAndRefusesEverythingElse)
     }
 
     const char* const refused[] = {
-        "",
-        "hello",
+        "", "hello",
         "#EXTM3U\n#EXTINF:10,a\nseg.ts\n", // no end marker
         "#EXTINF:10,a\nseg.ts\n#EXT-X-ENDLIST\n", // no header
         "#EXTM3U\n#EXTINF:10,a\n#EXT-X-ENDLIST\n", // a segment without its address
         "#EXTM3U\nseg.ts\n#EXT-X-ENDLIST\n", // an address without its length
-        "#EXTM3U\n#EXTINF:-1,a\nseg.ts\n#EXT-X-ENDLIST\n",
-        "#EXTM3U\n#EXTINF:nan,a\nseg.ts\n#EXT-X-ENDLIST\n",
+        "#EXTM3U\n#EXTINF:-1,a\nseg.ts\n#EXT-X-ENDLIST\n", "#EXTM3U\n#EXTINF:nan,a\nseg.ts\n#EXT-X-ENDLIST\n",
         "#EXTM3U\n#EXTINF:1e999,a\nseg.ts\n#EXT-X-ENDLIST\n",
         "#EXTM3U\n#EXT-X-ENDLIST\n#EXTINF:10,a\n", // a segment after the end without its address
     };

@@ -260,9 +260,9 @@ struct XMLParser::Run {
             decoded.clear();
             if (!utf32->decode(std::string_view(bytes, length), decoded) || (isFinal && !utf32->isAtCharacterEnd())) {
                 if (!owner.m_error)
-                    owner.m_error = XMLParseError { XMLParseError::internalError,
-                        "The document is not well-formed UTF-32.", XML_GetCurrentLineNumber(expat),
-                        XML_GetCurrentColumnNumber(expat) + 1 };
+                    owner.m_error
+                        = XMLParseError { XMLParseError::internalError, "The document is not well-formed UTF-32.",
+                              XML_GetCurrentLineNumber(expat), XML_GetCurrentColumnNumber(expat) + 1 };
                 return false;
             }
             bytes = decoded.data();

@@ -224,8 +224,14 @@ TEST(XMLParser, ReadsDocumentsInTheEncodingsTheyDeclare)
         const char* utf8;
     };
     const Case cases[] = {
-        { "windows-1252", "\x80" "caf\xe9 \x93q\x94", "€café “q”" },
-        { "ISO-8859-2", "\xb3\xf3" "d\xbc", "łódź" },
+        { "windows-1252",
+            "\x80"
+            "caf\xe9 \x93q\x94",
+            "€café “q”" },
+        { "ISO-8859-2",
+            "\xb3\xf3"
+            "d\xbc",
+            "łódź" },
         { "ISO-8859-15", "\xa4", "€" },
         { "KOI8-R", "\xd0\xd2\xc9\xd7\xc5\xd4", "привет" },
         { "Big5", "\xa4\xa4\xa4\xe5", "中文" },
@@ -237,7 +243,8 @@ TEST(XMLParser, ReadsDocumentsInTheEncodingsTheyDeclare)
     for (auto& c : cases) {
         auto document = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><a t=\"" + c.text + "\">"
             + c.text + "</a>";
-        EXPECT_EQ(eventsOf(document), (Events { "begin", std::string("<a t=") + c.utf8 + ">", std::string("'") + c.utf8 + "'", "</a>", "end" }))
+        EXPECT_EQ(eventsOf(document),
+            (Events { "begin", std::string("<a t=") + c.utf8 + ">", std::string("'") + c.utf8 + "'", "</a>", "end" }))
             << c.encoding;
     }
 

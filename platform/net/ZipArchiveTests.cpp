@@ -68,7 +68,8 @@ std::string storedArchive(const std::vector<StoredEntry>& entries)
         auto zip64Field = littleEndian(1, 2) + littleEndian(16, 2) + littleEndian(size, 8) + littleEndian(size, 8);
         std::string unicodeField;
         if (!entry.unicodeName.empty()) {
-            auto nameCRC = crc32(0, reinterpret_cast<const Bytef*>(entry.name.data()), static_cast<uInt>(entry.name.size()));
+            auto nameCRC
+                = crc32(0, reinterpret_cast<const Bytef*>(entry.name.data()), static_cast<uInt>(entry.name.size()));
             unicodeField = littleEndian(0x7075, 2) + littleEndian(5 + entry.unicodeName.size(), 2) + '\x01'
                 + littleEndian(nameCRC, 4) + entry.unicodeName;
         }
@@ -76,7 +77,9 @@ std::string storedArchive(const std::vector<StoredEntry>& entries)
         bool isCentralZip64 = entry.zip64 == StoredEntry::Zip64::Everywhere;
         auto localExtra = (isLocalZip64 ? zip64Field : "") + unicodeField;
         auto centralExtra = (isCentralZip64 ? zip64Field : "") + unicodeField;
-        auto sizes = [&](bool isZip64) { return littleEndian(isZip64 ? 0xFFFFFFFF : size, 4) + littleEndian(isZip64 ? 0xFFFFFFFF : size, 4); };
+        auto sizes = [&](bool isZip64) {
+            return littleEndian(isZip64 ? 0xFFFFFFFF : size, 4) + littleEndian(isZip64 ? 0xFFFFFFFF : size, 4);
+        };
         uint64_t offset = bytes.size();
         bytes += "PK\x03\x04" + littleEndian(45, 2) + littleEndian(0, 2) + littleEndian(0, 2) + littleEndian(0, 4)
             + littleEndian(crc, 4) + sizes(isLocalZip64) + littleEndian(entry.name.size(), 2)

@@ -55,8 +55,7 @@ std::optional<Date> dateFromFeedText(const std::string& text, FeedType type)
 // the document binds their namespace to; the RDF and Dublin Core elements by their usual prefix;
 // any other element as it is written, so that an Atom link inside an RSS channel, say, is not
 // taken for the channel's own link.
-std::string feedNameOf(
-    const std::string& localName, const std::string& namespaceURI, const std::string& qualifiedName,
+std::string feedNameOf(const std::string& localName, const std::string& namespaceURI, const std::string& qualifiedName,
     const std::string& rootNamespace)
 {
     static constexpr std::string_view kRDFNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
@@ -72,7 +71,8 @@ std::string feedNameOf(
         return "rdf:" + localName;
     if (namespaceURI == kDublinCoreNamespace)
         return "dc:" + localName;
-    if (namespaceURI == rootNamespace || std::find(std::begin(kFeedNamespaces), std::end(kFeedNamespaces), namespaceURI) != std::end(kFeedNamespaces))
+    if (namespaceURI == rootNamespace
+        || std::find(std::begin(kFeedNamespaces), std::end(kFeedNamespaces), namespaceURI) != std::end(kFeedNamespaces))
         return localName;
     return qualifiedName;
 }

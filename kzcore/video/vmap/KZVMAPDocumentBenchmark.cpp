@@ -79,7 +79,8 @@ std::string entriesDocument(const std::vector<std::string>& keys)
 }
 
 // The characters keys are made of here: printable, and none that must be escaped in an attribute.
-constexpr std::string_view kKeyCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%()*+,-./:;=?@[]^_`{|}~";
+constexpr std::string_view kKeyCharacters
+    = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%()*+,-./:;=?@[]^_`{|}~";
 
 // Ordinary keys of 16 characters.
 std::vector<std::string> ordinaryKeys(size_t count)
@@ -120,7 +121,9 @@ std::vector<std::string> keysCollidingUnderTheStandardHash(size_t count)
 {
     const uint64_t inverse = inverseOf(kMultiplier);
     const uint64_t start = kStandardSeed ^ (16 * kMultiplier);
-    auto afterWord = [](uint64_t state, uint64_t word) { return (state ^ (shiftMix(word * kMultiplier) * kMultiplier)) * kMultiplier; };
+    auto afterWord = [](uint64_t state, uint64_t word) {
+        return (state ^ (shiftMix(word * kMultiplier) * kMultiplier)) * kMultiplier;
+    };
     // The state after both words that every key reaches: that of the first key tried.
     const uint64_t target = afterWord(afterWord(start, wordOf("00000000")), wordOf("00000000"));
     bool isAllowed[256] = {};

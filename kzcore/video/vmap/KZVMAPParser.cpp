@@ -26,7 +26,10 @@ std::string withSchemaInstancePrefixDeclared(std::string bytes)
     while (at != std::string::npos && at + 1 < bytes.size()) {
         // The declaration, processing instructions, comments and a document type come before the root.
         std::string_view rest(bytes.data() + at, bytes.size() - at);
-        const char* end = rest.starts_with("<?") ? "?>" : rest.starts_with("<!--") ? "-->" : rest.starts_with("<!") ? ">" : nullptr;
+        const char* end = rest.starts_with("<?") ? "?>"
+            : rest.starts_with("<!--")           ? "-->"
+            : rest.starts_with("<!")             ? ">"
+                                                 : nullptr;
         if (!end) {
             size_t nameEnd = bytes.find_first_of(" \t\r\n/>", at + 1);
             if (nameEnd != std::string::npos)
