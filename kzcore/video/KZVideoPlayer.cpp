@@ -170,6 +170,7 @@ void KZVideoPlayer::pause()
 void KZVideoPlayer::stop()
 {
     KZ_VIDEO_LOG("Stop requested");
+    auto protectedThis = sharedAs<KZVideoPlayer>();
     if (m_isStarting) {
         // The clip being started is given up: its VMAP answer is dropped, and a stream handed to
         // the movie player that has not begun playing is not started.
@@ -183,8 +184,8 @@ void KZVideoPlayer::stop()
     if (!m_moviePlayer || m_moviePlayer->playbackState() != platform::MoviePlaybackState::Playing)
         return;
     m_moviePlayer->stop();
-    if (m_playerObserver)
-        m_playerObserver->videoStopped();
+    if (auto observer = m_playerObserver)
+        observer->videoStopped();
 }
 
 void KZVideoPlayer::playVMAPURL(const platform::URL& vmapAddress)
@@ -227,17 +228,27 @@ void KZVideoPlayer::vmapParsed(const platform::URL& vmapAddress, const std::shar
         return;
     }
     auto weakSelf = weakAs<KZVideoPlayer>();
-    m_playerObserver = KZVideoPlayerObserver::initWithVmapDocumentAndDelegateAndViewAndCallback(document, m_delegate,
-        m_companionAdView, [weakSelf](const std::shared_ptr<KZVideoPlayerEventArgs>& args) {
+    auto observer = KZVideoPlayerObserver::initWithVmapDocumentAndDelegateAndViewAndCallback(
+        document, m_delegate, m_companionAdView, [weakSelf](const std::shared_ptr<KZVideoPlayerEventArgs>& args) {
             if (auto self = weakSelf.lock())
                 self->updatePlaybackPoint(args);
         });
+    m_playerObserver = observer;
+    auto parser = m_vmapParser;
+    auto generation = m_startGeneration;
     m_currentPlayPoint = 0;
     m_moviePlayer->setContentURL(*stream);
     m_moviePlayer->play();
-    m_playerObserver->videoStarted();
-    m_playerObserver->videoPlayed();
-    if (auto& issues = m_vmapParser ? m_vmapParser->issues() : std::nullopt) {
+    // The delegate may stop, replace or delete the player from each of the calls below; what
+    // follows a call goes on only while this start is still the player's own.
+    auto isStillThisStart = [&] { return m_startGeneration == generation && m_playerObserver == observer; };
+    observer->videoStarted();
+    if (!isStillThisStart())
+        return;
+    observer->videoPlayed();
+    if (!isStillThisStart())
+        return;
+    if (auto issues = parser ? parser->issues() : std::nullopt) {
         if (auto delegate = m_delegate.lock())
             delegate->videoHasIssues(*issues);
     }
@@ -248,8 +259,9 @@ void KZVideoPlayer::vmapFailed(const platform::URL& vmapAddress, const platform:
     KZ_VIDEO_LOG("parse error: %@", platform::formatDescription(error));
     m_isStarting = false;
     hideBusyIndicator();
-    if (m_errorCalback)
-        m_errorCalback(vmapAddress, error);
+    // Called through a copy: the callback may set another one, or end the player.
+    if (auto callback = m_errorCalback)
+        callback(vmapAddress, error);
     if (auto delegate = m_delegate.lock())
         delegate->videoEncounteredError(error);
 }
@@ -365,8 +377,10 @@ void KZVideoPlayer::timerTicked()
     if (!m_moviePlayer)
         return;
     m_currentPlayPoint = m_moviePlayer->currentPlaybackTime();
-    if (m_playerObserver) {
-        m_playerObserver->updateMovieProgress(m_currentPlayPoint);
+    // Kept alive through the call: the delegate hears of the ads from inside it and may delete the
+    // player, which lets go of its observer.
+    if (auto observer = m_playerObserver) {
+        observer->updateMovieProgress(m_currentPlayPoint);
         return;
     }
     if (!m_overlayController)
@@ -464,8 +478,10 @@ void KZVideoPlayer::moviePlaybackFinished(const platform::Notification& notifica
     case platform::MovieFinishReason::PlaybackEnded:
         if (!m_moviePlayer || m_moviePlayer->playbackState() == platform::MoviePlaybackState::Stopped)
             return;
-        if (m_completeCallback && m_videoUrl)
-            m_completeCallback(*m_videoUrl);
+        // Called through copies: the callback plays the next clip, which replaces the address, and
+        // may set another callback or end the player.
+        if (auto callback = m_completeCallback; callback && m_videoUrl)
+            callback(platform::URL(*m_videoUrl));
         if (delegate)
             delegate->videoFinished();
         break;
@@ -474,8 +490,8 @@ void KZVideoPlayer::moviePlaybackFinished(const platform::Notification& notifica
         hideBusyIndicator();
         auto error = platform::MoviePlayerController::errorFromFinishedNotification(notification)
                          .value_or(platform::Error::make(platform::MoviePlayerErrorDomain, 1, "The movie could not be played."));
-        if (m_errorCalback && m_videoUrl)
-            m_errorCalback(*m_videoUrl, error);
+        if (auto callback = m_errorCalback; callback && m_videoUrl)
+            callback(platform::URL(*m_videoUrl), error);
         if (delegate)
             delegate->videoEncounteredError(error);
         break;
@@ -487,30 +503,35 @@ void KZVideoPlayer::moviePlaybackFinished(const platform::Notification& notifica
     }
 }
 
+// The delegate hears of each of the user's actions below and may let go of the player, or delete
+// it, from there; the player stays alive to the end of the action and looks again at what it has.
 void KZVideoPlayer::playVideo()
 {
+    auto protectedThis = sharedAs<KZVideoPlayer>();
     m_isPausedByUser = false;
     if (m_moviePlayer)
         m_moviePlayer->play();
-    if (m_playerObserver)
-        m_playerObserver->videoPlayed();
+    if (auto observer = m_playerObserver)
+        observer->videoPlayed();
 }
 
 void KZVideoPlayer::pauseVideo()
 {
+    auto protectedThis = sharedAs<KZVideoPlayer>();
     m_isPausedByUser = true;
     if (m_moviePlayer)
         m_moviePlayer->pause();
-    if (m_playerObserver)
-        m_playerObserver->videoPaused();
+    if (auto observer = m_playerObserver)
+        observer->videoPaused();
 }
 
 void KZVideoPlayer::stopVideo()
 {
     KZ_VIDEO_LOG("Stop Called");
+    auto protectedThis = sharedAs<KZVideoPlayer>();
     stop();
-    if (m_playerObserver)
-        m_playerObserver->videoStopped();
+    if (auto observer = m_playerObserver)
+        observer->videoStopped();
 }
 
 void KZVideoPlayer::skipAd()
@@ -559,19 +580,24 @@ void KZVideoPlayer::sliderTouchUpInside()
 void KZVideoPlayer::viewSponsor()
 {
     KZ_VIDEO_LOG("User wants to see the sponsor");
-    if (!m_playerObserver || !m_moviePlayer)
+    auto protectedThis = sharedAs<KZVideoPlayer>();
+    auto observer = m_playerObserver;
+    if (!observer || !m_moviePlayer)
         return;
-    double end = m_playerObserver->getCurrentAdEndpoint();
+    double end = observer->getCurrentAdEndpoint();
     if (end == -1.0)
         return;
     m_moviePlayer->pause();
-    m_playerObserver->videoClicked();
-    if (auto ad = m_playerObserver->getCurrentAd(); ad && ad->clickThrough() && ad->clickThrough()->isHTTP())
+    observer->videoClicked();
+    // The delegate heard of the click and may have deleted the player, or played another clip.
+    if (m_playerObserver != observer || !m_moviePlayer)
+        return;
+    if (auto ad = observer->getCurrentAd(); ad && ad->clickThrough() && ad->clickThrough()->isHTTP())
         showAdClickThroughWebViewAtURL(*ad->clickThrough());
     // The rest of the ad is skipped, so its tracking is marked sent before the jump.
-    m_playerObserver->seekFromTimeToTime(m_moviePlayer->currentPlaybackTime(), end);
+    observer->seekFromTimeToTime(m_moviePlayer->currentPlaybackTime(), end);
     m_moviePlayer->setCurrentPlaybackTime(end);
-    m_playerObserver->updateMovieProgress(m_moviePlayer->currentPlaybackTime());
+    observer->updateMovieProgress(m_moviePlayer->currentPlaybackTime());
 }
 
 void KZVideoPlayer::showAdClickThroughWebViewAtURL(const platform::URL& url)
@@ -584,6 +610,7 @@ void KZVideoPlayer::showAdClickThroughWebViewAtURL(const platform::URL& url)
 void KZVideoPlayer::doneButtonTapped()
 {
     KZ_VIDEO_LOG("User pressed the done button");
+    auto protectedThis = sharedAs<KZVideoPlayer>();
     if (auto delegate = m_delegate.lock())
         delegate->doneClicked();
     pause();

@@ -42,42 +42,63 @@ struct RecordingDelegate : KZVideoPlayerDelegate {
     std::optional<platform::Rect> collapseAnswer;
     std::vector<platform::Error> errors;
     bool recordsAdEvents { true };
+    // Told of every callback (companion offers too, which are not recorded), after recording it.
+    std::function<void(const std::string&)> onCallback;
 
-    void videoAdClicked(const std::optional<platform::URL>&) override { events.push_back("videoAdClicked"); }
+    void record(const std::string& event)
+    {
+        events.push_back(event);
+        heard(event);
+    }
+    void heard(const std::string& event)
+    {
+        if (onCallback)
+            onCallback(event);
+    }
+
+    void videoAdClicked(const std::optional<platform::URL>&) override { record("videoAdClicked"); }
     std::optional<bool> playerWillExpand() override
     {
-        events.push_back("playerWillExpand");
+        record("playerWillExpand");
         return expandAnswer;
     }
-    void playerDidExpand() override { events.push_back("playerDidExpand"); }
+    void playerDidExpand() override { record("playerDidExpand"); }
     std::optional<platform::Rect> playerWillCollapse() override
     {
-        events.push_back("playerWillCollapse");
+        record("playerWillCollapse");
         return collapseAnswer;
     }
-    void playerDidCollapse() override { events.push_back("playerDidCollapse"); }
-    void videoStarted() override { events.push_back("videoStarted"); }
-    void videoFinished() override { events.push_back("videoFinished"); }
-    void videoStopped() override { events.push_back("videoStopped"); }
-    void videoPaused() override { events.push_back("videoPaused"); }
-    void videoPlayed() override { events.push_back("videoPlayed"); }
+    void playerDidCollapse() override { record("playerDidCollapse"); }
+    void videoStarted() override { record("videoStarted"); }
+    void videoFinished() override { record("videoFinished"); }
+    void videoStopped() override { record("videoStopped"); }
+    void videoPaused() override { record("videoPaused"); }
+    void videoPlayed() override { record("videoPlayed"); }
     void adStarted() override
     {
         if (recordsAdEvents)
-            events.push_back("adStarted");
+            record("adStarted");
+        else
+            heard("adStarted");
     }
     void adCompleted() override
     {
         if (recordsAdEvents)
-            events.push_back("adCompleted");
+            record("adCompleted");
+        else
+            heard("adCompleted");
     }
-    void doneClicked() override { events.push_back("doneClicked"); }
+    void doneClicked() override { record("doneClicked"); }
     void videoEncounteredError(const platform::Error& error) override
     {
-        events.push_back("videoEncounteredError");
+        record("videoEncounteredError");
         errors.push_back(error);
     }
-    void videoHasIssues(const std::vector<std::string>&) override { events.push_back("videoHasIssues"); }
+    void videoHasIssues(const std::vector<std::string>&) override { record("videoHasIssues"); }
+    void displayCompanionAd(const std::vector<std::shared_ptr<KZVMAPCompanion>>&) override
+    {
+        heard("displayCompanionAd");
+    }
 };
 
 // A player of 320 x 180 at (0, 100) inside a screen-sized parent of the key window, with the
@@ -727,6 +748,77 @@ TEST(KZVideoPlayerTest, DrawsThePreRollTheContentAndTheExpandedPlayer)
     fixture.env.fastForwardBy(1);
     EXPECT_TRUE(platform::matchesReferencePicture(
         *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerExpanded.png"));
+}
+
+} // namespace
+
+namespace {
+
+// A delegate may end its player from inside any of its callbacks: by deleting it, or by letting go
+// of the last reference to it. The player then neither crashes nor goes on with the clip.
+TEST(KZVideoPlayerTest, ADelegateMayEndThePlayerFromAnyOfItsCallbacks)
+{
+    using Step = std::function<void(KZVideoPlayer&)>;
+    const Step pauseVideo = [](KZVideoPlayer& player) { player.pauseVideo(); };
+    const Step stopVideo = [](KZVideoPlayer& player) { player.stopVideo(); };
+    const Step viewSponsor = [](KZVideoPlayer& player) { player.viewSponsor(); };
+    const Step doneButton = [](KZVideoPlayer& player) { player.doneButtonTapped(); };
+    struct Case {
+        const char* callback;
+        double secondsPlayed;
+        Step step;
+        std::string document;
+    };
+    // Its click-tracking address is no address, so the document comes with an issue.
+    auto withIssue = sampleWith("served-preroll.xml", "<ClickTracking><![CDATA[http:", "<ClickTracking><![CDATA[no:");
+    const Case cases[] = {
+        { "videoStarted", 0, nullptr, withIssue },
+        { "videoPlayed", 0, nullptr, withIssue },
+        { "videoHasIssues", 0, nullptr, withIssue },
+        { "displayCompanionAd", 2, nullptr, withIssue },
+        { "adStarted", 2, nullptr, withIssue },
+        { "adCompleted", 17, nullptr, withIssue },
+        { "videoAdClicked", 2, viewSponsor, withIssue },
+        { "videoPaused", 2, pauseVideo, withIssue },
+        { "videoStopped", 2, stopVideo, withIssue },
+        { "doneClicked", 2, doneButton, withIssue },
+        { "videoFinished", 100, nullptr, withIssue },
+        { "videoEncounteredError", 0, nullptr, "<notVMAP/>" },
+    };
+    for (bool letsGo : { false, true }) {
+        for (auto& testCase : cases) {
+            SCOPED_TRACE(std::string(testCase.callback) + (letsGo ? ", letting go" : ", deleting"));
+            PlayerFixture fixture(testCase.document);
+            std::weak_ptr<KZVideoPlayer> weakPlayer = fixture.player;
+            std::optional<size_t> eventsWhenEnded;
+            fixture.delegate->onCallback = [&](const std::string& callback) {
+                if (callback != testCase.callback || eventsWhenEnded)
+                    return;
+                eventsWhenEnded = fixture.delegate->events.size();
+                if (letsGo) {
+                    fixture.player->removeFromSuperview();
+                    fixture.player = nullptr;
+                } else {
+                    fixture.player->deletePlayerAndNotifications();
+                }
+            };
+            fixture.player->playURL(platform::URL::create(kClip));
+            fixture.env.fastForwardBy(0.1 + testCase.secondsPlayed);
+            if (testCase.step && fixture.player)
+                testCase.step(*fixture.player);
+            fixture.env.fastForwardBy(100);
+            ASSERT_TRUE(eventsWhenEnded);
+            if (letsGo) {
+                EXPECT_TRUE(weakPlayer.expired());
+                continue;
+            }
+            EXPECT_FALSE(fixture.player->moviePlayer());
+            EXPECT_FALSE(fixture.player->playerObserver());
+            EXPECT_FALSE(fixture.player->timerRunning());
+            EXPECT_EQ(fixture.delegate->events.size(), *eventsWhenEnded)
+                << "the clip went on after its player was deleted";
+        }
+    }
 }
 
 } // namespace

@@ -87,18 +87,25 @@ TEST(MoviePlaylist, ReadsOurSubsetAndRefusesEverythingElse)
     EXPECT_EQ(playlist->segmentAtTime(10)->title, "Storm watch");
     EXPECT_EQ(playlist->segmentAtTime(99)->title, "Storm watch");
     EXPECT_TRUE(MoviePlaylist::parse("#EXTM3U\r\n#EXT-X-VERSION:3\r\n#EXT-X-ENDLIST\r\n"));
+    // The end marker may come early: the segments after it are read all the same.
+    for (auto* early : { "#EXTM3U\n#EXT-X-ENDLIST\n#EXTINF:10,a\nseg.ts\n#EXTINF:5,b\nb.ts\n",
+             "#EXTM3U\n#EXTINF:10,a\nseg.ts\n#EXTINF:5,b\n#EXT-X-ENDLIST\nb.ts\n" }) {
+        auto read = MoviePlaylist::parse(early);
+        ASSERT_TRUE(read) << early;
+        ASSERT_EQ(read->segments.size(), 2u) << early;
+        EXPECT_EQ(read->segments[1].address, "b.ts");
+        EXPECT_DOUBLE_EQ(read->duration(), 15);
+    }
 
     const char* const refused[] = {
-        "",
-        "hello",
+        "", "hello",
         "#EXTM3U\n#EXTINF:10,a\nseg.ts\n", // no end marker
         "#EXTINF:10,a\nseg.ts\n#EXT-X-ENDLIST\n", // no header
         "#EXTM3U\n#EXTINF:10,a\n#EXT-X-ENDLIST\n", // a segment without its address
         "#EXTM3U\nseg.ts\n#EXT-X-ENDLIST\n", // an address without its length
-        "#EXTM3U\n#EXTINF:-1,a\nseg.ts\n#EXT-X-ENDLIST\n",
-        "#EXTM3U\n#EXTINF:nan,a\nseg.ts\n#EXT-X-ENDLIST\n",
+        "#EXTM3U\n#EXTINF:-1,a\nseg.ts\n#EXT-X-ENDLIST\n", "#EXTM3U\n#EXTINF:nan,a\nseg.ts\n#EXT-X-ENDLIST\n",
         "#EXTM3U\n#EXTINF:1e999,a\nseg.ts\n#EXT-X-ENDLIST\n",
-        "#EXTM3U\n#EXT-X-ENDLIST\n#EXTINF:10,a\nseg.ts\n", // something after the end
+        "#EXTM3U\n#EXT-X-ENDLIST\n#EXTINF:10,a\n", // a segment after the end without its address
     };
     for (auto* text : refused)
         EXPECT_FALSE(MoviePlaylist::parse(text)) << text;

@@ -51,8 +51,6 @@ std::optional<MoviePlaylist> MoviePlaylist::parse(std::string_view text)
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         if (line.empty())
             continue;
-        if (hasEnd)
-            return std::nullopt;
         if (!hasHeader) {
             if (line != "#EXTM3U")
                 return std::nullopt;
@@ -71,9 +69,9 @@ std::optional<MoviePlaylist> MoviePlaylist::parse(std::string_view text)
             pending = Segment { *seconds, std::string(utf8PrefixOfAtMost(trimmed(title), kMaximumTitleLength)), {} };
             continue;
         }
+        // The end marker may stand anywhere in the list; it says that no segment will be added,
+        // not that none follows it.
         if (line == "#EXT-X-ENDLIST") {
-            if (pending)
-                return std::nullopt;
             hasEnd = true;
             continue;
         }
@@ -85,7 +83,7 @@ std::optional<MoviePlaylist> MoviePlaylist::parse(std::string_view text)
         playlist.segments.push_back(std::move(*pending));
         pending.reset();
     }
-    if (!hasEnd)
+    if (!hasEnd || pending)
         return std::nullopt;
     return playlist;
 }

@@ -16,6 +16,7 @@ namespace platform {
 //   ...
 //   #EXT-X-ENDLIST
 //
+// The end marker may stand anywhere after the header; segments after it belong to the list too.
 // Other "#" lines are comments. Nothing is decoded: a segment is only its length and its title.
 struct MoviePlaylist {
     struct Segment {

@@ -1,11 +1,15 @@
 #include "platform/net/XMLParser.h"
 
 #include "platform/base/Format.h"
+#include "platform/net/UTF32Decoder.h"
+#include "platform/net/XMLEncodingConverter.h"
 
 #include <cstring>
 #include <exception>
 // The library is built with DTD support; this unlocks its entity-expansion limits.
+#ifndef XML_DTD
 #define XML_DTD 1
+#endif
 #include <expat.h>
 #include <fstream>
 
@@ -44,6 +48,8 @@ struct XMLParser::Run {
     std::string cdata;
     bool isAborted { false };
     std::exception_ptr exception;
+    std::optional<UTF32Decoder> utf32;
+    std::string decoded;
 
     explicit Run(XMLParser& parser)
         : owner(parser)
@@ -194,12 +200,17 @@ struct XMLParser::Run {
         static_cast<Run*>(user)->flushText();
     }
 
-    void setUp()
+    // A document in UTF-32 reaches expat as UTF-8, which then overrides what its declaration says.
+    void setUp(std::string_view start)
     {
-        expat = owner.m_shouldProcessNamespaces ? XML_ParserCreateNS(nullptr, namespaceSeparator)
-                                                : XML_ParserCreate(nullptr);
+        if (auto order = UTF32Decoder::byteOrderOfDocument(start))
+            utf32.emplace(*order);
+        const char* encoding = utf32 ? "UTF-8" : nullptr;
+        expat = owner.m_shouldProcessNamespaces ? XML_ParserCreateNS(encoding, namespaceSeparator)
+                                                : XML_ParserCreate(encoding);
         if (!expat)
             throw std::bad_alloc();
+        XMLEncodingConverter::installForParser(expat);
         if (owner.m_shouldProcessNamespaces)
             XML_SetReturnNSTriplet(expat, 1);
         XML_SetUserData(expat, this);
@@ -245,6 +256,18 @@ struct XMLParser::Run {
     // Feeds one chunk; false when the parse stopped.
     bool feed(const char* bytes, size_t length, bool isFinal)
     {
+        if (utf32) {
+            decoded.clear();
+            if (!utf32->decode(std::string_view(bytes, length), decoded) || (isFinal && !utf32->isAtCharacterEnd())) {
+                if (!owner.m_error)
+                    owner.m_error
+                        = XMLParseError { XMLParseError::internalError, "The document is not well-formed UTF-32.",
+                              XML_GetCurrentLineNumber(expat), XML_GetCurrentColumnNumber(expat) + 1 };
+                return false;
+            }
+            bytes = decoded.data();
+            length = decoded.size();
+        }
         auto status = XML_Parse(expat, bytes, static_cast<int>(length), isFinal);
         if (status == XML_STATUS_OK)
             return true;
@@ -283,13 +306,27 @@ bool XMLParser::parse()
     m_error.reset();
     m_run = std::make_unique<Run>(*this);
     auto& run = *m_run;
-    run.setUp();
+    std::optional<std::ifstream> file;
+    std::string start;
+    if (m_file) {
+        file.emplace(*m_file, std::ios::binary);
+        if (file->is_open()) {
+            start.resize(4);
+            file->read(start.data(), static_cast<std::streamsize>(start.size()));
+            start.resize(static_cast<size_t>(file->gcount()));
+            file->clear();
+            file->seekg(0);
+        }
+    } else {
+        start = m_bytes.substr(0, 4);
+    }
+    run.setUp(start);
     run.deliver([&](XMLParserDelegate& delegate) { delegate.parserDidStartDocument(*this); });
 
     bool isFine = true;
     if (m_file) {
-        std::ifstream input(*m_file, std::ios::binary);
-        if (!input) {
+        auto& input = *file;
+        if (!input.is_open() || !input) {
             m_error = XMLParseError { XMLParseError::fileReadError, format("Cannot read %s", m_file->string()), 0, 0 };
             isFine = false;
         }

@@ -203,6 +203,92 @@ TEST(XMLParser, ParsesFilesInChunksWithTheSameRuns)
     EXPECT_EQ(missing.parserError()->code, XMLParseError::fileReadError);
 }
 
+// The same document in UTF-32, each character in four bytes of the given order.
+std::string inUTF32(std::u32string_view text, bool isBigEndian)
+{
+    std::string bytes;
+    for (char32_t c : text) {
+        for (int i = 0; i < 4; ++i) {
+            int shift = isBigEndian ? 24 - 8 * i : 8 * i;
+            bytes += static_cast<char>((c >> shift) & 0xff);
+        }
+    }
+    return bytes;
+}
+
+TEST(XMLParser, ReadsDocumentsInTheEncodingsTheyDeclare)
+{
+    struct Case {
+        const char* encoding;
+        std::string text;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        { "windows-1252",
+            "\x80"
+            "caf\xe9 \x93q\x94",
+            "€café “q”" },
+        { "ISO-8859-2",
+            "\xb3\xf3"
+            "d\xbc",
+            "łódź" },
+        { "ISO-8859-15", "\xa4", "€" },
+        { "KOI8-R", "\xd0\xd2\xc9\xd7\xc5\xd4", "привет" },
+        { "Big5", "\xa4\xa4\xa4\xe5", "中文" },
+        { "EUC-KR", "\xc7\xd1\xb1\xb9", "한국" },
+        { "Shift_JIS", "\x93\xfa\x96{", "日本" },
+        { "GBK", "\xd6\xd0\xce\xc4", "中文" },
+        { "EUC-JP", "\xc6\xfc\xcb\xdc", "日本" },
+    };
+    for (auto& c : cases) {
+        auto document = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><a t=\"" + c.text + "\">"
+            + c.text + "</a>";
+        EXPECT_EQ(eventsOf(document),
+            (Events { "begin", std::string("<a t=") + c.utf8 + ">", std::string("'") + c.utf8 + "'", "</a>", "end" }))
+            << c.encoding;
+    }
+
+    // UTF-32 in either order, with a byte-order mark or without, whatever the declaration says.
+    std::u32string text = U"<?xml version=\"1.0\" encoding=\"UTF-32\"?><a t=\"é\">日本 😀</a>";
+    const Events expected { "begin", "<a t=é>", "'日本 😀'", "</a>", "end" };
+    for (bool isBigEndian : { true, false }) {
+        EXPECT_EQ(eventsOf(inUTF32(text, isBigEndian)), expected) << isBigEndian;
+        EXPECT_EQ(eventsOf(inUTF32(U"\uFEFF" + text, isBigEndian)), expected) << isBigEndian;
+    }
+
+    // Read from a file, UTF-32 arrives in chunks that cut characters.
+    auto path = std::filesystem::temp_directory_path() / "nrv-xml-utf32.xml";
+    std::u32string long32(70000, U'ß');
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << inUTF32(U"<a>" + long32 + U"</a>", false);
+    }
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto parser = XMLParser::createWithContentsOfFile(path);
+    parser.setDelegate(delegate);
+    EXPECT_TRUE(parser.parse());
+    std::string longUTF8;
+    for (size_t i = 0; i < long32.size(); ++i)
+        longUTF8 += "ß";
+    EXPECT_EQ(delegate->events, (Events { "begin", "<a>", "'" + longUTF8 + "'", "</a>", "end" }));
+    std::filesystem::remove(path);
+
+    // Encodings that cannot be read, and bytes that are no character of theirs, are refused.
+    const std::string refused[] = {
+        "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><a>\x1b$BF|\x1b(B</a>",
+        "<?xml version=\"1.0\" encoding=\"EUC-KR\"?><a>\xc7</a>",
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x93\x20</a>",
+        inUTF32(U"<a>x</a>", true).substr(0, 30),
+        inUTF32(U"<a>x</a>", true).replace(12, 4, std::string("\x00\x11\x00\x00", 4)),
+        inUTF32(U"<a>x</a>", false).replace(12, 4, std::string("\x00\xd8\x00\x00", 4)),
+    };
+    for (auto& document : refused) {
+        auto events = eventsOf(document);
+        EXPECT_TRUE(events.back().starts_with("error:")) << document;
+    }
+}
+
 TEST(XMLEscaping, EscapesAttributeValuesAndTextByTheirRules)
 {
     EXPECT_EQ(platform::escapeXMLAttributeValue("a'b<c&d\">e"), "a&apos;b&lt;c&amp;d&quot;&gt;e");

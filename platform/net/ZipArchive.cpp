@@ -1,7 +1,9 @@
 #include "platform/net/ZipArchive.h"
 
 #include "platform/base/Format.h"
+#include "platform/values/UTF8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -42,6 +44,67 @@ namespace {
         return target.parent_path() / name;
     }
 
+    uint32_t littleEndian(const char* bytes, size_t size)
+    {
+        uint32_t value = 0;
+        for (size_t i = size; i > 0; --i)
+            value = (value << 8) | static_cast<uint8_t>(bytes[i - 1]);
+        return value;
+    }
+
+    // The current entry's header and its name: the UTF-8 name of an Info-ZIP Unicode-path field
+    // when the field's check matches the name in the header, which it stands for, else the name in
+    // the header.
+    bool readCurrentEntryName(unzFile archive, unz_file_info64& info, std::string& name)
+    {
+        char rawName[4096];
+        if (unzGetCurrentFileInfo64(archive, &info, rawName, sizeof(rawName), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        name.assign(rawName, std::min<size_t>(info.size_filename, sizeof(rawName)));
+        if (!info.size_file_extra || info.size_filename >= sizeof(rawName))
+            return true;
+        std::string extra(info.size_file_extra, '\0');
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, extra.data(), extra.size(), nullptr, 0) != UNZ_OK)
+            return false;
+        constexpr uint32_t unicodePathField = 0x7075;
+        for (size_t at = 0; at + 4 <= extra.size();) {
+            uint32_t id = littleEndian(extra.data() + at, 2);
+            size_t length = littleEndian(extra.data() + at + 2, 2);
+            if (at + 4 + length > extra.size())
+                break;
+            const char* field = extra.data() + at + 4;
+            if (id == unicodePathField && length > 5 && field[0] == 1) {
+                auto nameCRC = static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size())));
+                std::string_view unicodeName(field + 5, length - 5);
+                if (littleEndian(field + 1, 4) == nameCRC && isValidUTF8(unicodeName)) {
+                    name.assign(unicodeName);
+                    break;
+                }
+            }
+            at += 4 + length;
+        }
+        return true;
+    }
+
+    // Whether the file is an archive of no entries: only the end of its (empty) directory, which
+    // the library refuses to open.
+    bool isEmptyArchive(const fs::path& path)
+    {
+        constexpr size_t endRecordSize = 22;
+        std::error_code failure;
+        auto size = fs::file_size(path, failure);
+        if (failure || size < endRecordSize || size > endRecordSize + 0xFFFF)
+            return false;
+        std::ifstream input(path, std::ios::binary);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        if (!input.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            return false;
+        const char* end = bytes.data();
+        return bytes.starts_with("PK\x05\x06") && littleEndian(end + 8, 2) == 0 && littleEndian(end + 10, 2) == 0
+            && littleEndian(end + 12, 4) == 0 && endRecordSize + littleEndian(end + 20, 2) == size;
+    }
+
     struct EntryInfo {
         std::string name;
         fs::path relativePath;
@@ -53,12 +116,10 @@ namespace {
     std::optional<ZipError> inspectCurrentEntry(unzFile archive, const ZipArchive::Limits& limits, EntryInfo& entry)
     {
         unz_file_info64 info {};
-        char rawName[4096];
-        if (unzGetCurrentFileInfo64(archive, &info, rawName, sizeof(rawName), nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (!readCurrentEntryName(archive, info, entry.name))
             return makeError(ZipError::Code::Damaged, "An entry header cannot be read.");
-        if (info.size_filename >= sizeof(rawName))
+        if (info.size_filename >= 4096)
             return makeError(ZipError::Code::UnsafeName, "An entry name is too long.");
-        entry.name.assign(rawName, info.size_filename);
         if (entry.name.find('\0') != std::string::npos)
             return makeError(ZipError::Code::UnsafeName, "An entry name holds a zero byte.", entry.name);
 
@@ -192,6 +253,13 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     const fs::path& archivePath, const fs::path& folder, const Limits& limits)
 {
     auto archive = openArchive(archivePath);
+    if (!archive && isEmptyArchive(archivePath)) {
+        std::error_code failure;
+        fs::create_directories(folder, failure);
+        if (failure)
+            return makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", folder.string()));
+        return std::nullopt;
+    }
     if (!archive)
         return makeError(ZipError::Code::CannotOpen, format("%s is no readable zip archive.", archivePath.string()));
 
@@ -266,10 +334,31 @@ std::optional<ZipError> ZipArchive::extractEntryToFile(
     const fs::path& archivePath, std::string_view entryName, const fs::path& destination, const Limits& limits)
 {
     auto archive = openArchive(archivePath);
+    if (!archive && isEmptyArchive(archivePath))
+        return makeError(ZipError::Code::MissingEntry, format("The archive holds no entry %s.", std::string(entryName)),
+            std::string(entryName));
     if (!archive)
         return makeError(ZipError::Code::CannotOpen, format("%s is no readable zip archive.", archivePath.string()));
     std::string name(entryName);
-    if (unzLocateFile(archive.get(), name.c_str(), 1) != UNZ_OK)
+    // Found by the name it reads as, which a Unicode-path field may give.
+    bool isFound = false;
+    unz_global_info64 global {};
+    if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK)
+        return makeError(ZipError::Code::CannotOpen, "The archive's directory cannot be read.");
+    int status = unzGoToFirstFile(archive.get());
+    for (uint64_t index = 0; index < global.number_entry && index < limits.maximumEntryCount && status == UNZ_OK;
+         ++index) {
+        unz_file_info64 info {};
+        std::string currentName;
+        if (!readCurrentEntryName(archive.get(), info, currentName))
+            break;
+        if (currentName == name) {
+            isFound = true;
+            break;
+        }
+        status = unzGoToNextFile(archive.get());
+    }
+    if (!isFound)
         return makeError(ZipError::Code::MissingEntry, format("The archive holds no entry %s.", name), name);
     EntryInfo entry;
     if (auto error = inspectCurrentEntry(archive.get(), limits, entry))

@@ -39,6 +39,62 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
     zipClose(zip, nullptr);
 }
 
+std::string littleEndian(uint64_t value, size_t size)
+{
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// An archive written byte by byte, for the forms the writer above does not make: stored entries
+// whose sizes stand in a zip64 field, and names given again in UTF-8 in a Unicode-path field.
+struct StoredEntry {
+    std::string name;
+    std::string content;
+    // Everywhere: the sizes also in the directory's zip64 field, which this library does not read.
+    enum class Zip64 { None, LocalHeader, Everywhere } zip64 { Zip64::None };
+    std::string unicodeName {};
+};
+
+std::string storedArchive(const std::vector<StoredEntry>& entries)
+{
+    std::string bytes;
+    std::string directory;
+    for (auto& entry : entries) {
+        auto crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size())));
+        uint64_t size = entry.content.size();
+        auto zip64Field = littleEndian(1, 2) + littleEndian(16, 2) + littleEndian(size, 8) + littleEndian(size, 8);
+        std::string unicodeField;
+        if (!entry.unicodeName.empty()) {
+            auto nameCRC
+                = crc32(0, reinterpret_cast<const Bytef*>(entry.name.data()), static_cast<uInt>(entry.name.size()));
+            unicodeField = littleEndian(0x7075, 2) + littleEndian(5 + entry.unicodeName.size(), 2) + '\x01'
+                + littleEndian(nameCRC, 4) + entry.unicodeName;
+        }
+        bool isLocalZip64 = entry.zip64 != StoredEntry::Zip64::None;
+        bool isCentralZip64 = entry.zip64 == StoredEntry::Zip64::Everywhere;
+        auto localExtra = (isLocalZip64 ? zip64Field : "") + unicodeField;
+        auto centralExtra = (isCentralZip64 ? zip64Field : "") + unicodeField;
+        auto sizes = [&](bool isZip64) {
+            return littleEndian(isZip64 ? 0xFFFFFFFF : size, 4) + littleEndian(isZip64 ? 0xFFFFFFFF : size, 4);
+        };
+        uint64_t offset = bytes.size();
+        bytes += "PK\x03\x04" + littleEndian(45, 2) + littleEndian(0, 2) + littleEndian(0, 2) + littleEndian(0, 4)
+            + littleEndian(crc, 4) + sizes(isLocalZip64) + littleEndian(entry.name.size(), 2)
+            + littleEndian(localExtra.size(), 2) + entry.name + localExtra + entry.content;
+        directory += "PK\x01\x02" + littleEndian((3 << 8) | 45, 2) + littleEndian(45, 2) + littleEndian(0, 2)
+            + littleEndian(0, 2) + littleEndian(0, 4) + littleEndian(crc, 4) + sizes(isCentralZip64)
+            + littleEndian(entry.name.size(), 2) + littleEndian(centralExtra.size(), 2) + littleEndian(0, 2)
+            + littleEndian(0, 2) + littleEndian(0, 2) + littleEndian(0100644u << 16, 4) + littleEndian(offset, 4)
+            + entry.name + centralExtra;
+    }
+    return bytes + directory + "PK\x05\x06" + littleEndian(0, 4) + littleEndian(entries.size(), 2)
+        + littleEndian(entries.size(), 2) + littleEndian(directory.size(), 4) + littleEndian(bytes.size(), 4)
+        + littleEndian(0, 2);
+}
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream input(path, std::ios::binary);
@@ -165,6 +221,60 @@ TEST_F(ZipArchiveTest, DamagedOrForeignBytesAreRefusedWithoutTouchingTheTarget)
     ASSERT_TRUE(foreign);
     EXPECT_EQ(foreign->code, ZipError::Code::CannotOpen);
     EXPECT_TRUE(ZipArchive::extractAllToFolder(m_root / "missing.zip", folder));
+}
+
+// Forms other writers make, which the library reads: each comes out whole.
+TEST_F(ZipArchiveTest, ReadsSmallZip64EntriesEmptyArchivesAndUnicodeNames)
+{
+    using Zip64 = StoredEntry::Zip64;
+    struct Case {
+        const char* what;
+        std::vector<StoredEntry> entries;
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const Case cases[] = {
+        { "sizes in the local header's zip64 field", { { "a.txt", "hello zip64", Zip64::LocalHeader, "" } },
+            { { "a.txt", "hello zip64" } } },
+        { "an empty archive", {}, {} },
+        { "a name given again in UTF-8", { { "caf\x82.txt", "coffee", Zip64::None, "café.txt" } },
+            { { "café.txt", "coffee" } } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto archive = m_root / "forms.zip";
+        std::ofstream(archive, std::ios::binary | std::ios::trunc) << storedArchive(c.entries);
+        auto folder = m_root / "out";
+        fs::remove_all(folder);
+        auto error = ZipArchive::extractAllToFolder(archive, folder);
+        EXPECT_FALSE(error) << formatDescription(*error);
+        if (!fs::is_directory(folder)) {
+            ADD_FAILURE() << "nothing extracted";
+            continue;
+        }
+        size_t found = 0;
+        for (auto& entry : fs::recursive_directory_iterator(folder)) {
+            (void)entry;
+            ++found;
+        }
+        EXPECT_EQ(found, c.files.size());
+        for (auto& [name, content] : c.files) {
+            EXPECT_EQ(readFile(folder / name), content) << name;
+            auto single = m_root / "single";
+            auto entryError = ZipArchive::extractEntryToFile(archive, name, single);
+            EXPECT_FALSE(entryError) << name << ": " << formatDescription(*entryError);
+            EXPECT_EQ(readFile(single), content) << name;
+        }
+    }
+    // A Unicode-path field whose check does not match the name it stands for is passed over.
+    auto stale = storedArchive({ { "old.txt", "x", Zip64::None, "new.txt" } });
+    auto crcAt = stale.rfind("new.txt") - 4;
+    stale[crcAt] = static_cast<char>(stale[crcAt] ^ 1);
+    auto localCrcAt = stale.find("new.txt") - 4;
+    stale[localCrcAt] = static_cast<char>(stale[localCrcAt] ^ 1);
+    std::ofstream(m_root / "stale.zip", std::ios::binary | std::ios::trunc) << stale;
+    fs::remove_all(m_root / "out");
+    EXPECT_FALSE(ZipArchive::extractAllToFolder(m_root / "stale.zip", m_root / "out"));
+    EXPECT_EQ(readFile(m_root / "out" / "old.txt"), "x");
 }
 
 TEST(ZipArchiveNames, SafeRelativePaths)

@@ -1,8 +1,19 @@
 #include "platform/testing/DamagedPropertyLists.h"
 
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/PropertyList.h"
 
 namespace platform {
+
+std::string smallBinaryListTrailer(size_t objectCount, size_t tableOffset)
+{
+    std::string trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = static_cast<char>(objectCount);
+    trailer[31] = static_cast<char>(tableOffset);
+    return trailer;
+}
 
 std::string binaryListWithNulKeyInHeader()
 {
@@ -16,12 +27,35 @@ std::string binaryListWithNulKeyInHeader()
     bytes += "\x51x";
     char tableOffset = static_cast<char>(bytes.size());
     bytes += std::string { '\x08', '\x02', valueOffset };
-    std::string trailer(32, '\0');
-    trailer[6] = 1; // offset size
-    trailer[7] = 1; // reference size
-    trailer[15] = 3; // object count
-    trailer[31] = tableOffset;
-    return bytes + trailer;
+    return bytes + smallBinaryListTrailer(3, static_cast<uint8_t>(tableOffset));
+}
+
+namespace {
+
+    // {"PV3APIKey": 2^63}, the number in the 16 bytes other writers keep large unsigned numbers in.
+    std::string unsignedPastSignedRange()
+    {
+        std::string bytes = "bplist00";
+        bytes += std::string("\xd1\x01\x02", 3);
+        char keyOffset = static_cast<char>(bytes.size());
+        bytes += "\x59PV3APIKey";
+        char numberOffset = static_cast<char>(bytes.size());
+        bytes += '\x14' + std::string(8, '\0') + '\x80' + std::string(7, '\0');
+        char tableOffset = static_cast<char>(bytes.size());
+        bytes += std::string { '\x08', keyOffset, numberOffset };
+        return bytes + smallBinaryListTrailer(3, static_cast<uint8_t>(tableOffset));
+    }
+
+} // namespace
+
+std::string deeplyNestedBinaryList(size_t depth)
+{
+    BinaryPropertyListWriter writer;
+    auto inner = writer.addArray({});
+    for (size_t level = 1; level < depth; ++level)
+        inner = writer.addArray({ inner });
+    auto key = *writer.addString("PV3APIKey");
+    return writer.finish(writer.addDictionary({ key }, { inner }));
 }
 
 std::vector<DamagedPropertyList> damagedPropertyLists()
@@ -35,6 +69,8 @@ std::vector<DamagedPropertyList> damagedPropertyLists()
         { "truncated", std::string(reinterpret_cast<const char*>(sound.data()), sound.size() / 2) },
         { "array root", std::string(reinterpret_cast<const char*>(array.data()), array.size()) },
         { "garbage", "not a property list" },
+        { "nested 100000 deep", deeplyNestedBinaryList(100000) },
+        { "unsigned 2^63", unsignedPastSignedRange() },
     };
 }
 

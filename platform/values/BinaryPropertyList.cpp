@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -411,64 +412,115 @@ bool BinaryPropertyListReader::isKey(uint64_t index, std::string_view key) const
     return text && *text == key;
 }
 
-std::optional<Value> BinaryPropertyListReader::value(uint64_t index, std::string* errorDescription) const
-{
-    std::vector<bool> open(m_objectCount, false);
+// The state of one `value` read. Shared objects are read again wherever they are referred to,
+// so a list of a few references to one large object (or to a container that refers to another
+// many times) could unfold into a value vastly larger than itself; what the read makes is
+// therefore counted against a budget that grows with the list. Lists as writers make them share
+// only texts and numbers, so they unfold into about one value per reference and stay far below it.
+struct BinaryPropertyListReader::ValueReading {
+    std::vector<bool> open;
     std::string error;
-    auto result = makeValue(index, 0, open, error);
+    uint64_t budget { 0 };
+    Objects objects { Objects::OfArchives };
+
+    // Every value costs this much, texts and data their bytes besides.
+    static constexpr uint64_t kValueCost = 16;
+    static constexpr uint64_t kBudgetPerListByte = 32;
+    static constexpr uint64_t kSmallestBudget = 64 * 1024;
+
+    bool spend(uint64_t bytes)
+    {
+        uint64_t cost = kValueCost + bytes;
+        if (cost > budget) {
+            error = "shared objects unfold into too large a value";
+            return false;
+        }
+        budget -= cost;
+        return true;
+    }
+};
+
+std::optional<Value> BinaryPropertyListReader::value(
+    uint64_t index, std::string* errorDescription, Objects objects) const
+{
+    ValueReading reading;
+    reading.open.assign(m_objectCount, false);
+    reading.objects = objects;
+    reading.budget = ValueReading::kBudgetPerListByte * (m_bytes.size() + m_objectCount * m_offsetSize)
+        + ValueReading::kSmallestBudget;
+    auto result = makeValue(index, 0, reading);
     if (!result && errorDescription)
-        *errorDescription = "binary property list: " + error;
+        *errorDescription = "binary property list: " + reading.error;
     return result;
 }
 
-std::optional<Value> BinaryPropertyListReader::makeValue(
-    uint64_t index, size_t depth, std::vector<bool>& open, std::string& error) const
+std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t depth, ValueReading& reading) const
 {
-    if (depth > kMaximumDepth) {
-        error = "nested too deeply";
+    auto refuse = [&reading](const char* reason) -> std::optional<Value> {
+        reading.error = reason;
         return std::nullopt;
-    }
+    };
+    if (depth > kMaximumDepth)
+        return refuse("nested too deeply");
     auto& object = checked(index);
+    bool isPlain = reading.objects == Objects::OfPropertyLists;
+    uint64_t bytes = object.kind == Kind::String || object.kind == Kind::Data ? object.count : 0;
+    if (!reading.spend(bytes))
+        return std::nullopt;
     switch (object.kind) {
     case Kind::Null:
+        if (isPlain)
+            return refuse("a null object, which a property list cannot hold");
         return Value();
     case Kind::Boolean:
         return Value(*boolean(index));
     case Kind::Integer:
+        // Writers keep unsigned numbers of 2^63 and more in 16 bytes; such a number is refused
+        // rather than read as a negative one.
+        if (object.count == 16) {
+            uint64_t high = readWord(object.payload, 8);
+            uint64_t low = readWord(object.payload + 8, 8);
+            if (high != (low >> 63 ? ~uint64_t(0) : 0))
+                return refuse("an integer outside the 64-bit signed range");
+        }
         return Value(*integer(index));
     case Kind::Real:
         return Value(*real(index));
-    case Kind::Date:
-        return Value(Date::fromTimeIntervalSinceReferenceDate(*date(index)));
+    case Kind::Date: {
+        double seconds = *date(index);
+        if (!std::isfinite(seconds))
+            return refuse("a date that is no finite time");
+        return Value(Date::fromTimeIntervalSinceReferenceDate(seconds));
+    }
     case Kind::Data: {
-        auto bytes = *data(index);
-        return Value(Value::Data(bytes.begin(), bytes.end()));
+        auto data = *this->data(index);
+        return Value(Value::Data(data.begin(), data.end()));
     }
     case Kind::String: {
         auto text = string(index);
-        if (!text) {
-            error = "text is not UTF-8";
-            return std::nullopt;
-        }
+        if (!text)
+            return refuse("text is not UTF-8");
+        if (isPlain && text->find('\0') != std::string::npos)
+            return refuse("text holds a NUL byte");
         return Value(std::move(*text));
     }
     case Kind::UID:
+        if (isPlain)
+            return refuse("a keyed-archive reference outside a keyed archive");
         return Value(static_cast<int64_t>(*uid(index)));
     case Kind::Array:
     case Kind::Dictionary:
         break;
     }
-    if (open[index]) {
-        error = "a container holds itself";
-        return std::nullopt;
-    }
-    open[index] = true;
+    if (reading.open[index])
+        return refuse("a container holds itself");
+    reading.open[index] = true;
     std::optional<Value> result;
     if (object.kind == Kind::Array) {
         Value::Array array;
         array.reserve(object.count);
         for (uint64_t i = 0; i < object.count; ++i) {
-            auto element = makeValue(this->element(index, i), depth + 1, open, error);
+            auto element = makeValue(this->element(index, i), depth + 1, reading);
             if (!element)
                 return std::nullopt;
             array.push_back(std::move(*element));
@@ -479,22 +531,20 @@ std::optional<Value> BinaryPropertyListReader::makeValue(
         dictionary.reserve(object.count);
         for (uint64_t i = 0; i < object.count; ++i) {
             auto key = string(keyAt(index, i));
-            if (!key) {
-                error = "a dictionary key that is not text";
+            if (!key)
+                return refuse("a dictionary key that is not text");
+            if (key->find('\0') != std::string::npos)
+                return refuse("a dictionary key holds a NUL byte");
+            if (!reading.spend(key->size()))
                 return std::nullopt;
-            }
-            if (key->find('\0') != std::string::npos) {
-                error = "a dictionary key holds a NUL byte";
-                return std::nullopt;
-            }
-            auto element = makeValue(valueAt(index, i), depth + 1, open, error);
+            auto element = makeValue(valueAt(index, i), depth + 1, reading);
             if (!element)
                 return std::nullopt;
             dictionary.set(Value(std::move(*key)), std::move(*element));
         }
         result = Value(std::move(dictionary));
     }
-    open[index] = false;
+    reading.open[index] = false;
     return result;
 }
 

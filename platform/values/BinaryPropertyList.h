@@ -129,10 +129,15 @@ public:
     // key found. Keys asked for in the order they are stored are found at once.
     std::optional<uint64_t> find(uint64_t dictionary, std::string_view key, uint64_t& position) const;
 
-    // The whole object as a value (UIDs as integers); nothing for nesting deeper than
-    // `kMaximumDepth`, a container that holds itself, or a dictionary key that is not text or
-    // holds a NUL byte.
-    std::optional<Value> value(uint64_t index, std::string* errorDescription = nullptr) const;
+    // What `value` makes of the objects only a keyed archive holds (null, UIDs) and of text that
+    // holds a NUL byte: null, integers and text, or a refusal, as a plain property list has them.
+    enum class Objects { OfArchives, OfPropertyLists };
+    // The whole object as a value. Nothing for nesting deeper than `kMaximumDepth`, a container
+    // that holds itself, a dictionary key that is not text or holds a NUL byte, an integer outside
+    // 64-bit signed range, a date that is no finite time, text that is not Unicode, or a list whose
+    // shared objects would grow the value past a few dozen times the list's own size.
+    std::optional<Value> value(
+        uint64_t index, std::string* errorDescription = nullptr, Objects = Objects::OfArchives) const;
 
     static constexpr size_t kMaximumDepth = 512;
 
@@ -252,7 +257,8 @@ private:
     }
     // Whether the object is text equal to `key`.
     bool isKey(uint64_t index, std::string_view key) const;
-    std::optional<Value> makeValue(uint64_t index, size_t depth, std::vector<bool>& open, std::string& error) const;
+    struct ValueReading;
+    std::optional<Value> makeValue(uint64_t index, size_t depth, ValueReading&) const;
 
     // The objects' bytes (up to the offset table), and the offset table.
     std::string_view m_bytes;

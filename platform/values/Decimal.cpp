@@ -50,11 +50,18 @@ std::optional<Decimal> Decimal::fromString(std::string_view text)
         if (i == text.size())
             return std::nullopt;
         int64_t written = 0;
+        bool isWrittenTooLarge = false;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
             written = written * 10 + (text[i] - '0');
-            if (written > 1000000)
-                return std::nullopt;
+            if (written > 1000000) {
+                isWrittenTooLarge = true;
+                written = 1000000;
+            }
         }
+        // Zero times any power of ten is zero (below); any other number with such an exponent is
+        // out of range.
+        if (isWrittenTooLarge && digits.find_first_not_of('0') != std::string::npos)
+            return std::nullopt;
         exponent += negativeExponent ? -written : written;
     }
     if (i != text.size())
@@ -63,6 +70,8 @@ std::optional<Decimal> Decimal::fromString(std::string_view text)
     if (firstSignificant == std::string::npos) {
         digits = "0";
         result.m_isNegative = false;
+        if (exponent > kMaximumExponent || exponent < -kMaximumExponent)
+            exponent = 0;
     } else {
         digits.erase(0, firstSignificant);
     }

@@ -73,6 +73,9 @@ namespace {
             { "-1765000000", Value::Type::Integer, "-1765000000" },
             { "926720368547758080e3", Value::Type::Decimal, "926720368547758080000" },
             { "9.267203685477581e+20", Value::Type::Real, "9.267203685477581e+20" },
+            // Zero times any power of ten, however large, is zero.
+            { "0e99999", Value::Type::Integer, "0" },
+            { "-0.0E-99999999999", Value::Type::Integer, "0" },
         };
         for (auto& c : cases) {
             auto value = JSON::parse(c.literal);

@@ -1,6 +1,7 @@
 #include "platform/values/PropertyList.h"
 
 #include "platform/base/Format.h"
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/PlistNode.h"
 #include "platform/values/UTF8.h"
 #include "platform/values/XMLPropertyList.h"
@@ -16,6 +17,7 @@ namespace platform {
 namespace {
 
     constexpr double kMicrosecond = 1e-6;
+    constexpr std::string_view kBinarySignature = "bplist0";
 
     void setError(std::string* errorDescription, std::string text)
     {
@@ -218,61 +220,6 @@ namespace {
         }
     }
 
-    uint64_t readBigEndian(std::string_view bytes, size_t offset, size_t size)
-    {
-        uint64_t value = 0;
-        for (size_t i = 0; i < size; ++i)
-            value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
-        return value;
-    }
-
-    // libplist stops the process with an assertion when asked for a key that holds a NUL character,
-    // so such lists (and lists whose text objects are malformed) are refused before libplist reads them. Binary lists:
-    // every string object of the object table is looked at; anything malformed is left for libplist to refuse.
-    bool binaryListHoldsNulText(std::string_view bytes)
-    {
-        if (bytes.size() < 8 + 32)
-            return false;
-        size_t trailer = bytes.size() - 32;
-        size_t offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
-        uint64_t count = readBigEndian(bytes, trailer + 8, 8);
-        uint64_t tableOffset = readBigEndian(bytes, trailer + 24, 8);
-        if (offsetSize < 1 || offsetSize > 8 || tableOffset >= trailer || count > (trailer - tableOffset) / offsetSize)
-            return false;
-        for (uint64_t i = 0; i < count; ++i) {
-            uint64_t offset = readBigEndian(bytes, static_cast<size_t>(tableOffset + i * offsetSize), offsetSize);
-            // An offset inside the eight-byte header is still an object to libplist (the header's
-            // own bytes read as a text marker), so it is checked like any other.
-            if (offset >= trailer)
-                continue;
-            auto marker = static_cast<uint8_t>(bytes[offset]);
-            unsigned kind = marker >> 4;
-            if (kind != 0x5 && kind != 0x6 && kind != 0x7)
-                continue;
-            uint64_t length = marker & 0x0f;
-            size_t start = static_cast<size_t>(offset) + 1;
-            if (length == 0x0f) {
-                if (start >= trailer)
-                    continue;
-                auto lengthMarker = static_cast<uint8_t>(bytes[start]);
-                size_t lengthSize = size_t(1) << (lengthMarker & 0x0f);
-                // A malformed length is refused here rather than left to libplist's own reading of it.
-                if ((lengthMarker >> 4) != 0x1 || lengthSize > 8 || start + 1 + lengthSize > trailer)
-                    return true;
-                length = readBigEndian(bytes, start + 1, lengthSize);
-                start += 1 + lengthSize;
-            }
-            uint64_t unitSize = kind == 0x6 ? 2 : 1;
-            if (length > (trailer - start) / unitSize)
-                return true;
-            for (uint64_t unit = 0; unit < length; ++unit) {
-                if (readBigEndian(bytes, static_cast<size_t>(start + unit * unitSize), unitSize) == 0)
-                    return true;
-            }
-        }
-        return false;
-    }
-
     // XML lists: a raw NUL byte, or a character reference to U+0000 ("&#0;", "&#x00;").
     bool xmlListHoldsNulText(std::string_view bytes)
     {
@@ -337,19 +284,42 @@ std::optional<Value::Data> PropertyList::serialize(const PlistNode& node, Format
     return data;
 }
 
+std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* errorDescription)
+{
+    // Both forms are read by our own readers, which bound the nesting before they recurse; the
+    // library's readers recurse once per level of whatever they are given.
+    if (bytes.starts_with(kBinarySignature)) {
+        auto list = BinaryPropertyListReader::open(bytes, errorDescription);
+        if (!list)
+            return std::nullopt;
+        return list->value(list->topObject(), errorDescription, BinaryPropertyListReader::Objects::OfPropertyLists);
+    }
+    if (xmlListHoldsNulText(bytes)) {
+        setError(errorDescription, "property list text holds a NUL character");
+        return std::nullopt;
+    }
+    return readXMLPropertyList(bytes, kMaximumDepth, errorDescription);
+}
+
 std::optional<PlistNode> PropertyList::deserialize(std::string_view bytes, std::string* errorDescription)
 {
-    if (bytes.size() < 8 || bytes.size() > std::numeric_limits<uint32_t>::max()) {
-        setError(errorDescription, "not a property list (too short or too long)");
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        setError(errorDescription, "not a property list (too long)");
+        return std::nullopt;
+    }
+    // Only what our readers accept reaches the library (binary lists as keyed archives have them,
+    // with null and UIDs), so its recursion stays within our limit and it never meets a key
+    // holding the NUL characters it stops the process on.
+    bool isBinary = bytes.starts_with(kBinarySignature);
+    if (isBinary) {
+        auto list = BinaryPropertyListReader::open(bytes, errorDescription);
+        if (!list || !list->value(list->topObject(), errorDescription))
+            return std::nullopt;
+    } else if (!parse(bytes, errorDescription)) {
         return std::nullopt;
     }
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(bytes.size());
-    bool isBinary = plist_is_binary(bytes.data(), length);
-    if (isBinary ? binaryListHoldsNulText(bytes) : xmlListHoldsNulText(bytes)) {
-        setError(errorDescription, "property list text holds a NUL character");
-        return std::nullopt;
-    }
     if (isBinary)
         plist_from_bin(bytes.data(), length, &root);
     else
@@ -359,23 +329,6 @@ std::optional<PlistNode> PropertyList::deserialize(std::string_view bytes, std::
         return std::nullopt;
     }
     return PlistNode(root);
-}
-
-std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* errorDescription)
-{
-    // XML lists are read straight into values; binary ones through the library's tree.
-    if (bytes.size() >= 8 && bytes.size() <= std::numeric_limits<uint32_t>::max()
-        && !plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
-        if (xmlListHoldsNulText(bytes)) {
-            setError(errorDescription, "property list text holds a NUL character");
-            return std::nullopt;
-        }
-        return readXMLPropertyList(bytes, kMaximumDepth, errorDescription);
-    }
-    auto node = deserialize(bytes, errorDescription);
-    if (!node)
-        return std::nullopt;
-    return valueFromNode(*node, errorDescription);
 }
 
 std::optional<Value> PropertyList::parse(const Value::Data& bytes, std::string* errorDescription)

@@ -2,10 +2,12 @@
 
 #include "platform/testing/DamagedPropertyLists.h"
 #include "platform/testing/SourceTreeFiles.h"
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/PlistNode.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -108,11 +110,14 @@ namespace {
         }
     }
 
-    // The library's reading of a list, through its node tree.
+    // The library's own reading of an XML list, through its node tree (the lists here are small).
     std::optional<Value> libraryReading(std::string_view bytes)
     {
-        auto node = PropertyList::deserialize(bytes);
-        return node ? PropertyList::valueFromNode(*node) : std::nullopt;
+        plist_t root = nullptr;
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+        if (!root)
+            return std::nullopt;
+        return PropertyList::valueFromNode(PlistNode(root));
     }
 
     std::string plistDocument(std::string_view body)
@@ -121,6 +126,124 @@ namespace {
                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n"
             + std::string(body) + "\n</plist>\n";
+    }
+
+    // A binary list of one object, given as its marker and payload bytes.
+    std::string binaryListOf(std::string object)
+    {
+        std::string bytes = "bplist00" + object;
+        size_t tableOffset = bytes.size();
+        bytes += '\x08';
+        return bytes + smallBinaryListTrailer(1, tableOffset);
+    }
+
+    std::string bigEndian(uint64_t value)
+    {
+        std::string bytes;
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xff);
+        return bytes;
+    }
+
+    std::string binaryDate(double seconds) { return "\x33" + bigEndian(std::bit_cast<uint64_t>(seconds)); }
+
+    // A value the values cannot hold is refused in either form, never bent into another one; the
+    // same values at the edge of what they hold read whole.
+    TEST(PropertyListTests, BothFormsRefuseWhatAValueCannotHoldAndKeepWhatItCan)
+    {
+        const std::string zero(8, '\0');
+        const std::string ones(8, '\xff');
+        struct Case {
+            const char* what;
+            std::string binary;
+            std::string xml;
+        };
+        const Case refused[] = {
+            { "2^63", binaryListOf("\x14" + zero + bigEndian(uint64_t(1) << 63)),
+                "<integer>9223372036854775808</integer>" },
+            { "2^64 - 1", binaryListOf("\x14" + zero + ones), "<integer>18446744073709551615</integer>" },
+            { "2^64", binaryListOf("\x14" + bigEndian(1) + zero), "<integer>18446744073709551616</integer>" },
+            { "-2^63 - 1", binaryListOf("\x14" + ones + bigEndian(~(uint64_t(1) << 63))),
+                "<integer>-9223372036854775809</integer>" },
+            { "a NaN date", binaryListOf(binaryDate(std::nan(""))), "<date>NaN</date>" },
+            { "an infinite date", binaryListOf(binaryDate(INFINITY)), "<date>9999-99-99T99:99:99Z</date>" },
+            { "a lone high surrogate", binaryListOf(std::string("\x62\x00\x61\xd8\x00", 5)),
+                "<string>a&#xD800;</string>" },
+            { "a lone low surrogate", binaryListOf(std::string("\x61\xdc\x00", 3)), "<string>&#xDC00;</string>" },
+            { "a reversed pair", binaryListOf(std::string("\x62\xdc\x00\xd8\x00", 5)),
+                "<string>&#xDC00;&#xD800;</string>" },
+        };
+        for (auto& c : refused) {
+            for (auto& bytes : { c.binary, plistDocument(c.xml) }) {
+                std::string error;
+                EXPECT_EQ(PropertyList::parse(bytes, &error), std::nullopt) << c.what << " in " << bytes;
+                EXPECT_FALSE(error.empty()) << c.what;
+            }
+        }
+
+        struct Kept {
+            const char* what;
+            std::string binary;
+            std::string xml;
+            Value value;
+        };
+        const Kept kept[] = {
+            { "2^63 - 1 in 16 bytes", binaryListOf("\x14" + zero + bigEndian(~(uint64_t(1) << 63))),
+                "<integer>9223372036854775807</integer>", Value(INT64_MAX) },
+            { "-2^63 in 16 bytes", binaryListOf("\x14" + ones + bigEndian(uint64_t(1) << 63)),
+                "<integer>-9223372036854775808</integer>", Value(INT64_MIN) },
+            { "-1 in 16 bytes", binaryListOf("\x14" + ones + ones), "<integer>-1</integer>", Value(-1) },
+            { "2100", binaryListOf(binaryDate(3124137600.0)), "<date>2100-01-01T00:00:00Z</date>",
+                Value(Date::fromTimeIntervalSince1970(4102444800.0)) },
+            { "1900", binaryListOf(binaryDate(-3187296000.0)), "<date>1900-01-01T00:00:00Z</date>",
+                Value(Date::fromTimeIntervalSince1970(-2208988800.0)) },
+            { "a surrogate pair", binaryListOf(std::string("\x62\xd8\x3d\xde\x00", 5)), "<string>&#x1F600;</string>",
+                Value("\xf0\x9f\x98\x80") },
+        };
+        for (auto& c : kept) {
+            for (auto& bytes : { c.binary, plistDocument(c.xml) }) {
+                std::string error;
+                auto value = PropertyList::parse(bytes, &error);
+                ASSERT_TRUE(value) << c.what << ": " << error;
+                EXPECT_EQ(*value, c.value) << c.what;
+            }
+        }
+    }
+
+    // A list nested far past the limit is refused by depth before anything reads it level by
+    // level: the library's reader, given it, runs out of stack.
+    TEST(PropertyListTests, DeepNestingIsRefusedWithoutRecursingThroughIt)
+    {
+        auto bytes = deeplyNestedBinaryList(100000);
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(bytes, &error), std::nullopt);
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(PropertyList::deserialize(bytes, &error));
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+        // At the limit the list reads.
+        auto atLimit = PropertyList::parse(deeplyNestedBinaryList(PropertyList::kMaximumDepth));
+        ASSERT_TRUE(atLimit);
+    }
+
+    // A few objects shared by reference could unfold into a value far larger than the list; that
+    // is refused, while a list sharing its texts as writers make them reads.
+    TEST(PropertyListTests, SharedObjectsCannotUnfoldWithoutBound)
+    {
+        BinaryPropertyListWriter writer;
+        std::vector<uint64_t> elements(200, *writer.addString(std::string(1000, 'x')));
+        uint64_t top = writer.addArray(elements);
+        for (int level = 0; level < 4; ++level)
+            top = writer.addArray(std::vector<uint64_t>(200, top));
+        std::string error;
+        EXPECT_EQ(PropertyList::parse(writer.finish(top), &error), std::nullopt);
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
+        Value::Array records;
+        for (int i = 0; i < 2000; ++i)
+            records.push_back(Value::makeDictionary({ { "identifier", "same text in every record" }, { "count", i } }));
+        auto shared = *BinaryPropertyListWriter::write(Value(records));
+        EXPECT_EQ(PropertyList::parse(shared), Value(records));
     }
 
     TEST(XMLPropertyListTests, ListsInTheRepositoryReadAsTheLibraryReadsThem)

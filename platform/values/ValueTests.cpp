@@ -69,6 +69,9 @@ namespace {
         EXPECT_EQ(Decimal::fromString("-7.9")->int64Value(), -7);
         EXPECT_DOUBLE_EQ(Decimal::fromString("2.5e-1")->doubleValue(), 0.25);
         EXPECT_EQ(Decimal::fromString("1e999999999"), std::nullopt);
+        EXPECT_EQ(Decimal::fromString("1e-1001"), std::nullopt);
+        EXPECT_EQ(Decimal::fromString("0e999999999"), Decimal::fromString("0"));
+        EXPECT_EQ(Decimal::fromString("0.00e-1001")->stringValue(), "0");
         for (const char* bad : { "", "-", ".", "1e", "1x", "--1", "1.2.3" })
             EXPECT_EQ(Decimal::fromString(bad), std::nullopt) << bad;
     }

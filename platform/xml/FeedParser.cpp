@@ -5,6 +5,7 @@
 #include "platform/intl/UnicodeText.h"
 #include "platform/values/UTF8.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -50,6 +51,32 @@ std::optional<Date> dateFromFeedText(const std::string& text, FeedType type)
     return type == FeedType::Atom ? tryFormats(atomFormats) : tryFormats(rssFormats);
 }
 
+// The name an element is matched by. The feed's own elements go by their local name, whatever prefix
+// the document binds their namespace to; the RDF and Dublin Core elements by their usual prefix;
+// any other element as it is written, so that an Atom link inside an RSS channel, say, is not
+// taken for the channel's own link.
+std::string feedNameOf(const std::string& localName, const std::string& namespaceURI, const std::string& qualifiedName,
+    const std::string& rootNamespace)
+{
+    static constexpr std::string_view kRDFNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+    static constexpr std::string_view kDublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
+    static constexpr std::string_view kFeedNamespaces[] = {
+        "http://purl.org/rss/1.0/",
+        "http://my.netscape.com/rdf/simple/0.9/",
+        "http://backend.userland.com/rss2",
+    };
+    if (namespaceURI.empty())
+        return qualifiedName;
+    if (namespaceURI == kRDFNamespace)
+        return "rdf:" + localName;
+    if (namespaceURI == kDublinCoreNamespace)
+        return "dc:" + localName;
+    if (namespaceURI == rootNamespace
+        || std::find(std::begin(kFeedNamespaces), std::end(kFeedNamespaces), namespaceURI) != std::end(kFeedNamespaces))
+        return localName;
+    return qualifiedName;
+}
+
 } // namespace
 
 class FeedParser::Reader : public XMLParserDelegate {
@@ -65,6 +92,11 @@ public:
         m_names.push_back(qualifiedName);
         m_path += '/';
         m_path += qualifiedName;
+        if (m_names.size() == 1)
+            m_rootNamespace = namespaceURI;
+        m_feedNames.push_back(feedNameOf(localName, namespaceURI, qualifiedName, m_rootNamespace));
+        m_feedPath += '/';
+        m_feedPath += m_feedNames.back();
         m_text.clear();
         startElement(attributes);
         if (auto slot = m_owner.m_mediaRSSDelegate.lock())
@@ -79,6 +111,8 @@ public:
         if (!m_names.empty()) {
             m_path.resize(m_path.size() - m_names.back().size() - 1);
             m_names.pop_back();
+            m_feedPath.resize(m_feedPath.size() - m_feedNames.back().size() - 1);
+            m_feedNames.pop_back();
         }
         m_text.clear();
         if (auto slot = m_owner.m_mediaRSSDelegate.lock())
@@ -123,23 +157,23 @@ private:
     void startElement(const XMLAttributes& attributes)
     {
         if (m_names.size() == 1) {
-            if (m_path == "/rss" || m_path == "/rdf:RDF")
+            if (m_feedPath == "/rss" || m_feedPath == "/rdf:RDF")
                 m_type = FeedType::RSS;
-            else if (m_path == "/feed")
+            else if (m_feedPath == "/feed")
                 m_type = FeedType::Atom;
             return;
         }
-        if (m_path == "/rss/channel/item" || m_path == "/rdf:RDF/item" || m_path == "/feed/entry") {
+        if (m_feedPath == "/rss/channel/item" || m_feedPath == "/rdf:RDF/item" || m_feedPath == "/feed/entry") {
             sendInfo();
             m_item = FeedItem {};
             return;
         }
-        if (m_path == "/feed/entry/link" || m_path == "/feed/link") {
+        if (m_feedPath == "/feed/entry/link" || m_feedPath == "/feed/link") {
             auto relation = attributes.valueForName("rel").value_or("alternate");
             auto href = attributes.valueForName("href");
             if (relation != "alternate" || !href)
                 return;
-            auto& link = m_path == "/feed/link" ? m_info.link : (m_item ? m_item->link : m_ignored);
+            auto& link = m_feedPath == "/feed/link" ? m_info.link : (m_item ? m_item->link : m_ignored);
             if (link.empty())
                 link = trimmedText(*href);
         }
@@ -156,7 +190,7 @@ private:
 
     void endRSSElement(std::string text)
     {
-        std::string_view path = m_path;
+        std::string_view path = m_feedPath;
         for (std::string_view prefix : { "/rss/channel/item", "/rdf:RDF/item" }) {
             if (path == prefix)
                 return sendItem();
@@ -190,7 +224,7 @@ private:
 
     void endAtomElement(std::string text)
     {
-        std::string_view path = m_path;
+        std::string_view path = m_feedPath;
         if (path == "/feed/entry")
             return sendItem();
         if (m_item && path.starts_with("/feed/entry/")) {
@@ -231,8 +265,13 @@ private:
     }
 
     FeedParser& m_owner;
+    // The open elements as written, for the path the Media RSS slot and `currentPath` see.
     std::vector<std::string> m_names;
     std::string m_path;
+    // The same by the names the feed's elements are matched by (`feedNameOf`).
+    std::vector<std::string> m_feedNames;
+    std::string m_feedPath;
+    std::string m_rootNamespace;
     std::string m_text;
     FeedType m_type { FeedType::Unknown };
     FeedInfo m_info;

@@ -69,7 +69,8 @@ public:
 };
 
 // Reads RSS 2.0 and Atom feeds into plain records for its delegate, over the platform's XML reader
-// with namespaces on. It keeps the path of open elements by qualified name ("/rss/channel/item").
+// with namespaces on. It keeps the path of open elements by qualified name ("/rss/channel/item");
+// the feed's own elements are recognised by their namespace, whatever prefix the document uses.
 // Neither delegate is kept alive. A document larger than kMaximumSize is refused unread.
 class FeedParser {
 public:

@@ -215,3 +215,53 @@ TEST(FeedParser, ASlotThatAnswersOnlySomeEventsGetsOnlyThose)
     EXPECT_TRUE(parser.parse());
     EXPECT_EQ(slot->ends, (Events { "title", "channel", "rss" }));
 }
+
+// A feed's own elements are found by their namespace whatever prefix the document gives them, and
+// a feed in the encoding it declares reads as its text.
+TEST(FeedParser, FindsTheFeedsElementsByNamespaceAndReadsTheDeclaredEncoding)
+{
+    TestEnvironment env;
+    struct Case {
+        const char* what;
+        std::string document;
+        const char* title;
+        const char* itemTitle;
+        const char* channelLink;
+    };
+    const Case cases[] = {
+        { "an RSS 2.0 root with a prefix",
+            R"(<r:rss xmlns:r="http://backend.userland.com/rss2"><r:channel><r:title>Storms</r:title>
+            <r:link>http://127.0.0.1/s</r:link><r:item><r:title>Gale</r:title></r:item></r:channel></r:rss>)",
+            "Storms", "Gale", "http://127.0.0.1/s" },
+        { "an RDF root with other prefixes",
+            R"(<R:RDF xmlns:R="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:f="http://purl.org/rss/1.0/"
+            xmlns:d="http://purl.org/dc/elements/1.1/"><f:channel><f:title>Alerts</f:title>
+            <f:link>http://127.0.0.1/a</f:link></f:channel><f:item><f:title>Fog</f:title>
+            <d:date>2026-12-14T07:00:00Z</d:date></f:item></R:RDF>)",
+            "Alerts", "Fog", "http://127.0.0.1/a" },
+        { "an Atom root with a prefix",
+            R"(<a:feed xmlns:a="http://www.w3.org/2005/Atom"><a:title>News</a:title>
+            <a:link href="http://127.0.0.1/n"/><a:entry><a:title>Heat</a:title></a:entry></a:feed>)",
+            "News", "Heat", "http://127.0.0.1/n" },
+        { "an Atom link inside an RSS channel",
+            R"(<rss xmlns:atom="http://www.w3.org/2005/Atom"><channel><title>Clips</title>
+            <link>http://127.0.0.1/c</link><atom:link href="http://127.0.0.1/self" rel="self"/>
+            <item><title>Rain</title></item></channel></rss>)",
+            "Clips", "Rain", "http://127.0.0.1/c" },
+        { "windows-1252",
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss><channel><title>M\xe9t\xe9o \x80</title>"
+            "<link>http://127.0.0.1/m</link><item><title>\x93Orage\x94</title></item></channel></rss>",
+            "Météo €", "“Orage”", "http://127.0.0.1/m" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        FeedParser parser(c.document);
+        parser.setDelegate(delegate);
+        EXPECT_TRUE(parser.parse());
+        EXPECT_EQ(delegate->info.title, c.title);
+        EXPECT_EQ(delegate->info.link, c.channelLink);
+        ASSERT_EQ(delegate->items.size(), 1u);
+        EXPECT_EQ(delegate->items[0].title, c.itemTitle);
+    }
+}

@@ -11,6 +11,12 @@
 // a tracking entry), and one ad with that many impression ids, tracking event names and stream
 // parameters. Both are larger than a downloaded document may be at 100k; the reading itself is what
 // is measured, so the size check of a download is left out.
+//
+// The one-ad shape comes once more at 7k and 70k entries (0.35 and 3.5 MB) with keys of one length,
+// ordinary ones and ones chosen so that the standard library's string hash gives them all the same
+// number, the keys a hostile document would send against a map indexed by that hash. Read under the
+// process's secret key, both kinds must cost the same, and ten times the keys about ten times the
+// time.
 #include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/vmap/KZVMAPElement.h"
 #include "kzcore/video/vmap/KZVMAPParser.h"
@@ -19,7 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -49,6 +59,92 @@ std::string entriesDocument(int entries)
     for (int entry = 0; entry < entries; ++entry)
         text += "<Tracking event=\"e" + std::to_string(entry) + "\">http://127.0.0.1/t</Tracking>";
     return text + "</TrackingEvents></Linear></InLine></Ad></VAST></VASTData></AdSource></AdBreak></VMAP>";
+}
+
+// The same shape with the given keys for its impression ids, tracking event names and parameters.
+std::string entriesDocument(const std::vector<std::string>& keys)
+{
+    std::string text = "<VMAP><unicornOnce ttl=\"1\" contenturi=\"http://127.0.0.1/c.m3u8\" contentlength=\"60\" "
+                       "payloadlength=\"75\" contextid=\"c\"><requestParameters>";
+    for (auto& key : keys)
+        text += "<parameter key=\"" + key + "\" value=\"v\"/>";
+    text += "</requestParameters></unicornOnce><AdBreak timeOffset=\"start\" breakType=\"linear\"><AdSource id=\"a\">"
+            "<VASTData><VAST><Ad><InLine>";
+    for (auto& key : keys)
+        text += "<Impression id=\"" + key + "\">http://127.0.0.1/i</Impression>";
+    text += "<Linear><Duration>00:00:15</Duration><TrackingEvents>";
+    for (auto& key : keys)
+        text += "<Tracking event=\"" + key + "\">http://127.0.0.1/t</Tracking>";
+    return text + "</TrackingEvents></Linear></InLine></Ad></VAST></VASTData></AdSource></AdBreak></VMAP>";
+}
+
+// The characters keys are made of here: printable, and none that must be escaped in an attribute.
+constexpr std::string_view kKeyCharacters
+    = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%()*+,-./:;=?@[]^_`{|}~";
+
+// Ordinary keys of 16 characters.
+std::vector<std::string> ordinaryKeys(size_t count)
+{
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < count; ++i) {
+        auto number = std::to_string(i);
+        keys.push_back("key-" + std::string(12 - number.size(), '0') + number);
+    }
+    return keys;
+}
+
+// The string hash of the standard library in use (its 64-bit murmur-style hash of the bytes with
+// the seed `std::hash` passes), written out: every step of it can be undone, which is what lets the
+// keys below be made.
+constexpr uint64_t kMultiplier = 0xc6a4a7935bd1e995ull;
+constexpr uint64_t kStandardSeed = 0xc70f6907ull;
+uint64_t shiftMix(uint64_t value) { return value ^ (value >> 47); }
+uint64_t inverseOf(uint64_t odd)
+{
+    uint64_t inverse = odd;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+uint64_t wordOf(const char* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+// Keys of 16 characters that all have one standard hash: the first eight characters count up, and
+// the last eight are worked back from the hash state they must reach, until they come out as key
+// characters (about one try in five thousand).
+std::vector<std::string> keysCollidingUnderTheStandardHash(size_t count)
+{
+    const uint64_t inverse = inverseOf(kMultiplier);
+    const uint64_t start = kStandardSeed ^ (16 * kMultiplier);
+    auto afterWord = [](uint64_t state, uint64_t word) {
+        return (state ^ (shiftMix(word * kMultiplier) * kMultiplier)) * kMultiplier;
+    };
+    // The state after both words that every key reaches: that of the first key tried.
+    const uint64_t target = afterWord(afterWord(start, wordOf("00000000")), wordOf("00000000"));
+    bool isAllowed[256] = {};
+    for (char c : kKeyCharacters)
+        isAllowed[static_cast<uint8_t>(c)] = true;
+    std::vector<std::string> keys;
+    char key[16];
+    for (uint64_t attempt = 0; keys.size() < count; ++attempt) {
+        uint64_t rest = attempt;
+        for (int i = 0; i < 8; ++i, rest /= kKeyCharacters.size())
+            key[i] = kKeyCharacters[rest % kKeyCharacters.size()];
+        uint64_t state = afterWord(start, wordOf(key));
+        uint64_t second = shiftMix(((target * inverse) ^ state) * inverse) * inverse;
+        std::memcpy(key + 8, &second, sizeof(second));
+        bool isKey = true;
+        for (int i = 8; i < 16 && isKey; ++i)
+            isKey = isAllowed[static_cast<uint8_t>(key[i])];
+        if (isKey)
+            keys.emplace_back(key, sizeof(key));
+    }
+    return keys;
 }
 
 // Reads the document and builds its timeline, as the player does when the document arrives.
@@ -104,5 +200,30 @@ void VMAPManyEntriesInOneAd(benchmark::State& state)
     readAndBuildTimeline(state, entriesDocument(static_cast<int>(state.range(0))));
 }
 BENCHMARK(VMAPManyEntriesInOneAd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+void VMAPOrdinaryKeysInOneAd(benchmark::State& state)
+{
+    readAndBuildTimeline(state, entriesDocument(ordinaryKeys(static_cast<size_t>(state.range(0)))));
+}
+BENCHMARK(VMAPOrdinaryKeysInOneAd)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond);
+
+void VMAPKeysCollidingUnderTheStandardHashInOneAd(benchmark::State& state)
+{
+    auto keys = keysCollidingUnderTheStandardHash(static_cast<size_t>(state.range(0)));
+    // The keys must really collide, or the run measures nothing.
+    size_t first = std::hash<std::string_view> {}(keys.front());
+    for (auto& key : keys) {
+        if (std::hash<std::string_view> {}(key) != first) {
+            state.SkipWithError("the keys do not collide under this standard library's hash");
+            return;
+        }
+    }
+    readAndBuildTimeline(state, entriesDocument(keys));
+}
+BENCHMARK(VMAPKeysCollidingUnderTheStandardHashInOneAd)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond);
 
 } // namespace

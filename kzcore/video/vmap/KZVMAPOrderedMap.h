@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/base/KeyedHash.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@
 // impression id, one tracking event name per ad): those are scanned and get no index at all, so an
 // ad of a large pod costs no more memory than one of a small pod. A map of one key keeps its entry in
 // itself rather than in a list block of its own.
+//
+// The keys come from the downloaded document, so they are hashed under this process's secret key:
+// a document whose keys were chosen to collide under a hash with a fixed seed would otherwise make
+// every look-up walk all the keys before it.
 template <typename Value> class KZVMAPOrderedMap {
 public:
     using Entry = std::pair<std::string, Value>;
@@ -76,7 +81,7 @@ private:
         size_t position { 0 };
     };
 
-    static size_t hashOf(std::string_view key) { return std::hash<std::string_view> {}(key); }
+    static size_t hashOf(std::string_view key) { return platform::keyedHash(key); }
 
     // The slot that holds the key, or the empty slot where it belongs.
     size_t slotFor(std::string_view key, size_t hash) const

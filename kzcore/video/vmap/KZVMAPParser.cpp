@@ -15,6 +15,33 @@ KZVMAPParseError makeError(int code, const char* reason)
         platform::Value::makeDictionary({ { KZVMAPParseError::kParserErrorKey, reason } }) };
 }
 
+// Ad servers write the schema-instance attributes (xsi:noNamespaceSchemaLocation on the VAST
+// element) without declaring their prefix, which a reader with namespaces on refuses as an unbound
+// prefix. Such a document gets the prefix's usual declaration on its root element.
+std::string withSchemaInstancePrefixDeclared(std::string bytes)
+{
+    if (bytes.find("xsi:") == std::string::npos || bytes.find("xmlns:xsi") != std::string::npos)
+        return bytes;
+    size_t at = bytes.find('<');
+    while (at != std::string::npos && at + 1 < bytes.size()) {
+        // The declaration, processing instructions, comments and a document type come before the root.
+        std::string_view rest(bytes.data() + at, bytes.size() - at);
+        const char* end = rest.starts_with("<?") ? "?>"
+            : rest.starts_with("<!--")           ? "-->"
+            : rest.starts_with("<!")             ? ">"
+                                                 : nullptr;
+        if (!end) {
+            size_t nameEnd = bytes.find_first_of(" \t\r\n/>", at + 1);
+            if (nameEnd != std::string::npos)
+                bytes.insert(nameEnd, " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
+            break;
+        }
+        size_t close = bytes.find(end, at + 2);
+        at = close == std::string::npos ? close : bytes.find('<', close);
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::shared_ptr<KZVMAPParser> KZVMAPParser::parserWithURLCompleteCallbackErrorCallback(
@@ -84,7 +111,8 @@ void KZVMAPParser::parseDataWithCallbackParseError(
 
 void KZVMAPParser::readDocument(std::string bytes)
 {
-    auto reader = std::make_shared<platform::XMLParser>(platform::XMLParser::createWithData(std::move(bytes)));
+    auto reader = std::make_shared<platform::XMLParser>(
+        platform::XMLParser::createWithData(withSchemaInstancePrefixDeclared(std::move(bytes))));
     setParser(reader);
     m_elementMemory = KZVMAPObjectMemory::create();
     setElementMemory(m_elementMemory.get());

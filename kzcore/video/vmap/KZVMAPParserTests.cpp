@@ -462,3 +462,24 @@ TEST(KZVMAPParserTest, TheAddressAndTheCompletionAreRequired)
 }
 
 } // namespace
+
+// Ad servers leave the schema-instance prefix undeclared; such documents read as if it were.
+TEST(KZVMAPParserTest, AnUndeclaredSchemaInstancePrefixIsRead)
+{
+    platform::TestEnvironment env;
+    auto sample = vmapSample("served-preroll.xml");
+    auto at = sample.find("<VAST version=\"3.0\"");
+    ASSERT_NE(at, std::string::npos);
+    sample.insert(at + 5, " xsi:noNamespaceSchemaLocation=\"vast.xsd\"");
+    auto withComment = sample;
+    withComment.insert(withComment.find("?>") + 2, "\n<!-- <x> -->");
+    for (auto& document : { sample, withComment }) {
+        auto parse = parseVMAP(document);
+        ASSERT_TRUE(parse.document) << parse.parser->parseError();
+        ASSERT_TRUE(parse.document->adBreaks());
+        EXPECT_EQ(parse.document->adBreaks()->size(), 1u);
+    }
+    // A document that declares the prefix keeps its own declaration.
+    sample.insert(sample.find("<vmap:VMAP ") + 11, "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" ");
+    EXPECT_TRUE(parseVMAP(sample).document);
+}
