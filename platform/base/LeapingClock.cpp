@@ -1,29 +1,40 @@
 #include "platform/base/LeapingClock.h"
 
+#include <algorithm>
+
 namespace platform {
 
-LeapingClock::LeapingClock() { restart(); }
+LeapingClock::LeapingClock(TimeInterval grace)
+    : m_grace(std::max(0.0, grace))
+{
+    restart();
+}
+
+TimeInterval LeapingClock::monotonicNowLocked(TimeInterval real) const
+{
+    return m_monotonicAtLeap + std::max(0.0, real - m_realAtLeap - m_grace);
+}
 
 TimeInterval LeapingClock::now() const
 {
     TimeInterval real = SystemClock::shared().monotonicNow();
     std::lock_guard lock(m_lock);
-    return m_wallAtStart + (real - m_realMonotonicAtStart) + m_leapt;
+    return m_wallAtStart + (monotonicNowLocked(real) - m_monotonicAtStart);
 }
 
 TimeInterval LeapingClock::monotonicNow() const
 {
     TimeInterval real = SystemClock::shared().monotonicNow();
     std::lock_guard lock(m_lock);
-    return real + m_leapt;
+    return monotonicNowLocked(real);
 }
 
 void LeapingClock::leap(TimeInterval seconds)
 {
-    if (!(seconds > 0))
-        return;
+    TimeInterval real = SystemClock::shared().monotonicNow();
     std::lock_guard lock(m_lock);
-    m_leapt += seconds;
+    m_monotonicAtLeap = monotonicNowLocked(real) + std::max(0.0, seconds);
+    m_realAtLeap = real;
 }
 
 void LeapingClock::restart()
@@ -32,8 +43,9 @@ void LeapingClock::restart()
     TimeInterval real = SystemClock::shared().monotonicNow();
     std::lock_guard lock(m_lock);
     m_wallAtStart = wall;
-    m_realMonotonicAtStart = real;
-    m_leapt = 0;
+    m_monotonicAtStart = real;
+    m_monotonicAtLeap = real;
+    m_realAtLeap = real;
 }
 
 } // namespace platform

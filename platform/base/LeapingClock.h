@@ -6,12 +6,15 @@
 
 namespace platform {
 
-// A clock that keeps pace with the real one and leaps ahead when told: the program's virtual clock
-// skips the time in which nothing works, but is never slower than the real clock, so that a bound
-// on a wait holds in real time too. Wall and monotonic time move together.
+// A clock that leaps ahead when told and otherwise keeps pace with the real one: the program's
+// virtual clock skips the time in which nothing works, and after each leap it stands still for a
+// grace of real time, then moves with the real clock. Work that ends within the grace sees the
+// clock as it was (so what a run draws does not depend on how fast the machine is), while a wait
+// that stays held, by a slow server say, ends at most the grace later in real time than its bound.
+// Wall and monotonic time move together.
 class LeapingClock final : public Clock {
 public:
-    LeapingClock();
+    explicit LeapingClock(TimeInterval grace);
 
     TimeInterval now() const override;
     TimeInterval monotonicNow() const override;
@@ -21,10 +24,15 @@ public:
     void restart();
 
 private:
+    TimeInterval monotonicNowLocked(TimeInterval real) const;
+
     mutable std::mutex m_lock;
+    const TimeInterval m_grace;
     TimeInterval m_wallAtStart { 0 };
-    TimeInterval m_realMonotonicAtStart { 0 };
-    TimeInterval m_leapt { 0 };
+    TimeInterval m_monotonicAtStart { 0 };
+    // The clock's time at its last leap, and the real time then.
+    TimeInterval m_monotonicAtLeap { 0 };
+    TimeInterval m_realAtLeap { 0 };
 };
 
 } // namespace platform

@@ -450,8 +450,9 @@ TEST(CurlTransportAfterTheTest, AnswersThatArriveAsTheTestEndsAreDropped)
     }
 }
 
-// The program's virtual clock moves with real time while requests are open, so a bounded wait ends
-// within its bound in real time even while a slow server keeps one request after another open.
+// The program's virtual clock moves with real time while requests stay open, so a bounded wait ends
+// within its bound (and the clock's grace) in real time even while a slow server keeps one request
+// after another open.
 TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
 {
     auto& scheduler = SystemScheduler::shared();
@@ -499,9 +500,10 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     finished.notify_all();
     watchdog.join();
 
-    EXPECT_LT(real, 3 + 2.0) << "a 3 s wait took " << real << " s";
+    constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
+    EXPECT_LT(real, 3 + kGrace + 2) << "a 3 s wait took " << real << " s";
     EXPECT_GE(virtualSeconds, 3);
-    EXPECT_GE(virtualSeconds, real - 0.01) << "the virtual clock is never slower than the real one";
+    EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
     EXPECT_GE(answered, 2) << "the slow requests timed out and were sent again meanwhile";
 
     isStopping = true;

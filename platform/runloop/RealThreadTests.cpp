@@ -196,7 +196,9 @@ TEST_F(VirtualClock, JumpsOverIdleTimeInTheOrderOfDueTimes)
     EXPECT_LT(realSecondsSince(realStart), 5);
 }
 
-TEST_F(VirtualClock, MovesWithRealTimeWhileAWorkerOrOutsideWorkIsBusy)
+// Brief work sees the clock stand still, so what it does does not depend on the machine's speed;
+// work that holds the clock longer than the grace sees it move with the real clock.
+TEST_F(VirtualClock, StandsStillForBriefWorkAndThenMovesWithRealTime)
 {
     auto& scheduler = SystemScheduler::shared();
     double start = clockNow();
@@ -217,12 +219,18 @@ TEST_F(VirtualClock, MovesWithRealTimeWhileAWorkerOrOutsideWorkIsBusy)
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return timerFired; }, 10));
     outside.join();
-    // Not past the timer's due time while it was held, but not standing still either.
-    EXPECT_GE(seenByWorker.load() - start, 0.05);
-    EXPECT_LT(seenByWorker.load() - start, 1);
-    EXPECT_GE(seenOutside.load() - start, 0.15);
-    EXPECT_LT(seenOutside.load() - start, 1);
-    EXPECT_NEAR(clockNow() - start, 1, 0.5);
+    EXPECT_EQ(seenByWorker.load(), start);
+    EXPECT_EQ(seenOutside.load(), start);
+    EXPECT_NEAR(clockNow() - start, 1, 0.01);
+
+    double held = clockNow();
+    constexpr double kHold = SystemScheduler::kVirtualClockGrace + 0.3;
+    scheduler.beginOutsideWork();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kHold));
+    double seenAfterHold = clockNow();
+    scheduler.endOutsideWork();
+    EXPECT_GE(seenAfterHold - held, kHold - SystemScheduler::kVirtualClockGrace - 0.01);
+    EXPECT_LE(seenAfterHold - held, kHold);
 }
 
 TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)

@@ -95,7 +95,7 @@ void SystemScheduler::useVirtualClock()
     if (m_isVirtual)
         return;
     if (!m_virtualClock)
-        m_virtualClock = std::make_unique<LeapingClock>();
+        m_virtualClock = std::make_unique<LeapingClock>(kVirtualClockGrace);
     m_virtualClock->restart();
     m_isVirtual = true;
     Clock::setCurrent(m_virtualClock.get());
