@@ -41,7 +41,7 @@ test-tsan: setup
 		-DNRV_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
 	@cd $(TSAN_DIR) && GTEST_SHUFFLE=1 ctest --output-on-failure -j $(JOBS) --timeout 600 \
-		--repeat until-fail:$(TSAN_REPEAT) -R '^($(subst $(space),|,$(TSAN_SUITES)))\.'
+		--repeat until-fail:$(TSAN_REPEAT) -R '^($(subst $(space),|,$(TSAN_SUITES))):'
 
 clean:
 	rm -rf $(RUN_DIR) $(TEST_DIR) $(TSAN_DIR)
