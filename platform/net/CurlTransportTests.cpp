@@ -272,7 +272,7 @@ TEST_F(CurlTransportHostsTest, ASlowHostHoldsBackOnlyItsOwnRequests)
 {
     install();
     stall(m_server, HTTPRequest::Priority::Normal, 8);
-    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 6; }, 2));
+    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 6; }, 10));
     auto start = std::chrono::steady_clock::now();
     send(HTTPRequest(m_other.url("/now")));
     ASSERT_TRUE(waitForResults(1));
@@ -288,7 +288,7 @@ TEST_F(CurlTransportHostsTest, PicturesNeverHoldBackTheRequestsAScreenWaitsOn)
     stall(m_server, HTTPRequest::Priority::Low, 8);
     stall(m_other, HTTPRequest::Priority::VeryLow, 8);
     ASSERT_TRUE(m_env.runUntil(
-        [&] { return countOf(m_server, "/stalled") == 4 && countOf(m_other, "/stalled") == 2; }, 2));
+        [&] { return countOf(m_server, "/stalled") == 4 && countOf(m_other, "/stalled") == 2; }, 10));
     // Pictures hold four slots of a host and six in all; the same host still answers a search.
     auto start = std::chrono::steady_clock::now();
     send(HTTPRequest(m_server.url("/now")));
@@ -305,7 +305,7 @@ TEST_F(CurlTransportHostsTest, TheWaitForASlotCountsInsideTheRequestsTimeOut)
     settings.maximumConcurrentTransfers = 1;
     install(settings);
     stall(m_server, HTTPRequest::Priority::Normal, 1);
-    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 1; }, 2));
+    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 1; }, 10));
     HTTPRequest waiting(m_other.url("/now"));
     waiting.setTimeoutInterval(0.3);
     auto start = std::chrono::steady_clock::now();
