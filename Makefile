@@ -4,13 +4,19 @@
 JOBS ?= $(shell nproc)
 RUN_DIR ?= build
 TEST_DIR ?= build-test
+TSAN_DIR ?= build-tsan
+# The suites whose code runs threads of its own: the scheduler, the network, drawing, and what they stand on.
+TSAN_SUITES := platform_base_tests platform_runloop_tests platform_foundation_tests platform_graphics_tests platform_net_tests
+TSAN_REPEAT ?= 3
+empty :=
+space := $(empty) $(empty)
 ifeq ($(CI),true)
 WERROR := ON
 else
 WERROR := OFF
 endif
 
-.PHONY: setup run test build build-test clean
+.PHONY: setup run test test-tsan build build-test clean
 
 setup:
 	@tools/setup
@@ -29,5 +35,13 @@ build-test: setup
 test: build-test
 	@cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The thread suites under ThreadSanitizer, each run TSAN_REPEAT times in a shuffled order.
+test-tsan: setup
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNRV_SANITIZE=thread -DNRV_WERROR=$(WERROR) \
+		-DNRV_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
+	@cd $(TSAN_DIR) && GTEST_SHUFFLE=1 ctest --output-on-failure -j $(JOBS) --timeout 600 \
+		--repeat until-fail:$(TSAN_REPEAT) -R '^($(subst $(space),|,$(TSAN_SUITES))):'
+
 clean:
-	rm -rf $(RUN_DIR) $(TEST_DIR)
+	rm -rf $(RUN_DIR) $(TEST_DIR) $(TSAN_DIR)

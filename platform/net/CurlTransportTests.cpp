@@ -4,15 +4,18 @@
 #include "platform/net/LoopbackCertificate.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/SystemScheduler.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 using namespace platform;
 
@@ -269,7 +272,7 @@ TEST_F(CurlTransportHostsTest, ASlowHostHoldsBackOnlyItsOwnRequests)
 {
     install();
     stall(m_server, HTTPRequest::Priority::Normal, 8);
-    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 6; }, 2));
+    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 6; }, 10));
     auto start = std::chrono::steady_clock::now();
     send(HTTPRequest(m_other.url("/now")));
     ASSERT_TRUE(waitForResults(1));
@@ -285,7 +288,7 @@ TEST_F(CurlTransportHostsTest, PicturesNeverHoldBackTheRequestsAScreenWaitsOn)
     stall(m_server, HTTPRequest::Priority::Low, 8);
     stall(m_other, HTTPRequest::Priority::VeryLow, 8);
     ASSERT_TRUE(m_env.runUntil(
-        [&] { return countOf(m_server, "/stalled") == 4 && countOf(m_other, "/stalled") == 2; }, 2));
+        [&] { return countOf(m_server, "/stalled") == 4 && countOf(m_other, "/stalled") == 2; }, 10));
     // Pictures hold four slots of a host and six in all; the same host still answers a search.
     auto start = std::chrono::steady_clock::now();
     send(HTTPRequest(m_server.url("/now")));
@@ -302,7 +305,7 @@ TEST_F(CurlTransportHostsTest, TheWaitForASlotCountsInsideTheRequestsTimeOut)
     settings.maximumConcurrentTransfers = 1;
     install(settings);
     stall(m_server, HTTPRequest::Priority::Normal, 1);
-    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 1; }, 2));
+    ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 1; }, 10));
     HTTPRequest waiting(m_other.url("/now"));
     waiting.setTimeoutInterval(0.3);
     auto start = std::chrono::steady_clock::now();
@@ -415,4 +418,98 @@ TEST_F(CurlTransportTest, ATransportWhoseLastOwnerLetsGoOnItsNetworkThreadEndsCl
         std::unique_lock guard(lock);
         ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return finished == 2; })) << "round " << round;
     }
+}
+
+// Answers that come in as a test ends go with its scheduler: none is run by the next test, and
+// none is posted into a scheduler on its way out (which the thread sanitizer would report).
+TEST(CurlTransportAfterTheTest, AnswersThatArriveAsTheTestEndsAreDropped)
+{
+    for (int round = 0; round < 5; ++round) {
+        LoopbackServer server;
+        constexpr int kRequests = 12;
+        for (int i = 0; i < kRequests; ++i)
+            server.setAnswer("/late" + std::to_string(i), { 200, "late", "text/plain", {}, 0.01 * i, false });
+        auto client = HTTPClient::create();
+        auto transport = CurlTransport::create();
+        std::atomic<int> completed { 0 };
+        {
+            TestEnvironment env;
+            Transport::setShared(transport);
+            for (int i = 0; i < kRequests; ++i)
+                client->send(HTTPRequest(server.url("/late" + std::to_string(i))), [&](const HTTPResult&) { ++completed; });
+            ASSERT_TRUE(env.runUntil([&] { return server.requestCount() > 0; }, 5));
+        }
+        int completedInTheTest = completed.load();
+        TestEnvironment next;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        next.runUntilIdle();
+        EXPECT_EQ(completed.load(), completedInTheTest) << "round " << round;
+        EXPECT_LT(completedInTheTest, kRequests) << "the test ended before the last answers";
+        client = nullptr;
+        transport = nullptr;
+    }
+}
+
+// The program's virtual clock moves with real time while requests stay open, so a bounded wait ends
+// within its bound (and the clock's grace) in real time even while a slow server keeps one request
+// after another open.
+TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
+{
+    auto& scheduler = SystemScheduler::shared();
+    scheduler.adoptCurrentThreadAsMain();
+    scheduler.useVirtualClock();
+    LoopbackServer server;
+    LoopbackServer::Answer drip { 200, std::string(400, 'x'), "text/plain", {}, 0, false };
+    drip.dripInterval = 0.05;
+    server.setAnswer("/drip", drip);
+    Transport::setShared(CurlTransport::create());
+    auto client = HTTPClient::create();
+    int answered = 0;
+    bool isStopping = false;
+    std::function<void()> sendNext = [&] {
+        HTTPRequest request(server.url("/drip"));
+        request.setTimeoutInterval(1);
+        client->send(request, [&](const HTTPResult&) {
+            ++answered;
+            if (!isStopping)
+                sendNext();
+        });
+    };
+    sendNext();
+    sendNext();
+
+    // Were the clock to stand still, the wait would never end; the watchdog ends it instead.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool isFinished = false;
+    std::thread watchdog([&] {
+        std::unique_lock guard(lock);
+        if (!finished.wait_for(guard, std::chrono::seconds(30), [&] { return isFinished; }))
+            scheduler.stopMainLoop();
+    });
+    auto realStart = std::chrono::steady_clock::now();
+    double start = Clock::current().monotonicNow();
+    // As a screen bounds its wait for a video's first frame.
+    EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 3));
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    double virtualSeconds = Clock::current().monotonicNow() - start;
+    {
+        std::lock_guard guard(lock);
+        isFinished = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+
+    constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
+    EXPECT_LT(real, 3 + kGrace + 2) << "a 3 s wait took " << real << " s";
+    EXPECT_GE(virtualSeconds, 3);
+    EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
+    EXPECT_GE(answered, 2) << "the slow requests timed out and were sent again meanwhile";
+
+    isStopping = true;
+    client->cancelAll();
+    client = nullptr;
+    Transport::setShared(nullptr);
+    server.stop();
+    scheduler.useRealClock();
 }

@@ -16,9 +16,11 @@ const std::set<std::string>& DataRequestOperation::imageContentTypes()
 }
 
 std::shared_ptr<DataRequestOperation> DataRequestOperation::make(
-    HTTPRequest request, const std::set<std::string>& types, DataSuccess success, DataFailure failure)
+    HTTPRequest request, const std::set<std::string>& types, DataSuccess success, DataFailure failure,
+    TaskOrigin origin)
 {
     auto operation = std::make_shared<DataRequestOperation>();
+    operation->setOrigin(origin);
     operation->setRequest(std::move(request));
     operation->m_contentTypes = &types;
     operation->m_dataSuccess = std::move(success);
@@ -27,15 +29,15 @@ std::shared_ptr<DataRequestOperation> DataRequestOperation::make(
 }
 
 std::shared_ptr<DataRequestOperation> DataRequestOperation::xmlRequestOperationWithRequestSuccessFailure(
-    HTTPRequest request, DataSuccess success, DataFailure failure)
+    HTTPRequest request, DataSuccess success, DataFailure failure, TaskOrigin origin)
 {
-    return make(std::move(request), xmlContentTypes(), std::move(success), std::move(failure));
+    return make(std::move(request), xmlContentTypes(), std::move(success), std::move(failure), origin);
 }
 
 std::shared_ptr<DataRequestOperation> DataRequestOperation::imageRequestOperationWithRequestSuccessFailure(
-    HTTPRequest request, DataSuccess success, DataFailure failure)
+    HTTPRequest request, DataSuccess success, DataFailure failure, TaskOrigin origin)
 {
-    auto operation = make(std::move(request), imageContentTypes(), std::move(success), std::move(failure));
+    auto operation = make(std::move(request), imageContentTypes(), std::move(success), std::move(failure), origin);
     // Pictures wait behind the requests a screen waits on.
     operation->setQueuePriority(QueuePriority::Low);
     return operation;

@@ -21,10 +21,12 @@ public:
 
     // Accepts "application/xml" and "text/xml" answers.
     static std::shared_ptr<DataRequestOperation> xmlRequestOperationWithRequestSuccessFailure(
-        HTTPRequest, DataSuccess, DataFailure); // XMLParserRequestOperationWithRequest:success:failure:
+        HTTPRequest, DataSuccess, DataFailure,
+        TaskOrigin = TaskOrigin::current()); // XMLParserRequestOperationWithRequest:success:failure:
     // Accepts PNG, JPEG, GIF and the other common image types.
     static std::shared_ptr<DataRequestOperation> imageRequestOperationWithRequestSuccessFailure(
-        HTTPRequest, DataSuccess, DataFailure); // imageRequestOperationWithRequest:success:failure:
+        HTTPRequest, DataSuccess, DataFailure,
+        TaskOrigin = TaskOrigin::current()); // imageRequestOperationWithRequest:success:failure:
 
     DataRequestOperation() = default;
 
@@ -35,7 +37,7 @@ protected:
 
 private:
     static std::shared_ptr<DataRequestOperation> make(
-        HTTPRequest, const std::set<std::string>& types, DataSuccess, DataFailure);
+        HTTPRequest, const std::set<std::string>& types, DataSuccess, DataFailure, TaskOrigin);
 
     const std::set<std::string>* m_contentTypes { nullptr };
     DataSuccess m_dataSuccess;

@@ -2,6 +2,7 @@
 
 #include "platform/base/SingletonRegistry.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/SchedulerHandle.h"
 
 #include <atomic>
 
@@ -25,14 +26,15 @@ std::shared_ptr<HTTPClient> HTTPClient::shared()
 }
 
 std::shared_ptr<HTTPTask> HTTPClient::send(
-    HTTPRequest request, Completion completion, std::shared_ptr<DispatchQueue> completionQueue)
+    HTTPRequest request, Completion completion, std::shared_ptr<DispatchQueue> completionQueue, TaskOrigin origin)
 {
     auto task = std::make_shared<HTTPTask>(nextIdentifier(), std::move(request));
     auto transport = Transport::shared();
     {
         std::lock_guard lock(m_lock);
         m_entries.push_back(
-            { task, transport, std::move(completion), completionQueue ? completionQueue : DispatchQueue::main() });
+            { task, transport, std::move(completion), completionQueue ? completionQueue : DispatchQueue::main(), origin,
+                Scheduler::current().handle() });
     }
     std::weak_ptr<HTTPClient> weakThis = weak_from_this();
     auto identifier = task->identifier();
@@ -48,6 +50,8 @@ void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellat
     std::shared_ptr<HTTPTask> task;
     Completion completion;
     std::shared_ptr<DispatchQueue> queue;
+    TaskOrigin origin;
+    std::shared_ptr<SchedulerHandle> scheduler;
     {
         std::lock_guard lock(m_lock);
         auto entry = std::find_if(
@@ -60,16 +64,21 @@ void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellat
         task = entry->task;
         completion = std::move(entry->completion);
         queue = entry->queue;
+        origin = entry->origin;
+        scheduler = entry->scheduler;
     }
     std::weak_ptr<HTTPClient> weakThis = weak_from_this();
-    queue->async([weakThis, task, completion = std::move(completion), result = std::move(result)] {
-        if (auto client = weakThis.lock()) {
-            std::lock_guard lock(client->m_lock);
-            std::erase_if(client->m_entries, [&](auto& entry) { return entry.task == task; });
-        }
-        if (completion)
-            completion(result);
-    });
+    scheduler->post(
+        *queue,
+        [weakThis, task, completion = std::move(completion), result = std::move(result)] {
+            if (auto client = weakThis.lock()) {
+                std::lock_guard lock(client->m_lock);
+                std::erase_if(client->m_entries, [&](auto& entry) { return entry.task == task; });
+            }
+            if (completion)
+                completion(result);
+        },
+        0, nullptr, origin);
 }
 
 void HTTPClient::cancel(const std::shared_ptr<HTTPTask>& task)

@@ -2,6 +2,7 @@
 
 #include "platform/net/HTTPTask.h"
 #include "platform/net/Transport.h"
+#include "platform/runloop/Scheduler.h"
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace platform {
 
 class DispatchQueue;
+class SchedulerHandle;
 
 // Sends requests over the shared Transport and hands each result to its completion on the main
 // queue (or a queue the caller names), at a later turn, never inline. A cancelled request completes
@@ -23,7 +25,9 @@ public:
     static std::shared_ptr<HTTPClient> create();
     static std::shared_ptr<HTTPClient> shared();
 
-    std::shared_ptr<HTTPTask> send(HTTPRequest, Completion, std::shared_ptr<DispatchQueue> completionQueue = nullptr);
+    // The place that sends the request is the origin of its completion's task.
+    std::shared_ptr<HTTPTask> send(HTTPRequest, Completion, std::shared_ptr<DispatchQueue> completionQueue = nullptr,
+        TaskOrigin = TaskOrigin::current());
 
     void cancel(const std::shared_ptr<HTTPTask>&);
     // Visits every task not yet completed, in the order sent; cancels those the filter picks. The
@@ -42,6 +46,9 @@ private:
         std::shared_ptr<Transport> transport;
         Completion completion;
         std::shared_ptr<DispatchQueue> queue;
+        TaskOrigin origin;
+        // The completion comes from the transport's thread, which may outlive the scheduler.
+        std::shared_ptr<SchedulerHandle> scheduler;
     };
 
     void finish(uint64_t identifier, HTTPResult, bool isCancellation);

@@ -27,9 +27,11 @@ namespace {
 
 } // namespace
 
-std::shared_ptr<HTTPRequestOperation> HTTPRequestOperation::create(HTTPRequest request)
+std::shared_ptr<HTTPRequestOperation> HTTPRequestOperation::create(HTTPRequest request, TaskOrigin origin)
 {
-    return std::shared_ptr<HTTPRequestOperation>(new HTTPRequestOperation(std::move(request)));
+    auto operation = std::shared_ptr<HTTPRequestOperation>(new HTTPRequestOperation(std::move(request)));
+    operation->setOrigin(origin);
+    return operation;
 }
 
 std::optional<HTTPResponse> HTTPRequestOperation::response() const
@@ -89,7 +91,7 @@ void HTTPRequestOperation::start()
     auto task = HTTPClient::shared()->send(
         std::move(request),
         [self = sharedAs<HTTPRequestOperation>()](const HTTPResult& result) { self->complete(result); },
-        DispatchQueue::global());
+        DispatchQueue::global(), origin());
     std::lock_guard lock(m_resultLock);
     m_task = task;
     if (isCancelled())
@@ -142,12 +144,14 @@ void HTTPRequestOperation::complete(HTTPResult result)
     auto queue = m_callbackQueue ? m_callbackQueue : DispatchQueue::main();
     auto self = sharedAs<HTTPRequestOperation>();
     finish();
-    queue->async([self, error] {
-        if (error)
-            self->deliverFailure(*error);
-        else
-            self->deliverSuccess();
-    });
+    queue->async(
+        [self, error] {
+            if (error)
+                self->deliverFailure(*error);
+            else
+                self->deliverSuccess();
+        },
+        origin());
 }
 
 // The callbacks are let go once called, so blocks that hold their operation do not keep it alive.

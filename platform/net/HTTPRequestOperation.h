@@ -26,7 +26,7 @@ public:
     using Success = std::function<void(HTTPRequestOperation&, const std::string& body)>;
     using Failure = std::function<void(HTTPRequestOperation&, const Error&)>;
 
-    static std::shared_ptr<HTTPRequestOperation> create(HTTPRequest);
+    static std::shared_ptr<HTTPRequestOperation> create(HTTPRequest, TaskOrigin = TaskOrigin::current());
 
     HTTPRequestOperation()
         : m_request(*URL::create(""))

@@ -31,9 +31,10 @@ namespace {
 } // namespace
 
 std::shared_ptr<JSONRequestOperation> JSONRequestOperation::jsonRequestOperationWithURLRequestSuccessFailure(
-    HTTPRequest request, JSONSuccess success, JSONFailure failure)
+    HTTPRequest request, JSONSuccess success, JSONFailure failure, TaskOrigin origin)
 {
     auto operation = std::make_shared<JSONRequestOperation>();
+    operation->setOrigin(origin);
     operation->setRequest(std::move(request));
     operation->m_jsonSuccess = std::move(success);
     operation->m_jsonFailure = std::move(failure);

@@ -18,7 +18,8 @@ public:
 
     // Either callback may be missing.
     static std::shared_ptr<JSONRequestOperation> jsonRequestOperationWithURLRequestSuccessFailure(
-        HTTPRequest, JSONSuccess, JSONFailure); // JSONRequestOperationWithRequest:success:failure:
+        HTTPRequest, JSONSuccess, JSONFailure,
+        TaskOrigin = TaskOrigin::current()); // JSONRequestOperationWithRequest:success:failure:
 
     // The content types every JSON operation accepts: "application/json", "text/json" and
     // "text/javascript" unless more were added.

@@ -213,6 +213,20 @@ public:
                 });
             return;
         }
+        if (answer->dripInterval > 0 && !answer->body.empty()) {
+            auto body = std::make_shared<std::string>(std::move(answer->body));
+            auto pause = std::chrono::duration<double>(answer->dripInterval);
+            response.set_content_provider(body->size(), answer->contentType,
+                [this, body, pause](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0) {
+                        std::unique_lock lock(m_lock);
+                        if (m_stopped.wait_for(lock, pause, [this] { return m_isStopping; }))
+                            return false;
+                    }
+                    return sink.write(body->data() + offset, 1);
+                });
+            return;
+        }
         sendBody(request, response, std::move(answer->body), answer->contentType);
     }
 

@@ -46,6 +46,8 @@ public:
         TimeInterval delay { 0 };
         // Sends the head and part of the body, then closes the connection.
         bool dropsConnection { false };
+        // Real seconds between the body's bytes, sent one at a time, as a slow server would.
+        TimeInterval dripInterval { 0 };
     };
 
     using Handler = std::function<std::optional<Answer>(const Request&)>;

@@ -7,13 +7,14 @@
 
 namespace platform {
 
-std::shared_ptr<DispatchTimerSource> DispatchTimerSource::create(std::shared_ptr<DispatchQueue> queue)
+std::shared_ptr<DispatchTimerSource> DispatchTimerSource::create(std::shared_ptr<DispatchQueue> queue, TaskOrigin origin)
 {
-    return std::make_shared<DispatchTimerSource>(std::move(queue));
+    return std::make_shared<DispatchTimerSource>(std::move(queue), origin);
 }
 
-DispatchTimerSource::DispatchTimerSource(std::shared_ptr<DispatchQueue> queue)
+DispatchTimerSource::DispatchTimerSource(std::shared_ptr<DispatchQueue> queue, TaskOrigin origin)
     : m_queue(std::move(queue))
+    , m_origin(origin)
 {
 }
 
@@ -61,7 +62,7 @@ void DispatchTimerSource::armLocked(TimeInterval monotonicDue)
     auto self = shared_from_this();
     TimeInterval delay = std::max(0.0, monotonicDue - Clock::current().monotonicNow());
     Scheduler::current().post(
-        *m_queue, [self, generation] { self->fired(generation); }, delay, m_token);
+        *m_queue, [self, generation] { self->fired(generation); }, delay, m_token, m_origin);
 }
 
 void DispatchTimerSource::fired(uint64_t generation)
@@ -110,7 +111,7 @@ void DispatchTimerSource::resume()
         m_hasPendingFire = false;
         auto self = shared_from_this();
         Scheduler::current().post(
-            *m_queue, [self] { self->deliver(); }, 0);
+            *m_queue, [self] { self->deliver(); }, 0, nullptr, m_origin);
         if (isRepeating()) {
             TimeInterval next = m_due + m_interval;
             armLocked(next > now ? next : now + m_interval);
@@ -146,7 +147,7 @@ void DispatchTimerSource::cancel()
         m_cancelHandler = nullptr;
     }
     if (cancelHandler)
-        m_queue->async(std::move(cancelHandler));
+        m_queue->async(std::move(cancelHandler), m_origin);
 }
 
 bool DispatchTimerSource::isCancelled() const

@@ -13,7 +13,9 @@ namespace platform {
 // has already passed. While resumed and not cancelled it keeps itself alive.
 class DispatchTimerSource : public std::enable_shared_from_this<DispatchTimerSource> {
 public:
-    static std::shared_ptr<DispatchTimerSource> create(std::shared_ptr<DispatchQueue>);
+    // The place that made the source is the origin of its handlers' tasks.
+    static std::shared_ptr<DispatchTimerSource> create(
+        std::shared_ptr<DispatchQueue>, TaskOrigin = TaskOrigin::current());
 
     // First fire `startDelay` seconds from now, then every `interval` seconds; an interval that is
     // zero, negative or infinite makes a one-shot timer. The leeway is kept but fires are exact.
@@ -29,7 +31,7 @@ public:
     TimeInterval interval() const;
     TimeInterval leeway() const;
 
-    explicit DispatchTimerSource(std::shared_ptr<DispatchQueue>);
+    DispatchTimerSource(std::shared_ptr<DispatchQueue>, TaskOrigin);
 
 private:
     bool isRepeating() const;
@@ -52,6 +54,7 @@ private:
     TimeInterval m_due { 0 };
     uint64_t m_generation { 0 };
     TaskToken m_token;
+    TaskOrigin m_origin;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/SchedulerHandle.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,8 @@ void ManualScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, 
         std::move(task), std::move(token), origin });
     m_posted.notify_all();
 }
+
+ManualScheduler::~ManualScheduler() { handle()->schedulerWillEnd(); }
 
 bool ManualScheduler::isMainThread() const { return std::this_thread::get_id() == m_thread; }
 

@@ -18,6 +18,7 @@ namespace platform {
 class ManualScheduler final : public Scheduler {
 public:
     explicit ManualScheduler(ManualClock&);
+    ~ManualScheduler() override;
 
     void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr,
         TaskOrigin = TaskOrigin::current()) override;

@@ -85,7 +85,7 @@ void Operation::finish()
         dependents = m_dependents;
     }
     if (completion)
-        DispatchQueue::global()->async(std::move(completion));
+        DispatchQueue::global()->async(std::move(completion), m_origin);
     if (auto queue = m_queue.lock())
         queue->operationFinished(this);
     for (auto& weakDependent : dependents) {
@@ -97,9 +97,10 @@ void Operation::finish()
     Scheduler::current().signalChange();
 }
 
-std::shared_ptr<BlockOperation> BlockOperation::create(Task block)
+std::shared_ptr<BlockOperation> BlockOperation::create(Task block, TaskOrigin origin)
 {
     auto operation = std::make_shared<BlockOperation>();
+    operation->setOrigin(origin);
     operation->m_block = std::move(block);
     return operation;
 }

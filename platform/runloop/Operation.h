@@ -49,6 +49,12 @@ public:
 
     void waitUntilFinished();
 
+    // Where the operation was made (or first queued, for one made without it): the origin of the
+    // tasks that run it, which a failing one names in the log.
+    const TaskOrigin& origin() const { return m_origin; }
+    void setOrigin(TaskOrigin origin) { m_origin = origin; }
+    bool hasOrigin() const { return m_origin.line() != 0; }
+
 protected:
     // Called once, on the thread that cancelled, after the operation is marked cancelled.
     virtual void didCancel() { }
@@ -69,6 +75,7 @@ private:
     std::vector<std::shared_ptr<Operation>> m_dependencies;
     std::vector<std::weak_ptr<Operation>> m_dependents;
     std::weak_ptr<OperationQueue> m_queue;
+    TaskOrigin m_origin { TaskOrigin() };
 };
 
 // An operation that runs a block.
@@ -76,7 +83,7 @@ class BlockOperation : public Operation {
     PLATFORM_OBJECT(BlockOperation, Operation)
 public:
     BlockOperation() = default;
-    static std::shared_ptr<BlockOperation> create(Task);
+    static std::shared_ptr<BlockOperation> create(Task, TaskOrigin = TaskOrigin::current());
     void main() override;
 
 private:

@@ -73,7 +73,7 @@ void OperationQueue::setSuspended(bool suspended)
 
 int OperationQueue::effectiveWidth() const { return m_maxConcurrent < 0 ? kSystemWidth : std::max(m_maxConcurrent, 1); }
 
-void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation)
+void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation, TaskOrigin origin)
 {
     if (!operation)
         return;
@@ -81,13 +81,18 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation)
         std::lock_guard lock(m_lock);
         if (operation->isFinished() || !operation->m_queue.expired())
             return;
+        if (!operation->hasOrigin())
+            operation->setOrigin(origin);
         operation->m_queue = sharedAs<OperationQueue>();
         m_operations.push_back(operation);
     }
     startReadyOperations();
 }
 
-void OperationQueue::addOperationWithBlock(Task block) { addOperation(BlockOperation::create(std::move(block))); }
+void OperationQueue::addOperationWithBlock(Task block, TaskOrigin origin)
+{
+    addOperation(BlockOperation::create(std::move(block), origin), origin);
+}
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const
 {
@@ -139,7 +144,7 @@ void OperationQueue::startReadyOperations()
     }
     auto queue = m_runsOnMain ? DispatchQueue::main() : DispatchQueue::global();
     for (auto& operation : toStart)
-        queue->async([operation] { operation->start(); });
+        queue->async([operation] { operation->start(); }, operation->origin());
 }
 
 void OperationQueue::operationFinished(Operation* operation)

@@ -30,8 +30,8 @@ public:
     bool isSuspended() const;
     void setSuspended(bool);
 
-    void addOperation(const std::shared_ptr<Operation>&);
-    void addOperationWithBlock(Task);
+    void addOperation(const std::shared_ptr<Operation>&, TaskOrigin = TaskOrigin::current());
+    void addOperationWithBlock(Task, TaskOrigin = TaskOrigin::current());
 
     // The operations not yet finished, in the order they were added.
     std::vector<std::shared_ptr<Operation>> operations() const;

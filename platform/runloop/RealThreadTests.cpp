@@ -165,7 +165,7 @@ TEST(RealThreadsDeathTest, AnUncaughtExceptionOfAMainQueueTaskIsLoggedBeforeTheE
 }
 
 // The program's virtual clock: it jumps over time in which nothing works, in the order of due
-// times, and stands still while a worker or work outside the scheduler is busy.
+// times, and otherwise moves with the real clock, never slower.
 class VirtualClock : public ::testing::Test {
 protected:
     void SetUp() override { mainLoop().useVirtualClock(); }
@@ -189,14 +189,16 @@ TEST_F(VirtualClock, JumpsOverIdleTimeInTheOrderOfDueTimes)
     DispatchQueue::global()->after(300, [&] { DispatchQueue::main()->async([&] { fired.push_back(2); }); });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired.size() == 3; }, 3600));
     EXPECT_EQ(fired, (std::vector<int> { 1, 2, 3 }));
-    EXPECT_NEAR(clockNow() - start, 600, 0.01);
+    EXPECT_NEAR(clockNow() - start, 600, 0.5);
     // A wait for what never comes ends at its deadline on the clock, at once.
     EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 120));
-    EXPECT_NEAR(clockNow() - start, 720, 0.01);
+    EXPECT_NEAR(clockNow() - start, 720, 0.5);
     EXPECT_LT(realSecondsSince(realStart), 5);
 }
 
-TEST_F(VirtualClock, StandsStillWhileAWorkerOrOutsideWorkIsBusy)
+// Brief work sees the clock stand still, so what it does does not depend on the machine's speed;
+// work that holds the clock longer than the grace sees it move with the real clock.
+TEST_F(VirtualClock, StandsStillForBriefWorkAndThenMovesWithRealTime)
 {
     auto& scheduler = SystemScheduler::shared();
     double start = clockNow();
@@ -220,6 +222,15 @@ TEST_F(VirtualClock, StandsStillWhileAWorkerOrOutsideWorkIsBusy)
     EXPECT_EQ(seenByWorker.load(), start);
     EXPECT_EQ(seenOutside.load(), start);
     EXPECT_NEAR(clockNow() - start, 1, 0.01);
+
+    double held = clockNow();
+    constexpr double kHold = SystemScheduler::kVirtualClockGrace + 0.3;
+    scheduler.beginOutsideWork();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kHold));
+    double seenAfterHold = clockNow();
+    scheduler.endOutsideWork();
+    EXPECT_GE(seenAfterHold - held, kHold - SystemScheduler::kVirtualClockGrace - 0.01);
+    EXPECT_LE(seenAfterHold - held, kHold);
 }
 
 TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
@@ -236,7 +247,94 @@ TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return done.load(); }, 60));
     EXPECT_FALSE(signalled);
-    EXPECT_NEAR(clockNow() - start, 30, 0.01);
+    EXPECT_NEAR(clockNow() - start, 30, 0.5);
+}
+
+// A thread blocked in a timed wait is idle for the clock until its deadline, and what only it
+// could run does not hold the clock: each of these ends on the virtual clock as on the real one.
+class VirtualClockWaits : public VirtualClock {
+protected:
+    // Runs the main loop until `done` or a bound far past every wait here; answers the clock's
+    // seconds from `start`.
+    static double runUntil(std::atomic<bool>& done, double start)
+    {
+        EXPECT_TRUE(SystemScheduler::shared().runMainLoopUntil([&] { return done.load(); }, 600));
+        return clockNow() - start;
+    }
+    static void wakeMain() { DispatchQueue::main()->async([] {}); }
+};
+
+TEST_F(VirtualClockWaits, TheMainThreadsWaitEndsWhileAMainTimerIsPending)
+{
+    double start = clockNow();
+    std::atomic<bool> timerFired { false };
+    DispatchQueue::main()->after(1, [&] { timerFired = true; });
+    platform::Semaphore never(0);
+    EXPECT_FALSE(never.wait(2));
+    EXPECT_NEAR(clockNow() - start, 2, 0.5);
+    EXPECT_FALSE(timerFired) << "the main thread was blocked";
+    EXPECT_NEAR(runUntil(timerFired, start), 2, 0.5);
+}
+
+TEST_F(VirtualClockWaits, TheMainThreadsSyncOnASerialQueueWhoseTaskWaits)
+{
+    double start = clockNow();
+    std::atomic<bool> timerFired { false };
+    DispatchQueue::main()->after(0.5, [&] { timerFired = true; });
+    bool signalled = true;
+    DispatchQueue::createSerial("waits")->sync([&] {
+        platform::Semaphore never(0);
+        signalled = never.wait(1);
+    });
+    EXPECT_FALSE(signalled);
+    EXPECT_NEAR(clockNow() - start, 1, 0.5);
+    EXPECT_NEAR(runUntil(timerFired, start), 1, 0.5);
+}
+
+TEST_F(VirtualClockWaits, TheOnlyWorkersWaitLetsItsDelayedTaskRunOnTime)
+{
+    double start = clockNow();
+    std::atomic<double> ranAt { -1 };
+    std::atomic<bool> done { false };
+    DispatchQueue::global()->async([&] {
+        DispatchQueue::global()->after(1, [&] { ranAt = clockNow() - start; });
+        platform::Semaphore never(0);
+        never.wait(5);
+        done = true;
+        wakeMain();
+    });
+    EXPECT_NEAR(runUntil(done, start), 5, 0.5);
+    EXPECT_NEAR(ranAt.load(), 1, 0.5);
+}
+
+TEST_F(VirtualClockWaits, ATaskReadyWhileEveryWorkerWaitsRunsWhenTheWaitsEnd)
+{
+    auto& scheduler = SystemScheduler::shared();
+    double start = clockNow();
+    size_t workers = scheduler.maximumWorkerCount();
+    std::atomic<size_t> waiting { 0 };
+    std::atomic<size_t> finished { 0 };
+    for (size_t i = 0; i < workers; ++i) {
+        DispatchQueue::global()->async([&] {
+            ++waiting;
+            platform::Semaphore never(0);
+            never.wait(5);
+            ++finished;
+            wakeMain();
+        });
+    }
+    std::atomic<bool> done { false };
+    std::atomic<double> ranAt { -1 };
+    DispatchQueue::global()->async([&] {
+        ranAt = clockNow() - start;
+        done = true;
+        wakeMain();
+    });
+    EXPECT_GE(runUntil(done, start), 5 - 0.5);
+    EXPECT_EQ(scheduler.workerCount(), workers);
+    EXPECT_GE(ranAt.load(), 5 - 0.5);
+    scheduler.runMainLoopUntil([&] { return finished == workers; }, 600);
+    EXPECT_EQ(waiting.load(), workers);
 }
 
 } // namespace

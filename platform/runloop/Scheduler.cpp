@@ -3,6 +3,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/SchedulerHandle.h"
 #include "platform/runloop/SystemScheduler.h"
 
 #include <cxxabi.h>
@@ -13,6 +14,11 @@ namespace platform {
 
 namespace {
     std::atomic<Scheduler*> s_current { nullptr };
+}
+
+Scheduler::Scheduler()
+    : m_handle(std::make_shared<SchedulerHandle>(*this))
+{
 }
 
 Scheduler& Scheduler::current()

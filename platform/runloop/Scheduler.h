@@ -11,6 +11,7 @@
 namespace platform {
 
 class DispatchQueue;
+class SchedulerHandle;
 
 using Task = std::function<void()>;
 // Set to true to drop a posted task that has not run yet.
@@ -50,6 +51,15 @@ public:
     // due tasks and moves virtual time towards the deadline while it waits.
     virtual bool waitUntil(const std::function<bool()>& ready, TimeInterval timeout) = 0;
     virtual void signalChange() = 0;
+
+    // For posts from a thread that may outlive this scheduler; see SchedulerHandle.
+    const std::shared_ptr<SchedulerHandle>& handle() const { return m_handle; }
+
+protected:
+    Scheduler();
+
+private:
+    std::shared_ptr<SchedulerHandle> m_handle;
 };
 
 } // namespace platform

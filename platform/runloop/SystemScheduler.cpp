@@ -27,21 +27,25 @@ namespace {
 // wait as one of the times the clock may jump to. Made and ended with the scheduler's lock held.
 class SystemScheduler::IdleWait {
 public:
-    IdleWait(SystemScheduler& scheduler, TimeInterval deadline)
+    enum class Kind { MainLoop, Blocking };
+    IdleWait(SystemScheduler& scheduler, TimeInterval deadline, Kind kind = Kind::Blocking)
         : m_scheduler(scheduler)
         , m_isMain(std::this_thread::get_id() == scheduler.m_mainThread)
     {
         if (m_isMain)
-            m_scheduler.m_isMainIdle = true;
-        else if (t_isWorker)
+            m_scheduler.m_mainState = kind == Kind::MainLoop ? MainState::WaitingInLoop : MainState::Blocked;
+        else if (t_isWorker) {
             ++m_scheduler.m_waitingWorkers;
+            // Delayed tasks need a worker to watch them while this one is blocked.
+            m_scheduler.startWorkerIfNeededLocked();
+        }
         if (deadline != kWaitForever)
             m_deadline = m_scheduler.m_waitDeadlines.insert(deadline);
     }
     ~IdleWait()
     {
         if (m_isMain)
-            m_scheduler.m_isMainIdle = false;
+            m_scheduler.m_mainState = MainState::Working;
         else if (t_isWorker)
             --m_scheduler.m_waitingWorkers;
         if (m_deadline)
@@ -55,10 +59,6 @@ private:
     bool m_isMain;
     std::optional<std::multiset<TimeInterval>::iterator> m_deadline;
 };
-
-namespace {
-
-} // namespace
 
 SystemScheduler& SystemScheduler::shared()
 {
@@ -80,7 +80,8 @@ void SystemScheduler::startWorkerIfNeededLocked()
     size_t ready = 0;
     for (auto& list : m_ready)
         ready += list.size();
-    bool needsWatcher = !m_delayed.empty() && m_workers.empty();
+    // Workers busy with a task come back to the delayed ones; those blocked in a wait do not.
+    bool needsWatcher = !m_delayed.empty() && m_idleWorkers == 0 && m_workers.size() <= m_waitingWorkers;
     if ((ready > m_idleWorkers || needsWatcher) && m_workers.size() < m_maximumWorkers)
         m_workers.emplace_back([this] {
             t_isWorker = true;
@@ -94,9 +95,8 @@ void SystemScheduler::useVirtualClock()
     if (m_isVirtual)
         return;
     if (!m_virtualClock)
-        m_virtualClock = std::make_unique<ManualClock>(0);
-    m_virtualClock->setNow(SystemClock::shared().now());
-    m_virtualClock->setMonotonicNow(SystemClock::shared().monotonicNow());
+        m_virtualClock = std::make_unique<LeapingClock>(kVirtualClockGrace);
+    m_virtualClock->restart();
     m_isVirtual = true;
     Clock::setCurrent(m_virtualClock.get());
 }
@@ -129,27 +129,50 @@ void SystemScheduler::endOutsideWork()
         advanceVirtualClockLocked();
 }
 
+void SystemScheduler::promoteDueDelayedTasksLocked(TimeInterval current)
+{
+    while (!m_delayed.empty() && m_delayed.top().due <= current) {
+        Entry entry = std::move(const_cast<Entry&>(m_delayed.top()));
+        m_delayed.pop();
+        enqueueReadyLocked(std::move(entry));
+    }
+}
+
 bool SystemScheduler::advanceVirtualClockLocked()
 {
-    if (!m_isVirtual || !m_isMainIdle || m_outsideWork > 0)
+    if (!m_isVirtual || m_mainState == MainState::Working || m_outsideWork > 0)
         return false;
     if (m_workers.size() > m_idleWorkers + m_waitingWorkers)
         return false;
+    TimeInterval current = now();
+    // A delayed task that has come due goes to the ready lists here, as the worker that watches
+    // the delayed tasks may be blocked in a wait; a new worker takes it if the pool has room.
+    if (!m_delayed.empty() && m_delayed.top().due <= current) {
+        promoteDueDelayedTasksLocked(current);
+        return true;
+    }
     for (auto& list : m_ready) {
-        if (!list.empty())
+        // A ready task waits for a worker only when every worker is blocked and the pool is full;
+        // then only the end of a wait can run it.
+        if (!list.empty() && (m_idleWorkers > 0 || m_workers.size() < m_maximumWorkers)) {
+            startWorkerIfNeededLocked();
             return false;
+        }
     }
     TimeInterval target = kWaitForever;
-    if (!m_mainTasks.empty())
-        target = std::min(target, m_mainTasks.top().due);
+    // A main thread blocked in a wait runs none of its tasks before the wait ends.
+    if (m_mainState == MainState::WaitingInLoop && !m_mainTasks.empty()) {
+        if (m_mainTasks.top().due <= current)
+            return false;
+        target = m_mainTasks.top().due;
+    }
     if (!m_delayed.empty())
         target = std::min(target, m_delayed.top().due);
     if (!m_waitDeadlines.empty())
         target = std::min(target, *m_waitDeadlines.begin());
-    TimeInterval current = now();
     if (target == kWaitForever || target <= current)
         return false;
-    m_virtualClock->advance(target - current);
+    m_virtualClock->leap(target - current);
     m_mainWake.notify_all();
     m_workerWake.notify_all();
     m_changed.notify_all();
@@ -251,11 +274,7 @@ void SystemScheduler::workerLoop()
     std::unique_lock lock(m_lock);
     while (true) {
         TimeInterval current = now();
-        while (!m_delayed.empty() && m_delayed.top().due <= current) {
-            Entry entry = std::move(const_cast<Entry&>(m_delayed.top()));
-            m_delayed.pop();
-            enqueueReadyLocked(std::move(entry));
-        }
+        promoteDueDelayedTasksLocked(current);
         Entry* ready = nullptr;
         int readyPriority = 0;
         for (int p = 0; p < 4 && !ready; ++p) {
@@ -315,15 +334,15 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
             lock.unlock();
             return done && done();
         }
-        if (m_isVirtual) {
-            IdleWait idle(*this, deadline);
-            if (!advanceVirtualClockLocked())
-                m_mainWake.wait_for(lock, kVirtualClockPoll);
-            continue;
-        }
         TimeInterval wakeAt = deadline;
         if (!m_mainTasks.empty())
             wakeAt = std::min(wakeAt, m_mainTasks.top().due);
+        if (m_isVirtual) {
+            IdleWait idle(*this, deadline, IdleWait::Kind::MainLoop);
+            if (!advanceVirtualClockLocked())
+                m_mainWake.wait_for(lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
+            continue;
+        }
         if (wakeAt == kWaitForever)
             m_mainWake.wait(lock);
         else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/LeapingClock.h"
 #include "platform/runloop/Scheduler.h"
 
 #include <condition_variable>
@@ -33,14 +34,22 @@ public:
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
     void stopMainLoop();
-    // Worker threads started so far.
+    // Worker threads started so far, and the most the pool starts.
     size_t workerCount() const;
+    size_t maximumWorkerCount() const { return m_maximumWorkers; }
+
+    // How long the virtual clock stands still after a leap while anything works; then it moves
+    // with the real clock.
+    static constexpr TimeInterval kVirtualClockGrace = 1;
 
     // Runs the program on a virtual clock from here on (call it before anything is posted): the
-    // clock starts at the real time and stands still while anything works, on the main thread, on a
-    // worker or outside the scheduler; once all of it is idle it jumps to the next due task or the
-    // nearest deadline of a wait. What is due runs in the same order as on the real clock, without
-    // the waits in between.
+    // clock starts at the real time and stands still while anything works, on the main thread, on
+    // a worker or outside the scheduler, for kVirtualClockGrace of real time, then moves with the
+    // real clock; once all of it is idle it leaps to the next due task or the nearest deadline of
+    // a wait. A thread blocked in a timed wait counts as idle up to its
+    // deadline, and work that no thread can take before such a wait ends does not hold the clock.
+    // What is due runs in the same order as on the real clock, without the idle time in between,
+    // and no wait lasts longer in real time than its bound and the grace.
     void useVirtualClock();
     // Back to the real clock (tests that tried the virtual one).
     void useRealClock();
@@ -80,8 +89,10 @@ private:
     void workerLoop();
     void runEntry(Entry&);
     TimeInterval now() const;
-    // On the virtual clock: moves it to the next due time when nothing works; answers whether it moved.
+    // On the virtual clock: moves it to the next due time when nothing works, after handing due
+    // delayed tasks to the workers; answers whether anything changed.
     bool advanceVirtualClockLocked();
+    void promoteDueDelayedTasksLocked(TimeInterval now);
     // The calling thread waits (idle, for the virtual clock) until the deadline while it lives.
     class IdleWait;
 
@@ -99,11 +110,13 @@ private:
     size_t m_idleWorkers { 0 };
     std::vector<std::thread> m_workers;
     // Made once and kept, since other threads may still read it after the real clock is back.
-    std::unique_ptr<ManualClock> m_virtualClock;
+    std::unique_ptr<LeapingClock> m_virtualClock;
     bool m_isVirtual { false };
     size_t m_outsideWork { 0 };
-    // The main thread waits in its loop or in waitUntil; workers wait in waitUntil.
-    bool m_isMainIdle { false };
+    // What the main thread does: a task, waits for its next task in its loop, or waits in
+    // waitUntil (where its due tasks cannot run until the wait ends). Workers wait in waitUntil.
+    enum class MainState { Working, WaitingInLoop, Blocked };
+    MainState m_mainState { MainState::Working };
     size_t m_waitingWorkers { 0 };
     std::multiset<TimeInterval> m_waitDeadlines;
 };

@@ -12,9 +12,10 @@ namespace {
     constexpr TimeInterval kMinimumInterval = 0.0001;
 }
 
-std::shared_ptr<Timer> Timer::create(TimeInterval interval, bool repeats, Callback callback)
+std::shared_ptr<Timer> Timer::create(TimeInterval interval, bool repeats, Callback callback, TaskOrigin origin)
 {
     auto timer = std::make_shared<Timer>();
+    timer->m_origin = origin;
     timer->m_interval = std::max(interval, kMinimumInterval);
     timer->m_repeats = repeats;
     timer->m_callback = std::move(callback);
@@ -22,9 +23,9 @@ std::shared_ptr<Timer> Timer::create(TimeInterval interval, bool repeats, Callba
     return timer;
 }
 
-std::shared_ptr<Timer> Timer::scheduledTimer(TimeInterval interval, bool repeats, Callback callback)
+std::shared_ptr<Timer> Timer::scheduledTimer(TimeInterval interval, bool repeats, Callback callback, TaskOrigin origin)
 {
-    auto timer = create(interval, repeats, std::move(callback));
+    auto timer = create(interval, repeats, std::move(callback), origin);
     timer->schedule();
     return timer;
 }
@@ -48,7 +49,7 @@ void Timer::armLocked(TimeInterval monotonicDue)
     auto self = sharedAs<Timer>();
     TimeInterval delay = std::max(0.0, monotonicDue - Clock::current().monotonicNow());
     Scheduler::current().post(
-        *DispatchQueue::main(), [self, generation] { self->fired(generation); }, delay, m_token);
+        *DispatchQueue::main(), [self, generation] { self->fired(generation); }, delay, m_token, m_origin);
 }
 
 void Timer::fired(uint64_t generation)

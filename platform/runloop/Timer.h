@@ -17,10 +17,13 @@ class Timer : public Object {
 public:
     using Callback = std::function<void(Timer&)>;
 
-    // Made and scheduled: the first fire comes `interval` seconds from now.
-    static std::shared_ptr<Timer> scheduledTimer(TimeInterval interval, bool repeats, Callback);
+    // Made and scheduled: the first fire comes `interval` seconds from now. The place that made the
+    // timer is the origin of its fires, which a failing one names in the log.
+    static std::shared_ptr<Timer> scheduledTimer(
+        TimeInterval interval, bool repeats, Callback, TaskOrigin = TaskOrigin::current());
     // Made but not scheduled; schedule() adds it to the main run loop.
-    static std::shared_ptr<Timer> create(TimeInterval interval, bool repeats, Callback);
+    static std::shared_ptr<Timer> create(
+        TimeInterval interval, bool repeats, Callback, TaskOrigin = TaskOrigin::current());
 
     void schedule();
     // Fires now, outside its schedule; a one-shot timer is invalidated by it.
@@ -49,6 +52,7 @@ private:
     TimeInterval m_due { 0 };
     uint64_t m_generation { 0 };
     TaskToken m_token;
+    TaskOrigin m_origin;
 };
 
 } // namespace platform

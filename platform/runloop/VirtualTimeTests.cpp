@@ -1,3 +1,4 @@
+#include "platform/base/SingletonRegistry.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/DispatchTimerSource.h"
 #include "platform/runloop/Operation.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -90,6 +92,55 @@ TEST(VirtualTime, AnExceptionOfAMainQueueTaskIsLoggedWithTheTasksOrigin)
     DispatchQueue::global()->async([] { throw std::runtime_error("worker"); });
     EXPECT_THROW(env.runUntilIdle(), std::runtime_error);
     EXPECT_FALSE(env.log().contains("uncaught exception"));
+}
+
+// A task the platform posts for a timer, a timer source or an operation names the place that
+// made it, not the platform's own line that posted it.
+TEST(VirtualTime, AnExceptionOfAPlatformsTaskNamesWhereItsMakerWasMade)
+{
+    TestEnvironment env;
+    auto fail = [] { platform::Exception::raise(platform::NSRangeException, "beyond bounds"); };
+    std::shared_ptr<platform::Timer> timer;
+    std::shared_ptr<platform::DispatchTimerSource> source;
+    std::vector<std::pair<std::string, std::function<int()>>> makers {
+        { "timer",
+            [&] {
+                const int line = __LINE__ + 1;
+                timer = platform::Timer::scheduledTimer(1, false, [&](platform::Timer&) { fail(); });
+                return line;
+            } },
+        { "timer source",
+            [&] {
+                const int line = __LINE__ + 1;
+                source = platform::DispatchTimerSource::create(DispatchQueue::main());
+                source->setTimer(1, 0);
+                source->setEventHandler(fail);
+                source->resume();
+                return line;
+            } },
+        { "operation",
+            [&] {
+                const int line = __LINE__ + 1;
+                platform::OperationQueue::mainQueue()->addOperationWithBlock(fail);
+                return line;
+            } },
+        { "operation made elsewhere",
+            [&] {
+                const int line = __LINE__ + 1;
+                auto operation = platform::BlockOperation::create(fail);
+                platform::OperationQueue::mainQueue()->addOperation(operation);
+                return line;
+            } },
+    };
+    for (auto& [name, make] : makers) {
+        // An operation that threw never finished; the next one gets a main operation queue of its own.
+        platform::SingletonRegistry::shared().resetAllForTesting();
+        env.log().clear();
+        int line = make();
+        EXPECT_THROW(env.fastForwardBy(2), platform::Exception) << name;
+        auto expected = platform::format("in a main-queue task posted at %@:%@", __FILE__, line);
+        EXPECT_TRUE(env.log().contains(expected)) << name << ": " << expected;
+    }
 }
 
 TEST(Timer, OneShotAndRepeatingFireExactlyOnTime)

@@ -5,6 +5,7 @@
 #include "platform/base/SingletonRegistry.h"
 #include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/runloop/SchedulerHandle.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -39,6 +40,8 @@ TestEnvironment::TestEnvironment(TimeInterval startDate)
 
 TestEnvironment::~TestEnvironment()
 {
+    // From here on, what other threads still hand to the test (a late answer) is dropped.
+    m_scheduler->handle()->schedulerWillEnd();
     // Pending tasks may hold objects that reach singletons as they go, so they go first.
     m_scheduler->discardPendingTasks();
     m_transport = nullptr;

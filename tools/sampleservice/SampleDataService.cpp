@@ -109,16 +109,35 @@ public:
         return { 404, "Not Found", "text/plain", {}, 0, false };
     }
 
+    // What a client needs of the https listener, copied out under the lock that stop() takes.
+    struct SecureListener {
+        std::string baseAddress;
+        std::string certificatePEM;
+    };
+
     // The https listener, started with its certificate when its address or certificate is first
     // asked for: most runs and tests never speak https, and its key and TLS setup are the dearest
-    // part of a start.
-    platform::LoopbackServer* secureServer()
+    // part of a start. Asked for from any thread, while the owner may stop the service.
+    std::optional<SecureListener> secureListener()
     {
         std::lock_guard lock(m_secureLock);
+        if (!startSecureServerLocked())
+            return std::nullopt;
+        return SecureListener { m_secureServer->baseAddress(), m_certificate->certificatePEM };
+    }
+
+    bool writeSecureCertificateFile(const std::filesystem::path& path)
+    {
+        std::lock_guard lock(m_secureLock);
+        return startSecureServerLocked() && m_certificate->writeCertificateFile(path);
+    }
+
+    bool startSecureServerLocked()
+    {
         if (!m_server)
-            return nullptr;
+            return false;
         if (m_secureServer)
-            return m_secureServer.get();
+            return true;
         auto& folder = m_configuration.certificateFolder;
         m_certificate = folder ? platform::LoopbackCertificate::keptInFolder(*folder, kCertificateShortestRemainingLife)
                                : platform::LoopbackCertificate::generate();
@@ -126,15 +145,28 @@ public:
         m_secureServer->setHandler([this](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
             return secureAnswer(request);
         });
-        return m_secureServer.get();
+        return true;
     }
 
-    void stopSecureServer()
+    void setServer(std::unique_ptr<platform::LoopbackServer> server)
     {
         std::lock_guard lock(m_secureLock);
-        if (m_secureServer)
-            m_secureServer->stop();
-        m_secureServer.reset();
+        m_server = std::move(server);
+    }
+
+    void stopServers()
+    {
+        std::unique_ptr<platform::LoopbackServer> server;
+        std::unique_ptr<platform::LoopbackServer> secureServer;
+        {
+            std::lock_guard lock(m_secureLock);
+            server = std::move(m_server);
+            secureServer = std::move(m_secureServer);
+        }
+        if (secureServer)
+            secureServer->stop();
+        if (server)
+            server->stop();
     }
 
     std::unique_ptr<platform::LoopbackServer> m_server;
@@ -179,7 +211,7 @@ bool SampleDataService::start(int port)
         return implementation->answer(request);
     });
     bool isListening = server->isListening();
-    m_implementation->m_server = std::move(server);
+    m_implementation->setServer(std::move(server));
     if (!isListening) {
         platform::log("The sample data service does not answer on its own port.");
         stop();
@@ -189,11 +221,7 @@ bool SampleDataService::start(int port)
 
 void SampleDataService::stop()
 {
-    if (!m_implementation->m_server)
-        return;
-    m_implementation->stopSecureServer();
-    m_implementation->m_server->stop();
-    m_implementation->m_server.reset();
+    m_implementation->stopServers();
 }
 
 bool SampleDataService::isRunning() const { return m_implementation->m_server != nullptr; }
@@ -206,20 +234,21 @@ std::string SampleDataService::baseURL() const { return "http://" + host(); }
 
 std::string SampleDataService::secureBaseURL() const
 {
-    auto* server = m_implementation->secureServer();
-    return server ? server->baseAddress() : std::string();
+    auto listener = m_implementation->secureListener();
+    return listener ? listener->baseAddress : std::string();
 }
 
 bool SampleDataService::writeCertificateFile(const std::filesystem::path& path) const
 {
-    if (!m_implementation->secureServer())
+    auto listener = m_implementation->secureListener();
+    if (!listener)
         return false;
     // A file that already holds this certificate (a kept one) stays as it is.
-    auto& text = m_implementation->m_certificate->certificatePEM;
+    auto& text = listener->certificatePEM;
     auto written = platform::FileManager::defaultManager()->contentsAtPath(path);
     if (written && std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == text)
         return true;
-    return m_implementation->m_certificate->writeCertificateFile(path);
+    return m_implementation->writeSecureCertificateFile(path);
 }
 
 std::optional<std::string> SampleDataService::secureBaseURLTrustedThrough(const std::filesystem::path& caFile) const

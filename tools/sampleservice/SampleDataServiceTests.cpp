@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <thread>
 
 using platform::Value;
 
@@ -774,6 +776,33 @@ TEST(SampleDataService, AKeptCertificateServesTheNextStartAndItsCAFileStaysAsItI
     std::ifstream otherText(otherFile);
     EXPECT_NE(
         std::string((std::istreambuf_iterator<char>(otherText)), std::istreambuf_iterator<char>()), firstCertificate);
+}
+
+// The program reads the https listener's address from whatever thread first needs it, while its
+// owner may be stopping the service: the reader gets the address or nothing, never a listener on
+// its way out.
+TEST(SampleDataService, TheHttpsAddressIsReadSafelyWhileTheServiceStops)
+{
+    platform::TestEnvironment env;
+    for (int round = 0; round < 3; ++round) {
+        SampleDataService service;
+        ASSERT_TRUE(service.start());
+        std::atomic<bool> isStopped { false };
+        std::atomic<int> answers { 0 };
+        std::thread reader([&] {
+            while (!isStopped) {
+                auto address = service.secureBaseURL();
+                EXPECT_TRUE(address.empty() || address.starts_with("https://127.0.0.1:")) << address;
+                ++answers;
+            }
+        });
+        while (answers == 0)
+            std::this_thread::yield();
+        service.stop();
+        EXPECT_EQ(service.secureBaseURL(), "");
+        isStopped = true;
+        reader.join();
+    }
 }
 
 } // namespace
