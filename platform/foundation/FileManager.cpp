@@ -328,6 +328,12 @@ bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to,
         return fail(error, ENOENT, from, "copy");
     if (fs::exists(fs::symlink_status(to, code)))
         return fail(error, EEXIST, to, "copy to");
+    if (fs::is_regular_file(fs::symlink_status(from, code))) {
+        // A copied file is a kept file too (a first copy put in place): a kill or a full disk
+        // part way leaves no half file where the whole one belongs.
+        auto bytes = contentsAtPath(from, error);
+        return bytes && writeDataToPathAtomically(*bytes, to, true, error);
+    }
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, code);
     return !code || fail(error, code, from, "copy");
 }
