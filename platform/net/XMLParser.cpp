@@ -288,8 +288,12 @@ bool XMLParser::parse()
 
     bool isFine = true;
     if (m_file) {
-        std::ifstream input(*m_file, std::ios::binary);
-        if (!input) {
+        // Only a regular file: a pipe in its place would be waited on for ever.
+        std::error_code statusError;
+        std::ifstream input;
+        if (std::filesystem::is_regular_file(*m_file, statusError))
+            input.open(*m_file, std::ios::binary);
+        if (!input.is_open()) {
             m_error = XMLParseError { XMLParseError::fileReadError, format("Cannot read %s", m_file->string()), 0, 0 };
             isFine = false;
         }
