@@ -251,8 +251,9 @@ int main(int argc, char** argv)
     // The run's own lines only: those of an earlier run (of this or an older build) are kept in
     // "norvane.log.1" and never read as this run's.
     platform::logToNewFile(logFile);
-    // Downloads of a run that was killed left their temporary files behind.
+    // Downloads and writes of a run that was killed left their temporary files behind.
     NRVRunHousekeeping::sweepTemporaryFiles();
+    NRVRunHousekeeping::sweepInterruptedWrites();
     installTransport();
 
     // The resources are read where the build found them: beside the sample documents.

@@ -94,6 +94,10 @@ void NRVAdConfigService::loadFromCache(const fs::path& path)
     bool isFirstCopy = false;
     if (!text) {
         platform::logFormat("error reading json file: %@, try to use local json file", path.string());
+        // A kept file that is there but is no text (random bytes, a pipe) is set aside once, so
+        // that later starts do not read and refuse it again.
+        if (isStart && platform::FileManager::defaultManager()->fileExistsAtPath(path))
+            replaceDamagedCachedFile(path, "it is not readable text");
         auto source = firstCopyPath();
         text = source ? readText(*source) : std::nullopt;
         if (!text) {

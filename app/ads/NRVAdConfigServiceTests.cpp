@@ -105,21 +105,28 @@ TEST(NRVAdConfigService, OnlyAJSONObjectReplacesTheConfiguration)
 
 TEST(NRVAdConfigService, ADamagedFileAtStartGivesWayToTheFirstCopy)
 {
-    platform::TestEnvironment env;
-    installBundle(env);
-    {
-        auto service = NRVAdConfigService::sharedInstance();
-        env.runUntilIdle();
-        // Damaged on disk by something other than a download (downloads are checked first).
-        writeFile(service->fullyQualifiedPathToCachedFile(), "garbage from a captive portal");
+    // Damaged on disk by something other than a download (downloads are checked first): text that
+    // is no configuration, and bytes that are no text at all.
+    for (std::string damaged :
+        { std::string("garbage from a captive portal"), std::string("\xff\xfe\x00\x81random", 10) }) {
+        platform::TestEnvironment env;
+        installBundle(env);
+        {
+            auto service = NRVAdConfigService::sharedInstance();
+            env.runUntilIdle();
+            writeFile(service->fullyQualifiedPathToCachedFile(), damaged);
+        }
+        // The next start of the program sets it aside once; the one after finds the first copy.
+        for (int start = 0; start < 2; ++start) {
+            platform::SingletonRegistry::shared().resetAllForTesting();
+            installBundle(env);
+            auto service = NRVAdConfigService::sharedInstance();
+            env.runUntilIdle();
+            EXPECT_EQ(firstSlotName(service), "first.copy");
+            EXPECT_EQ(readFile(service->fullyQualifiedPathToCachedFile()), kFirstCopy);
+        }
+        EXPECT_EQ(env.log().count("The kept file of NRVAdConfigService could not be read"), 1u);
     }
-    // The next start of the program.
-    platform::SingletonRegistry::shared().resetAllForTesting();
-    installBundle(env);
-    auto service = NRVAdConfigService::sharedInstance();
-    env.runUntilIdle();
-    EXPECT_EQ(firstSlotName(service), "first.copy");
-    EXPECT_EQ(readFile(service->fullyQualifiedPathToCachedFile()), kFirstCopy);
 }
 
 TEST(NRVAdConfigService, NoConfigurationWhenNothingCanBeRead)

@@ -71,6 +71,9 @@ void NRVAppRemoteConfigService::loadFromCache(const std::filesystem::path& path)
     auto bytes = platform::FileManager::defaultManager()->contentsAtPath(path);
     if (!bytes) {
         platform::log("App remote config service error");
+        // Something in the file's place that is no readable file (a folder, a pipe) is set aside
+        // like a damaged document.
+        replaceDamagedFileAndLoad(path, "it is no readable file");
         return;
     }
     auto builder = newConfigBuilder();
@@ -83,12 +86,19 @@ void NRVAppRemoteConfigService::loadFromCache(const std::filesystem::path& path)
             setConfigurationsByRegion(configurations);
             setAppRatingConfig(rating);
             setPellixConfig(pellix);
+            m_hasLoadedDocument = true;
             setReady(true);
         });
-    // A kept document that never reached its end is set aside once for the first copy, which is read
-    // at once when nothing is in force yet; otherwise the values in force stay for this run.
-    if (!isBuilt && !m_hasReplacedDamagedFile.exchange(true)
-        && replaceDamagedCachedFile(path, "the document breaks off before its end") && !ready())
+    if (!isBuilt)
+        replaceDamagedFileAndLoad(path, "the document breaks off before its end");
+}
+
+void NRVAppRemoteConfigService::replaceDamagedFileAndLoad(const std::filesystem::path& path, const std::string& reason)
+{
+    // A kept document that cannot be read is set aside once for the first copy, which is read at
+    // once when no document is in force yet (the service is ready from its creation, so readiness
+    // says nothing about that); otherwise the values in force stay for this run.
+    if (!m_hasReplacedDamagedFile.exchange(true) && replaceDamagedCachedFile(path, reason) && !m_hasLoadedDocument)
         loadFromCache(path);
 }
 

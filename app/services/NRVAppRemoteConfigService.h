@@ -51,8 +51,11 @@ public:
     static std::string deviceRegion();
 
 private:
+    void replaceDamagedFileAndLoad(const std::filesystem::path&, const std::string& reason);
+
     mutable std::mutex m_lock;
     std::atomic<bool> m_hasReplacedDamagedFile { false };
+    std::atomic<bool> m_hasLoadedDocument { false };
     ConfigurationsByRegion m_configurationsByRegion;
     std::shared_ptr<NRVAppRatingConfig> m_appRatingConfig;
     std::shared_ptr<NRVPellixConfig> m_pellixConfig;

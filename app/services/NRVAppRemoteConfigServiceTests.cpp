@@ -10,12 +10,15 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVRemoteServiceTestBundle.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/Locale.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/KeyedArchiver.h"
 #include "platform/values/KeyedUnarchiver.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace NRVRemoteServiceTestBundle;
@@ -203,6 +206,33 @@ TEST(NRVAppRemoteConfigService, KeepsItsValuesUntilADocumentReadsToTheEnd)
     EXPECT_FALSE(service->currentConfiguraiton());
     EXPECT_FALSE(service->isTabAvailable("maps"));
     EXPECT_FALSE(service->appRatingConfig());
+}
+
+TEST(NRVAppRemoteConfigService, AKeptDocumentThatCannotBeReadGivesWayToTheFirstCopyInTheSameRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+    } cases[] = {
+        { "cut", [](const std::filesystem::path& file) { writeFile(file, std::string(kDocument).substr(0, 300)); } },
+        { "a folder in its place",
+            [](const std::filesystem::path& file) { std::filesystem::create_directories(file / "inside"); } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TestEnvironment env;
+        platform::Locale::setCurrentForTesting("en_US");
+        auto file = platform::Sandbox::library() / "Private Documents" / "NRVAppRemoteConfigServiceIOS" / "config.xml";
+        std::filesystem::create_directories(file.parent_path());
+        c.damage(file);
+        auto service = serviceWithDocument(env, kDocument);
+        EXPECT_TRUE(service->ready());
+        EXPECT_TRUE(service->isTabAvailableWithSection("video", "mustsee"))
+            << "the first copy's sections serve at once";
+        EXPECT_EQ(readFile(file), kDocument);
+        EXPECT_TRUE(std::filesystem::exists(platform::damagedFilePath(file)));
+        EXPECT_EQ(env.log().count("The kept file of NRVAppRemoteConfigServiceIOS could not be read"), 1u);
+    }
 }
 
 TEST(NRVAppRemoteConfigService, TheShippedFirstCopyReads)

@@ -215,7 +215,7 @@ std::optional<DownloadError> NRVNetworkService::putFileInPlace(
     bool isInPlace = !hasOldFile || files->moveItemAtPathToPath(target, setAside, &error);
     if (isInPlace) {
         isInPlace = files->createDirectoryAtPathWithIntermediateDirectories(target.parent_path(), true, &error)
-            && files->moveItemAtPathToPath(file, target, &error);
+            && files->replaceItemAtPathWithFinishedFile(target, file, &error);
         if (!isInPlace && hasOldFile)
             files->moveItemAtPathToPath(setAside, target);
     }

@@ -7,14 +7,15 @@
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
-#include "platform/intl/UUID.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/intl/UUID.h"
 #include "platform/location/LocationServices.h"
 #include "platform/values/PropertyList.h"
 
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -86,23 +87,12 @@ void NRVSettingsService::writeSettingsToStore()
     }
     if (!bytes)
         return;
-    // Written beside the file and moved over it, so a reader never meets half a file. A failure
-    // leaves the settings in memory for this run.
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    auto temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return;
-        file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        if (!file)
-            return;
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
+    // A failure (a full disk) leaves the old file whole and the settings in memory for this run.
+    auto files = platform::FileManager::defaultManager();
+    platform::FileError error;
+    if (!files->createDirectoryAtPathWithIntermediateDirectories(path.parent_path(), true, &error)
+        || !files->writeDataToPathAtomically(*bytes, path, true, &error))
+        platform::logFormat("The settings could not be kept: %@", error.description);
 }
 
 platform::Value NRVSettingsService::settings() const

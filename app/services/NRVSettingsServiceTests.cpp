@@ -3,6 +3,7 @@
 #include "app/services/NRVSettingsService.h"
 #include "kzcore/services/KZServiceDefaults.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/Locale.h"
 #include "platform/location/LocationServices.h"
@@ -10,6 +11,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/PropertyList.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -162,6 +164,26 @@ TEST(NRVSettingsService, TheFileCarriesTheSettingsToTheNextLaunch)
     // Written whole: no temporary file is left beside it.
     EXPECT_FALSE(std::filesystem::exists(settingsFile().string() + ".tmp"));
 
+}
+
+TEST(NRVSettingsService, AFullDiskKeepsTheOldFileWholeAndTheNewValueForThisRun)
+{
+    platform::TestEnvironment env;
+    auto settings = NRVSettingsService::sharedInstance();
+    settings->setMapLayer("temperature");
+    auto files = platform::FileManager::defaultManager();
+    auto before = files->contentsAtPath(settingsFile());
+    ASSERT_TRUE(before);
+
+    files->failNextOperation(platform::FileManager::Operation::Write, ENOSPC);
+    settings->setMapLayer("satellite");
+    EXPECT_EQ(settings->mapLayer(), "satellite");
+    EXPECT_EQ(files->contentsAtPath(settingsFile()), before);
+    for (auto& name :
+        files->contentsOfDirectoryAtPath(settingsFile().parent_path()).value_or(std::vector<std::string>()))
+        EXPECT_FALSE(platform::FileManager::isTemporaryWriteName(name)) << name;
+    EXPECT_TRUE(env.log().contains("The settings could not be kept"));
+    EXPECT_EQ(std::make_shared<NRVSettingsService>()->mapLayer(), "temperature");
 }
 
 TEST(NRVSettingsService, ADamagedFileIsSetAsideAndEveryDefaultUsed)

@@ -84,6 +84,46 @@ size_t sweepTemporaryFiles()
     return removed;
 }
 
+bool isInterruptedRunFileName(const std::string& name)
+{
+    if (platform::FileManager::isTemporaryWriteName(name))
+        return true;
+    size_t dot = name.rfind('.');
+    return name.size() > 2 && name[0] == '.' && dot != std::string::npos && dot > 1 && dot + 1 < name.size()
+        && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot + 1), name.end(),
+            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+size_t sweepInterruptedWrites()
+{
+    auto files = platform::FileManager::defaultManager();
+    auto library = platform::Sandbox::library();
+    size_t removed = files->removeTemporaryWriteFilesInFolder(platform::Sandbox::preferences(), false)
+        + files->removeTemporaryWriteFilesInFolder(platform::Sandbox::caches(), false)
+        + files->removeTemporaryWriteFilesInFolder(library / "Private Documents", true)
+        + files->removeTemporaryWriteFilesInFolder(library / "PrivateDocuments", true);
+    // The settings file's temporary name of earlier builds.
+    std::error_code error;
+    if (std::filesystem::remove(platform::Sandbox::caches() / "com.norvane.settings.plist.tmp", error))
+        ++removed;
+    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
+    std::vector<std::filesystem::path> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(bundle, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code statusError;
+        if (!it->is_directory(statusError) && isInterruptedRunFileName(it->path().filename().string()))
+            found.push_back(it->path());
+    }
+    for (auto& path : found) {
+        if (std::filesystem::remove(path, error))
+            ++removed;
+    }
+    if (removed)
+        platform::logFormat(
+            "Removed %lu files of writes that a stopped run left unfinished", static_cast<unsigned long>(removed));
+    return removed;
+}
+
 std::string textWithSampleAuthorities(
     std::string_view text, const std::string& authority, const AuthoritySource& secureAuthority)
 {

@@ -25,6 +25,15 @@ bool isApplicationTemporaryName(const std::string&);
 // run left; on the way out, any a stopped download could not remove. Answers how many went.
 size_t sweepTemporaryFiles();
 
+// Removes what writes cut off by a kill or a full disk left in the folders of kept files: the
+// temporary files of the writer of kept files in "Library/Preferences", "Library/Caches" (the
+// folder itself), "Library/Private Documents" and "Library/PrivateDocuments", and those of the
+// run's files in the bundle copy "tmp/Norvane.app" (also ".<name>.<process id>" of earlier builds).
+// Only at start, before anything writes there. Answers how many went.
+size_t sweepInterruptedWrites();
+// Whether a name in the bundle copy is a temporary file of an earlier build's run files.
+bool isInterruptedRunFileName(const std::string&);
+
 // Kept documents name the servers they came from. On the embedded default every server is the
 // sample service, whose ports change from run to run: in what the application and the core library
 // keep under "Library/Private Documents", "Library/PrivateDocuments" and "Documents" (downloaded

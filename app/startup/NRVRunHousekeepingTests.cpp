@@ -69,6 +69,39 @@ TEST(NRVRunHousekeeping, TheSweepRemovesOnlyTheApplicationsTemporaryFiles)
         EXPECT_EQ(NRVRunHousekeeping::isApplicationTemporaryName(name), isOurs) << name;
 }
 
+TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFiles)
+{
+    platform::TestEnvironment env;
+    auto library = platform::Sandbox::library();
+    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
+    struct Case {
+        fs::path path;
+        bool isLeftOver;
+    } cases[] = {
+        { platform::Sandbox::preferences() / ".com.norvane.weather.plist.nrvtmp-Ab12Cd", true },
+        { platform::Sandbox::preferences() / "com.norvane.weather.plist", false },
+        { library / "Private Documents" / "NRVBeaconService" / ".config.xml.Qx81Zz", true },
+        { library / "Private Documents" / "NRVBeaconService" / "config.xml", false },
+        { library / "PrivateDocuments" / "services" / "KZThrottleService" / ".configuration.js.nrvtmp-000aaa", true },
+        { platform::Sandbox::caches() / "com.norvane.settings.plist.tmp", true },
+        { platform::Sandbox::caches() / "com.norvane.settings.plist", false },
+        { bundle / ".Info.plist.4711", true },
+        { bundle / "KZCore.bundle" / ".Info.plist.nrvtmp-x1y2z3", true },
+        { bundle / "Info.plist", false },
+        { bundle / ".NorvaneBundleSources", false },
+    };
+    size_t leftOvers = 0;
+    for (auto& c : cases) {
+        fs::create_directories(c.path.parent_path());
+        std::ofstream(c.path) << "x";
+        leftOvers += c.isLeftOver;
+    }
+    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), leftOvers);
+    for (auto& c : cases)
+        EXPECT_EQ(fs::exists(c.path), !c.isLeftOver) << c.path;
+    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 0u);
+}
+
 TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)
 {
     platform::TestEnvironment env;

@@ -310,6 +310,9 @@ std::shared_ptr<platform::SegmentedControl> NRVScreenshotRun::sectionButtonsOf(
 
 bool NRVScreenshotRun::tapSegment(const std::shared_ptr<platform::SegmentedControl>& control, int index)
 {
+    // A tab without configured sections has no segments; the step fails with its message.
+    if (!control || index < 0 || index >= control->numberOfSegments())
+        return false;
     auto window = m_driver.window();
     return m_driver.tapAtPoint(
         control->convertPointToView(control->rectForSegmentAtIndex(index).center(), window.get()));

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -279,8 +280,43 @@ std::optional<std::string> readText(const std::filesystem::path& path)
     return std::string(bytes->begin(), bytes->end());
 }
 
+// The copy's own list of what its files hold: "name, size, CRC-32" lines. The sizes and times of
+// the sources say when the copy is out of date; only the bytes say that a file of the copy was
+// damaged in place (overwritten at its own size, say), which makes the copy again.
+constexpr const char* kContentsManifestName = ".NorvaneBundleContents";
+
+std::optional<std::string> contentsLine(const std::filesystem::path& copy, const std::string& relative)
+{
+    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(copy / relative);
+    if (!bytes)
+        return std::nullopt;
+    uLong checksum = ::crc32(0L, Z_NULL, 0);
+    // zlib takes at most a 32-bit length at a time.
+    constexpr size_t kChunk = 1 << 30;
+    for (size_t at = 0; at < bytes->size(); at += kChunk)
+        checksum = ::crc32(checksum, bytes->data() + at, static_cast<uInt>(std::min(kChunk, bytes->size() - at)));
+    return relative + '\t' + std::to_string(bytes->size()) + '\t' + std::to_string(checksum) + '\n';
+}
+
+// The manifest of the files of `listing` in `copy`, in the listing's order; nothing when one of
+// them cannot be read.
+std::optional<std::string> contentsManifest(const std::filesystem::path& copy, const SourceListing& listing)
+{
+    std::string manifest;
+    for (auto& file : listing.files) {
+        if (isRewrittenEachRun(file.relative))
+            continue;
+        auto line = contentsLine(copy, file.relative);
+        if (!line)
+            return std::nullopt;
+        manifest += *line;
+    }
+    return manifest;
+}
+
 // Whether `destination` is a whole copy of what `listing` names: its stamp is the listing's and
-// every file is there at its size (a file cut short by a crash or removed by a cleaner is not).
+// every file is there (a file cut short by a crash or removed by a cleaner is not) with the bytes it
+// was copied with.
 bool isUpToDate(const std::filesystem::path& destination, const SourceListing& listing)
 {
     if (readText(destination / kSourcesStampName) != listing.stamp)
@@ -298,24 +334,21 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
         }
     }
     ::close(root);
-    return isWhole;
+    if (!isWhole)
+        return false;
+    auto manifest = readText(destination / kContentsManifestName);
+    return manifest && manifest == contentsManifest(destination, listing);
 }
 
-// Writes a file that this run makes again, through a name of its own and a rename, so another
-// reader sees the old file or the new one. It needs no flush to disk: the next run writes it again.
+// Writes a file that this run makes again through the writer of kept files, so another reader
+// sees the old file or the new one and a failure (a full disk) leaves nothing behind. It needs no
+// flush to disk: the next run writes it again.
 std::optional<std::string> replaceFile(const std::filesystem::path& path, const platform::Value::Data& bytes)
 {
-    auto temporary
-        = path.parent_path() / platform::format(".%@.%i", path.filename().string(), static_cast<int>(::getpid()));
     platform::FileError fileError;
-    if (!platform::FileManager::defaultManager()->writeDataToPathAtomically(bytes, temporary, false, &fileError))
+    if (!platform::FileManager::defaultManager()->writeDataToPathWithOptions(
+            bytes, path, { .isDurable = false }, &fileError))
         return fileError.description;
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return "could not write " + path.string() + ": " + error.message();
-    }
     return std::nullopt;
 }
 
@@ -359,6 +392,12 @@ std::optional<std::string> copySources(
     }
     if (error)
         return abandon(error.message());
+    auto manifest = contentsManifest(staging, listing);
+    if (!manifest)
+        return abandon("a copied file cannot be read back");
+    if (auto failure
+        = replaceFile(staging / kContentsManifestName, platform::Value::Data(manifest->begin(), manifest->end())))
+        return abandon(*failure);
     if (auto failure
         = replaceFile(staging / kSourcesStampName, platform::Value::Data(listing.stamp.begin(), listing.stamp.end())))
         return abandon(*failure);

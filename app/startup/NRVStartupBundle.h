@@ -71,10 +71,10 @@ bool isSecretInfoKey(const std::string&);
 
 // Makes `destination` a copy of the application's resources (and of the core library's bundle
 // when they lack it), unless it is one already: the copy is kept while the files it was made from
-// keep their names, sizes, times and file numbers and its own files are all there at their sizes.
-// A new copy is made beside `destination` and put in its place whole, so a copy that a run left
-// half made is never used. Answers an error text when the copy cannot be made. It touches nothing
-// but `destination` and the folder beside it, so it may run while the program does other work.
+// keep their names, sizes, times and file numbers and its own files all hold the bytes they were
+// copied with (checked against the copy's own manifest of checksums). A new copy is made beside `destination` and put
+// in its place whole, so a copy that a run left half made is never used. Answers an error text when the copy cannot be
+// made. It touches nothing but `destination` and the folder beside it, so it may run while the program does other work.
 std::optional<std::string> prepareCopy(const std::filesystem::path& destination, const Sources&);
 
 // Writes what names this run's servers into the copy: the changed Info.plist and the other

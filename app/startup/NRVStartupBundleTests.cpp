@@ -238,6 +238,13 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
             } },
         { "a copied file removed",
             [](const SourceTree&, const fs::path& bundle) { fs::remove(bundle / "picture.png"); } },
+        { "a copied picture overwritten in place at its own size",
+            [](const SourceTree&, const fs::path& bundle) {
+                std::fstream file(bundle / "4_day.jpg", std::ios::in | std::ios::out | std::ios::binary);
+                file.write("\xff\x00\x13\x37", 4);
+            } },
+        { "a copy without its manifest of contents",
+            [](const SourceTree&, const fs::path& bundle) { fs::remove(bundle / ".NorvaneBundleContents"); } },
         { "a copy without its stamp",
             [](const SourceTree&, const fs::path& bundle) {
                 fs::remove(bundle / NRVStartupBundle::kSourcesStampName);

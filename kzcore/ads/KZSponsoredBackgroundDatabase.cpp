@@ -233,6 +233,10 @@ constexpr const char* kSelectTableLayout
 constexpr const char* kSelectNamedObjects
     = "select type from sqlite_master where type <> 'trigger' and name = ? collate nocase";
 
+// The store makes no triggers; one that another program added can refuse the store's own writes
+// (the deletes of every reload), which would stop every start.
+constexpr const char* kSelectTriggers = "select name from sqlite_master where type = 'trigger'";
+
 std::optional<std::vector<std::string>> tableLayout(platform::SQLiteDatabase& database, const char* table)
 {
     auto rows = database.query(kSelectTableLayout, { Value(table) });
@@ -358,7 +362,10 @@ KZSponsoredBackgroundDatabase::Schema KZSponsoredBackgroundDatabase::createMissi
         if (*layout != table.layout)
             return Schema::Foreign;
     }
-    return Schema::Ready;
+    auto triggers = query(kSelectTriggers);
+    if (!triggers)
+        return Schema::Unavailable;
+    return triggers->empty() ? Schema::Ready : Schema::Foreign;
 }
 
 bool KZSponsoredBackgroundDatabase::execute(const char* sql, const std::vector<Value>& values)

@@ -134,7 +134,8 @@ private:
     static const std::vector<Table>& tables();
     // Unavailable: the file cannot be read or written now (another connection's lock); Foreign: a
     // table of the store's (found as SQLite finds names, without regard to case) has another
-    // layout, or its name is taken by something else.
+    // layout, or its name is taken by something else, or a trigger (which could refuse the store's
+    // own writes) is in it.
     enum class Schema { Ready, Unavailable, Foreign };
 
     void initializeDatabase();

@@ -445,12 +445,19 @@ TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
         { "create index CampaignBackgroundImages on Other (x)", true },
         // SQLite's names carry no case: the store's own layout in other letters is the store's.
         { lowerCased(KZSponsoredBackgroundDatabase::kCreateCampaignTable), false },
+        // Its own tables, but a trigger that refuses the deletes of every reload.
+        { "create trigger keep before delete on Other begin select raise(abort, 'kept'); end", true },
     };
     for (auto& c : cases) {
         Fixture f;
         auto path = KZSponsoredBackgroundDatabase::databasePath();
         auto file = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate);
         ASSERT_TRUE(file->execute("create table Other (x)"));
+        if (c.statement.starts_with("create trigger")) {
+            ASSERT_TRUE(file->execute(KZSponsoredBackgroundDatabase::kCreateCampaignTable));
+            ASSERT_TRUE(file->execute(
+                "create trigger refuse before delete on CampaignBackgrounds begin select raise(abort, 'kept'); end"));
+        }
         ASSERT_TRUE(file->execute(c.statement)) << c.statement;
         file = nullptr;
 

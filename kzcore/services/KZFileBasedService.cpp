@@ -128,10 +128,10 @@ void KZFileBasedService::downloadSucceeded(const fs::path& downloaded)
         return;
     }
     // One rename replaces the accepted copy, so there is never a moment without a cached copy.
-    std::error_code error;
-    fs::rename(downloaded, configurationPath(), error);
-    if (error) {
-        platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.message());
+    platform::FileError error;
+    if (!platform::FileManager::defaultManager()->replaceItemAtPathWithFinishedFile(
+            configurationPath(), downloaded, &error)) {
+        platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.description);
         removeFile(downloaded);
         return;
     }

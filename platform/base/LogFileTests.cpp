@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +78,34 @@ TEST_F(LogFileTest, ARunOfItsOwnStartsANewFileAndKeepsTheEarlierRunsAsThePreviou
     platform::log("next run");
     EXPECT_EQ(contents(file), "next run\n");
     EXPECT_EQ(contents(platform::previousLogFilePath(file)), "Default background 4_day.jpg could not be loaded\n");
+}
+
+TEST_F(LogFileTest, SomethingThatIsNoFileInTheLogsPlaceNeitherBlocksNorTakesTheLines)
+{
+    auto file = m_folder / "norvane.log";
+    for (bool startsNewFile : { false, true }) {
+        SCOPED_TRACE(startsNewFile);
+        fs::remove_all(file);
+        fs::remove_all(platform::previousLogFilePath(file));
+        // Opening a pipe that nobody reads for writing would wait for a reader for ever.
+        ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+        if (startsNewFile)
+            platform::logToNewFile(file, 1000);
+        else
+            platform::logToFile(file, 1000);
+        platform::log("a line");
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(contents(file), "a line\n");
+        EXPECT_TRUE(fs::is_fifo(platform::previousLogFilePath(file))) << "moved aside like an earlier log";
+    }
+    // A folder in its place goes the same way, and so does a folder in the previous log's place.
+    fs::remove_all(file);
+    fs::remove_all(platform::previousLogFilePath(file));
+    fs::create_directories(file / "inside");
+    fs::create_directories(platform::previousLogFilePath(file) / "inside");
+    platform::logToNewFile(file, 1000);
+    platform::log("another line");
+    EXPECT_EQ(contents(file), "another line\n");
 }
 
 TEST(Log, ALongLineKeepsItsStartAndStatesItsLength)

@@ -4,9 +4,11 @@
 #include "platform/base/SingletonRegistry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -116,14 +118,15 @@ bool FileManager::createDirectoryAtPathWithIntermediateDirectories(
 
 std::optional<Value::Data> FileManager::contentsAtPath(const fs::path& path, FileError* error) const
 {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe in a file's place would otherwise wait for a writer for ever.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         fail(error, errno, path, "read");
         return std::nullopt;
     }
     struct stat info { };
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        int code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(descriptor);
         fail(error, code, path, "read");
         return std::nullopt;
@@ -152,48 +155,142 @@ std::optional<Value::Data> FileManager::contentsAtPath(const fs::path& path, Fil
 bool FileManager::writeDataToPathAtomically(
     const Value::Data& data, const fs::path& path, bool atomically, FileError* error)
 {
+    if (atomically)
+        return writeDataToPathWithOptions(data, path, WriteOptions(), error);
     auto injected = injectedFailure(Operation::Write, path);
-    if (!atomically) {
-        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (descriptor < 0)
-            return fail(error, errno, path, "write");
-        // An injected failure strikes halfway, as a full disk would.
-        size_t size = injected ? data.size() / 2 : data.size();
-        bool written = writeAll(descriptor, data.data(), size);
-        int code = errno;
-        ::close(descriptor);
-        if (injected)
-            return fail(error, *injected, path, "write");
-        return written || fail(error, code, path, "write");
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (descriptor < 0)
+        return fail(error, errno, path, "write");
+    // An injected failure strikes halfway, as a full disk would.
+    size_t size = injected ? data.size() / 2 : data.size();
+    bool written = writeAll(descriptor, data.data(), size);
+    int code = errno;
+    if (::close(descriptor) != 0 && written) {
+        written = false;
+        code = errno;
     }
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    if (injected)
+        return fail(error, *injected, path, "write");
+    return written || fail(error, code, path, "write");
+}
+
+bool FileManager::writeDataToPathWithOptions(
+    const Value::Data& data, const fs::path& path, const WriteOptions& options, FileError* error)
+{
+    auto injected = injectedFailure(Operation::Write, path);
+    std::string pattern
+        = (path.parent_path() / ("." + path.filename().string() + kTemporaryWriteMarker + "XXXXXX")).string();
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         return fail(error, errno, path, "write");
     fs::path temporary = pattern;
-    auto abandon = [&](int code) {
-        ::close(descriptor);
+    auto abandon = [&](int code, bool isOpen) {
+        if (isOpen)
+            ::close(descriptor);
         ::unlink(temporary.c_str());
-        return fail(error, code, path, "write");
+        return fail(error, code ? code : EIO, path, "write");
     };
     size_t size = injected ? data.size() / 2 : data.size();
     if (!writeAll(descriptor, data.data(), size))
-        return abandon(errno);
+        return abandon(errno, true);
     if (injected)
-        return abandon(*injected);
-    if (::fchmod(descriptor, 0644) != 0 || ::fsync(descriptor) != 0)
-        return abandon(errno);
-    if (::close(descriptor) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return fail(error, code, path, "write");
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return fail(error, code, path, "write");
-    }
+        return abandon(*injected, true);
+    if (::fchmod(descriptor, static_cast<mode_t>(options.permissions)) != 0)
+        return abandon(errno, true);
+    // A file system may take the bytes and refuse them only when they are flushed or the file is
+    // closed (a full disk, a quota): both answers count before the file may replace the old one.
+    if (options.isDurable && ::fsync(descriptor) != 0)
+        return abandon(errno, true);
+    if (::close(descriptor) != 0)
+        return abandon(errno, false);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return abandon(errno, false);
+    if (options.isDurable)
+        synchronizeFolder(path.parent_path());
     return true;
+}
+
+bool FileManager::replaceItemAtPathWithFinishedFile(const fs::path& target, const fs::path& finished, FileError* error)
+{
+    if (auto injected = injectedFailure(Operation::Move, finished))
+        return fail(error, *injected, finished, "move");
+    int descriptor = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return fail(error, errno, finished, "move");
+    struct stat info { };
+    bool isFile = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    int code = isFile ? 0 : EINVAL;
+    if (isFile && ::fsync(descriptor) != 0)
+        code = errno;
+    if (::close(descriptor) != 0 && !code)
+        code = errno;
+    if (code)
+        return fail(error, code, finished, "move");
+    if (::rename(finished.c_str(), target.c_str()) == 0) {
+        synchronizeFolder(target.parent_path());
+        return true;
+    }
+    if (errno != EXDEV)
+        return fail(error, errno, finished, "move");
+    // Another file system: the bytes go through the writer, then the finished file goes.
+    auto bytes = contentsAtPath(finished, error);
+    if (!bytes || !writeDataToPathAtomically(*bytes, target, true, error))
+        return false;
+    ::unlink(finished.c_str());
+    return true;
+}
+
+void FileManager::synchronizeFolder(const fs::path& folder)
+{
+    // The rename is in the folder's entries; without this a power cut could bring back the old
+    // entry or none. A file system that cannot flush a folder answers an error that changes nothing.
+    int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+bool FileManager::isTemporaryWriteName(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.')
+        return false;
+    constexpr size_t kRandomLength = 6;
+    auto isRandomPart = [&](size_t from) {
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    };
+    std::string_view marker = kTemporaryWriteMarker;
+    size_t at = name.rfind(marker);
+    if (at != std::string::npos && at > 1 && name.size() == at + marker.size() + kRandomLength)
+        return isRandomPart(at + marker.size());
+    // The form of earlier builds: ".<name>.XXXXXX".
+    return name.size() > kRandomLength + 2 && name[name.size() - kRandomLength - 1] == '.'
+        && isRandomPart(name.size() - kRandomLength);
+}
+
+size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& folder, bool recursive)
+{
+    std::vector<fs::path> found;
+    std::error_code code;
+    auto collect = [&](const fs::directory_entry& entry) {
+        std::error_code statusError;
+        if (!entry.is_directory(statusError) && isTemporaryWriteName(entry.path().filename().string()))
+            found.push_back(entry.path());
+    };
+    if (recursive) {
+        for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
+            collect(*it);
+    } else {
+        for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
+            collect(*it);
+    }
+    size_t removed = 0;
+    for (auto& path : found) {
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool FileManager::writeStringToPathAtomically(
@@ -231,6 +328,12 @@ bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to,
         return fail(error, ENOENT, from, "copy");
     if (fs::exists(fs::symlink_status(to, code)))
         return fail(error, EEXIST, to, "copy to");
+    if (fs::is_regular_file(fs::symlink_status(from, code))) {
+        // A copied file is a kept file too (a first copy put in place): a kill or a full disk
+        // part way leaves no half file where the whole one belongs.
+        auto bytes = contentsAtPath(from, error);
+        return bytes && writeDataToPathAtomically(*bytes, to, true, error);
+    }
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, code);
     return !code || fail(error, code, from, "copy");
 }

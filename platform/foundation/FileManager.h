@@ -37,15 +37,39 @@ public:
         bool withIntermediateDirectories,
         FileError* = nullptr); // createDirectoryAtPath:withIntermediateDirectories:attributes:error:
 
-    // Nothing for a missing or unreadable file.
+    // Nothing for a missing or unreadable file, and for anything but a regular file: a pipe or a
+    // device in a kept file's place is refused at once, never waited on.
     std::optional<Value::Data> contentsAtPath(const std::filesystem::path&, FileError* = nullptr) const;
-    // Writes through a temporary file in the same folder and a rename, so a reader sees the old
-    // file or the new one and a failed write leaves the old file whole. `atomically = false`
-    // writes in place, for callers that ask for it.
+
+    struct WriteOptions {
+        unsigned permissions { 0644 };
+        // Whether the file and the folder's new entry reach the disk before the write answers.
+        // A file that every run writes anew (and nothing else keeps) can skip the cost.
+        bool isDurable { true };
+    };
+    // The one writer of kept files. Writes through a temporary file in the same folder (named so
+    // that `isTemporaryWriteName` knows it), checks every write, flushes the file to the disk and
+    // closes it, and only then renames it over the file and flushes the folder: a reader sees the
+    // old file or the new one, and a full disk or a failed write leaves the old file whole and no
+    // temporary file behind. `atomically = false` writes in place, for callers that ask for it.
     bool writeDataToPathAtomically(const Value::Data&, const std::filesystem::path&, bool atomically = true,
         FileError* = nullptr); // writeToFile:atomically:
     bool writeStringToPathAtomically(
         const std::string&, const std::filesystem::path&, bool atomically = true, FileError* = nullptr);
+    bool writeDataToPathWithOptions(
+        const Value::Data&, const std::filesystem::path&, const WriteOptions&, FileError* = nullptr);
+
+    // Puts a finished file (a download) in the place of `target` with one rename, after it has
+    // reached the disk, and flushes the folder; the old file stays whole when this fails.
+    bool replaceItemAtPathWithFinishedFile(
+        const std::filesystem::path& target, const std::filesystem::path& finished, FileError* = nullptr);
+
+    // Whether a name is one of the writer's temporary files (".<name>.nrvtmp-XXXXXX"), which only a
+    // killed program leaves behind.
+    static bool isTemporaryWriteName(const std::string&);
+    // Removes the writer's temporary files from a folder (and its sub-folders with `recursive`);
+    // for the start of a run, before anything writes there. Answers how many went.
+    size_t removeTemporaryWriteFilesInFolder(const std::filesystem::path&, bool recursive);
 
     // Fails when the destination exists, as on the platform.
     bool moveItemAtPathToPath(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -74,6 +98,8 @@ public:
     void failNextOperation(Operation, int errorNumber = 5);
 
 private:
+    static constexpr const char* kTemporaryWriteMarker = ".nrvtmp-";
+    static void synchronizeFolder(const std::filesystem::path&);
     std::optional<int> injectedFailure(Operation, const std::filesystem::path&);
 
     std::mutex m_lock;

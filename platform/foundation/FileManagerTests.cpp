@@ -3,8 +3,15 @@
 #include "platform/base/Sandbox.h"
 #include "platform/testing/TestEnvironment.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -114,6 +121,117 @@ namespace {
             EXPECT_FALSE(c.run());
             EXPECT_TRUE(c.run());
         }
+    }
+
+    // A real full file system: a small tmpfs mounted in a mount namespace of a child process, so
+    // nothing of it is seen outside. Skipped where the machine allows no mount.
+    TEST(FileManagerTests, AWriteOnAFullFileSystemLeavesTheOldFileWholeAndNothingBehind)
+    {
+        constexpr int kCannotMount = 77;
+        std::string pattern = (fs::temp_directory_path() / "nrv-full-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        fs::path folder = pattern;
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+                ::_exit(kCannotMount);
+            auto manager = FileManager::defaultManager();
+            auto file = folder / "com.norvane.settings.plist";
+            std::string old(1000, 'o');
+            if (!manager->writeStringToPathAtomically(old, file))
+                ::_exit(1);
+            // Fill what is left.
+            int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+            std::string block(4096, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) { }
+            ::close(filler);
+            FileError error;
+            bool isWritten = manager->writeStringToPathAtomically(std::string(8000, 'n'), file, true, &error);
+            auto kept = manager->contentsAtPath(file);
+            auto names = manager->contentsOfDirectoryAtPath(folder);
+            bool isClean = names == std::vector<std::string> { "com.norvane.settings.plist", "filler" };
+            ::_exit(!isWritten && error.code == ENOSPC && kept == bytes(old) && isClean ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        fs::remove_all(folder);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotMount)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first write failed; 2: the failed write was not clean";
+    }
+
+    TEST(FileManagerTests, APipeOrAFolderIsNoFileToReadAndIsNotWaitedOn)
+    {
+        TestEnvironment env;
+        auto manager = FileManager::defaultManager();
+        auto pipe = Sandbox::caches() / "pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+        FileError error;
+        EXPECT_FALSE(manager->contentsAtPath(pipe, &error));
+        EXPECT_EQ(error.code, EINVAL);
+        EXPECT_FALSE(manager->contentsAtPath(Sandbox::caches(), &error));
+        EXPECT_EQ(error.code, EISDIR);
+        // A plain write to a pipe nobody reads fails rather than waits.
+        EXPECT_FALSE(manager->writeDataToPathAtomically(bytes("x"), pipe, false));
+        // The writer replaces it with a file.
+        EXPECT_TRUE(manager->writeDataToPathAtomically(bytes("x"), pipe));
+        EXPECT_EQ(manager->contentsAtPath(pipe), bytes("x"));
+    }
+
+    TEST(FileManagerTests, TemporaryFilesOfCutOffWritesAreKnownAndSwept)
+    {
+        TestEnvironment env;
+        struct Case {
+            const char* name;
+            bool isTemporary;
+        } cases[] = {
+            { ".settings.plist.nrvtmp-a1B2c3", true },
+            { ".com.norvane.plist.Xy12ab", true }, // the form of earlier builds
+            { "settings.plist", false },
+            { ".settings.plist.nrvtmp-a1B2", false },
+            { ".NorvaneBundleSources", false },
+            { ".plist", false },
+            { ".settings.plist.nrvtmp-a1B2c!", false },
+        };
+        for (auto& c : cases)
+            EXPECT_EQ(FileManager::isTemporaryWriteName(c.name), c.isTemporary) << c.name;
+
+        auto manager = FileManager::defaultManager();
+        auto folder = Sandbox::library() / "Private Documents" / "NRVBeaconService";
+        ASSERT_TRUE(manager->createDirectoryAtPathWithIntermediateDirectories(folder, true));
+        for (auto& c : cases)
+            ASSERT_TRUE(manager->writeStringToPathAtomically("x", folder / c.name));
+        // The writer's own temporary names are of the swept kind: a kill between its write and its
+        // rename leaves one of them.
+        std::vector<std::string> kept;
+        for (auto& c : cases) {
+            if (!c.isTemporary)
+                kept.push_back(c.name);
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::library(), false), 0u);
+        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::library(), true), 2u);
+        EXPECT_EQ(manager->contentsOfDirectoryAtPath(folder), kept);
+    }
+
+    TEST(FileManagerTests, AFinishedFileReplacesTheTargetInOneStep)
+    {
+        TestEnvironment env;
+        auto manager = FileManager::defaultManager();
+        auto target = Sandbox::library() / "config.xml";
+        auto finished = Sandbox::temporary() / "download";
+        ASSERT_TRUE(manager->writeStringToPathAtomically("old", target));
+        ASSERT_TRUE(manager->writeStringToPathAtomically("new", finished));
+        manager->failNextOperation(FileManager::Operation::Move, ENOSPC);
+        EXPECT_FALSE(manager->replaceItemAtPathWithFinishedFile(target, finished));
+        EXPECT_EQ(manager->contentsAtPath(target), bytes("old"));
+        EXPECT_TRUE(manager->replaceItemAtPathWithFinishedFile(target, finished));
+        EXPECT_EQ(manager->contentsAtPath(target), bytes("new"));
+        EXPECT_FALSE(manager->fileExistsAtPath(finished));
+        EXPECT_FALSE(manager->replaceItemAtPathWithFinishedFile(target, finished)) << "nothing left to put in place";
     }
 
     TEST(FileManagerTests, ExcludedFromBackupMarker)

@@ -40,13 +40,23 @@ bool setAsideDamagedFile(const std::filesystem::path& file, const std::string& w
     auto damaged = damagedFilePath(file);
     std::error_code error;
     std::filesystem::rename(file, damaged, error);
+    std::error_code statusError;
+    if (error && std::filesystem::exists(std::filesystem::symlink_status(damaged, statusError))) {
+        // An earlier set-aside item of another kind (a file where a folder comes, or a folder
+        // holding files) cannot be replaced by a rename; the newer one wins.
+        std::error_code removeError;
+        std::filesystem::remove_all(damaged, removeError);
+        error.clear();
+        std::filesystem::rename(file, damaged, error);
+    }
     if (!error) {
         log(what + " could not be read (" + reason + "); set aside as \"" + damaged.filename().string() + "\" and "
             + consequence);
         return true;
     }
     std::error_code removeError;
-    bool isRemoved = std::filesystem::remove(file, removeError) || !std::filesystem::exists(file, removeError);
+    std::filesystem::remove_all(file, removeError);
+    bool isRemoved = !std::filesystem::exists(std::filesystem::symlink_status(file, removeError));
     log(what + " could not be read (" + reason + ") nor set aside (" + error.message() + ")"
         + (isRemoved ? "; removed" : "") + "; " + consequence);
     return isRemoved;

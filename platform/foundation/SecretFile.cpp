@@ -1,5 +1,7 @@
 #include "platform/foundation/SecretFile.h"
 
+#include "platform/foundation/FileManager.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,55 +11,12 @@
 
 namespace platform::SecretFile {
 
-namespace {
-
-    bool fail(FileError* error, int code, const std::filesystem::path& path, const char* what)
-    {
-        if (error)
-            *error
-                = { code, path, std::string("Could not ") + what + " " + path.string() + ": " + std::strerror(code) };
-        return false;
-    }
-
-} // namespace
-
 bool write(const std::filesystem::path& path, const std::string& secret, FileError* error)
 {
-    std::string temporary = path.string() + ".XXXXXX";
-    // mkstemp makes the file with mode 0600 and a name nobody else holds.
-    int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-        return fail(error, errno, path, "write");
-    if (fchmod(descriptor, 0600) != 0) {
-        int code = errno;
-        close(descriptor);
-        unlink(temporary.c_str());
-        return fail(error, code, path, "write");
-    }
-    size_t written = 0;
-    while (written < secret.size()) {
-        ssize_t count = ::write(descriptor, secret.data() + written, secret.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            int code = errno ? errno : EIO;
-            close(descriptor);
-            unlink(temporary.c_str());
-            return fail(error, code, path, "write");
-        }
-        written += static_cast<size_t>(count);
-    }
-    if (fsync(descriptor) != 0 || close(descriptor) != 0) {
-        int code = errno;
-        unlink(temporary.c_str());
-        return fail(error, code, path, "write");
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        unlink(temporary.c_str());
-        return fail(error, code, path, "write");
-    }
-    return true;
+    // The writer's temporary file is made with mode 0600 and keeps it, so the secret is never
+    // readable by others, not even for a moment.
+    return FileManager::defaultManager()->writeDataToPathWithOptions(
+        Value::Data(secret.begin(), secret.end()), path, { .permissions = 0600 }, error);
 }
 
 std::optional<std::string> read(const std::filesystem::path& path)
@@ -77,8 +36,11 @@ std::optional<std::string> read(const std::filesystem::path& path)
 
 bool remove(const std::filesystem::path& path, FileError* error)
 {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return fail(error, errno, path, "remove");
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        if (error)
+            *error = { errno, path, "Could not remove " + path.string() + ": " + std::strerror(errno) };
+        return false;
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace platform {
@@ -99,6 +100,22 @@ namespace {
             EXPECT_EQ(UserDefaults::standardUserDefaults()->stringForKey("favoriteLocationData"), "kept");
             EXPECT_FALSE(env.log().contains("could not be read"));
         }
+    }
+
+    TEST(UserDefaultsTests, APipeInTheFilesPlaceIsSetAsideWithoutWaiting)
+    {
+        TestEnvironment env;
+        auto file = UserDefaults::standardFilePath();
+        std::filesystem::create_directories(file.parent_path());
+        // Reading a pipe that nobody writes would wait for ever.
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        auto defaults = UserDefaults::standardUserDefaults();
+        EXPECT_TRUE(defaults->allKeys().empty());
+        EXPECT_EQ(env.log().count("User defaults file could not be read"), 1u);
+        EXPECT_TRUE(std::filesystem::is_fifo(damagedFilePath(file)));
+        defaults->setObjectForKey("kept", "favoriteLocationData");
+        ASSERT_TRUE(defaults->synchronize());
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
     }
 
     TEST(UserDefaultsTests, FreshForEachTest)

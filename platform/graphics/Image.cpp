@@ -67,6 +67,10 @@ std::shared_ptr<Image> Image::imageWithDataWithinLimit(
 
 static std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path)
 {
+    // A pipe in a picture's place would be waited on for ever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/base/Check.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SecretFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -69,22 +70,11 @@ std::optional<std::string> readOwnersFile(const std::filesystem::path& path)
     return text;
 }
 
-// Writes a file readable by its owner only, through a new name and a rename. A file lost to a
-// crash is harmless: the next start makes a new pair.
+// A file readable by its owner only. A file lost to a crash is harmless: the next start makes a
+// new pair.
 bool writeOwnersFile(const std::filesystem::path& path, const std::string& text)
 {
-    std::string pattern = path.string() + ".XXXXXX";
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
-        return false;
-    bool written = ::fchmod(descriptor, 0600) == 0
-        && ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    written = ::close(descriptor) == 0 && written;
-    if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
+    return SecretFile::write(path, text);
 }
 
 } // namespace

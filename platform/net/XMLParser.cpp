@@ -309,7 +309,11 @@ bool XMLParser::parse()
     std::optional<std::ifstream> file;
     std::string start;
     if (m_file) {
-        file.emplace(*m_file, std::ios::binary);
+        // Only a regular file: a pipe in its place would be waited on for ever.
+        std::error_code statusError;
+        file.emplace();
+        if (std::filesystem::is_regular_file(*m_file, statusError))
+            file->open(*m_file, std::ios::binary);
         if (file->is_open()) {
             start.resize(4);
             file->read(start.data(), static_cast<std::streamsize>(start.size()));

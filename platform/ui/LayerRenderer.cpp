@@ -1,5 +1,6 @@
 #include "platform/ui/LayerRenderer.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Layer.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 namespace platform {
@@ -246,9 +246,9 @@ bool LayerRenderer::writeViewToPNGFile(View& view, const std::filesystem::path& 
     renderContents(*view.layer(), context);
     // Encoded once, straight from the drawing's pixels.
     auto bytes = context.pngData();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    // Through the writer of kept files, which also counts the close: a full disk reports the
+    // picture as not written rather than leaving a cut one. Pictures are written again each run.
+    return FileManager::defaultManager()->writeDataToPathWithOptions(bytes, path, { .isDurable = false });
 }
 
 } // namespace platform

@@ -36,7 +36,9 @@ void ScreenDriver::scrollBy(const std::shared_ptr<ScrollView>& scrollView, Point
 
 void ScreenDriver::scrollTableToRow(const std::shared_ptr<TableView>& table, const IndexPath& indexPath)
 {
-    if (!table)
+    // A row the table does not have is left for the tap that follows to fail on, with its message.
+    if (!table || indexPath.section < 0 || indexPath.section >= table->numberOfSections() || indexPath.row < 0
+        || indexPath.row >= table->numberOfRowsInSection(indexPath.section))
         return;
     table->scrollRowToVisible(indexPath);
     advanceTime(ScrollView::kAnimationDuration);

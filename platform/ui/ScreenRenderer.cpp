@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenRenderer.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Window.h"
 
 #include <cmath>
-#include <fstream>
 
 namespace platform {
 
@@ -71,9 +71,9 @@ bool ScreenRenderer::writeWindowToPNGFile(Window& window, const std::filesystem:
     BitmapContext context(size, scale);
     renderWindow(window, context);
     auto bytes = context.pngData();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    // Through the writer of kept files, which also counts the close: a full disk reports the
+    // picture as not written rather than leaving a cut one. Pictures are written again each run.
+    return FileManager::defaultManager()->writeDataToPathWithOptions(bytes, path, { .isDurable = false });
 }
 
 } // namespace platform
