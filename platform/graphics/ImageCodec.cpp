@@ -162,6 +162,29 @@ static void premultiplyRGBAWords(uint32_t* words, size_t count)
     }
 }
 
+namespace {
+
+    // Buffers a thread keeps between pictures while they stay small. A run of pictures (a map's
+    // tiles, a run's screenshots) then reuses the same memory rather than mapping fresh pages for
+    // each picture, whose faults cost more than deflating a screen.
+    enum class Scratch { DecodedRows, ImageData, Compressed };
+
+    std::vector<uint8_t>& scratch(Scratch which)
+    {
+        thread_local std::vector<uint8_t> buffers[3];
+        return buffers[static_cast<int>(which)];
+    }
+
+    void releaseLargeScratch(Scratch which)
+    {
+        constexpr size_t kKeptScratchBytes = 8u << 20;
+        auto& buffer = scratch(which);
+        if (buffer.capacity() > kKeptScratchBytes)
+            std::vector<uint8_t>().swap(buffer);
+    }
+
+} // namespace
+
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
 {
     // The straight RGBA rows land in the picture's own words and are premultiplied where they lie.
@@ -179,16 +202,13 @@ std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
 bool decodePNGRegionInto(std::span<const uint8_t> bytes, int sourceX, int sourceY, int width, int height,
     PixelBuffer& target, int targetX, int targetY)
 {
-    // One row buffer a thread, kept between calls while it stays small: a map's tiles come in runs.
-    constexpr size_t kKeptScratchBytes = 4u << 20;
-    thread_local std::vector<uint8_t> scratch;
-    auto size = readPNGRows(bytes, [](int width, int height) {
-        scratch.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-        return static_cast<void*>(scratch.data());
+    auto& rows = scratch(Scratch::DecodedRows);
+    auto size = readPNGRows(bytes, [&rows](int width, int height) {
+        rows.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        return static_cast<void*>(rows.data());
     });
     if (!size) {
-        if (scratch.capacity() > kKeptScratchBytes)
-            std::vector<uint8_t>().swap(scratch);
+        releaseLargeScratch(Scratch::DecodedRows);
         return false;
     }
     // Clip the region to the picture and to the target.
@@ -215,13 +235,12 @@ bool decodePNGRegionInto(std::span<const uint8_t> bytes, int sourceX, int source
     width = std::min({ width, size->first - sourceX, target.width - targetX });
     height = std::min({ height, size->second - sourceY, target.height - targetY });
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = &scratch[(static_cast<size_t>(sourceY + y) * size->first + sourceX) * 4];
+        const uint8_t* row = &rows[(static_cast<size_t>(sourceY + y) * size->first + sourceX) * 4];
         uint32_t* out = &target.pixels[static_cast<size_t>(targetY + y) * target.width + targetX];
         std::memcpy(out, row, static_cast<size_t>(width) * 4);
         premultiplyRGBAWords(out, static_cast<size_t>(width));
     }
-    if (scratch.capacity() > kKeptScratchBytes)
-        std::vector<uint8_t>().swap(scratch);
+    releaseLargeScratch(Scratch::DecodedRows);
     return true;
 }
 
@@ -275,7 +294,8 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     // The image data: each row its filter type, then its straight RGBA pixels. libdeflate compresses
     // it in one call, so it is laid out whole first.
     const size_t rowBytes = 1 + static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> image(rowBytes * static_cast<size_t>(height));
+    auto& image = scratch(Scratch::ImageData);
+    image.resize(rowBytes * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         uint8_t* row = &image[static_cast<size_t>(y) * rowBytes];
         row[0] = PNG_FILTER_VALUE_NONE;
@@ -283,17 +303,28 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
             row + 1);
     }
     const auto& deflate = deflateLibrary();
-    libdeflate_compressor* compressor = deflate.libdeflate_alloc_compressor(kPNGCompressionLevel);
-    if (!compressor)
+    // The compressor is a few hundred kilobytes; each thread keeps its own.
+    struct FreeCompressor {
+        void operator()(libdeflate_compressor* compressor) const
+        {
+            deflateLibrary().libdeflate_free_compressor(compressor);
+        }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
+        deflate.libdeflate_alloc_compressor(kPNGCompressionLevel));
+    if (!compressor) {
+        releaseLargeScratch(Scratch::ImageData);
         return {};
-    size_t bound = deflate.libdeflate_zlib_compress_bound(compressor, image.size());
-    // Left uninitialised: libdeflate writes what it returns.
-    std::unique_ptr<uint8_t[]> compressed(new uint8_t[bound]);
-    size_t compressedSize
-        = deflate.libdeflate_zlib_compress(compressor, image.data(), image.size(), compressed.get(), bound);
-    deflate.libdeflate_free_compressor(compressor);
-    if (!compressedSize)
+    }
+    auto& compressed = scratch(Scratch::Compressed);
+    compressed.resize(deflate.libdeflate_zlib_compress_bound(compressor.get(), image.size()));
+    size_t compressedSize = deflate.libdeflate_zlib_compress(
+        compressor.get(), image.data(), image.size(), compressed.data(), compressed.size());
+    releaseLargeScratch(Scratch::ImageData);
+    if (!compressedSize) {
+        releaseLargeScratch(Scratch::Compressed);
         return {};
+    }
 
     // No chunk may be longer than 2^31 - 1 bytes; a picture's data rarely comes near one.
     constexpr size_t kLargestChunk = size_t(1) << 30;
@@ -311,6 +342,7 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     for (size_t offset = 0; offset < compressedSize; offset += kLargestChunk)
         appendPNGChunk(encoded, "IDAT", &compressed[offset], std::min(kLargestChunk, compressedSize - offset));
     appendPNGChunk(encoded, "IEND", nullptr, 0);
+    releaseLargeScratch(Scratch::Compressed);
     return encoded;
 }
 
