@@ -76,8 +76,7 @@ void ComposeRadarLoop(benchmark::State& state)
 BENCHMARK(ComposeRadarLoop)->Unit(benchmark::kMillisecond);
 
 // Every tile of every frame decoded once, by `decode`.
-template <typename Decode>
-void decodeRadarLoopTiles(benchmark::State& state, const char* side, Decode&& decode)
+template <typename Decode> void decodeRadarLoopTiles(benchmark::State& state, const char* side, Decode&& decode)
 {
     const auto& loop = sampleLoop();
     for (auto _ : state) {

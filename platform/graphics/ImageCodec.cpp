@@ -282,7 +282,8 @@ namespace {
         out.insert(out.end(), type, type + 4);
         if (length)
             out.insert(out.end(), data, data + length);
-        appendBigEndian32(out, static_cast<uint32_t>(deflateLibrary().libdeflate_crc32(0, &out[typeOffset], 4 + length)));
+        appendBigEndian32(
+            out, static_cast<uint32_t>(deflateLibrary().libdeflate_crc32(0, &out[typeOffset], 4 + length)));
     }
 
 } // namespace
@@ -299,8 +300,8 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
     for (int y = 0; y < height; ++y) {
         uint8_t* row = &image[static_cast<size_t>(y) * rowBytes];
         row[0] = PNG_FILTER_VALUE_NONE;
-        straightenRow(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * stride), width,
-            row + 1);
+        straightenRow(
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + y * stride), width, row + 1);
     }
     const auto& deflate = deflateLibrary();
     // The compressor is a few hundred kilobytes; each thread keeps its own.

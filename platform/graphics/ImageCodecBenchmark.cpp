@@ -16,8 +16,8 @@
 #include "platform/testing/CountedPart.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -62,8 +62,7 @@ const Screens& screens()
 }
 
 // Runs `pass` over every picture as many times as the benchmark asks, counting only that work.
-template <typename Pass>
-void countedRun(benchmark::State& state, const char* side, Pass&& pass)
+template <typename Pass> void countedRun(benchmark::State& state, const char* side, Pass&& pass)
 {
     if (screens().files.empty()) {
         state.SkipWithError("no screen pictures in the source tree");
@@ -143,7 +142,8 @@ void BM_EncodeScreensLibpngZlib6(benchmark::State& state)
         size_t bytes = 0;
         for (size_t i = 0; i < straight.size(); ++i) {
             const auto& pixels = screens().pixels[i];
-            bytes += reference::encodePNGWithLibpng(straight[i], pixels.width, pixels.height, 6, PNG_FILTER_NONE).size();
+            bytes
+                += reference::encodePNGWithLibpng(straight[i], pixels.width, pixels.height, 6, PNG_FILTER_NONE).size();
         }
         return bytes;
     };

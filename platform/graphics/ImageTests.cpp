@@ -416,8 +416,8 @@ TEST(ImageCodec, CMYKAndYCCKJPEGsDecodeToTheirColours)
 namespace {
 
 // A PNG written by libpng itself, from rows of samples of `depth` bits (big-endian when 16).
-std::vector<uint8_t> writePNG(int width, int height, int colorType, int depth, bool isInterlaced,
-    const std::vector<uint8_t>& samples)
+std::vector<uint8_t> writePNG(
+    int width, int height, int colorType, int depth, bool isInterlaced, const std::vector<uint8_t>& samples)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
