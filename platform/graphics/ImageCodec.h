@@ -64,8 +64,8 @@ bool decodePNGRegionInto(std::span<const uint8_t>, int sourceX, int sourceY, int
 std::optional<PixelBuffer> decodeImage(std::span<const uint8_t>);
 
 // The libdeflate level every PNG is written at. Writing the screenshots was half of what a run of the
-// program cost with zlib's default level; libdeflate's fastest level costs under a third of that, and
-// its files are some 6% larger, while zlib's own fast levels came out 30% larger.
+// program cost with zlib's default level; libdeflate's fastest level costs a third of that, for files
+// some 10% larger, where zlib's own fast levels came out 30% larger.
 inline constexpr int kPNGCompressionLevel = 1;
 // The row filters every PNG is written with: none. Our pictures are flat colours with smoothed edges,
 // whose unfiltered rows repeat and deflate well; on the bundle's art they come out smaller than with
