@@ -1,11 +1,19 @@
 // Run: build the benchmark program (`cmake --build build --target app_benchmark`, in a build without
-// sanitizers) and start it. The pair reads the same tile bytes in the same run: composing the twelve
-// frames of a radar loop over one map view against decoding the same PNGs with libpng alone.
+// sanitizers) and start it. Each side reads the same tile bytes in the same run: composing the twelve
+// frames of a radar loop over one map view; decoding the same PNGs with our decoder; and decoding
+// them with libpng alone, into the same pixel format by its own transforms (the reference).
+//
+// To count instructions instead (one command line):
+//   valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/tmp/radar/callgrind.out
+//       app/app_benchmark --benchmark_filter=RadarLoop
+// then tools/callgrind-parts /tmp/radar/callgrind.out gives each side's instructions per loop.
 #include "app/maps/NRVAnimationRendererImageView.h"
 #include "app/maps/NRVMapCache.h"
 #include "app/maps/NRVMapTileData.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/testdata/PlainLibpng.h"
+#include "platform/testing/CountedPart.h"
 #include "tools/maptiles/MapTileGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -57,22 +65,50 @@ void ComposeRadarLoop(benchmark::State& state)
     state.counters["tiles"] = static_cast<double>(loop.frames[0].size());
     state.counters["rows"] = loop.rows;
     for (auto _ : state) {
+        platform::counted::startCounting();
         for (auto& frame : loop.frames)
             benchmark::DoNotOptimize(
                 renderer->imageFromFrameDataRowsPerFrameZoomScaleOffset(frame, loop.rows, kZoomScale, offset));
+        platform::counted::stopCounting();
     }
+    platform::counted::dumpCountOfRun("compose loop", state.iterations());
 }
 BENCHMARK(ComposeRadarLoop)->Unit(benchmark::kMillisecond);
 
-void DecodeRadarLoopTilesWithLibpng(benchmark::State& state)
+// Every tile of every frame decoded once, by `decode`.
+template <typename Decode> void decodeRadarLoopTiles(benchmark::State& state, const char* side, Decode&& decode)
 {
     const auto& loop = sampleLoop();
     for (auto _ : state) {
+        platform::counted::startCounting();
         for (auto& frame : loop.frames) {
             for (auto& tile : frame)
-                benchmark::DoNotOptimize(platform::decodePNG(*tile));
+                benchmark::DoNotOptimize(decode(*tile));
+        }
+        platform::counted::stopCounting();
+    }
+    platform::counted::dumpCountOfRun(side, state.iterations());
+}
+
+void DecodeRadarLoopTilesOurs(benchmark::State& state)
+{
+    decodeRadarLoopTiles(state, "decode ours", [](const auto& tile) { return platform::decodePNG(tile); });
+}
+BENCHMARK(DecodeRadarLoopTilesOurs)->Unit(benchmark::kMillisecond);
+
+void DecodeRadarLoopTilesWithLibpng(benchmark::State& state)
+{
+    // The reference answers the very pixels ours does, or it measures something else.
+    for (auto& tile : sampleLoop().frames[0]) {
+        auto plain = platform::reference::decodePNGWithLibpng(*tile);
+        auto ours = platform::decodePNG(*tile);
+        if (!plain || !ours || plain->pixels != ours->pixels) {
+            state.SkipWithError("libpng's pixels differ from ours");
+            return;
         }
     }
+    decodeRadarLoopTiles(
+        state, "decode libpng", [](const auto& tile) { return platform::reference::decodePNGWithLibpng(tile); });
 }
 BENCHMARK(DecodeRadarLoopTilesWithLibpng)->Unit(benchmark::kMillisecond);
 

@@ -65,11 +65,12 @@ namespace {
 
 // An empty name would open the program itself.
 static_assert(sizeof(NRV_CAIRO_SONAME) > 1 && sizeof(NRV_PANGOCAIRO_SONAME) > 1 && sizeof(NRV_PNG_SONAME) > 1
-    && sizeof(NRV_JPEG_SONAME) > 1);
+    && sizeof(NRV_JPEG_SONAME) > 1 && sizeof(NRV_DEFLATE_SONAME) > 1);
 
 NRV_DRAWING_LIBRARY(Cairo, cairoLibrary, NRV_CAIRO_SONAME, NRV_CAIRO_FUNCTIONS)
 NRV_DRAWING_LIBRARY(Pango, pangoLibrary, NRV_PANGOCAIRO_SONAME, NRV_PANGO_FUNCTIONS)
 NRV_DRAWING_LIBRARY(PNG, pngLibrary, NRV_PNG_SONAME, NRV_PNG_FUNCTIONS)
 NRV_DRAWING_LIBRARY(JPEG, jpegLibrary, NRV_JPEG_SONAME, NRV_JPEG_FUNCTIONS)
+NRV_DRAWING_LIBRARY(Deflate, deflateLibrary, NRV_DEFLATE_SONAME, NRV_DEFLATE_FUNCTIONS)
 
 } // namespace platform::drawing

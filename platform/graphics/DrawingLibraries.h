@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 
 namespace platform::drawing {
 
@@ -131,23 +132,31 @@ namespace platform::drawing {
     X(pango_layout_set_width)                                                                                          \
     X(pango_layout_set_wrap)
 
-// png_jmpbuf is a macro over png_set_longjmp_fn.
+// png_jmpbuf is a macro over png_set_longjmp_fn. PNGs are read through the full API, since the
+// simplified one reads Adam7-interlaced 16-bit pictures wrongly (libpng 1.6.39); they are written
+// without libpng, around libdeflate (below).
 #define NRV_PNG_FUNCTIONS(X)                                                                                           \
     X(png_create_info_struct)                                                                                          \
-    X(png_create_write_struct)                                                                                         \
-    X(png_destroy_write_struct)                                                                                        \
+    X(png_create_read_struct)                                                                                          \
+    X(png_destroy_read_struct)                                                                                         \
+    X(png_error)                                                                                                       \
+    X(png_get_image_height)                                                                                            \
+    X(png_get_image_width)                                                                                             \
     X(png_get_io_ptr)                                                                                                  \
-    X(png_image_begin_read_from_memory)                                                                                \
-    X(png_image_finish_read)                                                                                           \
-    X(png_image_free)                                                                                                  \
-    X(png_set_IHDR)                                                                                                    \
-    X(png_set_compression_level)                                                                                       \
-    X(png_set_filter)                                                                                                  \
+    X(png_get_rowbytes)                                                                                                \
+    X(png_longjmp)                                                                                                     \
+    X(png_read_end)                                                                                                    \
+    X(png_read_info)                                                                                                   \
+    X(png_read_row)                                                                                                    \
+    X(png_read_update_info)                                                                                            \
+    X(png_set_add_alpha)                                                                                               \
+    X(png_set_alpha_mode)                                                                                              \
+    X(png_set_expand)                                                                                                  \
+    X(png_set_gray_to_rgb)                                                                                             \
+    X(png_set_interlace_handling)                                                                                      \
     X(png_set_longjmp_fn)                                                                                              \
-    X(png_set_write_fn)                                                                                                \
-    X(png_write_end)                                                                                                   \
-    X(png_write_info)                                                                                                  \
-    X(png_write_row)
+    X(png_set_read_fn)                                                                                                 \
+    X(png_set_scale_16)
 
 // jpeg_create_compress and jpeg_create_decompress are macros over the capitalised functions.
 #define NRV_JPEG_FUNCTIONS(X)                                                                                          \
@@ -168,6 +177,15 @@ namespace platform::drawing {
     X(jpeg_std_error)                                                                                                  \
     X(jpeg_write_scanlines)
 
+// PNGs are written with libdeflate, which compresses a screen some three times faster than zlib at a
+// like size.
+#define NRV_DEFLATE_FUNCTIONS(X)                                                                                       \
+    X(libdeflate_alloc_compressor)                                                                                     \
+    X(libdeflate_crc32)                                                                                                \
+    X(libdeflate_free_compressor)                                                                                      \
+    X(libdeflate_zlib_compress)                                                                                        \
+    X(libdeflate_zlib_compress_bound)
+
 // A call through a table entry whose name is also a function-like macro (GLib has one for
 // g_object_ref) puts the entry in parentheses: `(pangoLibrary().g_object_ref)(object)`.
 #define NRV_DRAWING_FUNCTION_POINTER(name) decltype(&::name) name;
@@ -184,6 +202,9 @@ struct PNG {
 struct JPEG {
     NRV_JPEG_FUNCTIONS(NRV_DRAWING_FUNCTION_POINTER)
 };
+struct Deflate {
+    NRV_DEFLATE_FUNCTIONS(NRV_DRAWING_FUNCTION_POINTER)
+};
 
 // Each table is filled on its first use, once for the process and from any thread; a library or a
 // function that cannot be found stops the program with the reason.
@@ -191,6 +212,7 @@ const Cairo& cairoLibrary();
 const Pango& pangoLibrary();
 const PNG& pngLibrary();
 const JPEG& jpegLibrary();
+const Deflate& deflateLibrary();
 
 // Opens a shared library by its name and finds each of the functions in it (or in the libraries it
 // brings): the addresses in the order of `names`, or why not.

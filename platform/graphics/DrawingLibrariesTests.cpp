@@ -37,6 +37,7 @@ TEST(DrawingLibraries, EveryTableLoads)
 {
     EXPECT_NE(platform::drawing::cairoLibrary().cairo_create, nullptr);
     EXPECT_NE(platform::drawing::pangoLibrary().pango_layout_new, nullptr);
-    EXPECT_NE(platform::drawing::pngLibrary().png_image_finish_read, nullptr);
+    EXPECT_NE(platform::drawing::pngLibrary().png_read_row, nullptr);
     EXPECT_NE(platform::drawing::jpegLibrary().jpeg_CreateDecompress, nullptr);
+    EXPECT_NE(platform::drawing::deflateLibrary().libdeflate_zlib_compress, nullptr);
 }

@@ -10,10 +10,15 @@
 
 namespace platform {
 
-// Decoding answers nothing for bytes that are not a complete image of the format, or for an image
-// wider or taller than kMaximumImageDimension (what the screens can use); it never reads past the
-// bytes given.
+// Decoding answers nothing for bytes that are not a complete image of the format (see
+// isCompleteImage: a picture cut short is refused whole, never shown with its missing rows made up),
+// for an image wider or taller than kMaximumImageDimension (what the screens can use), or for a JPEG
+// of more than kMaximumJPEGScans scans; it never reads past the bytes given.
 inline constexpr uint32_t kMaximumImageDimension = 4096;
+// A progressive JPEG's encoders write some ten scans, each refining the whole picture once more; a
+// picture of hundreds of scans is made to hold up its reader (at 960 x 1704 each scan costs about
+// 1.5 ms) and is refused once it reaches the scan past this many.
+inline constexpr int kMaximumJPEGScans = 100;
 
 enum class ImageFormat { Unknown, PNG, JPEG };
 ImageFormat sniffImageFormat(std::span<const uint8_t>);
@@ -38,12 +43,17 @@ struct ImageSizeLimit {
 };
 
 // Whether the bytes hold a whole picture rather than one cut short on the way: a PNG whose chunks
-// follow each other inside the bytes up to its IEND chunk, or a JPEG that ends with its end-of-image
-// marker. A header alone reads the same for a whole and a cut picture; this is checked before a
-// downloaded picture is kept.
+// follow each other inside the bytes up to its IEND chunk, or a JPEG whose markers, read in order
+// from its start, reach its end-of-image marker (one inside a segment, such as a thumbnail's, does
+// not count). Bytes after the end (padding, a trailer some cameras append) are no part of the
+// picture and are ignored. A header alone reads the same for a whole and a cut picture; this is
+// checked before a downloaded picture is kept, and decoding refuses what it refuses.
 bool isCompleteImage(std::span<const uint8_t>);
 
+// Every colour type, depth and interlacing; a picture that states its gamma is brought to sRGB.
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t>);
+// Greyscale, YCbCr and RGB pictures; CMYK and YCCK ones too, converted without a colour profile
+// (Adobe's inverted inks are told by its marker), as photos in print colours are commonly shown.
 std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>);
 // Decodes a PNG and writes the part of it that starts at (sourceX, sourceY) and is width x height
 // pixels into `target` at (targetX, targetY), premultiplied, without a picture of its own: the parts
@@ -53,8 +63,10 @@ bool decodePNGRegionInto(std::span<const uint8_t>, int sourceX, int sourceY, int
 // PNG or JPEG, by their signatures.
 std::optional<PixelBuffer> decodeImage(std::span<const uint8_t>);
 
-// The zlib level every PNG is written at: the library's default balance of size and time.
-inline constexpr int kPNGCompressionLevel = 6;
+// The libdeflate level every PNG is written at. Writing the screenshots was half of what a run of the
+// program cost with zlib's default level; libdeflate's fastest level costs a third of that, for files
+// some 10% larger, where zlib's own fast levels came out 30% larger.
+inline constexpr int kPNGCompressionLevel = 1;
 // The row filters every PNG is written with: none. Our pictures are flat colours with smoothed edges,
 // whose unfiltered rows repeat and deflate well; on the bundle's art they come out smaller than with
 // the library's adaptive choice among all five filters, and reading them skips undoing the filters,

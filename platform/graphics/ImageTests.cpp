@@ -8,6 +8,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
+// jpeglib.h needs stdio's FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
 #include <random>
 #include <zlib.h>
 
@@ -254,24 +257,217 @@ TEST(ImageCodec, AHeaderTellsFormatAndSizeWithoutDecoding)
         EXPECT_FALSE(readImageHeader(bad));
 }
 
-TEST(ImageCodec, OnlyAWholePictureIsComplete)
+namespace {
+
+// A JPEG written with libjpeg's own options: `samples` holds `components` bytes a pixel in
+// `inputSpace`; `fileSpace` is the colour space stored. Progressive pictures take libjpeg's usual
+// scans (ten for YCbCr).
+std::vector<uint8_t> writeJPEG(int width, int height, const std::vector<uint8_t>& samples, int components,
+    J_COLOR_SPACE inputSpace, J_COLOR_SPACE fileSpace, bool isProgressive)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = inputSpace;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, fileSpace);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (isProgressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < height; ++y) {
+        auto* row = const_cast<JSAMPLE*>(&samples[static_cast<size_t>(y) * width * components]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+std::vector<uint8_t> gradientJPEG(int width, int height, bool isProgressive)
+{
+    std::vector<uint8_t> samples(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint8_t>(i * 7 / 3);
+    return writeJPEG(width, height, samples, 3, JCS_RGB, JCS_YCbCr, isProgressive);
+}
+
+// Where the last start-of-scan marker begins.
+size_t lastScan(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t at = jpeg.size() - 2; at > 0; --at) {
+        if (jpeg[at] == 0xff && jpeg[at + 1] == 0xda)
+            return at;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A picture cut on the way is refused by decoding just as by the completeness check; what follows a
+// whole picture's end is no part of it.
+TEST(ImageCodec, OnlyAWholePictureIsCompleteAndDecodes)
 {
     auto png = encodePNG(samplePixels());
     auto jpeg = encodeJPEG(samplePixels(), 0.5);
-    EXPECT_TRUE(isCompleteImage(png));
-    EXPECT_TRUE(isCompleteImage(jpeg));
-    auto padded = jpeg;
-    padded.insert(padded.end(), 4, 0);
-    EXPECT_TRUE(isCompleteImage(padded)) << "a few bytes after the end marker";
-    // A picture cut short keeps its signature and header, and may even decode (a JPEG's missing
-    // rows come out grey): only its end tells.
-    for (size_t cut : { size_t(1), size_t(12), png.size() / 2 })
-        EXPECT_FALSE(isCompleteImage(std::vector<uint8_t>(png.begin(), png.end() - cut))) << cut;
-    EXPECT_FALSE(isCompleteImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2)));
+    auto progressive = gradientJPEG(32, 32, true);
+    auto cut = [](const std::vector<uint8_t>& bytes, size_t keep) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep);
+    };
+    auto padded = [](std::vector<uint8_t> bytes, size_t count) {
+        bytes.insert(bytes.end(), count, 0x5a);
+        return bytes;
+    };
+    // A thumbnail inside an APP1 segment ends in an end-of-image marker of its own: a picture cut
+    // right after it ends in one too.
+    auto withThumbnail = [&] {
+        auto thumbnail = encodeJPEG(PixelBuffer(8, 8), 0.5);
+        size_t length = 2 + 6 + thumbnail.size();
+        std::vector<uint8_t> segment { 0xff, 0xe1, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 };
+        segment.insert(segment.end(), thumbnail.begin(), thumbnail.end());
+        auto bytes = jpeg;
+        bytes.insert(bytes.begin() + 2, segment.begin(), segment.end());
+        return std::pair { bytes, 2 + segment.size() };
+    }();
     auto lying = png;
     lying[33] = 0x7f; // the first chunk after the header claims more bytes than there are
-    EXPECT_FALSE(isCompleteImage(lying));
-    EXPECT_FALSE(isCompleteImage({}));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool isWhole;
+    };
+    std::vector<Case> cases {
+        { "PNG", png, true },
+        { "PNG with bytes after its end", padded(png, 100), true },
+        { "PNG without its end chunk", cut(png, png.size() - 12), false },
+        { "PNG without the last byte", cut(png, png.size() - 1), false },
+        { "PNG cut at half", cut(png, png.size() / 2), false },
+        { "PNG whose chunk runs past its bytes", lying, false },
+        { "JPEG", jpeg, true },
+        { "JPEG with a few bytes after its end", padded(jpeg, 4), true },
+        { "JPEG with a trailer after its end", padded(jpeg, 5000), true },
+        { "JPEG without its end marker", cut(jpeg, jpeg.size() - 2), false },
+        { "JPEG cut at half", cut(jpeg, jpeg.size() / 2), false },
+        { "progressive JPEG", progressive, true },
+        { "progressive JPEG cut in its last scan", cut(progressive, lastScan(progressive) + 20), false },
+        { "JPEG with a thumbnail", withThumbnail.first, true },
+        { "JPEG cut after its thumbnail", cut(withThumbnail.first, withThumbnail.second), false },
+        { "nothing", {}, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isCompleteImage(c.bytes), c.isWhole) << c.name;
+        EXPECT_EQ(decodeImage(c.bytes).has_value(), c.isWhole) << c.name;
+    }
+}
+
+// A progressive JPEG whose last scan repeats is valid and costs a whole pass over the picture a scan:
+// decoding stops at the scan past the limit.
+TEST(ImageCodec, AJPEGOfTooManyScansIsRefused)
+{
+    auto jpeg = gradientJPEG(64, 64, true);
+    size_t last = lastScan(jpeg);
+    std::vector<uint8_t> scan(jpeg.begin() + last, jpeg.end() - 2);
+    auto withScans = [&](int count) {
+        std::vector<uint8_t> bytes(jpeg.begin(), jpeg.end() - 2);
+        for (int i = 10; i < count; ++i)
+            bytes.insert(bytes.end(), scan.begin(), scan.end());
+        bytes.insert(bytes.end(), { 0xff, 0xd9 });
+        return bytes;
+    };
+    EXPECT_TRUE(decodeImage(withScans(kMaximumJPEGScans)));
+    EXPECT_FALSE(decodeImage(withScans(kMaximumJPEGScans + 1)));
+    auto many = withScans(20'000);
+    EXPECT_TRUE(isCompleteImage(many)) << "whole, only too costly to decode";
+    EXPECT_FALSE(decodeImage(many));
+}
+
+// libjpeg cannot turn CMYK or YCCK into RGB; the inks are laid on white here. Adobe's marker, which
+// libjpeg writes with CMYK, says the inks are stored inverted (255 is no ink).
+TEST(ImageCodec, CMYKAndYCCKJPEGsDecodeToTheirColours)
+{
+    const int side = 16;
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < side * side; ++i)
+        samples.insert(samples.end(), { 255, 128, 0, 255 }); // no cyan, half magenta, all yellow, no black
+    for (auto space : { JCS_CMYK, JCS_YCCK }) {
+        auto jpeg = writeJPEG(side, side, samples, 4, JCS_CMYK, space, false);
+        auto header = readImageHeader(jpeg);
+        ASSERT_TRUE(header) << space;
+        EXPECT_EQ(header->width, unsigned(side));
+        auto decoded = decodeImage(jpeg);
+        ASSERT_TRUE(decoded) << space;
+        auto color = decoded->rgbaAt(8, 8);
+        EXPECT_NEAR(color.red, 255, 3) << space;
+        EXPECT_NEAR(color.green, 128, 3) << space;
+        EXPECT_NEAR(color.blue, 0, 3) << space;
+        EXPECT_EQ(color.alpha, 255) << space;
+    }
+}
+
+namespace {
+
+// A PNG written by libpng itself, from rows of samples of `depth` bits (big-endian when 16).
+std::vector<uint8_t> writePNG(
+    int width, int height, int colorType, int depth, bool isInterlaced, const std::vector<uint8_t>& samples)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* target = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            target->insert(target->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, depth, colorType, isInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    size_t rowBytes = samples.size() / height;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(const_cast<png_bytep>(&samples[y * rowBytes]));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+// Each 16-bit sample v * 257 is the 8-bit sample v: a 16-bit picture, interlaced or not, decodes to
+// the pixels of its 8-bit twin.
+TEST(ImageCodec, SixteenBitPNGsMatchTheirEightBitTwins)
+{
+    const int width = 13, height = 11;
+    for (auto [colorType, channels] : { std::pair { PNG_COLOR_TYPE_RGBA, 4 }, std::pair { PNG_COLOR_TYPE_RGB, 3 },
+             std::pair { PNG_COLOR_TYPE_GRAY_ALPHA, 2 }, std::pair { PNG_COLOR_TYPE_GRAY, 1 } }) {
+        std::vector<uint8_t> eight, sixteen;
+        for (int i = 0; i < width * height * channels; ++i) {
+            auto value = static_cast<uint8_t>(i * 37 + i / 5);
+            eight.push_back(value);
+            sixteen.insert(sixteen.end(), { value, value });
+        }
+        auto twin = decodeImage(writePNG(width, height, colorType, 8, false, eight));
+        ASSERT_TRUE(twin) << colorType;
+        for (bool isInterlaced : { false, true }) {
+            auto decoded = decodeImage(writePNG(width, height, colorType, 16, isInterlaced, sixteen));
+            ASSERT_TRUE(decoded) << colorType << " " << isInterlaced;
+            EXPECT_EQ(decoded->pixels, twin->pixels) << "colour type " << colorType << ", interlaced " << isInterlaced;
+        }
+        auto interlacedTwin = decodeImage(writePNG(width, height, colorType, 8, true, eight));
+        ASSERT_TRUE(interlacedTwin);
+        EXPECT_EQ(interlacedTwin->pixels, twin->pixels) << colorType;
+    }
 }
 
 TEST(Image, ADownloadedPictureLargerThanItsPlaceIsRefusedByItsHeader)
