@@ -77,7 +77,9 @@ TEST(NRVWeatherReport, NamesEachDayInThePlacesZoneWhateverTheDevicesZone)
     for (const char* deviceZone : { "UTC", "America/New_York", "America/Los_Angeles", "Asia/Tokyo" }) {
         for (const auto& season : seasons) {
             platform::TestEnvironment env(season.firstDay + 13 * 3600);
-            platform::TimeZone::setDeviceForTesting(*platform::TimeZone::named(deviceZone));
+            auto zone = platform::TimeZone::named(deviceZone);
+            ASSERT_TRUE(zone) << deviceZone;
+            platform::TimeZone::setDeviceForTesting(*zone);
             NRVLocation place;
             place.setCity(std::string("Atlanta"));
             place.setState(std::string("GA"));
