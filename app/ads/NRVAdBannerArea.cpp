@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/AdBannerView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
@@ -14,12 +15,16 @@ bool areAdsEnabled() { return NRVSettingsService::sharedInstance()->areAdsEnable
 
 } // namespace
 
-std::shared_ptr<NRVAdBannerArea> NRVAdBannerArea::create(const std::shared_ptr<platform::ViewController>& root)
+std::shared_ptr<NRVAdBannerArea> NRVAdBannerArea::create(
+    const std::shared_ptr<platform::ViewController>& root, const std::shared_ptr<platform::View>& areaView)
 {
     auto area = std::make_shared<NRVAdBannerArea>();
+    area->m_areaView = areaView;
     area->m_bannerView = std::make_shared<platform::AdBannerView>(platform::kAdSizeBanner);
     area->m_bannerView->setRootViewController(root);
     area->m_bannerView->setHidden(true);
+    if (areaView)
+        areaView->addSubview(area->m_bannerView);
     return area;
 }
 
@@ -41,14 +46,17 @@ void NRVAdBannerArea::requestBannerForSlot(const std::string& slotName)
     auto manager = NRVAdManager::sharedNRVAdManager();
     manager->setAdSlotsWithMasterSlotNameSuccessFailure(
         { { slotName, m_bannerView } }, slotName,
-        [](const std::shared_ptr<platform::AdBannerView>& view, const std::string& slot) {
+        [areaView = m_areaView](const std::shared_ptr<platform::AdBannerView>& view, const std::string& slot) {
             view->setHidden(false);
+            if (auto area = areaView.lock())
+                area->setHidden(false);
             NRVAdManager::sharedNRVAdManager()->handleVWCount();
             platform::logFormat("Ad request succeeded. ,%@", slot);
             NRVBeaconService::sharedInstance()->emitBeacon(kAdRequestedBeacon);
         },
-        [](const std::shared_ptr<platform::AdBannerView>& view, const std::string& slot) {
-            view->setHidden(true);
+        [areaView = m_areaView](const std::shared_ptr<platform::AdBannerView>&, const std::string& slot) {
+            if (auto area = areaView.lock())
+                area->setHidden(true);
             platform::logFormat("Ad request failed. ,%@", slot);
             NRVBeaconService::sharedInstance()->emitBeacon(kAdRequestedBeacon);
         });
@@ -68,7 +76,8 @@ void NRVAdBannerArea::setBannerAreaHidden(bool hidden)
 {
     if (!areAdsEnabled())
         return;
-    m_bannerView->setHidden(hidden);
+    if (auto area = m_areaView.lock())
+        area->setHidden(hidden);
     auto manager = NRVAdManager::sharedNRVAdManager();
     if (hidden)
         manager->stopAutoRefresh();

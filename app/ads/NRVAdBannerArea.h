@@ -8,6 +8,7 @@
 
 namespace platform {
 class AdBannerView;
+class View;
 class ViewController;
 }
 
@@ -21,8 +22,10 @@ class NRVAdBannerArea : public platform::Object {
 public:
     static constexpr const char* kAdRequestedBeacon = "ad-requested";
 
-    // The banner's root view controller is the root screen.
-    static std::shared_ptr<NRVAdBannerArea> create(const std::shared_ptr<platform::ViewController>& root);
+    // The banner's root view controller is the root screen; `areaView` is the root's view at the
+    // bottom of the screen that holds the banner, which a banner request's answer shows or hides.
+    static std::shared_ptr<NRVAdBannerArea> create(
+        const std::shared_ptr<platform::ViewController>& root, const std::shared_ptr<platform::View>& areaView);
 
     NRVAdBannerArea() = default;
 
@@ -35,7 +38,8 @@ public:
     void attemptToSetSlotNameRefreshAd(const std::optional<std::string>& slotName,
         bool refreshAd); // attemptToSetSlotName:RefreshAd:
     // Hands the manager the one-slot table with the banner and refreshes. Its answer is logged and
-    // emits "ad-requested": an ad shows the banner and counts the view, a failure hides the banner.
+    // emits "ad-requested": an ad shows the banner area with its banner and counts the view, a
+    // failure hides the banner area.
     void requestBannerForSlot(const std::string& slotName);
     // The root came on screen: the manager's timer runs unless a branded background is shown.
     void rootViewWillAppear(bool showsBrandedBackground);
@@ -47,5 +51,7 @@ public:
 
 private:
     std::shared_ptr<platform::AdBannerView> m_bannerView;
+    // The root owns its views; the area only shows or hides this one.
+    std::weak_ptr<platform::View> m_areaView;
     std::optional<std::string> m_currentSlotName;
 };

@@ -7,6 +7,7 @@
 #include "app/services/NRVSettingsService.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/AdBannerView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@ TEST(NRVAdBannerArea, WithAdsOffNoBannerIsEverRequestedAndTheTimerFollowsTheRoot
     NRVMainBundle::setFolder(std::filesystem::path(NRV_SOURCE_DIR) / "app" / "resources");
     ASSERT_FALSE(NRVSettingsService::sharedInstance()->areAdsEnabled());
     auto root = std::make_shared<platform::ViewController>();
-    auto area = NRVAdBannerArea::create(root);
+    auto areaView = std::make_shared<platform::View>(platform::Rect { 0, 430, 320, 50 });
+    areaView->setHidden(true);
+    auto area = NRVAdBannerArea::create(root, areaView);
     ASSERT_TRUE(area->bannerView());
+    EXPECT_EQ(area->bannerView()->superview(), areaView);
     EXPECT_EQ(area->bannerView()->rootViewController(), root);
     EXPECT_EQ(area->bannerView()->frame().size, (platform::Size { 320, 50 }));
     EXPECT_TRUE(area->bannerView()->isHidden());
@@ -36,6 +40,7 @@ TEST(NRVAdBannerArea, WithAdsOffNoBannerIsEverRequestedAndTheTimerFollowsTheRoot
 
     EXPECT_TRUE(platform::AdBannerView::recordedLoads().empty());
     EXPECT_TRUE(area->bannerView()->isHidden());
+    EXPECT_TRUE(areaView->isHidden());
     EXPECT_FALSE(manager->masterSlotName());
     EXPECT_TRUE(manager->hasPendingTimer());
 
@@ -50,8 +55,9 @@ TEST(NRVAdBannerArea, WithAdsOffNoBannerIsEverRequestedAndTheTimerFollowsTheRoot
 
 // The banner request's answers, with the ad kit's stand-in answering for the network (the request
 // itself is never made while ads are off): a failure hides the banner, an ad shows it; both are
-// logged and counted as a request.
-TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAndIsLogged)
+// logged and counted as a request. The answer shows or hides the whole area at the screen's bottom,
+// not only the banner inside it, which would leave an empty area over the content.
+TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAreaAndIsLogged)
 {
     platform::TestEnvironment env;
     NRVMainBundle::setFolder(std::filesystem::path(NRV_SOURCE_DIR) / "app" / "resources");
@@ -59,8 +65,8 @@ TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAndIsLogged)
     env.runUntilIdle();
     NRVBeaconRecorder beacons;
     auto root = std::make_shared<platform::ViewController>();
-    auto area = NRVAdBannerArea::create(root);
-    area->bannerView()->setHidden(false);
+    auto areaView = std::make_shared<platform::View>(platform::Rect { 0, 430, 320, 50 });
+    auto area = NRVAdBannerArea::create(root, areaView);
     area->requestBannerForSlot("weather.now");
     EXPECT_TRUE(env.log().contains("MVC adRefresh"));
     auto manager = NRVAdManager::sharedNRVAdManager();
@@ -69,7 +75,7 @@ TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAndIsLogged)
 
     area->bannerView()->failToReceiveAd({ "kit", 2, platform::Value(), nullptr });
     env.runUntilIdle();
-    EXPECT_TRUE(area->bannerView()->isHidden());
+    EXPECT_TRUE(areaView->isHidden());
     EXPECT_TRUE(env.log().contains("Ad request failed. ,weather.now"));
     EXPECT_EQ(beacons.countOf(NRVAdBannerArea::kAdRequestedBeacon), 1u);
 
@@ -77,6 +83,7 @@ TEST(NRVAdBannerArea, TheBannerRequestsAnswerShowsOrHidesTheBannerAndIsLogged)
     env.fastForwardBy(60);
     area->bannerView()->receiveAd();
     env.runUntilIdle();
+    EXPECT_FALSE(areaView->isHidden());
     EXPECT_FALSE(area->bannerView()->isHidden());
     EXPECT_TRUE(env.log().contains("Ad request succeeded. ,weather.now"));
     EXPECT_EQ(beacons.countOf(NRVAdBannerArea::kAdRequestedBeacon), 2u);

@@ -64,7 +64,7 @@ TEST(NRVModelFactory, ReadsTheFullAggregateDocumentIntoEveryRecord)
     // "WhenWillItRain" overrides the phrases of "Location".
     EXPECT_EQ("Rain starting in 2 hours", location->standardPhrase());
     EXPECT_EQ("Rain soon", location->bluntPhrase());
-    EXPECT_EQ(2, location->overallType());
+    EXPECT_EQ(1, location->overallType());
 
     auto now = location->currentConditions();
     ASSERT_TRUE(now);

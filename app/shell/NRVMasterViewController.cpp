@@ -140,9 +140,7 @@ void NRVMasterViewController::viewDidLoad()
 {
     // The base's listening is left out: the root starts listening last, once its header is ready.
     NRVViewController::viewDidLoad();
-    m_bannerArea = NRVAdBannerArea::create(sharedAs<NRVMasterViewController>());
-    if (adView)
-        adView->addSubview(m_bannerArea->bannerView());
+    m_bannerArea = NRVAdBannerArea::create(sharedAs<NRVMasterViewController>(), adView);
     m_adViewHidden = false;
     initDefaultViewStates();
     rebuildNavBar();

@@ -26,8 +26,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/LayerRenderer.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
@@ -580,7 +580,8 @@ TEST(NRVMasterViewController, ScreensLookRight)
     root.locationDataChanged(place("Tulsa", { alert(1, "Tornado Warning"), alert(1, "Large Hail") }));
     root.weatherViewControllerWillChangeToLocationAnimation(root.currentLocation(), false);
     auto folder = std::filesystem::path(NRV_SOURCE_DIR) / "app/shell/testdata";
-    auto picture = [&] { return platform::LayerRenderer::renderView(*f.window, 2); };
+    // As the phone shows the screen: at scale 2, under the status bar.
+    auto picture = [&] { return platform::ScreenRenderer::renderWindowImage(*f.window, 2); };
     f.env.fastForwardBy(3);
     EXPECT_TRUE(platform::matchesReferencePicture(*picture(), folder / "RootWeatherWithMarquee.png"));
 

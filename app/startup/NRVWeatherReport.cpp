@@ -6,7 +6,10 @@
 #include "app/data/NRVHourlyForecast.h"
 #include "app/data/NRVLocation.h"
 #include "app/services/NRVFormattingService.h"
+#include "app/services/NRVMainBundle.h"
 #include "platform/base/Format.h"
+#include "platform/intl/DateFormatter.h"
+#include "platform/intl/Locale.h"
 
 namespace {
 
@@ -31,11 +34,15 @@ std::string currentConditionsLine(const NRVCurrentConditions& now)
     return line + "\n";
 }
 
-// A day is named by its midday, so a date a little before or after its midnight (another zone, a
-// shifted sample document) still names the right day.
-std::string dayLabel(platform::Date start)
+// A day is named in its place's zone from the record's own date, as the 10-day list names it: the
+// device's zone can be on another day at that moment.
+std::string dayLabel(platform::Date start, const NRVLocation& place)
 {
-    return NRVFormattingService::formatTimeDayMonth(start.dateByAddingTimeInterval(12 * 3600));
+    platform::DateFormatter formatter;
+    formatter.setLocale(platform::Locale::current());
+    formatter.setDateFormat(NRVMainBundle::localizedStringForKey("format.day.daymonth"));
+    formatter.setTimeZone(place.timeZone().value_or(platform::TimeZone::device()));
+    return formatter.stringFromDate(start);
 }
 
 // An hour still counts while it runs: the forecast for 13:00 is shown until 14:00.
@@ -76,7 +83,7 @@ std::string daysSection(const NRVLocation& place)
         // After its afternoon a day has only its night half left.
         auto& half = day->dayForecast() ? day->dayForecast() : day->nightForecast();
         section += platform::format("    %@  high %@  low %@  %@\n",
-            day->date() ? dayLabel(*day->date()) : std::string("-"),
+            day->date() ? dayLabel(*day->date(), place) : std::string("-"),
             NRVFormattingService::formatTemperature(day->highTemperature()),
             NRVFormattingService::formatTemperature(day->lowTemperature()), half ? textOrDash(half->text()) : "-");
         ++shown;

@@ -1,7 +1,9 @@
 #include "app/startup/NRVWeatherReport.h"
 
+#include "app/data/NRVDailyForecast.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVModelFactory.h"
+#include "platform/intl/TimeZone.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +61,41 @@ TEST(NRVWeatherReport, APlaceWithoutWeatherSaysSo)
     EXPECT_NE(report.find("Now: no current conditions"), std::string::npos) << report;
     EXPECT_NE(report.find("no hourly forecast"), std::string::npos) << report;
     EXPECT_NE(report.find("no daily forecast"), std::string::npos) << report;
+}
+
+TEST(NRVWeatherReport, NamesEachDayInThePlacesZoneWhateverTheDevicesZone)
+{
+    // Days of a place in New York's zone start at 07:00 there; the report is printed that evening at
+    // 20:00, when a device east of the place is already on the next day.
+    struct Season {
+        platform::TimeInterval firstDay;
+        const char* labels[3];
+    } seasons[] = {
+        { 1797336000, { "Tue 15", "Wed 16", "Thu 17" } }, // 2026-12-15 07:00 EST
+        { 1749985200, { "Sun 15", "Mon 16", "Tue 17" } }, // 2025-06-15 07:00 EDT
+    };
+    for (const char* deviceZone : { "UTC", "America/New_York", "America/Los_Angeles", "Asia/Tokyo" }) {
+        for (const auto& season : seasons) {
+            platform::TestEnvironment env(season.firstDay + 13 * 3600);
+            auto zone = platform::TimeZone::named(deviceZone);
+            ASSERT_TRUE(zone) << deviceZone;
+            platform::TimeZone::setDeviceForTesting(*zone);
+            NRVLocation place;
+            place.setCity(std::string("Atlanta"));
+            place.setState(std::string("GA"));
+            place.setTimeZone(platform::TimeZone::named("America/New_York"));
+            std::vector<std::shared_ptr<NRVDailyForecast>> days;
+            for (int index = 0; index < 3; ++index) {
+                auto day = std::make_shared<NRVDailyForecast>();
+                day->setDate(platform::Date(season.firstDay + index * 24 * 3600));
+                days.push_back(day);
+            }
+            place.setDailyForecasts(days);
+            auto report = NRVWeatherReport::reportForLocation(place);
+            for (const char* label : season.labels)
+                EXPECT_NE(report.find(std::string("    ") + label + "  high "), std::string::npos)
+                    << deviceZone << " " << label << "\n"
+                    << report;
+        }
+    }
 }

@@ -40,13 +40,20 @@ Font::Font(std::string name, double pointSize)
     else if (containsAny(key, { "georgia", "times", "serif" }) && key.find("sans") == std::string::npos)
         m_family = "DejaVu Serif";
     else
-        m_family = "DejaVu Sans";
+        m_family = "Liberation Sans";
 
     if (containsAny(key, { "bold", "heavy", "black", "semibold" }))
         m_weight = Weight::Bold;
     else if (containsAny(key, { "light", "thin" }))
         m_weight = Weight::Light;
     m_isItalic = containsAny(key, { "italic", "oblique" });
+}
+
+const char* Font::fallbackFamilyName() const
+{
+    if (m_family == "Liberation Sans")
+        return "DejaVu Sans";
+    return m_family.c_str();
 }
 
 Font Font::systemFontOfSize(double pointSize) { return Font(systemFontName, pointSize); }

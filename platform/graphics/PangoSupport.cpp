@@ -90,7 +90,10 @@ const PangoFontDescription* fontDescription(const Font& font)
 PangoFontDescription* createFontDescription(const Font& font)
 {
     PangoFontDescription* description = pangoLibrary().pango_font_description_new();
-    pangoLibrary().pango_font_description_set_family(description, font.familyName().c_str());
+    std::string families = font.familyName();
+    if (families != font.fallbackFamilyName())
+        families += std::string(",") + font.fallbackFamilyName();
+    pangoLibrary().pango_font_description_set_family(description, families.c_str());
     switch (font.weight()) {
     case Font::Weight::Light:
         pangoLibrary().pango_font_description_set_weight(description, PANGO_WEIGHT_LIGHT);

@@ -13,12 +13,12 @@ TEST(Font, NamesMapToInstalledFacesByAFixedTable)
         const char* family;
         Font::Weight weight;
     } cases[] = {
-        { "HelveticaNeue", "DejaVu Sans", Font::Weight::Regular },
-        { "HelveticaNeue-Bold", "DejaVu Sans", Font::Weight::Bold },
-        { "Helvetica Neue", "DejaVu Sans", Font::Weight::Regular },
-        { "HelveticaNeue-Regular", "DejaVu Sans", Font::Weight::Regular },
-        { "HelveticaNeue-Light", "DejaVu Sans", Font::Weight::Light },
-        { "NoSuchFace-Whatever", "DejaVu Sans", Font::Weight::Regular },
+        { "HelveticaNeue", "Liberation Sans", Font::Weight::Regular },
+        { "HelveticaNeue-Bold", "Liberation Sans", Font::Weight::Bold },
+        { "Helvetica Neue", "Liberation Sans", Font::Weight::Regular },
+        { "HelveticaNeue-Regular", "Liberation Sans", Font::Weight::Regular },
+        { "HelveticaNeue-Light", "Liberation Sans", Font::Weight::Light },
+        { "NoSuchFace-Whatever", "Liberation Sans", Font::Weight::Regular },
         { "Courier-Bold", "DejaVu Sans Mono", Font::Weight::Bold },
         { "Georgia", "DejaVu Serif", Font::Weight::Regular },
     };
@@ -31,6 +31,25 @@ TEST(Font, NamesMapToInstalledFacesByAFixedTable)
     EXPECT_EQ(Font::boldSystemFontOfSize(12).weight(), Font::Weight::Bold);
     EXPECT_EQ(Font::systemFontOfSize(12).pointSize(), 12);
     EXPECT_EQ(Font("HelveticaNeue", 0).pointSize(), Font::systemFontSize());
+    EXPECT_NE(Font("HelveticaNeue", 15).faceDescription().find("DejaVu Sans"), std::string::npos)
+        << "DejaVu draws what the main face lacks";
+}
+
+TEST(TextMeasurement, TitlesFitTheFramesDrawnForThePhonesFaces)
+{
+    // Frames of the layouts, measured on the phone's Helvetica; a wider face cuts these titles.
+    struct Case {
+        const char* text;
+        Font font;
+        double frameWidth;
+    } cases[] = {
+        { "Miami Beach, FL", Font::boldSystemFontOfSize(17), 144 },
+        { "Atlantic Satellite", Font::boldSystemFontOfSize(17), 144 },
+        { "Development", Font("HelveticaNeue", 13), 280.0 / 3 - 8 },
+        { "Celsius, kilometres, millimetres and km/h", Font("HelveticaNeue", 14), 270 },
+    };
+    for (const auto& c : cases)
+        EXPECT_LE(sizeWithFont(c.text, c.font).width, c.frameWidth) << c.text;
 }
 
 TEST(TextMeasurement, IsDeterministicAndGrowsWithTextAndSize)

@@ -803,9 +803,20 @@ void MapView::drawRect(BitmapContext& context, const Rect&)
         for (auto& square : squares) {
             if (!overlay->intersectsMapRect(square) || !view->canDrawMapRectZoomScale(square, scale))
                 continue;
-            Point origin = pointForMapPoint(square.origin);
+            // Squares meet on whole device pixels: two squares each covering part of the pixel on
+            // their common edge would let the map show through there, a lighter seam between them.
+            auto toDevice = context.currentTransform();
+            auto toUser = toDevice.inverted();
+            auto snapped = [&](MapPoint mapPoint) {
+                Point device = toDevice.apply(pointForMapPoint(mapPoint));
+                return toUser.apply({ std::round(device.x), std::round(device.y) });
+            };
+            Point origin = snapped(square.origin);
+            Point end = snapped({ square.origin.x + square.size.width, square.origin.y + square.size.height });
             context.saveGState();
             context.translateCTM(origin.x, origin.y);
+            context.scaleCTM(
+                (end.x - origin.x) / (square.size.width * scale), (end.y - origin.y) / (square.size.height * scale));
             drawSquare(*view, square, scale, context);
             context.restoreGState();
         }

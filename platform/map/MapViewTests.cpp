@@ -203,6 +203,45 @@ TEST(MapView, PaintsEachSquareOntoItsPixels)
     EXPECT_LT(frame.red + frame.green + frame.blue, 200) << "the frame of square (1, 2) lies on its edge";
 }
 
+// Squares of a see-through overlay meet without a lighter seam, also where the map's position puts
+// their common edge inside a device pixel.
+TEST(MapView, SquaresMeetWithoutASeam)
+{
+    class EvenFill : public MapOverlayView {
+    public:
+        using MapOverlayView::MapOverlayView;
+        void drawMapRectZoomScaleInContext(const MapRect& rect, MapZoomScale, BitmapContext& context) override
+        {
+            context.setFillColor(Color(0.9, 0.1, 0.1, 0.5));
+            context.fillRect(rectForMapRect(rect));
+        }
+    };
+    class Delegate : public MapViewDelegate {
+    public:
+        std::shared_ptr<MapOverlayView> mapViewViewForOverlay(
+            MapView&, const std::shared_ptr<MapOverlay>& overlay) override
+        {
+            return std::make_shared<EvenFill>(overlay);
+        }
+    };
+    MapFixture f;
+    auto delegate = std::make_shared<Delegate>();
+    f.map->setDelegate(delegate);
+    f.map->addOverlay(std::make_shared<WorldOverlay>());
+    // The edge between the rows 0 and 1 of squares moves from the view's top to 100.25 points, device
+    // pixel 200.5 (squares meet on the equator and on whole meridians, under the map's own lines).
+    f.map->userPanBy({ 0, 100.25 });
+    f.env.fastForwardBy(1);
+    auto image = LayerRenderer::renderView(*f.map, 2);
+    const auto& pixels = image->pixelBuffer();
+    auto inside = pixels.rgbaAt(300, 180);
+    for (int y = 196; y <= 205; ++y) {
+        auto pixel = pixels.rgbaAt(300, y);
+        EXPECT_NEAR(pixel.green, inside.green, 2) << y;
+        EXPECT_NEAR(pixel.red, inside.red, 2) << y;
+    }
+}
+
 TEST(MapView, DrawsOnePassFromSeveralThreadsAtOnce)
 {
     MapFixture f({ 1024, 1024 }, 3);

@@ -107,7 +107,7 @@ public:
     bool shouldAutoplay() const { return m_shouldAutoplay; }
     void setShouldAutoplay(bool autoplay) { m_shouldAutoplay = autoplay; }
 
-    // Draws the segment playing and the stream time over a dark picture.
+    // Draws the title of the segment playing over a dark picture.
     std::shared_ptr<View> view();
     // The title of the segment at the current stream time; empty before the playlist is read.
     std::string currentSegmentTitle() const;

@@ -3,11 +3,9 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Text.h"
 #include "platform/media/MoviePlayerController.h"
-#include "platform/values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace platform {
 
@@ -21,19 +19,6 @@ std::shared_ptr<MoviePlayerView> MoviePlayerView::create(std::weak_ptr<MoviePlay
 MoviePlayerView::MoviePlayerView()
 {
     setBackgroundColor(Color(0.06, 0.07, 0.09, 1));
-}
-
-std::string MoviePlayerView::formattedTime(double seconds)
-{
-    // The players' times are bounded by their playlists; the conversion still saturates, so no
-    // time the view is given can overflow it.
-    auto whole = static_cast<long long>(seconds > 0 ? int64OfReal(std::floor(seconds)) : 0);
-    char text[48];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return text;
 }
 
 namespace {
@@ -67,31 +52,23 @@ MoviePlayerView::TitleLayout MoviePlayerView::titleLayout(const std::string& tit
     if (sizeWithFont(title, style.font).width > width) {
         style.lineBreakMode = LineBreakMode::WordWrap;
         style.numberOfLines = 2;
-        return { { area.minX() + kMargin, middle - typeSizeOf(area) * 0.2 - 2 * lineHeight, width, 2 * lineHeight },
-            style };
+        return { { area.minX() + kMargin, middle - lineHeight, width, 2 * lineHeight }, style };
     }
-    return { { area.minX() + kMargin, middle - typeSizeOf(area) * 0.2 - lineHeight, width, lineHeight }, style };
+    return { { area.minX() + kMargin, middle - lineHeight / 2, width, lineHeight }, style };
 }
 
 void MoviePlayerView::drawRect(BitmapContext& context, const Rect&)
 {
-    auto area = bounds();
+    // Only the title: the player's controls show the one clock a person reads, the content's, while
+    // the stream's own time also counts the advertisements.
     auto player = m_player.lock();
     if (!player)
         return;
     std::string title = player->currentSegmentTitle();
-    std::string time = formattedTime(player->currentPlaybackTime());
-    if (player->duration() > 0)
-        time += " / " + formattedTime(player->duration());
-
-    double size = typeSizeOf(area);
-    TextStyle timeStyle { Font::systemFontOfSize(size * 0.8), Color(0.7, 0.72, 0.75, 1), TextAlignment::Center };
-    double middle = area.center().y;
-    if (!title.empty()) {
-        auto layout = titleLayout(title, area);
-        context.drawText(title, layout.box, layout.style);
-    }
-    context.drawText(time, { area.minX() + kMargin, middle + size * 0.1, area.width() - 2 * kMargin, size * 1.2 }, timeStyle);
+    if (title.empty())
+        return;
+    auto layout = titleLayout(title, bounds());
+    context.drawText(title, layout.box, layout.style);
 }
 
 } // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 class MoviePlayerController;
 
 // What the movie player shows: a dark picture with the title of the segment at the current stream
-// time and the time itself, so a screenshot tells what plays.
+// time, so a screenshot tells what plays.
 class MoviePlayerView : public View {
     PLATFORM_OBJECT(MoviePlayerView, View)
 public:
@@ -19,9 +19,6 @@ public:
 
     std::shared_ptr<MoviePlayerController> player() const { return m_player.lock(); }
     void drawRect(BitmapContext&, const Rect&) override;
-
-    // "m:ss", or "h:mm:ss" from an hour on.
-    static std::string formattedTime(double seconds);
 
     // Where and how the title of the segment shows in a picture of these bounds: across the whole
     // picture but a small margin, in the picture's type size or, for a title too long for one

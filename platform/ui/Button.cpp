@@ -145,6 +145,10 @@ void Button::refreshContent()
         m_titleLabel->removeFromSuperview();
     auto image = currentImage();
     m_imageView->setImage(image);
+    // A disabled button without a picture of its own for that state shows its normal one dimmed, as
+    // it dims its background, so a disabled arrow does not stay bright on its dimmed plate.
+    bool hasOwnImage = m_images.count(state()) || m_images.count(ControlStateDisabled);
+    m_imageView->setAlpha(!isEnabled() && !hasOwnImage ? 0.5 : 1);
     if (image && !m_imageView->superview())
         addSubview(m_imageView);
     if (!image && m_imageView->superview())

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerRenderer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
@@ -206,6 +207,47 @@ TEST(SwitchAndSlider, UserChangesSendValueChanged)
     slider->touchMoved({ 60, 300 });
     slider->touchUp({ 60, 300 });
     EXPECT_EQ(events, (std::vector<std::string> { "down", "upInside", "down", "upOutside" }));
+}
+
+// Disabled, a button shows its disabled picture, or else its normal one dimmed like its plate.
+TEST(Button, ADisabledButtonDimsAPictureThatHasNoDisabledForm)
+{
+    TestEnvironment env;
+    auto arrow = Image::imageWithPixels(PixelBuffer(4, 4));
+    auto button = std::make_shared<Button>(Rect { 0, 0, 30, 30 });
+    button->setImageForState(arrow, ControlStateNormal);
+    EXPECT_DOUBLE_EQ(button->imageView()->alpha(), 1);
+    button->setEnabled(false);
+    EXPECT_DOUBLE_EQ(button->imageView()->alpha(), 0.5);
+    button->setImageForState(Image::imageWithPixels(PixelBuffer(4, 4)), ControlStateDisabled);
+    EXPECT_DOUBLE_EQ(button->imageView()->alpha(), 1);
+    button->setEnabled(true);
+    EXPECT_DOUBLE_EQ(button->imageView()->alpha(), 1);
+}
+
+// At either end of its track the slider's knob is drawn whole, its centre inside the control by
+// its radius, and a touch on the knob's centre there gives the end value.
+TEST(SwitchAndSlider, TheKnobStaysWholeAtBothEndsOfTheTrack)
+{
+    TestEnvironment env;
+    auto screen = std::make_shared<View>(Rect { 0, 0, 100, 23 });
+    screen->setBackgroundColor(Color::blackColor());
+    auto slider = std::make_shared<Slider>(Rect { 0, 0, 100, 23 });
+    screen->addSubview(slider);
+    struct Case {
+        float value;
+        double knobCentre;
+    };
+    for (auto c : { Case { 0, 11.5 }, Case { 1, 88.5 } }) {
+        slider->setValue(c.value);
+        auto picture = LayerRenderer::renderView(*screen);
+        for (double x : { c.knobCentre - 9, c.knobCentre, c.knobCentre + 9 })
+            EXPECT_EQ(picture->pixelBuffer().rgbaAt(int(x), 11).green, 255) << c.value << " at " << x;
+        slider->setValue(0.5f);
+        slider->touchDown({ c.knobCentre, 11 });
+        slider->touchUp({ c.knobCentre, 11 });
+        EXPECT_FLOAT_EQ(slider->value(), c.value);
+    }
 }
 
 namespace {

@@ -155,7 +155,7 @@ namespace plain {
             auto& description = fonts[{ size, bold }];
             if (!description) {
                 description = pango_font_description_new();
-                pango_font_description_set_family(description, "DejaVu Sans");
+                pango_font_description_set_family(description, "Liberation Sans,DejaVu Sans");
                 pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
                 pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
             }

@@ -29,8 +29,8 @@ void Slider::setMaximumValue(float maximum)
 
 float Slider::valueForLocation(Point point) const
 {
-    double width = bounds().width();
-    double fraction = width > 0 ? std::clamp((point.x - bounds().minX()) / width, 0.0, 1.0) : 0;
+    double travel = knobTravelLength();
+    double fraction = travel > 0 ? std::clamp((point.x - knobTravelStart()) / travel, 0.0, 1.0) : 0;
     return static_cast<float>(m_minimumValue + fraction * (m_maximumValue - m_minimumValue));
 }
 
@@ -71,15 +71,17 @@ void Slider::drawRect(BitmapContext& context, const Rect&)
     auto area = bounds();
     double range = m_maximumValue - m_minimumValue;
     double fraction = range > 0 ? (m_value - m_minimumValue) / range : 0;
-    double thumbX = area.minX() + fraction * area.width();
+    double thumbX = knobTravelStart() + fraction * knobTravelLength();
     context.setFillColor(Color::fromBytes(0, 122, 255));
     context.fillRect({ area.minX(), area.midY() - 1, thumbX - area.minX(), 2 });
     context.setFillColor(Color::lightGrayColor());
     context.fillRect({ thumbX, area.midY() - 1, area.maxX() - thumbX, 2 });
     context.setFillColor(Color::whiteColor());
-    double knob = std::min(area.height(), 23.0);
+    double knob = knobDiameter();
     context.fillEllipseInRect({ thumbX - knob / 2, area.midY() - knob / 2, knob, knob });
 }
+
+double Slider::knobDiameter() const { return std::min({ bounds().height(), bounds().width(), 23.0 }); }
 
 bool Slider::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Control.h"
 
+#include <algorithm>
+
 namespace platform {
 
 // A value between a minimum and a maximum set by dragging the thumb. A continuous slider sends
@@ -40,6 +42,11 @@ protected:
 
 private:
     void trackTo(Point);
+    double knobDiameter() const;
+    // The knob's centre runs between these two x positions, so the whole knob stays on the control
+    // at both ends of the track; a touch maps to a value along the same run.
+    double knobTravelStart() const { return bounds().minX() + knobDiameter() / 2; }
+    double knobTravelLength() const { return std::max(bounds().width() - knobDiameter(), 0.0); }
 
     float m_value { 0 };
     float m_minimumValue { 0 };

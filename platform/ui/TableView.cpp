@@ -737,10 +737,13 @@ std::optional<Color> TableView::separatorColorForCells() const
 
 void TableView::drawRect(BitmapContext& context, const Rect&)
 {
-    if (m_separatorStyle == TableViewCellSeparatorStyle::None || m_style == TableViewStyle::Grouped)
+    // A footer view, even an empty one, ends the table: no filler lines past it.
+    if (m_separatorStyle == TableViewCellSeparatorStyle::None || m_style == TableViewStyle::Grouped || m_tableFooterView
+        || m_rowHeight <= 0)
         return;
-    // Separator lines under the rows past the last one, as an empty plain table shows them.
-    double y = contentSize().height;
+    // Separator lines under the rows past the last one, as an empty plain table shows them. The last
+    // row draws its own line, so the first filler line is one row further down.
+    double y = contentSize().height + m_rowHeight;
     context.setStrokeColor(m_separatorColor.value_or(Color::fromBytes(224, 224, 224)));
     context.setLineWidth(1);
     for (; y < bounds().maxY(); y += m_rowHeight) {

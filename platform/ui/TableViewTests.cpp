@@ -1,6 +1,9 @@
 #include "platform/base/Exception.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PixelBuffer.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerRenderer.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/TableView.h"
 
@@ -331,4 +334,30 @@ TEST(TableView, PlainRowsCarrySeparatorsAndGroupedRowsNone)
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->separatorColor().has_value(), style == TableViewStyle::Plain);
     }
+}
+
+// Past the last row a plain table draws filler lines one row height apart, the first a row below
+// the last row's own line rather than over it; a footer view ends the table without them.
+TEST(TableView, FillerLinesStartARowBelowTheLastRowAndStopAtAFooter)
+{
+    TestEnvironment env;
+    auto rows = std::make_shared<Rows>();
+    auto table = std::make_shared<TableView>(Rect { 0, 0, 320, 300 });
+    table->setBackgroundColor(Color::blackColor());
+    table->setDataSource(rows);
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_DOUBLE_EQ(table->contentSize().height, 3 * 44);
+    auto isLine = [&](int y) {
+        auto picture = LayerRenderer::renderView(*table);
+        return picture->pixelBuffer().rgbaAt(100, y).red > 128;
+    };
+    EXPECT_TRUE(isLine(131)) << "the last row's own line";
+    EXPECT_FALSE(isLine(132)) << "drawn a second time under it";
+    EXPECT_FALSE(isLine(150));
+    EXPECT_TRUE(isLine(176));
+    EXPECT_TRUE(isLine(220));
+    table->setTableFooterView(std::make_shared<View>());
+    table->layoutIfNeeded();
+    EXPECT_FALSE(isLine(176));
 }

@@ -280,7 +280,7 @@ def aggregate(p):
         "Location": location(p),
         "FinegridObservation": observation(p, True),
         "StandardObservation": observation(p, False),
-        "WhenWillItRain": {"standardPhrase": "Rain starting in 2 hours", "bluntPhrase": "Rain soon", "overallType": 2},
+        "WhenWillItRain": {"standardPhrase": "Rain starting in 2 hours", "bluntPhrase": "Rain soon", "overallType": 1},
         # The pollen service covers the US only.
         "Pollen": pollen() if p.country_code == "US" else [],
         "SunRiseSet": sun_times(p, 10),

@@ -80,11 +80,12 @@ std::shared_ptr<NRVLocation> beach(std::optional<std::string> state = std::strin
 }
 
 struct Fixture {
-    Fixture()
+    explicit Fixture(double windowHeight = 480, platform::Rect frame = { 0, 20, 320, 400 })
+        : window(std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, windowHeight }))
     {
         NRVMainBundle::folder();
         view = NRVView::viewFromNIB<MarineView>();
-        view->setFrame({ 0, 20, 320, 400 });
+        view->setFrame(frame);
         window->setBackgroundColor(platform::Color::fromBytes(20, 70, 120));
         window->addSubview(view);
         window->makeKeyAndVisible();
@@ -115,7 +116,7 @@ struct Fixture {
 
     TestEnvironment env;
     NRVBeaconRecorder beacons;
-    std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect { 0, 0, 320, 480 });
+    std::shared_ptr<platform::Window> window;
     platform::ScreenDriver driver { window };
     std::shared_ptr<MarineView> view;
 };
@@ -234,6 +235,35 @@ TEST(MarineView, TheSampleBeachHasTidesInItsFirstTwoDays)
     for (int row = 0; row < 6; ++row)
         heights.push_back(f.height(row));
     EXPECT_EQ(heights, (std::vector<double> { 97, 97, 97, 97, 76, 76 }));
+}
+
+// On each phone the page fills the seasonal tab's content area, under the status bar, the header
+// and the section buttons; its list reaches the screen's bottom and scrolls to its last forecast whole.
+TEST(MarineView, TheListFillsThePageAndScrollsToItsLastRowOnBothPhones)
+{
+    struct Phone {
+        double height;
+        const char* reference;
+    };
+    constexpr double kContentTop = 20 + 44 + 42;
+    for (auto phone : { Phone { 568, "MarinePageEnd568.png" }, Phone { 480, "MarinePageEnd480.png" } }) {
+        SCOPED_TRACE(phone.height);
+        Fixture f(phone.height, { 0, kContentTop, 320, phone.height - kContentTop });
+        auto place = beach();
+        place->setBeachAndBoatForecast(
+            NRVModelFactory::sharedInstance()->beachAndBoatForecastFromJSON(NRVSampleDocument("marine/USFL0481.json")));
+        f.show(place);
+        auto& table = *f.view->marineTable;
+        auto list = table.convertRectToView(table.bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(list.maxY(), phone.height);
+        auto last = platform::IndexPath::indexPathForRowInSection(f.rows() - 1, 0);
+        f.driver.scrollTableToRow(f.view->marineTable, last);
+        f.env.fastForwardBy(1);
+        auto row = table.convertRectToView(table.rectForRowAtIndexPath(last), nullptr);
+        EXPECT_LE(row.maxY(), list.maxY() + 0.01) << "the last forecast shows whole";
+        EXPECT_GE(row.y(), list.y());
+        EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / phone.reference));
+    }
 }
 
 // The page as it looks, against its reference.

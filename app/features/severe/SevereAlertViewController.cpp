@@ -124,6 +124,9 @@ void SevereAlertViewController::updateViewWithCurrentLocation()
                 std::weak_ptr<platform::TableViewDataSource>(m_severeAlertTableDataSource));
             list->severeTable->setDelegate(
                 std::weak_ptr<platform::TableViewDelegate>(weakAs<SevereAlertViewController>()));
+            // An empty footer ends the list at its last alert: no filler lines across the red ground.
+            if (!list->severeTable->tableFooterView())
+                list->severeTable->setTableFooterView(std::make_shared<platform::View>());
             list->severeTable->reloadData();
         }
         if (contentView) {

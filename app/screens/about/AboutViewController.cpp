@@ -92,6 +92,18 @@ void AboutViewController::viewWillAppear(bool animated)
     view()->addGestureRecognizer(m_pinchRecognizer);
     if (musicButton)
         musicButton->setAlpha(0);
+    placeBonusLinkButton(false);
+}
+
+void AboutViewController::placeBonusLinkButton(bool besideMusicButton)
+{
+    auto parent = bonusLinkButton ? bonusLinkButton->superview() : nullptr;
+    if (!parent || !musicButton)
+        return;
+    double middle = parent->bounds().width() / 2;
+    auto center = bonusLinkButton->center();
+    center.x = besideMusicButton ? 2 * middle - musicButton->center().x : middle;
+    bonusLinkButton->setCenter(center);
 }
 
 void AboutViewController::viewWillDisappear(bool animated)
@@ -288,5 +300,10 @@ void AboutViewController::creditsEnded()
     m_creditCaptions.clear();
     m_creditsRolling = false;
     if (auto button = musicButton)
-        platform::View::animateWithDurationAnimations(kMusicButtonFadeDuration, [button] { button->setAlpha(1); });
+        platform::View::animateWithDurationAnimations(
+            kMusicButtonFadeDuration, [button, weakSelf = weakAs<AboutViewController>()] {
+                button->setAlpha(1);
+                if (auto self = weakSelf.lock())
+                    self->placeBonusLinkButton(true);
+            });
 }

@@ -76,6 +76,9 @@ public:
 private:
     void rollCredits();
     void creditsEnded();
+    // While the music button is hidden the link button stands alone in the middle; once the music
+    // button shows, the two stand side by side, the link mirroring the music button's place.
+    void placeBonusLinkButton(bool besideMusicButton);
     // Presents the in-app browser on an http or https address of the Info.plist.
     void openPageOfInfoKey(const char* key);
     static void chooseDatasourceType(int64_t);

@@ -105,6 +105,8 @@ TEST(AboutViewController, ShowsTheVersionAndTheSwitchesAsTheServicesStand)
     EXPECT_EQ(f.about->adsServer->selectedSegmentIndex(), 1);
     EXPECT_EQ(f.about->pv3Server->selectedSegmentIndex(), 2);
     EXPECT_DOUBLE_EQ(f.about->musicButton->alpha(), 0);
+    // Alone, the link button stands in the middle of the screen.
+    EXPECT_DOUBLE_EQ(f.about->bonusLinkButton->center().x, f.about->bonusLinkButton->superview()->bounds().midX());
     EXPECT_TRUE(f.about->pinchRecognizer());
     f.screenshot("About.png");
 }
@@ -234,6 +236,10 @@ TEST(AboutViewController, APinchRollsTheCreditsOnceWithMusicAndCloseWaitsForTheE
         EXPECT_FALSE(caption->superview());
     f.env.fastForwardBy(AboutViewController::kMusicButtonFadeDuration);
     EXPECT_DOUBLE_EQ(f.about->musicButton->alpha(), 1);
+    // Beside the music button the pair stands evenly about the middle, neither over the other.
+    auto middle = f.about->bonusLinkButton->superview()->bounds().midX();
+    EXPECT_DOUBLE_EQ(f.about->bonusLinkButton->center().x - middle, middle - f.about->musicButton->center().x);
+    EXPECT_FALSE(f.about->bonusLinkButton->frame().intersects(f.about->musicButton->frame()));
     EXPECT_TRUE(f.driver.tapIdentifier("aboutClose"));
     EXPECT_EQ(f.root->calls, (Strings { "display AboutViewController", "dismiss" }));
 }

@@ -10,3 +10,16 @@ DefaultSettingCell::DefaultSettingCell()
     registerOutlet("backgroundImage", backgroundImage);
     registerOutlet("leftImage", leftImage);
 }
+
+void DefaultSettingCell::setBackgroundImageFillsRow(bool fills)
+{
+    if (!backgroundImage || fills == (backgroundView() == backgroundImage))
+        return;
+    if (fills) {
+        setBackgroundView(backgroundImage);
+        return;
+    }
+    setBackgroundView(nullptr);
+    backgroundImage->setFrame(contentView()->bounds());
+    contentView()->insertSubviewAtIndex(backgroundImage, 0);
+}

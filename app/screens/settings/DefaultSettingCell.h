@@ -15,6 +15,10 @@ class DefaultSettingCell : public NRVTableViewCell {
 public:
     DefaultSettingCell();
 
+    // The weather background row's picture fills the whole row, under its disclosure chevron; the
+    // add-place row keeps it in the content, beside the table's editing control.
+    void setBackgroundImageFillsRow(bool);
+
     // Outlets.
     std::shared_ptr<platform::ImageView> accessoryImage;
     std::shared_ptr<platform::Label> label;

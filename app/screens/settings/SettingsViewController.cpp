@@ -403,6 +403,7 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
         if (cell->backgroundImage)
             cell->backgroundImage->setImage(platform::Image::imageNamed("Set Weather Background.png"));
+        cell->setBackgroundImageFillsRow(true);
         if (cell->accessoryImage)
             cell->accessoryImage->setImage(nullptr);
         return cell;
@@ -421,6 +422,7 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
             cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
             if (cell->backgroundImage)
                 cell->backgroundImage->setImage(platform::Image::imageNamed("Settings Add Place.png"));
+            cell->setBackgroundImageFillsRow(false);
             if (cell->accessoryImage)
                 cell->accessoryImage->setImage(nullptr);
             return cell;

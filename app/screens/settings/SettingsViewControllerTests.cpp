@@ -112,6 +112,15 @@ TEST_F(SettingsScreenTest, HeadersRowsAndSubtitlesShowTheStoredChoices)
     EXPECT_EQ(subtitleAt(3, 0), "New York, NY");
     EXPECT_EQ(settings->favoriteLocations()[1], record);
 
+    // The background row's picture runs under its chevron; a saved place's row draws no empty disc
+    // where nothing gives it a picture or a temperature.
+    auto background = std::dynamic_pointer_cast<DefaultSettingCell>(cellAt(0, 0));
+    ASSERT_TRUE(background && background->backgroundImage);
+    background->layoutIfNeeded();
+    auto picture
+        = background->backgroundImage->convertRectToView(background->backgroundImage->bounds(), background.get());
+    EXPECT_DOUBLE_EQ(picture.maxX(), background->bounds().width());
+    EXPECT_FALSE(row->weatherImageBackground->image());
     EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Settings.png")));
     root->calls.clear();
 }
@@ -282,28 +291,30 @@ TEST_F(SettingsScreenTest, TheKeyboardShrinksAndRestoresTheView)
 // name, and a nickname typed in its row goes to that place and no other.
 TEST_F(SettingsScreenTest, ARowWaitingForItsRecordShowsNoNameAndKeepsItsOwnNickname)
 {
-    savePlace("USGA0028", "Atlanta");
+    // The waiting place comes first: the table hands rows the cells of a reload in reverse order, so
+    // its row gets a cell that showed another place, and the middle row would get its own again.
     savePlace("USNY0996", "New York", "NY", "US", false);
+    savePlace("USGA0028", "Atlanta");
     savePlace("USMA0046", "Boston", "MA");
     open();
     for (int reload = 0; reload < 3; ++reload) {
         table().reloadData();
         window->layoutIfNeeded();
-        auto pending = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, 2)));
+        auto pending = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, 1)));
         ASSERT_TRUE(pending);
         EXPECT_EQ(pending->otherCitySTLabel->text(), "") << reload;
         EXPECT_FALSE(pending->location()) << reload;
         EXPECT_EQ(pending->nickNameTextField->text(), "") << reload;
     }
-    auto pending = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, 2)));
+    auto pending = std::dynamic_pointer_cast<LocationCellView>(table().cellForRowAtIndexPath(path(1, 1)));
     ASSERT_TRUE(driver.typeIntoTextField(pending->nickNameTextField, "Office"));
     pending->nickNameTextField->pressReturnKey();
     driver.advanceTime(0.5);
     Strings nicknames;
     for (auto& place : manager()->favoriteLocations())
         nicknames.push_back(place->nickname().value_or("-"));
-    EXPECT_EQ(nicknames, (Strings { "-", "Office", "-" }));
-    EXPECT_EQ(favoriteKeys(), (Strings { "USGA0028", "USNY0996", "USMA0046" }));
+    EXPECT_EQ(nicknames, (Strings { "Office", "-", "-" }));
+    EXPECT_EQ(favoriteKeys(), (Strings { "USNY0996", "USGA0028", "USMA0046" }));
 
     // After the next reload the nickname stays with its own row, whatever cells were reused.
     table().reloadData();
@@ -315,7 +326,7 @@ TEST_F(SettingsScreenTest, ARowWaitingForItsRecordShowsNoNameAndKeepsItsOwnNickn
         ASSERT_TRUE(cell);
         fields.push_back(cell->otherCitySTLabel->text() + "/" + cell->nickNameTextField->text());
     }
-    EXPECT_EQ(fields, (Strings { "Atlanta, GA/", "/Office", "Boston, MA/" }));
+    EXPECT_EQ(fields, (Strings { "/Office", "Atlanta, GA/", "Boston, MA/" }));
 }
 
 TEST_F(SettingsScreenTest, InformationRowsOpenTheirPages)

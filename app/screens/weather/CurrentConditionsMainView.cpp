@@ -136,7 +136,11 @@ void CurrentConditionsMainView::layoutSubviews()
     // Two columns of four rows, right under the feels-like line.
     constexpr double kCompactTop = 168;
     constexpr double kCompactHeight = kRows / 2 * kRowHeight + 8;
-    constexpr double kColumnWidth = kPanelWidth / 2;
+    // Each title keeps a clear gap before its value ("Dew point" is the widest title at 12 points),
+    // and the right column keeps the left one's inset from the panel's edge.
+    constexpr double kColumnWidth = (kPanelWidth - 8) / 2;
+    constexpr double kCompactTitleWidth = 56;
+    constexpr double kCompactValueOffset = kCompactTitleWidth + 6;
     bool compact = bounds().height() < kTop + kFullHeight;
     auto panel = detailsWeatherView->frame();
     detailsWeatherView->setFrame(
@@ -152,8 +156,9 @@ void CurrentConditionsMainView::layoutSubviews()
         int column = compact ? row / (kRows / 2) : 0;
         double y = 4 + kRowHeight * (compact ? row % (kRows / 2) : row);
         double x = 8 + kColumnWidth * column;
-        (*title)->setFrame({ x, y, compact ? 56.0 : 100.0, kRowHeight });
-        (*value)->setFrame({ compact ? x + 58 : 110.0, y, compact ? kColumnWidth - 66 : 160.0, kRowHeight });
+        (*title)->setFrame({ x, y, compact ? kCompactTitleWidth : 100.0, kRowHeight });
+        (*value)->setFrame({ compact ? x + kCompactValueOffset : 110.0, y,
+            compact ? kColumnWidth - kCompactValueOffset - 4 : 160.0, kRowHeight });
         for (auto* label : { title, value }) {
             (*label)->setAdjustsFontSizeToFitWidth(compact);
             (*label)->setMinimumScaleFactor(0.75);

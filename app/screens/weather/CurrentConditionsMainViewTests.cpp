@@ -353,6 +353,16 @@ TEST(CurrentConditionsMainView, Screenshots)
     f.driver.tapIdentifier("detailButton");
     f.driver.tapView(f.view->nextPrecipitationView);
     f.env.fastForwardBy(1.5);
+    // Opened, the strip lies between the temperature's digits and the phrase's letters, over neither.
+    auto strip = f.view->nextPrecipitationView->frame();
+    ASSERT_DOUBLE_EQ(strip.maxX(), f.view->bounds().width());
+    auto lineTop = [](const platform::Label& label) {
+        return label.frame().y() + (label.frame().height() - label.font().lineHeight()) / 2;
+    };
+    auto& temperature = *f.view->currentTempLabel;
+    EXPECT_GE(strip.y(), lineTop(temperature) + temperature.font().ascender());
+    auto& phrase = *f.view->weatherPhraseLabel;
+    EXPECT_LE(strip.maxY(), lineTop(phrase) + phrase.font().ascender() - phrase.font().pointSize() * 0.7);
     EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowOpenStripOpen.png"));
 }
 

@@ -6,6 +6,7 @@
 #include "app/data/NRVModelFactory.h"
 #include "app/features/severe/SevereAlertViewController.h"
 #include "app/screens/weather/CurrentConditionsMainView.h"
+#include "app/screens/weather/HourlyView.h"
 #include "app/screens/weather/NRVPageControl.h"
 #include "app/screens/weather/WeatherViewController.h"
 #include "app/screens/weather/tiles/MapTile.h"
@@ -13,11 +14,14 @@
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/BackgroundView.h"
 #include "app/shell/NRVAppDelegate.h"
+#include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/NRVProgramBundleTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/MainBundleImageProvider.h"
+#include "platform/graphics/Text.h"
 #include "platform/intl/Screen.h"
 #include "platform/location/LocationServices.h"
 #include "platform/net/Reachability.h"
@@ -27,13 +31,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +56,6 @@ public:
     std::shared_ptr<NRVMasterViewController> root;
 };
 
-// Reference pictures of this file (testdata/Root*.png, at scale 1) are made again, after a change
-// of the screens or of the platform's views, by
-//   NRV_UPDATE_REFERENCE_IMAGES=1 build-test/app/app_tests --gtest_filter='WeatherTabInTheRoot*:WeatherTabOnA480PointPhone*:WeatherTabWithTwoPlaces*'
-// and looked at once before they are committed.
-std::filesystem::path referencePicture(const char* name)
-{
-    return std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata" / name;
-}
-
 class WeatherTabInTheRootTest : public ::testing::Test {
 protected:
     explicit WeatherTabInTheRootTest(double screenHeight = 568, bool withSecondPlace = false)
@@ -68,6 +63,8 @@ protected:
         platform::Screen::setBoundsForTesting({ 320, screenHeight });
         platform::Reachability::shared()->setReachableOverride(true);
         installMainBundle();
+        // The bar and segment looks the application gives every screen when its splash ends.
+        std::make_shared<NRVIPhoneStandardAppDelegate>()->configureSegmentedControls();
         NRVBeaconService::sharedInstance();
         platform::LocationServices::setLocationServicesEnabled(true);
         NRVSettingsService::sharedInstance()->setAppLocationServiceEnabled(false);
@@ -110,6 +107,30 @@ protected:
     static std::filesystem::path referencePath(const std::string& name)
     {
         return std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata" / name;
+    }
+
+    // The hourly list lies inside its page, over no page dot, and scrolls to its last hour whole.
+    void expectTheHourlyListToReachItsLastRow(const char* reference)
+    {
+        platform::ScreenDriver driver(window);
+        ASSERT_TRUE(driver.tapText("Hourly"));
+        driver.advanceTime(1);
+        ASSERT_FALSE(tab->hourlyViews().empty());
+        auto hourly = std::dynamic_pointer_cast<HourlyView>(tab->hourlyViews().front());
+        ASSERT_TRUE(hourly && hourly->hourlyTable);
+        auto& table = *hourly->hourlyTable;
+        auto page = tab->scrollView->convertRectToView(tab->scrollView->bounds(), nullptr);
+        auto list = table.convertRectToView(table.bounds(), nullptr);
+        EXPECT_LE(list.maxY(), page.maxY()) << "the list is no taller than its page";
+        int rows = table.numberOfRowsInSection(0);
+        ASSERT_GT(rows, 0);
+        auto last = platform::IndexPath::indexPathForRowInSection(rows - 1, 0);
+        driver.scrollTableToRow(hourly->hourlyTable, last);
+        driver.advanceTime(1);
+        auto row = table.convertRectToView(table.rectForRowAtIndexPath(last), nullptr);
+        EXPECT_LE(row.maxY(), list.maxY() + 0.01) << "the last hour shows whole";
+        EXPECT_GE(row.y(), list.y());
+        EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath(reference)));
     }
 
     // The tabs use the application's own weather-data client over the fake transport.
@@ -207,11 +228,10 @@ TEST_F(WeatherTabInTheRootTest, TheSevereBannerPushesTheContentBelowIt)
     auto banner = root->severeAlertView->convertRectToView(root->severeAlertView->bounds(), nullptr);
     auto content = root->contentView()->convertRectToView(root->contentView()->bounds(), nullptr);
     EXPECT_DOUBLE_EQ(content.y(), banner.maxY());
-    EXPECT_LE(tab->tileContainerView->convertRectToView(tab->tileContainerView->bounds(), nullptr).maxY(),
-        content.maxY())
+    EXPECT_LE(
+        tab->tileContainerView->convertRectToView(tab->tileContainerView->bounds(), nullptr).maxY(), content.maxY())
         << "the tile row is whole";
-    auto picture = platform::LayerRenderer::renderView(*window, 1);
-    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootSevereBannerNow.png")));
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("RootSevereBannerNow.png")));
 
     // A tap at the middle of the details button opens the details, not the alerts.
     auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
@@ -230,8 +250,7 @@ TEST_F(WeatherTabInTheRootTest, TheSevereBannerPushesTheContentBelowIt)
     auto pager = tab->scrollView->convertRectToView(tab->scrollView->bounds(), nullptr);
     auto dots = tab->pageControl()->convertRectToView(tab->pageControl()->bounds(), nullptr);
     EXPECT_LE(pager.maxY(), dots.y()) << "no row of the list lies under the page dots";
-    picture = platform::LayerRenderer::renderView(*window, 1);
-    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootSevereBannerHourly.png")));
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("RootSevereBannerHourly.png")));
 }
 
 // The maps tab's legend lies between the header's buttons; each button shows and answers.
@@ -243,9 +262,7 @@ TEST_F(WeatherTabInTheRootTest, TheMapsLegendLeavesTheHeaderButtonsFree)
     driver.advanceTime(1);
     ASSERT_TRUE(root->viewController());
     ASSERT_EQ(root->viewController()->tabName(), "maps");
-    auto header = platform::LayerRenderer::renderView(*window, 1)->imageByCroppingToRect({ 0, 0, 320, 64 });
-    ASSERT_TRUE(header);
-    EXPECT_TRUE(platform::matchesReferencePicture(*header, referencePicture("RootMapsHeader.png")));
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("RootMapsHeader.png")));
 
     auto legend = root->viewController()->replacementHeaderView();
     ASSERT_TRUE(legend && !legend->subviews().empty());
@@ -258,6 +275,12 @@ TEST_F(WeatherTabInTheRootTest, TheMapsLegendLeavesTheHeaderButtonsFree)
     auto refresh = root->refreshButton->convertRectToView(root->refreshButton->bounds(), nullptr);
     ASSERT_TRUE(driver.tapAtPoint({ refresh.midX(), refresh.midY() }));
     EXPECT_EQ(beacons.names(), std::vector<std::string> { "header-action:refresh-button-selected" });
+}
+
+TEST_F(WeatherTabInTheRootTest, TheHourlyListReachesItsLastHour)
+{
+    ASSERT_TRUE(tab);
+    expectTheHourlyListToReachItsLastRow("RootHourlyListEnd.png");
 }
 
 // On a phone of 480 points the root and the weather tab lay out for the shorter screen.
@@ -289,8 +312,7 @@ TEST_F(WeatherTabOnA480PointPhoneTest, TheTileRowAndThePageDotsShow)
     EXPECT_EQ(root->viewController()->tabName(), "video");
     ASSERT_TRUE(driver.tapView(root->backButton));
     driver.advanceTime(1);
-    auto picture = platform::LayerRenderer::renderView(*window, 1);
-    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhone.png")));
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Root480PointPhone.png")));
 
     // The details panel sets its rows in two columns inside the shorter page.
     auto now = std::dynamic_pointer_cast<CurrentConditionsMainView>(tab->currentViews().front());
@@ -300,8 +322,13 @@ TEST_F(WeatherTabOnA480PointPhoneTest, TheTileRowAndThePageDotsShow)
     EXPECT_DOUBLE_EQ(now->detailsWeatherView->alpha(), 1);
     EXPECT_LE(now->detailsWeatherView->frame().maxY(), now->bounds().height());
     EXPECT_GE(now->detailsWeatherView->frame().y(), now->feelsLikeLabel->frame().maxY());
-    picture = platform::LayerRenderer::renderView(*window, 1);
-    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("Root480PointPhoneDetails.png")));
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Root480PointPhoneDetails.png")));
+}
+
+TEST_F(WeatherTabOnA480PointPhoneTest, TheHourlyListReachesItsLastHour)
+{
+    ASSERT_TRUE(tab);
+    expectTheHourlyListToReachItsLastRow("Root480PointPhoneHourlyListEnd.png");
 }
 
 // Two places: each now page keeps its next-precipitation strip inside itself.
@@ -330,8 +357,12 @@ TEST_F(WeatherTabWithTwoPlacesTest, ACollapsedStripStaysInItsOwnPage)
     auto strip = first->nextPrecipitationView->convertRectToView(first->nextPrecipitationView->bounds(), nullptr);
     ASSERT_TRUE(strip.intersects(phrase)) << "the case needs the strip's frame over the phrase";
     EXPECT_TRUE(first->clipsToBounds());
-    auto picture = platform::LayerRenderer::renderView(*window, 1);
-    EXPECT_TRUE(platform::matchesReferencePicture(*picture, referencePicture("RootTwoPlacesSecondPage.png")));
+    // The header names the second place whole.
+    ASSERT_TRUE(root->locationLabel);
+    EXPECT_EQ(root->locationLabel->text(), "Miami Beach, FL");
+    EXPECT_LE(platform::sizeWithFont(root->locationLabel->text(), root->locationLabel->font()).width,
+        root->locationLabel->bounds().width());
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("RootTwoPlacesSecondPage.png")));
 }
 
 } // namespace
