@@ -4,9 +4,10 @@
 // cache (a home that one earlier run filled, as the second run of `norvane` has it) until the
 // weather tab shows the current place and is drawn once, against drawing that same page alone.
 // Both are counted on the main thread's processor clock under the virtual clock, where every
-// queue's work runs on that one thread. The counters give each side and their ratio, and beside
-// the ratio the launch without its first drawing (`launch_ms`), so a cheaper drawing does not hide
-// a dearer launch.
+// queue's work runs on that one thread. The launch is compared without its first drawing, which
+// opens the drawing libraries and decodes the page's pictures, against drawing the page again
+// (`launch_per_draw`), so a cheaper drawing does not hide a dearer launch; the first drawing has its
+// own ratio to a redraw (`first_draw_per_draw`).
 //
 // To count instructions instead, run it under callgrind with instrumentation off at the start
 // (one command line):
@@ -183,8 +184,8 @@ void launchToFirstWeatherPage(benchmark::State& state)
     state.counters["launch_ms"] = benchmark::Counter(1000 * launchTotal / iterations);
     state.counters["first_draw_ms"] = benchmark::Counter(1000 * firstDrawTotal / iterations);
     state.counters["draw_ms"] = benchmark::Counter(1000 * drawTotal / iterations);
-    state.counters["launch_per_draw"]
-        = benchmark::Counter(drawTotal > 0 ? (launchTotal + firstDrawTotal) / drawTotal : 0);
+    state.counters["launch_per_draw"] = benchmark::Counter(drawTotal > 0 ? launchTotal / drawTotal : 0);
+    state.counters["first_draw_per_draw"] = benchmark::Counter(drawTotal > 0 ? firstDrawTotal / drawTotal : 0);
 }
 BENCHMARK(launchToFirstWeatherPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+    // A picture resampled for the size it is drawn at is kept only up to this many pixels a side.
+    constexpr double kLargestScaledSide = 4096;
+
     struct DrawingState {
         Color fill { Color::blackColor() };
         Color stroke { Color::blackColor() };
@@ -394,6 +397,28 @@ void BitmapContext::drawRadialGradient(
 
 void BitmapContext::drawImage(const Image& image, const Rect& rect, double alpha)
 {
+    // A picture drawn on whole device pixels at another size than its own (a background that fills
+    // its view) is resampled once for that size and then copied pixel for pixel at every drawing.
+    cairo_matrix_t m;
+    cairoLibrary().cairo_get_matrix(m_impl->cairo(), &m);
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && !rect.isEmpty()) {
+        auto isWhole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+        double x = m.xx * rect.x() + m.x0;
+        double y = m.yy * rect.y() + m.y0;
+        double width = m.xx * rect.width();
+        double height = m.yy * rect.height();
+        int imageWidth = static_cast<int>(std::lround(image.size().width * image.scale()));
+        int imageHeight = static_cast<int>(std::lround(image.size().height * image.scale()));
+        if (isWhole(x) && isWhole(y) && isWhole(width) && isWhole(height) && width <= kLargestScaledSide
+            && height <= kLargestScaledSide
+            && (std::lround(width) != imageWidth || std::lround(height) != imageHeight)) {
+            if (auto scaled = image.pixelBufferScaledTo(static_cast<int>(std::lround(width)),
+                    static_cast<int>(std::lround(height)))) {
+                drawPixels(*scaled, rect, alpha);
+                return;
+            }
+        }
+    }
     drawPixels(image.pixelBuffer(), rect, alpha);
 }
 

@@ -131,3 +131,47 @@ TEST(BitmapContext, DrawsImagesScaledWithAlphaAndText)
         inked += text.pixelAt(x, 10).alpha > 0;
     EXPECT_GT(inked, 3);
 }
+
+// A picture drawn at another size is resampled once for that size and kept: drawing it again finds
+// the same copy, and what is drawn matches resampling the picture at every drawing.
+TEST(BitmapContext, APictureDrawnAtAnotherSizeIsResampledOnceAndLooksTheSame)
+{
+    PixelBuffer pixels(64, 48);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x)
+            pixels.at(x, y) = PixelBuffer::premultiplied({ uint8_t(x * 4), uint8_t(y * 5), uint8_t((x * y) % 251),
+                uint8_t(x % 7 ? 255 : 120) });
+    }
+    auto image = Image::imageWithPixels(pixels);
+
+    struct Case {
+        Rect rect;
+        double alpha;
+    };
+    const Case cases[] = {
+        { { 3, 4, 20, 15 }, 1 }, // 40 x 30 device pixels
+        { { 3, 4, 20, 15 }, 0.5 },
+        { { 0, 0, 40, 30 }, 1 }, // larger than the picture
+        { { 3.25, 4, 20, 15 }, 1 }, // between device pixels: resampled as it is drawn
+    };
+    for (auto& test : cases) {
+        BitmapContext drawn({ 50, 40 }, 2);
+        drawn.drawImage(*image, test.rect, test.alpha);
+        BitmapContext resampled({ 50, 40 }, 2);
+        resampled.drawPixels(image->pixelBuffer(), test.rect, test.alpha);
+        int worst = 0;
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                auto a = drawn.pixelAt(x, y);
+                auto b = resampled.pixelAt(x, y);
+                worst = std::max({ worst, std::abs(a.red - b.red), std::abs(a.green - b.green),
+                    std::abs(a.blue - b.blue), std::abs(a.alpha - b.alpha) });
+            }
+        }
+        // Faded, the copy is rounded once more before the fading: a few levels, not a visible step.
+        EXPECT_LE(worst, test.alpha < 1 ? 3 : 1) << test.rect.x() << " alpha " << test.alpha;
+    }
+    auto kept = image->pixelBufferScaledTo(80, 60);
+    EXPECT_EQ(image->pixelBufferScaledTo(80, 60), kept);
+    EXPECT_NE(image->pixelBufferScaledTo(40, 30), kept);
+}

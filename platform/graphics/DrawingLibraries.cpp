@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <utility>
 
 namespace platform::drawing {
 
@@ -66,6 +67,22 @@ namespace {
 // An empty name would open the program itself.
 static_assert(sizeof(NRV_CAIRO_SONAME) > 1 && sizeof(NRV_PANGOCAIRO_SONAME) > 1 && sizeof(NRV_PNG_SONAME) > 1
     && sizeof(NRV_JPEG_SONAME) > 1 && sizeof(NRV_DEFLATE_SONAME) > 1);
+
+std::vector<std::string> missingDrawingFunctions()
+{
+    const std::pair<const char*, std::vector<const char*>> libraries[] = {
+        { NRV_CAIRO_SONAME, { NRV_CAIRO_FUNCTIONS(NRV_DRAWING_FUNCTION_NAME) } },
+        { NRV_PANGOCAIRO_SONAME, { NRV_PANGO_FUNCTIONS(NRV_DRAWING_FUNCTION_NAME) } },
+        { NRV_PNG_SONAME, { NRV_PNG_FUNCTIONS(NRV_DRAWING_FUNCTION_NAME) } },
+        { NRV_JPEG_SONAME, { NRV_JPEG_FUNCTIONS(NRV_DRAWING_FUNCTION_NAME) } },
+    };
+    std::vector<std::string> missing;
+    for (auto& [soname, names] : libraries) {
+        if (auto opened = openLibrary(soname, names); opened.error)
+            missing.push_back(*opened.error);
+    }
+    return missing;
+}
 
 NRV_DRAWING_LIBRARY(Cairo, cairoLibrary, NRV_CAIRO_SONAME, NRV_CAIRO_FUNCTIONS)
 NRV_DRAWING_LIBRARY(Pango, pangoLibrary, NRV_PANGOCAIRO_SONAME, NRV_PANGO_FUNCTIONS)

@@ -222,4 +222,8 @@ struct OpenedLibrary {
 };
 OpenedLibrary openLibrary(const char* soname, const std::vector<const char*>& names);
 
+// Why each table that could not be filled could not, without stopping the program: empty when
+// every library and every function the tables name is found.
+std::vector<std::string> missingDrawingFunctions();
+
 } // namespace platform::drawing

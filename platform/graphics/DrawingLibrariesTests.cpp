@@ -35,6 +35,9 @@ TEST(DrawingLibraries, OpeningNamesWhatIsMissing)
 // Every function the graphics code calls is found in the libraries the build compiled against.
 TEST(DrawingLibraries, EveryTableLoads)
 {
+    // Looked up without the tables, which would stop the program before any expectation is checked.
+    auto missing = platform::drawing::missingDrawingFunctions();
+    EXPECT_TRUE(missing.empty()) << missing.front();
     EXPECT_NE(platform::drawing::cairoLibrary().cairo_create, nullptr);
     EXPECT_NE(platform::drawing::pangoLibrary().pango_layout_new, nullptr);
     EXPECT_NE(platform::drawing::pngLibrary().png_read_row, nullptr);

@@ -231,6 +231,20 @@ std::shared_ptr<Image> Image::imageByScalingToSize(Size size, double scale) cons
     return context.makeImage();
 }
 
+std::shared_ptr<const PixelBuffer> Image::pixelBufferScaledTo(int width, int height) const
+{
+    std::lock_guard guard(m_scaledMutex);
+    if (m_scaledPixels && m_scaledPixels->width == width && m_scaledPixels->height == height)
+        return m_scaledPixels;
+    const auto& pixels = pixelBuffer();
+    if (pixels.isEmpty() || width <= 0 || height <= 0)
+        return nullptr;
+    BitmapContext context(Size { double(width), double(height) }, 1);
+    context.drawPixels(pixels, Rect(0, 0, width, height));
+    m_scaledPixels = std::make_shared<const PixelBuffer>(context.pixelBuffer());
+    return m_scaledPixels;
+}
+
 std::string Image::description() const
 {
     return format("<Image: %@ %@ @%@x>", m_name.empty() ? std::string("(drawn)") : m_name, formatDescription(size()),

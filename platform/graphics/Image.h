@@ -71,6 +71,10 @@ public:
         return m_pixels;
     }
 
+    // The pixels resampled to `width` by `height` device pixels. The copy for the size last asked
+    // for is kept, so a picture drawn again at the size it shows is resampled once, not at every
+    // drawing.
+    std::shared_ptr<const PixelBuffer> pixelBufferScaledTo(int width, int height) const;
     std::vector<uint8_t> pngData() const; // UIImagePNGRepresentation
     std::vector<uint8_t> jpegData(double quality) const; // UIImageJPEGRepresentation
 
@@ -91,6 +95,8 @@ private:
     void decodePending() const;
 
     mutable PixelBuffer m_pixels;
+    mutable std::mutex m_scaledMutex;
+    mutable std::shared_ptr<const PixelBuffer> m_scaledPixels;
     int m_pixelWidth { 0 };
     int m_pixelHeight { 0 };
     double m_scale { 1 };

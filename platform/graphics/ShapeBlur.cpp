@@ -133,23 +133,31 @@ BlurredShapeCache& BlurredShapeCache::shared()
     return *cache;
 }
 
+std::shared_ptr<const BlurredShape> BlurredShapeCache::findLocked(
+    const uint8_t* shape, int width, int height, int radius)
+{
+    size_t shapeBytes = static_cast<size_t>(width) * height;
+    for (auto it = m_shapes.begin(); it != m_shapes.end(); ++it) {
+        const auto& kept = **it;
+        if (kept.width == width && kept.height == height && kept.radius == radius
+            && std::memcmp(kept.shape.get(), shape, shapeBytes) == 0) {
+            m_shapes.splice(m_shapes.begin(), m_shapes, it);
+            return m_shapes.front();
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const BlurredShape> BlurredShapeCache::blurredShape(
     std::unique_ptr<uint8_t[]> shape, int width, int height, int radius)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
     radius = std::clamp(radius, 0, kLargestRadius);
-    size_t shapeBytes = static_cast<size_t>(width) * height;
     {
         std::lock_guard guard(m_mutex);
-        for (auto it = m_shapes.begin(); it != m_shapes.end(); ++it) {
-            const auto& kept = **it;
-            if (kept.width == width && kept.height == height && kept.radius == radius
-                && std::memcmp(kept.shape.get(), shape.get(), shapeBytes) == 0) {
-                m_shapes.splice(m_shapes.begin(), m_shapes, it);
-                return m_shapes.front();
-            }
-        }
+        if (auto kept = findLocked(shape.get(), width, height, radius))
+            return kept;
     }
     auto made = std::make_shared<BlurredShape>();
     made->width = width;
@@ -163,6 +171,9 @@ std::shared_ptr<const BlurredShape> BlurredShapeCache::blurredShape(
 
     std::lock_guard guard(m_mutex);
     ++m_blurs;
+    // Another thread may have blurred the same shape while this one did; keep only the first.
+    if (auto kept = findLocked(made->shape.get(), width, height, radius))
+        return kept;
     size_t bytes = made->byteCount();
     if (bytes > m_byteLimit || m_countLimit == 0)
         return made;

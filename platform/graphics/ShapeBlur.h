@@ -51,6 +51,9 @@ public:
     static constexpr int kLargestRadius = 127;
 
 private:
+    // The kept blur of an equal shape, moved to the front; called with `m_mutex` held.
+    std::shared_ptr<const BlurredShape> findLocked(const uint8_t* shape, int width, int height, int radius);
+
     mutable std::mutex m_mutex;
     std::list<std::shared_ptr<const BlurredShape>> m_shapes; // most recently used first
     size_t m_bytes { 0 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -93,6 +95,36 @@ TEST(ShapeBlur, TheCacheBlursEachShapeOnceAndStaysWithinItsBounds)
     small.removeAll();
     EXPECT_EQ(small.count(), 0u);
     EXPECT_EQ(small.byteCount(), 0u);
+}
+
+// Threads that miss the same shape at once all get the one blur that is kept, not a copy each.
+TEST(ShapeBlur, ThreadsMissingTheSameShapeShareOneKeptBlur)
+{
+    constexpr int side = 192;
+    constexpr int threadCount = 6;
+    std::vector<uint8_t> shape(side * side, 0);
+    for (int y = 40; y < 150; ++y)
+        std::fill_n(shape.begin() + y * side + 30, 120, uint8_t { 255 });
+
+    BlurredShapeCache cache(16 << 20, 16);
+    std::latch start(threadCount);
+    std::vector<std::shared_ptr<const BlurredShape>> results(threadCount);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i) {
+        threads.emplace_back([&, i] {
+            auto copy = plane(shape);
+            start.arrive_and_wait();
+            results[i] = cache.blurredShape(std::move(copy), side, side, 24);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.byteCount(), 2u * side * side);
+    auto kept = cache.blurredShape(plane(shape), side, side, 24);
+    for (auto& result : results)
+        EXPECT_EQ(result, kept);
 }
 
 namespace {

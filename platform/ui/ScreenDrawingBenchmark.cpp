@@ -70,8 +70,10 @@ void BM_DrawWeatherScreenThroughViewsBlurringEveryShadow(benchmark::State& state
 BENCHMARK(BM_DrawWeatherScreenThroughViewsBlurringEveryShadow)->Unit(benchmark::kMillisecond);
 
 // The reference: the same pictures, texts, shapes and shadows drawn with Cairo and Pango alone, with
-// none of the project's drawing code. The pictures are its input, made once; each shadow is blurred
-// afresh every time by a plain three-pass box blur of its own.
+// none of the project's drawing code but the shadow's blur. The pictures are its input, made once;
+// each shadow is blurred afresh every time by the same three-pass box blur the views use (no slower
+// blur of its own, so the two sides differ only in how they draw), as the views blurring every
+// shadow do.
 namespace plain {
 
     cairo_surface_t* surfaceOf(const Image& image)
@@ -185,62 +187,6 @@ namespace plain {
         }
     };
 
-    // Three box passes each way over an alpha plane, transparent outside: running sums along the
-    // rows, and running sums of whole rows down the columns; the division by the box's width is a
-    // multiplication by its reciprocal.
-    void boxBlur(std::vector<uint8_t>& alpha, int width, int height, int radius)
-    {
-        const uint32_t window = 2 * static_cast<uint32_t>(radius) + 1;
-        const uint32_t reciprocal = ((1u << 16) + window / 2) / window;
-        std::vector<uint8_t> scratch(alpha.size());
-        std::vector<uint32_t> columnSums(static_cast<size_t>(width));
-        auto at = [width](std::vector<uint8_t>& plane, int y) { return plane.data() + static_cast<size_t>(y) * width; };
-        auto across = [&](std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
-            for (int y = 0; y < height; ++y) {
-                const uint8_t* in = at(from, y);
-                uint8_t* out = at(to, y);
-                uint32_t sum = 0;
-                for (int x = 0; x <= std::min(radius, width - 1); ++x)
-                    sum += in[x];
-                for (int x = 0; x < width; ++x) {
-                    out[x] = static_cast<uint8_t>((sum * reciprocal + (1u << 15)) >> 16);
-                    if (x + radius + 1 < width)
-                        sum += in[x + radius + 1];
-                    if (x - radius >= 0)
-                        sum -= in[x - radius];
-                }
-            }
-        };
-        auto down = [&](std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
-            uint32_t* __restrict sums = columnSums.data();
-            std::fill_n(sums, width, 0);
-            for (int y = 0; y <= std::min(radius, height - 1); ++y) {
-                const uint8_t* __restrict in = at(from, y);
-                for (int x = 0; x < width; ++x)
-                    sums[x] += in[x];
-            }
-            for (int y = 0; y < height; ++y) {
-                uint8_t* __restrict out = at(to, y);
-                for (int x = 0; x < width; ++x)
-                    out[x] = static_cast<uint8_t>((sums[x] * reciprocal + (1u << 15)) >> 16);
-                if (y + radius + 1 < height) {
-                    const uint8_t* __restrict in = at(from, y + radius + 1);
-                    for (int x = 0; x < width; ++x)
-                        sums[x] += in[x];
-                }
-                if (y - radius >= 0) {
-                    const uint8_t* __restrict in = at(from, y - radius);
-                    for (int x = 0; x < width; ++x)
-                        sums[x] -= in[x];
-                }
-            }
-        };
-        for (int i = 0; i < 3; ++i) {
-            across(alpha, scratch);
-            down(scratch, alpha);
-        }
-    }
-
     // Draws what `inside` paints into a surface of its own, then its blurred shape in the shadow's
     // colour, then the surface itself. `cr` is scaled by `scale` from device pixels.
     template <typename Inside>
@@ -265,12 +211,10 @@ namespace plain {
             for (int x = 0; x < width; ++x)
                 alpha[static_cast<size_t>(y) * width + x]
                     = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] >> 24;
-        boxBlur(alpha, width, height, static_cast<int>(std::lround(blur * scale / 2)));
         int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
         std::vector<uint8_t> maskPixels(static_cast<size_t>(maskStride) * height);
-        for (int y = 0; y < height; ++y)
-            std::copy_n(
-                &alpha[static_cast<size_t>(y) * width], width, &maskPixels[static_cast<size_t>(y) * maskStride]);
+        blurAlphaPlane(alpha.data(), width, height, static_cast<int>(std::lround(blur * scale / 2)), maskPixels.data(),
+            maskStride);
         cairo_surface_t* mask
             = cairo_image_surface_create_for_data(maskPixels.data(), CAIRO_FORMAT_A8, width, height, maskStride);
 
