@@ -17,6 +17,7 @@ if [ -z "$target" ]; then
     echo "usage: $0 <target> [seconds] [build folder]" >&2
     exit 2
 fi
+build=$(cd "$build" && pwd)
 seeds=$(grep "^$target=" "$build/fuzz-targets.txt" | cut -d= -f2)
 work="$build/work/$target"
 mkdir -p "$work/corpus" "$work/findings"
