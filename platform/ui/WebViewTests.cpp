@@ -34,6 +34,17 @@ public:
     }
 };
 
+struct PageText {
+    const char* html;
+    const char* text;
+};
+
+void expectPageTexts(std::initializer_list<PageText> cases)
+{
+    for (const auto& testCase : cases)
+        EXPECT_EQ(WebViewDocument::fromHTML(testCase.html).plainText(), testCase.text) << testCase.html;
+}
+
 } // namespace
 
 TEST(WebView, RecordsRequestsAndLoadsOnlyWhenTheTestSays)
@@ -154,11 +165,7 @@ TEST(WebView, DrawsThePageItShowsFromItsTopUnderItsAddress)
 
 TEST(WebView, ReadsThePageTextAndNothingElse)
 {
-    struct Case {
-        const char* html;
-        const char* text;
-    };
-    const Case cases[] = {
+    expectPageTexts({
         // Markup that no page text comes from.
         { "<script>a < b</script><style>p{}</style><!-- <p>hidden</p> -->Shown<template>no</template>", "Shown" },
         { "<title>T</title><SCRIPT type=x>x</script >y", "y" },
@@ -174,9 +181,7 @@ TEST(WebView, ReadsThePageTextAndNothingElse)
         { "</p></ul></a></b>a < b <p unclosed", "a < b" },
         // Bytes that are not UTF-8 are read as replacement characters.
         { "caf\xe9!", "caf\ufffd!" },
-    };
-    for (const auto& testCase : cases)
-        EXPECT_EQ(WebViewDocument::fromHTML(testCase.html).plainText(), testCase.text) << testCase.html;
+    });
 
     auto styled = WebViewDocument::fromHTML("<h3>Title</h3><p>plain <strong>bold</strong> <a href=x>link</a>"
                                             "<a name=anchor>mark</a></p>");
@@ -196,11 +201,7 @@ TEST(WebView, ReadsThePageTextAndNothingElse)
 
 TEST(WebView, DecodesCharacterReferencesAsBrowsersDo)
 {
-    struct Case {
-        const char* html;
-        const char* text;
-    };
-    const Case cases[] = {
+    expectPageTexts({
         { "caf&eacute;", "caf\u00e9" },
         { "&uuml;&rarr;&Omega;&hearts;", "\u00fc\u2192\u03a9\u2665" },
         // The longest name, and one that stands for two code points.
@@ -212,9 +213,7 @@ TEST(WebView, DecodesCharacterReferencesAsBrowsersDo)
         // start; other names need it.
         { "&#233 &#x41x &eacute &ampx &notin; &notit; &rarr", "\u00e9 Ax \u00e9 &x \u2209 \u00acit; &rarr" },
         { "&AMP; &amp &Amp; &#X; &x", "& & &Amp; &#X; &x" },
-    };
-    for (const auto& testCase : cases)
-        EXPECT_EQ(WebViewDocument::fromHTML(testCase.html).plainText(), testCase.text) << testCase.html;
+    });
 }
 
 TEST(WebView, KeepsUnclosedAnchorsBalanced)
