@@ -25,6 +25,15 @@ if [ -d "$seeds" ]; then
     cp -n "$seeds"/* "$work/corpus/" 2>/dev/null || true
 fi
 python3 "$root/tools/fuzz/seeds.py" --long "$target" "$work/corpus"
+# Stacks of findings name their functions only through a symbolizer the sanitizers can find.
+if [ -z "$ASAN_SYMBOLIZER_PATH" ]; then
+    for symbolizer in llvm-symbolizer-16 llvm-symbolizer; do
+        if command -v "$symbolizer" >/dev/null 2>&1; then
+            export ASAN_SYMBOLIZER_PATH=$(command -v "$symbolizer")
+            break
+        fi
+    done
+fi
 cd "$work/findings"
 exec "$build/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 -max_len="${FUZZ_MAX_LEN:-1048576}" \
