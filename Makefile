@@ -1,4 +1,5 @@
 # The two entry points of the README: `make run` and `make test`. Both install what is missing first.
+# `make fuzz` installs clang-16, builds every fuzz target and runs each FUZZ_SECONDS.
 # Warnings are errors in the test build under CI; the optimised build for running keeps them as
 # warnings, since the optimiser's own string-overflow guesses differ between compiler versions.
 JOBS ?= $(shell nproc)
@@ -10,13 +11,16 @@ TSAN_SUITES := platform_base_tests platform_runloop_tests platform_foundation_te
 TSAN_REPEAT ?= 3
 empty :=
 space := $(empty) $(empty)
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 3
 ifeq ($(CI),true)
 WERROR := ON
 else
 WERROR := OFF
 endif
 
-.PHONY: setup run test test-tsan build build-test clean
+.PHONY: setup run test test-tsan build build-test fuzz clean
 
 setup:
 	@tools/setup
@@ -43,5 +47,10 @@ test-tsan: setup
 	@cd $(TSAN_DIR) && GTEST_SHUFFLE=1 ctest --output-on-failure -j $(JOBS) --timeout 600 \
 		--repeat until-fail:$(TSAN_REPEAT) -R '^($(subst $(space),|,$(TSAN_SUITES))):'
 
+fuzz:
+	@tools/setup --fuzz
+	@JOBS=$(JOBS) tools/fuzz/build.sh $(FUZZ_DIR)
+	@tools/fuzz/run-all.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_DIR)
+
 clean:
-	rm -rf $(RUN_DIR) $(TEST_DIR) $(TSAN_DIR)
+	rm -rf $(RUN_DIR) $(TEST_DIR) $(TSAN_DIR) $(FUZZ_DIR)

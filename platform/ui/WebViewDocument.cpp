@@ -2,10 +2,12 @@
 
 #include "platform/graphics/Text.h"
 #include "platform/intl/UnicodeText.h"
+#include "platform/ui/HTMLNamedReferences.h"
 #include "platform/values/UTF8.h"
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -15,17 +17,6 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kReplacementCharacter = 0xfffd;
-
-// The named references pages use for punctuation and symbols; any other name is left as written,
-// as browsers leave a name they do not know.
-constexpr std::array<std::pair<std::string_view, uint32_t>, 29> kNamedReferences { {
-    { "amp", '&' }, { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' }, { "nbsp", 0xa0 },
-    { "copy", 0xa9 }, { "reg", 0xae }, { "trade", 0x2122 }, { "deg", 0xb0 }, { "hellip", 0x2026 },
-    { "mdash", 0x2014 }, { "ndash", 0x2013 }, { "lsquo", 0x2018 }, { "rsquo", 0x2019 }, { "ldquo", 0x201c },
-    { "rdquo", 0x201d }, { "laquo", 0xab }, { "raquo", 0xbb }, { "middot", 0xb7 }, { "bull", 0x2022 },
-    { "times", 0xd7 }, { "euro", 0x20ac }, { "pound", 0xa3 }, { "cent", 0xa2 }, { "sect", 0xa7 },
-    { "para", 0xb6 }, { "frac12", 0xbd }, { "shy", 0xad },
-} };
 
 // Elements whose content is not page text: it is skipped up to the element's end tag.
 constexpr std::array<std::string_view, 5> kSkippedElements { "script", "style", "title", "template", "textarea" };
@@ -53,36 +44,68 @@ int hexValue(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// The character reference at the start of `text` (which begins with "&"): the code point and the
-// length it takes, or nothing when it is no reference this reader decodes.
-std::optional<std::pair<uint32_t, size_t>> characterReference(std::string_view text)
+struct CharacterReference {
+    std::string text;
+    // The bytes it takes, "&" included.
+    size_t length { 0 };
+};
+
+// The reference at the start of `text` (which begins with "&#"), read as browsers read one: every
+// digit is taken, the ";" may be missing, and a value that is no character becomes U+FFFD.
+std::optional<CharacterReference> numericReference(std::string_view text)
 {
-    if (text.size() >= 3 && text[1] == '#') {
-        bool isHex = text[2] == 'x' || text[2] == 'X';
-        size_t at = isHex ? 3 : 2;
-        size_t digitsStart = at;
-        uint32_t value = 0;
-        // Eight digits reach past the last code point, so the value is range-checked before it could overflow.
-        while (at < text.size() && at - digitsStart < 8) {
-            int digit = isHex ? hexValue(text[at]) : (isASCIIDigit(text[at]) ? text[at] - '0' : -1);
-            if (digit < 0)
-                break;
+    bool isHex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+    size_t at = isHex ? 3 : 2;
+    size_t digitsStart = at;
+    uint32_t value = 0;
+    for (; at < text.size(); ++at) {
+        int digit = isHex ? hexValue(text[at]) : (isASCIIDigit(text[at]) ? text[at] - '0' : -1);
+        if (digit < 0)
+            break;
+        // Past the last code point the value only needs to stay past it, never to overflow.
+        if (value <= 0x10ffff)
             value = value * (isHex ? 16 : 10) + static_cast<uint32_t>(digit);
-            ++at;
-        }
-        if (at == digitsStart || at >= text.size() || text[at] != ';')
-            return std::nullopt;
-        if (value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            value = kReplacementCharacter;
-        return std::pair { value, at + 1 };
     }
-    size_t end = text.find(';', 1);
-    if (end == std::string_view::npos || end > 8)
+    if (at == digitsStart)
         return std::nullopt;
-    auto name = text.substr(1, end - 1);
-    for (const auto& [known, codepoint] : kNamedReferences) {
-        if (known == name)
-            return std::pair { codepoint, end + 1 };
+    if (at < text.size() && text[at] == ';')
+        ++at;
+    if (value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        value = kReplacementCharacter;
+    CharacterReference reference { {}, at };
+    appendUTF8(reference.text, HTMLNamedReferences::remappedControl(value));
+    return reference;
+}
+
+std::optional<std::string_view> namedReferenceText(std::string_view name)
+{
+    auto entries = HTMLNamedReferences::entries();
+    auto found = std::lower_bound(entries.begin(), entries.end(), name,
+        [](const HTMLNamedReferences::Entry& entry, std::string_view key) { return entry.name < key; });
+    if (found == entries.end() || found->name != name)
+        return std::nullopt;
+    return found->text;
+}
+
+// The character reference at the start of `text` (which begins with "&"), or nothing when the
+// "&" stands for itself. A name needs its ";", except the legacy ones that browsers also take
+// without it, the longest that starts the name ("&notin" is "¬in").
+std::optional<CharacterReference> characterReference(std::string_view text)
+{
+    if (text.size() > 1 && text[1] == '#')
+        return numericReference(text);
+    // No name is longer than the longest in the table, so the look-ahead is bounded.
+    size_t end = 1;
+    while (end < text.size() && end <= HTMLNamedReferences::longestName
+        && (isASCIILetter(text[end]) || isASCIIDigit(text[end])))
+        ++end;
+    if (end < text.size() && text[end] == ';') {
+        if (auto found = namedReferenceText(text.substr(1, end)))
+            return CharacterReference { std::string(*found), end + 1 };
+    }
+    for (size_t length = std::min(end - 1, HTMLNamedReferences::longestNameWithoutSemicolon); length; --length) {
+        if (auto found = namedReferenceText(text.substr(1, length)))
+            return CharacterReference { std::string(*found), length + 1 };
     }
     return std::nullopt;
 }
@@ -109,12 +132,9 @@ public:
                     continue;
                 }
                 // A soft hyphen only marks where a word may be broken; the layout never breaks there.
-                if (reference->first != 0xad) {
-                    std::string decoded;
-                    appendUTF8(decoded, reference->first);
-                    appendText(decoded);
-                }
-                at += reference->second;
+                if (reference->text != "\u00ad")
+                    appendText(reference->text);
+                at += reference->length;
             } else if (isSpace(c)) {
                 endWord();
                 m_spacePending = true;
@@ -251,7 +271,8 @@ private:
         if (name == "a") {
             endWord();
             // An anchor without an address is no link; it is still counted so its end tag balances.
-            m_links.push_back(hasHref);
+            m_anchors.push_back(hasHref);
+            m_openLinks += hasHref ? 1 : 0;
             return;
         }
         if (name == "td" || name == "th") {
@@ -290,8 +311,10 @@ private:
         }
         if (name == "a") {
             endWord();
-            if (!m_links.empty())
-                m_links.pop_back();
+            if (!m_anchors.empty()) {
+                m_openLinks -= m_anchors.back() ? 1 : 0;
+                m_anchors.pop_back();
+            }
             return;
         }
         if (!isOneOf(name, kBlockElements))
@@ -310,7 +333,7 @@ private:
             m_marker.reset();
     }
 
-    bool isInLink() const { return std::find(m_links.begin(), m_links.end(), true) != m_links.end(); }
+    bool isInLink() const { return m_openLinks > 0; }
 
     // Takes `bytes` from what may still be kept; false once the page's text is full.
     bool spend(size_t bytes)
@@ -370,7 +393,10 @@ private:
     size_t m_kept { 0 };
     int m_boldDepth { 0 };
     int m_headingLevel { 0 };
-    std::vector<bool> m_links;
+    // Whether each open anchor has an address; pages leave many unclosed, so the links among
+    // them are counted rather than searched for at every word.
+    std::vector<bool> m_anchors;
+    size_t m_openLinks { 0 };
     std::vector<ListLevel> m_lists;
     size_t m_listsTooDeep { 0 };
     std::optional<std::string> m_marker;
@@ -433,40 +459,83 @@ double spaceBefore(const WebViewDocument::Block& block, const WebViewDocument::B
     return 10;
 }
 
+// Widths of the texts measured for one layout, so a word that comes back is measured once. The
+// texts come from the page, so they are kept in an ordered map: no crafted set of words can make
+// its look-ups slow.
 class Measure {
 public:
-    double width(const std::string& text, const Font& font)
+    double width(std::string_view text, const Font& font)
     {
         auto& cache = m_widths[font.faceDescription()];
         auto found = cache.find(text);
         if (found != cache.end())
             return found->second;
-        return cache[text] = sizeWithFont(text, font).width;
+        double width = sizeWithFont(std::string(text), font).width;
+        cache.emplace(text, width);
+        return width;
     }
 
 private:
-    std::unordered_map<std::string, std::unordered_map<std::string, double>> m_widths;
+    std::unordered_map<std::string, std::map<std::string, double, std::less<>>> m_widths;
 };
 
-// The byte length of the longest start of `text`, cut between characters, that fits in `room`;
-// at least one character.
-size_t fittingPrefix(const std::string& text, const Font& font, double room, Measure& measure)
+struct Prefix {
+    size_t length { 0 };
+    double width { 0 };
+};
+
+// The longest start of `text`, cut between characters, that fits in `room`, with its width; at
+// least one character. The candidates grow by doubling before they are halved, so what is
+// measured stays within about twice what fits: a long word costs each line what the line holds,
+// not what is left of the word.
+Prefix fittingPrefix(std::string_view text, const Font& font, double room, Measure& measure)
 {
+    // cuts[i] is the byte length of the first i + 1 characters, found only as far as needed.
     std::vector<size_t> cuts;
-    for (size_t at = 1; at <= text.size(); ++at) {
-        if (at == text.size() || (static_cast<unsigned char>(text[at]) & 0xc0) != 0x80)
+    size_t at = 0;
+    auto extendTo = [&](size_t count) {
+        while (cuts.size() < count && at < text.size()) {
+            ++at;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80)
+                ++at;
             cuts.push_back(at);
+        }
+    };
+    auto prefix = [&](size_t index) {
+        return Prefix { cuts[index], measure.width(text.substr(0, cuts[index]), font) };
+    };
+
+    extendTo(1);
+    Prefix fits = prefix(0);
+    if (fits.width > room)
+        return fits;
+    size_t fitsIndex = 0;
+    size_t tooLongIndex = 0;
+    while (true) {
+        size_t index = fitsIndex * 2 + 1;
+        extendTo(index + 1);
+        index = std::min(index, cuts.size() - 1);
+        if (index == fitsIndex)
+            return fits;
+        auto candidate = prefix(index);
+        if (candidate.width > room) {
+            tooLongIndex = index;
+            break;
+        }
+        fits = candidate;
+        fitsIndex = index;
     }
-    size_t low = 0;
-    size_t high = cuts.size() - 1;
-    while (low < high) {
-        size_t middle = (low + high + 1) / 2;
-        if (measure.width(text.substr(0, cuts[middle]), font) <= room)
-            low = middle;
-        else
-            high = middle - 1;
+    while (tooLongIndex - fitsIndex > 1) {
+        size_t middle = fitsIndex + (tooLongIndex - fitsIndex) / 2;
+        auto candidate = prefix(middle);
+        if (candidate.width <= room) {
+            fits = candidate;
+            fitsIndex = middle;
+        } else {
+            tooLongIndex = middle;
+        }
     }
-    return cuts[low];
+    return fits;
 }
 
 } // namespace
@@ -514,21 +583,25 @@ WebViewPageLayout WebViewPageLayout::layout(const WebViewDocument& document, con
                 newLine();
                 space = 0;
             }
-            std::string text = word.text;
+            std::string_view text = word.text;
             // A word longer than a whole line is cut between characters over as many lines as it needs.
-            while (width > right - x && y < area.maxY()) {
-                auto cut = fittingPrefix(text, font, right - x, measure);
-                result.words.push_back(
-                    { text.substr(0, cut), Rect(x, y, measure.width(text.substr(0, cut), font) + 2, lineHeight), font,
-                        color });
-                text.erase(0, cut);
-                newLine();
-                width = text.empty() ? 0 : measure.width(text, font);
+            if (width > right - x) {
+                while (!text.empty() && y < area.maxY()) {
+                    auto cut = fittingPrefix(text, font, right - x, measure);
+                    if (cut.length == text.size()) {
+                        width = cut.width;
+                        break;
+                    }
+                    result.words.push_back({ std::string(text.substr(0, cut.length)),
+                        Rect(x, y, cut.width + 2, lineHeight), font, color });
+                    text.remove_prefix(cut.length);
+                    newLine();
+                }
             }
             if (text.empty() || y >= area.maxY())
                 continue;
             x += space;
-            result.words.push_back({ std::move(text), Rect(x, y, width + 2, lineHeight), font, color });
+            result.words.push_back({ std::string(text), Rect(x, y, width + 2, lineHeight), font, color });
             x += width;
             lineHasWords = true;
         }

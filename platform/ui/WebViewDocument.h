@@ -44,8 +44,9 @@ struct WebViewDocument {
     // Whether text was dropped at `maximumTextLength`.
     bool isTruncated { false };
 
-    // Character references are decoded: the common named ones and any numeric one. Bytes that
-    // are not UTF-8 are read as replacement characters.
+    // Character references are decoded as browsers decode them in text: every named one of HTML
+    // and any numeric one, with "&#128;" to "&#159;" read as windows-1252. Bytes that are not
+    // UTF-8 are read as replacement characters.
     static WebViewDocument fromHTML(std::string_view html);
 
     bool isEmpty() const { return blocks.empty(); }
@@ -54,7 +55,8 @@ struct WebViewDocument {
 };
 
 // The words of a document placed for drawing in an area, from its top; words that would start
-// below the area are left out.
+// below the area are left out. A word too long for a line is cut over lines, each measured for
+// what it holds, so the work grows with the text and not with its square.
 struct WebViewPageLayout {
     struct PlacedWord {
         std::string text;

@@ -1,4 +1,5 @@
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Text.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/URL.h"
 #include "platform/testing/ReferencePicture.h"
@@ -32,6 +33,17 @@ public:
         calls.push_back("fail " + std::to_string(error.code));
     }
 };
+
+struct PageText {
+    const char* html;
+    const char* text;
+};
+
+void expectPageTexts(std::initializer_list<PageText> cases)
+{
+    for (const auto& testCase : cases)
+        EXPECT_EQ(WebViewDocument::fromHTML(testCase.html).plainText(), testCase.text) << testCase.html;
+}
 
 } // namespace
 
@@ -153,19 +165,15 @@ TEST(WebView, DrawsThePageItShowsFromItsTopUnderItsAddress)
 
 TEST(WebView, ReadsThePageTextAndNothingElse)
 {
-    struct Case {
-        const char* html;
-        const char* text;
-    };
-    const Case cases[] = {
+    expectPageTexts({
         // Markup that no page text comes from.
         { "<script>a < b</script><style>p{}</style><!-- <p>hidden</p> -->Shown<template>no</template>", "Shown" },
         { "<title>T</title><SCRIPT type=x>x</script >y", "y" },
         // White space collapses; blocks break lines; an anchor's ">" inside quotes stays in the tag.
         { "  one\n\t two  <p>three</p><div><a href=\"x>y\">four</a>five</div>", "one two\nthree\nfourfive" },
-        // Character references: the common named ones and numeric ones; anything else stays as written.
+        // Character references: named and numeric ones; anything else stays as written.
         { "&lt;&gt;&quot;&apos;&amp;&copy;&#65;&#x42;&#X43; &unknown; & &#; &#xD800; &#0; &#99999999999;",
-            "<>\"'&\u00a9ABC &unknown; & &#; \ufffd \ufffd &#99999999999;" },
+            "<>\"'&\u00a9ABC &unknown; & &#; \ufffd \ufffd \ufffd" },
         { "a&nbsp;b&shy;c", "a\u00a0bc" },
         // Lists carry their markers, ordered ones their numbers; a line break stays in its block.
         { "<ol><li>first<li>second</ol><ul><li>dot</li></ul>x<br>y<br>", "1. first\n2. second\n\u2022 dot\nx\ny" },
@@ -173,9 +181,7 @@ TEST(WebView, ReadsThePageTextAndNothingElse)
         { "</p></ul></a></b>a < b <p unclosed", "a < b" },
         // Bytes that are not UTF-8 are read as replacement characters.
         { "caf\xe9!", "caf\ufffd!" },
-    };
-    for (const auto& testCase : cases)
-        EXPECT_EQ(WebViewDocument::fromHTML(testCase.html).plainText(), testCase.text) << testCase.html;
+    });
 
     auto styled = WebViewDocument::fromHTML("<h3>Title</h3><p>plain <strong>bold</strong> <a href=x>link</a>"
                                             "<a name=anchor>mark</a></p>");
@@ -191,6 +197,74 @@ TEST(WebView, ReadsThePageTextAndNothingElse)
     auto huge = WebViewDocument::fromHTML("<p>" + std::string(WebViewDocument::maximumTextLength, 'x') + "yz</p>");
     EXPECT_TRUE(huge.isTruncated);
     EXPECT_EQ(huge.plainText(), std::string(WebViewDocument::maximumTextLength, 'x'));
+}
+
+TEST(WebView, DecodesCharacterReferencesAsBrowsersDo)
+{
+    expectPageTexts({
+        { "caf&eacute;", "caf\u00e9" },
+        { "&uuml;&rarr;&Omega;&hearts;", "\u00fc\u2192\u03a9\u2665" },
+        // The longest name, and one that stands for two code points.
+        { "&CounterClockwiseContourIntegral;&NotNestedGreaterGreater;", "\u2233\u2aa2\u0338" },
+        // Numeric references to C1 controls are read as windows-1252, except the five it leaves unused.
+        { "&#150;&#128;&#x9F;&#153;", "\u2013\u20ac\u0178\u2122" },
+        { "&#129;&#x8d;", "\u0081\u008d" },
+        // The ";" may be missing after digits and after the legacy names, which match their longest
+        // start; other names need it.
+        { "&#233 &#x41x &eacute &ampx &notin; &notit; &rarr", "\u00e9 Ax \u00e9 &x \u2209 \u00acit; &rarr" },
+        { "&AMP; &amp &Amp; &#X; &x", "& & &Amp; &#X; &x" },
+    });
+}
+
+TEST(WebView, KeepsUnclosedAnchorsBalanced)
+{
+    // Anchors left open stay open until their end tags: an anchor without an address inside a link
+    // still lies in the link, and each end tag closes the latest.
+    std::string html = "<a href=x>one <a>two</a> three</a> four <a name=n>five <a href=y>six";
+    for (int i = 0; i < 1000; ++i)
+        html += "<a href=z>";
+    html += "seven";
+    for (int i = 0; i < 1001; ++i)
+        html += "</a>";
+    html += " eight</a> nine";
+    auto document = WebViewDocument::fromHTML(html);
+    ASSERT_EQ(document.blocks.size(), 1u);
+    std::string links;
+    for (const auto& word : document.blocks[0].words)
+        links += word.text + (word.isLink ? "+ " : "- ");
+    EXPECT_EQ(links, "one+ two+ three+ four- five- six+ seven+ eight- nine- ");
+}
+
+TEST(WebView, CutsAWordLongerThanALineOverLinesThatEachHoldAsMuchAsFits)
+{
+    Rect area { 0, 0, 200, 4000 };
+    for (std::string word :
+        { std::string("ab"), std::string(400, 'w'), std::string(3000, 'i') + "\u00e9\u00e9\u00e9" }) {
+        WebViewDocument document;
+        document.blocks.push_back({});
+        document.blocks[0].words.push_back({ word });
+        auto layout = WebViewPageLayout::layout(document, area);
+        ASSERT_FALSE(layout.words.empty());
+        std::string joined;
+        double previousY = -1;
+        for (size_t i = 0; i < layout.words.size(); ++i) {
+            const auto& placed = layout.words[i];
+            joined += placed.text;
+            EXPECT_GT(placed.frame.origin.y, previousY);
+            previousY = placed.frame.origin.y;
+            EXPECT_LE(placed.frame.maxX() - 2, area.maxX() - 8 + 0.01) << i;
+            // A line that is not the last could not have taken one more character.
+            if (i + 1 < layout.words.size()) {
+                const auto& next = layout.words[i + 1].text;
+                size_t length = 1;
+                while (length < next.size() && (static_cast<unsigned char>(next[length]) & 0xc0) == 0x80)
+                    ++length;
+                auto longer = placed.text + next.substr(0, length);
+                EXPECT_GT(sizeWithFont(longer, placed.font).width, area.width() - 16) << i;
+            }
+        }
+        EXPECT_EQ(joined, word);
+    }
 }
 
 TEST(WebView, RefusesAPageLargerThanItsLimitAndKeepsThePageShown)
@@ -229,7 +303,8 @@ TEST(WebView, RefusesAPageLargerThanItsLimitAndKeepsThePageShown)
     env.runUntilIdle();
     EXPECT_EQ(web->document().plainText(), "Fetched");
     web->loadRequest("http://127.0.0.1:8080/sky.png");
-    transport->respond(transport->lastRequest()->identifier, 200, "<p>not a page</p>", { { "Content-Type", "image/png" } });
+    transport->respond(
+        transport->lastRequest()->identifier, 200, "<p>not a page</p>", { { "Content-Type", "image/png" } });
     env.runUntilIdle();
     EXPECT_TRUE(web->document().isEmpty());
 }
