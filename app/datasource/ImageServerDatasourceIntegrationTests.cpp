@@ -8,6 +8,8 @@
 #include "platform/net/LoopbackServer.h"
 #include "platform/testing/TestEnvironment.h"
 
+#include "tools/sampleservice/SampleStormMapRoutes.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +24,8 @@ TEST(ImageServerDatasourceIntegration, StormPicturesAndTheNewsArriveOverTheNetwo
     std::filesystem::path samples = std::string(NRV_SOURCE_DIR) + "/resources/sample-data";
     platform::LoopbackServer server;
     server.serveFolder(samples / "images", "/images/");
+    // The storm maps are drawn by the sample service at the size their names give.
+    server.setHandler(SampleStormMapRoutes::answerFor);
     std::ifstream newsFile(samples / "tropical-news" / "news.xml");
     std::stringstream news;
     news << newsFile.rdbuf();
