@@ -155,9 +155,11 @@ TEST_F(SampleDataServiceTest, ForecastDaysDayPartsAndSunTimesFollowThePlacesPres
 
         const Value& narratives = root["NarrativeForecasts"];
         ASSERT_GE(narratives.size(), 19u);
-        bool night = hour < 7 || hour >= 19;
+        // Once the day part is over, at 15:00 as in the daily forecasts, the list opens on tonight.
+        bool night = hour < 7 || hour >= 15;
         double first = narratives[0]["validDate"].doubleValue().value_or(0);
-        EXPECT_LE(first, c.now) << "the first part is the one under way";
+        bool tonightAhead = hour >= 15 && hour < 19;
+        EXPECT_LE(first, c.now + (tonightAhead ? 4 * 3600 : 0)) << "the first part is the one under way or tonight";
         EXPECT_GT(first + 12 * 3600, c.now);
         EXPECT_EQ(night ? 19 : 7, local(narratives[0]["validDate"]).hour);
         // Before the morning the night under way is the overnight, so the list never names two tonights.

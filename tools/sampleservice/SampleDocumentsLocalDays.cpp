@@ -80,9 +80,9 @@ namespace {
         if (!written || written->empty())
             return;
         // The list starts with the part under way: before the morning that is the night begun the
-        // evening before.
+        // evening before; once the day part is over (when the daily forecasts drop it too), tonight.
         int hour = days.hour();
-        bool nightUnderWay = hour < kDayStarts || hour >= kNightStarts;
+        bool nightUnderWay = hour < kDayStarts || hour >= kDayPartEnds;
         int firstDay = hour < kDayStarts ? -1 : 0;
         int firstPart = nightUnderWay ? 1 : 0;
         // The written list alternates day and night; it is read from the first entry whose kind is
