@@ -33,6 +33,11 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
             ControlStateDisabled);
     if (!item->title().empty())
         button->setTitleForState(item->title(), ControlStateNormal);
+    bool isBordered = item->itemStyle() != BarButtonItemStyle::Plain && !(glyph && isOnToolbar);
+    // The bordered title look comes before the measuring, so an item with a background picture of
+    // its own is as wide as its title in the bar's face, not in a button's larger one.
+    if (isBordered)
+        applyBarItemTitleLook(*button);
     if (auto attributes = style.titleTextAttributesForState(ControlStateNormal)) {
         if (attributes->font)
             button->titleLabel()->setFont(*attributes->font);
@@ -42,7 +47,7 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
     button->setEnabled(item->isEnabled());
     double width = item->width() > 0 ? item->width() : std::ceil(button->sizeThatFits({}).width) + 16;
     button->setFrame({ 0, 0, std::max(width, 30.0), 30 });
-    if (item->itemStyle() != BarButtonItemStyle::Plain && !(glyph && isOnToolbar)) {
+    if (isBordered) {
         std::optional<Color> tint;
         if (item->itemStyle() == BarButtonItemStyle::Done)
             tint = Color::fromBytes(40, 100, 220);
@@ -96,13 +101,17 @@ std::shared_ptr<Image> makeBarItemShape(Size size, bool pointsLeft, std::optiona
     return context.makeImage();
 }
 
+void applyBarItemTitleLook(Button& button)
+{
+    button.setTitleColorForState(Color::whiteColor(), ControlStateNormal);
+    button.titleLabel()->setFont(Font::boldSystemFontOfSize(12));
+}
+
 void applyBorderedBarItemLook(Button& button, bool pointsLeft, std::optional<Color> tint)
 {
     if (button.backgroundImageForState(ControlStateNormal))
         return;
     button.setBackgroundImageForState(makeBarItemShape(button.bounds().size, pointsLeft, tint), ControlStateNormal);
-    button.setTitleColorForState(Color::whiteColor(), ControlStateNormal);
-    button.titleLabel()->setFont(Font::boldSystemFontOfSize(12));
 }
 
 void drawBarBackground(BitmapContext& context, const Rect& bounds, std::optional<Color> tint)

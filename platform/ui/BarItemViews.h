@@ -23,7 +23,10 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
 // The background of a bordered bar item or of the back button (which points left), made for a
 // size and drawn at scale 2: the bar's tint (or the blue of a done item) in a rounded outline.
 std::shared_ptr<Image> makeBarItemShape(Size, bool pointsLeft, std::optional<Color> tint);
-// Gives a button made for a bar the bordered look in its present frame, unless it has a
+// The title face and colour of a bordered bar item or of the back button. Given before the button
+// is measured, whether or not a background picture is set.
+void applyBarItemTitleLook(Button&);
+// Gives a button made for a bar the bordered background in its present frame, unless it has a
 // background picture already.
 void applyBorderedBarItemLook(Button&, bool pointsLeft, std::optional<Color> tint);
 

@@ -2,6 +2,7 @@
 #include "platform/graphics/PixelBuffer.h"
 #include "platform/testing/ReferencePicture.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -180,10 +181,12 @@ TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
         std::string back;
         std::string title;
         bool hasRightButton;
+        double titleViewWidth = 0;
     } cases[] = {
         { "short title between equal buttons", "", "Units", true },
-        { "wide back button", "Weather Settings", "Alerts", false },
+        { "wide back button", "Saved Places Weather Settings", "Alerts", false },
         { "title wider than the room", "Settings", "Set Weather Background For Every Saved Place", true },
+        { "title view wider than the room", "Settings", "Set Weather Background", true, 230 },
     };
     for (const auto& c : cases) {
         auto bar = std::make_shared<NavigationBar>();
@@ -195,13 +198,21 @@ TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
             top->setLeftBarButtonItem(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::Cancel));
         if (c.hasRightButton)
             top->setRightBarButtonItem(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::Done));
+        std::shared_ptr<View> titleView = bar->titleLabel();
+        if (c.titleViewWidth > 0) {
+            auto label = std::make_shared<Label>(Rect { 0, 0, c.titleViewWidth, 44 });
+            label->setText(c.title);
+            label->setAdjustsFontSizeToFitWidth(true);
+            top->setTitleView(label);
+            titleView = label;
+        }
         items.push_back(top);
         bar->setItems(items);
         bar->layoutIfNeeded();
-        Rect title = bar->titleLabel()->frame();
-        double wanted = bar->titleLabel()->sizeThatFits({}).width;
+        Rect title = titleView->frame();
+        double wanted = c.titleViewWidth > 0 ? c.titleViewWidth : bar->titleLabel()->sizeThatFits({}).width;
         for (auto& view : bar->subviews()) {
-            if (view != bar->titleLabel()) {
+            if (view != titleView) {
                 EXPECT_FALSE(view->frame().intersects(title)) << c.name;
             }
         }
@@ -213,12 +224,47 @@ TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
             // Centred it would run into the back button, so it starts just clear of it.
             EXPECT_GT(title.midX(), 160) << c.name;
             EXPECT_GE(title.width(), wanted) << c.name;
+        } else if (c.titleViewWidth > 0) {
+            // Narrowed to the room; the label shrinks its text to the width it is given.
+            EXPECT_LT(title.width(), wanted) << c.name;
+            EXPECT_EQ(title.height(), 44) << c.name;
         } else {
             // Shortened to the room, where the label ends it with an ellipsis.
             EXPECT_LT(title.width(), wanted) << c.name;
             EXPECT_EQ(bar->titleLabel()->lineBreakMode(), LineBreakMode::TruncateTail) << c.name;
         }
     }
+}
+
+// An application that gives bar items background pictures of its own still gets the bar's title
+// face in them: the buttons are as wide as without the pictures and leave the title its room.
+TEST(NavigationBar, ItemsWithBackgroundPicturesKeepTheBarsTitleFaceAndTheTitleWhole)
+{
+    TestEnvironment env;
+    auto makeBar = [] {
+        auto bar = std::make_shared<NavigationBar>();
+        auto top = std::make_shared<NavigationItem>("Severe Weather");
+        top->setRightBarButtonItem(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::Done));
+        bar->setItems({ std::make_shared<NavigationItem>("Settings"), top });
+        bar->setFrame({ 0, 0, 320, 44 });
+        bar->layoutIfNeeded();
+        return bar;
+    };
+    auto plain = makeBar();
+    auto& style = Appearance::forClassName(BarButtonItem::staticClassName());
+    style.setBackgroundImageForStateBarMetrics(
+        Image::imageWithPixels(PixelBuffer(20, 30)), ControlStateNormal, BarMetrics::Default);
+    style.setBackButtonBackgroundImageForStateBarMetrics(
+        Image::imageWithPixels(PixelBuffer(20, 30)), ControlStateNormal, BarMetrics::Default);
+    auto pictured = makeBar();
+
+    ASSERT_TRUE(pictured->backButton());
+    EXPECT_TRUE(pictured->backButton()->backgroundImageForState(ControlStateNormal));
+    EXPECT_EQ(pictured->backButton()->frame().width(), plain->backButton()->frame().width());
+    EXPECT_EQ(pictured->subviews().back()->frame().width(), plain->subviews().back()->frame().width());
+    EXPECT_EQ(pictured->backButton()->titleLabel()->font().pointSize(), 12);
+    auto title = pictured->titleLabel();
+    EXPECT_GE(title->frame().width(), title->sizeThatFits({}).width);
 }
 
 // Every system item as a bar draws it: its word or its picture, pictures standing without a border

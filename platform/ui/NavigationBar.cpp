@@ -166,6 +166,7 @@ void NavigationBar::rebuildItemViews()
                                  .backButtonBackgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
                 m_backButton->setBackgroundImageForState(image, ControlStateNormal);
             m_backButton->setTitleForState(title.empty() ? std::string("Back") : title, ControlStateNormal);
+            applyBarItemTitleLook(*m_backButton);
             m_backButton->setFrame({ 0, 0, std::max(50.0, m_backButton->sizeThatFits({}).width + 20), 30 });
             applyBorderedBarItemLook(*m_backButton, true, m_tintColor);
             std::weak_ptr<NavigationBar> weakThis = sharedAs<NavigationBar>();
@@ -219,7 +220,9 @@ void NavigationBar::layoutSubviews()
     auto titleX
         = [&](double width) { return std::clamp(area.midX() - width / 2, left, std::max(left, right - width)); };
     if (m_titleView) {
+        // A title view wider than the room between the buttons is narrowed to it.
         auto size = m_titleView->frame().size;
+        size.width = std::min(size.width, room);
         m_titleView->setFrame({ titleX(size.width), midY - size.height / 2, size.width, size.height });
     } else {
         double width = std::min(std::ceil(m_titleLabel->sizeThatFits({}).width), room);

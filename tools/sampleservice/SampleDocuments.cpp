@@ -367,7 +367,10 @@ SampleDocuments::Answer SampleDocuments::searchAnswer(std::string_view text, con
             if (static_cast<int64_t>(results.size()) >= maximum)
                 break;
             auto field = [&](const char* key) { return lowercased(place[key].stringValue().value_or("")); };
-            // Names only: a postal code is found by the place look-up the client tries next.
+            // Names only: a postal code, and the postal-code place (type 4) that shares its city's
+            // name, is found by the place look-up the client tries next.
+            if (place["type"].int64Value() == 4)
+                continue;
             if (field("name").starts_with(wanted) || field("city").starts_with(wanted))
                 results.push_back(place);
         }

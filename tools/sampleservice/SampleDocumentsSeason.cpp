@@ -264,9 +264,12 @@ namespace {
         }
     }
 
+    // The range the part's own speed falls in, as the detail beside it shows that speed.
     std::string windPhrase(int direction, int speed)
     {
-        int from = std::max(5, speed / 5 * 5);
+        if (speed < 5)
+            return "Winds light and variable.";
+        int from = speed / 5 * 5;
         return "Winds " + std::string(compass(direction)) + " at " + std::to_string(from) + " to "
             + std::to_string(from + 10) + " mph.";
     }
