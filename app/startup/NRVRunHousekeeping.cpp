@@ -57,6 +57,16 @@ namespace {
 
 constexpr std::string_view kLoopbackAuthority = "127.0.0.1:";
 
+// The folders of documents kept from run to run: the application's and the core library's
+// downloaded documents (configurations, feeds, the campaign document), the core library's stores
+// and what the person saved. Documents kept by earlier runs name their servers.
+std::vector<std::filesystem::path> foldersOfKeptDocuments()
+{
+    auto library = platform::Sandbox::library();
+    return { library / NRVGenericRemoteService::kPrivateDocumentsFolderName,
+        library / NSFileManagerKZ::kPrivateDocumentsFolderName, platform::Sandbox::documents() };
+}
+
 std::vector<std::filesystem::path> applicationTemporaryFiles()
 {
     auto folder = platform::Sandbox::temporary();
@@ -97,11 +107,10 @@ bool isInterruptedRunFileName(const std::string& name)
 size_t sweepInterruptedWrites()
 {
     auto files = platform::FileManager::defaultManager();
-    auto library = platform::Sandbox::library();
     size_t removed = files->removeTemporaryWriteFilesInFolder(platform::Sandbox::preferences(), false)
-        + files->removeTemporaryWriteFilesInFolder(platform::Sandbox::caches(), false)
-        + files->removeTemporaryWriteFilesInFolder(library / "Private Documents", true)
-        + files->removeTemporaryWriteFilesInFolder(library / "PrivateDocuments", true);
+        + files->removeTemporaryWriteFilesInFolder(platform::Sandbox::caches(), false);
+    for (auto& folder : foldersOfKeptDocuments())
+        removed += files->removeTemporaryWriteFilesInFolder(folder, true);
     // The settings file's temporary name of earlier builds.
     std::error_code error;
     if (std::filesystem::remove(platform::Sandbox::caches() / "com.norvane.settings.plist.tmp", error))
@@ -153,15 +162,6 @@ std::string textWithSampleAuthorities(
 }
 
 namespace {
-
-// Kept by earlier runs and naming their servers: the application's and the core library's
-// downloaded documents (configurations, feeds, the campaign document) and the core library's stores.
-std::vector<std::filesystem::path> foldersOfKeptDocuments()
-{
-    auto library = platform::Sandbox::library();
-    return { library / NRVGenericRemoteService::kPrivateDocumentsFolderName, library / NSFileManagerKZ::kPrivateDocumentsFolderName,
-        platform::Sandbox::documents() };
-}
 
 bool startsWith(const platform::Value::Data& bytes, std::string_view prefix)
 {

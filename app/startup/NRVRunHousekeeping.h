@@ -27,8 +27,9 @@ size_t sweepTemporaryFiles();
 
 // Removes what writes cut off by a kill or a full disk left in the folders of kept files: the
 // temporary files of the writer of kept files in "Library/Preferences", "Library/Caches" (the
-// folder itself), "Library/Private Documents" and "Library/PrivateDocuments", and those of the
-// run's files in the bundle copy "tmp/Norvane.app" (also ".<name>.<process id>" of earlier builds).
+// folder itself) and the folders of kept documents ("Library/Private Documents",
+// "Library/PrivateDocuments" and "Documents"), and those of the run's files in the bundle copy
+// "tmp/Norvane.app" (also ".<name>.<process id>" of earlier builds).
 // Only at start, before anything writes there. Answers how many went.
 size_t sweepInterruptedWrites();
 // Whether a name in the bundle copy is a temporary file of an earlier build's run files.

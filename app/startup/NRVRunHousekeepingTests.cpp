@@ -83,6 +83,8 @@ TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFiles)
         { library / "Private Documents" / "NRVBeaconService" / ".config.xml.Qx81Zz", true },
         { library / "Private Documents" / "NRVBeaconService" / "config.xml", false },
         { library / "PrivateDocuments" / "services" / "KZThrottleService" / ".configuration.js.nrvtmp-000aaa", true },
+        { platform::Sandbox::documents() / ".custombg.png.nrvtmp-Zz9Yy8", true },
+        { platform::Sandbox::documents() / "custombg.png", false },
         { platform::Sandbox::caches() / "com.norvane.settings.plist.tmp", true },
         { platform::Sandbox::caches() / "com.norvane.settings.plist", false },
         { bundle / ".Info.plist.4711", true },

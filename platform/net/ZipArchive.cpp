@@ -1,6 +1,7 @@
 #include "platform/net/ZipArchive.h"
 
 #include "platform/base/Format.h"
+#include "platform/net/ZipEntryRecord.h"
 #include "platform/values/UTF8.h"
 
 #include <algorithm>
@@ -28,6 +29,17 @@ namespace {
         void operator()(void* file) const { unzClose(file); }
     };
     using ArchiveHandle = std::unique_ptr<void, ArchiveCloser>;
+
+    // The library's handle, and the archive's bytes for the entries that are read without it.
+    struct OpenArchive {
+        ArchiveHandle handle;
+        fs::path path;
+        std::ifstream bytes {};
+        uint64_t size { 0 };
+
+        unzFile get() const { return handle.get(); }
+        explicit operator bool() const { return handle != nullptr; }
+    };
 
     ZipError makeError(ZipError::Code code, std::string description, std::string entryName = {})
     {
@@ -110,13 +122,40 @@ namespace {
         fs::path relativePath;
         bool isFolder { false };
         uint64_t declaredSize { 0 };
+        // Set for an entry whose sizes stand only in its directory record's zip64 field, which the
+        // library reads as 0xFFFFFFFF: its data is read through the record.
+        std::optional<ZipEntryRecord> record;
     };
 
+    // The entry's record as read without the library; the archive's bytes are opened on first use.
+    std::optional<ZipError> readCurrentEntryRecord(OpenArchive& archive, EntryInfo& entry)
+    {
+        auto damaged = [&](const std::string& why) {
+            return makeError(
+                ZipError::Code::Damaged, format("The entry %s cannot be read: %s.", entry.name, why), entry.name);
+        };
+        if (!archive.bytes.is_open()) {
+            std::error_code failure;
+            archive.size = fs::file_size(archive.path, failure);
+            if (!failure)
+                archive.bytes.open(archive.path, std::ios::binary);
+            if (failure || !archive.bytes)
+                return damaged("the archive cannot be read again");
+        }
+        std::string why;
+        entry.record = ZipEntryRecord::read(archive.bytes, archive.size, unzGetOffset64(archive.get()), why);
+        if (!entry.record)
+            return damaged(why);
+        entry.declaredSize = entry.record->uncompressedSize;
+        return std::nullopt;
+    }
+
     // Reads and checks the current entry's header; nothing is written yet.
-    std::optional<ZipError> inspectCurrentEntry(unzFile archive, const ZipArchive::Limits& limits, EntryInfo& entry)
+    std::optional<ZipError> inspectCurrentEntry(
+        OpenArchive& archive, const ZipArchive::Limits& limits, EntryInfo& entry)
     {
         unz_file_info64 info {};
-        if (!readCurrentEntryName(archive, info, entry.name))
+        if (!readCurrentEntryName(archive.get(), info, entry.name))
             return makeError(ZipError::Code::Damaged, "An entry header cannot be read.");
         if (info.size_filename >= 4096)
             return makeError(ZipError::Code::UnsafeName, "An entry name is too long.");
@@ -140,28 +179,42 @@ namespace {
         if (info.flag & encryptedFlag)
             return makeError(ZipError::Code::Encrypted, format("The entry %s is encrypted.", entry.name), entry.name);
         entry.declaredSize = info.uncompressed_size;
+        constexpr uint64_t inZip64Field = 0xFFFFFFFF;
+        if (!entry.isFolder && (info.compressed_size == inZip64Field || info.uncompressed_size == inZip64Field)) {
+            if (auto error = readCurrentEntryRecord(archive, entry))
+                return error;
+        }
         if (!entry.isFolder && entry.declaredSize > limits.maximumEntrySize)
             return makeError(ZipError::Code::TooLarge, format("The entry %s is too large.", entry.name), entry.name);
         return std::nullopt;
     }
 
     // Inflates the current entry into `destination`, counting the bytes that really come out.
-    std::optional<ZipError> writeCurrentEntry(unzFile archive, const EntryInfo& entry, const fs::path& destination,
+    std::optional<ZipError> writeCurrentEntry(OpenArchive& archive, const EntryInfo& entry, const fs::path& destination,
         const ZipArchive::Limits& limits, uint64_t& total)
     {
-        if (unzOpenCurrentFile(archive) != UNZ_OK)
+        std::optional<ZipEntryDataReader> recordReader;
+        if (entry.record)
+            recordReader.emplace(archive.bytes, *entry.record);
+        else if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
             return makeError(ZipError::Code::Damaged, format("The entry %s cannot be opened.", entry.name), entry.name);
+        auto readSome = [&](char* buffer, unsigned capacity) {
+            return recordReader ? recordReader->read(buffer, capacity)
+                                : unzReadCurrentFile(archive.get(), buffer, capacity);
+        };
+        // The library checks the checksum when the entry is closed; the record's reader before its end.
+        auto close = [&] { return recordReader || unzCloseCurrentFile(archive.get()) == UNZ_OK; };
         std::ofstream output(destination, std::ios::binary | std::ios::trunc);
         if (!output) {
-            unzCloseCurrentFile(archive);
+            close();
             return makeError(ZipError::Code::CannotWrite, format("Cannot write %s.", destination.string()), entry.name);
         }
         std::vector<char> buffer(readChunkSize);
         uint64_t written = 0;
         while (true) {
-            int count = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
+            int count = readSome(buffer.data(), static_cast<unsigned>(buffer.size()));
             if (count < 0) {
-                unzCloseCurrentFile(archive);
+                close();
                 return makeError(ZipError::Code::Damaged, format("The entry %s is damaged.", entry.name), entry.name);
             }
             if (count == 0)
@@ -169,19 +222,19 @@ namespace {
             written += static_cast<uint64_t>(count);
             total += static_cast<uint64_t>(count);
             if (written > limits.maximumEntrySize || total > limits.maximumTotalSize) {
-                unzCloseCurrentFile(archive);
+                close();
                 return makeError(
                     ZipError::Code::TooLarge, format("The entry %s is too large.", entry.name), entry.name);
             }
             output.write(buffer.data(), count);
             if (!output) {
-                unzCloseCurrentFile(archive);
+                close();
                 return makeError(
                     ZipError::Code::CannotWrite, format("Cannot write %s.", destination.string()), entry.name);
             }
         }
         output.close();
-        if (unzCloseCurrentFile(archive) != UNZ_OK)
+        if (!close())
             return makeError(
                 ZipError::Code::Damaged, format("The entry %s fails its checksum.", entry.name), entry.name);
         if (!output)
@@ -189,18 +242,21 @@ namespace {
         return std::nullopt;
     }
 
-    ArchiveHandle openArchive(const fs::path& path) { return ArchiveHandle(unzOpen64(path.c_str())); }
+    OpenArchive openArchive(const fs::path& path)
+    {
+        return OpenArchive { ArchiveHandle(unzOpen64(path.c_str())), path };
+    }
 
     // Walks every entry: the header checks first, then `visit` for each entry that passed.
     template <typename Visit>
-    std::optional<ZipError> forEachEntry(unzFile archive, const ZipArchive::Limits& limits, Visit&& visit)
+    std::optional<ZipError> forEachEntry(OpenArchive& archive, const ZipArchive::Limits& limits, Visit&& visit)
     {
         unz_global_info64 global {};
-        if (unzGetGlobalInfo64(archive, &global) != UNZ_OK)
+        if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK)
             return makeError(ZipError::Code::CannotOpen, "The archive's directory cannot be read.");
         if (global.number_entry > limits.maximumEntryCount)
             return makeError(ZipError::Code::TooLarge, "The archive holds too many entries.");
-        int status = unzGoToFirstFile(archive);
+        int status = unzGoToFirstFile(archive.get());
         for (uint64_t index = 0; index < global.number_entry; ++index) {
             if (status != UNZ_OK)
                 return makeError(ZipError::Code::Damaged, "The archive's directory is damaged.");
@@ -209,7 +265,7 @@ namespace {
                 return error;
             if (auto error = visit(entry))
                 return error;
-            status = unzGoToNextFile(archive);
+            status = unzGoToNextFile(archive.get());
         }
         return std::nullopt;
     }
@@ -264,7 +320,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         return makeError(ZipError::Code::CannotOpen, format("%s is no readable zip archive.", archivePath.string()));
 
     // Every header is checked before a single byte is written.
-    if (auto error = forEachEntry(archive.get(), limits, [](const EntryInfo&) { return std::optional<ZipError>(); }))
+    if (auto error = forEachEntry(archive, limits, [](const EntryInfo&) { return std::optional<ZipError>(); }))
         return error;
 
     std::error_code failure;
@@ -284,7 +340,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
 
     uint64_t total = 0;
     std::vector<EntryInfo> files;
-    auto error = forEachEntry(archive.get(), limits, [&](const EntryInfo& entry) -> std::optional<ZipError> {
+    auto error = forEachEntry(archive, limits, [&](const EntryInfo& entry) -> std::optional<ZipError> {
         std::error_code failure;
         auto target = staging / entry.relativePath;
         if (entry.isFolder) {
@@ -292,7 +348,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         } else {
             fs::create_directories(target.parent_path(), failure);
             if (!failure) {
-                if (auto error = writeCurrentEntry(archive.get(), entry, target, limits, total))
+                if (auto error = writeCurrentEntry(archive, entry, target, limits, total))
                     return error;
                 // A name that comes again replaces the earlier entry, as it did in the staging folder.
                 std::erase_if(
@@ -361,7 +417,7 @@ std::optional<ZipError> ZipArchive::extractEntryToFile(
     if (!isFound)
         return makeError(ZipError::Code::MissingEntry, format("The archive holds no entry %s.", name), name);
     EntryInfo entry;
-    if (auto error = inspectCurrentEntry(archive.get(), limits, entry))
+    if (auto error = inspectCurrentEntry(archive, limits, entry))
         return error;
     if (entry.isFolder)
         return makeError(ZipError::Code::MissingEntry, format("The entry %s is a folder.", name), name);
@@ -371,7 +427,7 @@ std::optional<ZipError> ZipArchive::extractEntryToFile(
         fs::create_directories(destination.parent_path(), failure);
     auto temporary = uniqueSibling(fs::absolute(destination), ".part");
     uint64_t total = 0;
-    if (auto error = writeCurrentEntry(archive.get(), entry, temporary, limits, total)) {
+    if (auto error = writeCurrentEntry(archive, entry, temporary, limits, total)) {
         removeQuietly(temporary);
         return error;
     }
