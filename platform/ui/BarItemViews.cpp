@@ -20,8 +20,6 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
         return item->customView();
     auto button = std::make_shared<Button>();
     auto style = item->resolvedStyle();
-    if (auto background = style.backgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
-        button->setBackgroundImageForState(background, ControlStateNormal);
     std::shared_ptr<Image> glyph;
     if (!item->image() && item->title().empty() && item->systemItem())
         glyph = makeSystemItemGlyph(*item->systemItem(), Color::whiteColor());
@@ -45,8 +43,12 @@ std::shared_ptr<View> makeViewForBarButtonItem(const std::shared_ptr<BarButtonIt
             button->setTitleColorForState(*attributes->textColor, ControlStateNormal);
     }
     button->setEnabled(item->isEnabled());
+    // As wide as its title or picture; a background picture is stretched to that width, whatever
+    // the width it was drawn at.
     double width = item->width() > 0 ? item->width() : std::ceil(button->sizeThatFits({}).width) + 16;
     button->setFrame({ 0, 0, std::max(width, 30.0), 30 });
+    if (auto background = style.backgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
+        button->setBackgroundImageForState(background, ControlStateNormal);
     if (isBordered) {
         std::optional<Color> tint;
         if (item->itemStyle() == BarButtonItemStyle::Done)

@@ -101,13 +101,11 @@ TEST(Toolbar, AnImageForAnyPositionServesEveryPositionWithoutOneOfItsOwn)
     EXPECT_GT(toolbar->subviews()[0]->frame().x(), 200);
 }
 
-// Five items each as wide as a 60-point background picture need more than a phone's width: they
+// Five items of 76 points each need more than a phone's width: they
 // share it rather than run past the bar's edge, and a wider bar gives them their widths back.
 TEST(Toolbar, ItemsTooWideForTheBarShareItsWidth)
 {
     TestEnvironment env;
-    BarButtonItem::appearance().setBackgroundImageForStateBarMetrics(
-        Image::imageWithPixels(PixelBuffer(60, 30)), ControlStateNormal, BarMetrics::Default);
     auto toolbar = std::make_shared<Toolbar>(Rect { 0, 0, 320, Toolbar::kHeight });
     std::vector<std::shared_ptr<BarButtonItem>> items;
     for (auto system : { BarButtonSystemItem::Rewind, BarButtonSystemItem::Play, BarButtonSystemItem::Refresh,
@@ -115,6 +113,7 @@ TEST(Toolbar, ItemsTooWideForTheBarShareItsWidth)
         if (!items.empty())
             items.push_back(BarButtonItem::createWithBarButtonSystemItem(BarButtonSystemItem::FlexibleSpace));
         items.push_back(BarButtonItem::createWithBarButtonSystemItem(system));
+        items.back()->setWidth(76);
     }
     toolbar->setItems(items);
     ASSERT_EQ(toolbar->subviews().size(), 5u);
@@ -128,14 +127,14 @@ TEST(Toolbar, ItemsTooWideForTheBarShareItsWidth)
         return right <= barWidth;
     };
     EXPECT_TRUE(widthsFit(320));
-    EXPECT_LT(toolbar->subviews()[0]->frame().width(), 60);
+    EXPECT_LT(toolbar->subviews()[0]->frame().width(), 76);
 
     toolbar->setFrame({ 0, 0, 640, Toolbar::kHeight });
     toolbar->layoutSubviews();
     EXPECT_TRUE(widthsFit(640));
     for (auto& view : toolbar->subviews())
         natural = std::max(natural, view->frame().width());
-    EXPECT_GE(natural, 60);
+    EXPECT_EQ(natural, 76);
     EXPECT_DOUBLE_EQ(toolbar->subviews()[0]->frame().width(), toolbar->subviews()[3]->frame().width());
 }
 
@@ -187,6 +186,7 @@ TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
         { "wide back button", "Saved Places Weather Settings", "Alerts", false },
         { "title wider than the room", "Settings", "Set Weather Background For Every Saved Place", true },
         { "title view wider than the room", "Settings", "Set Weather Background", true, 230 },
+        { "title a little wider than the room", "Settings", "Severe Weather Alerts", true },
     };
     for (const auto& c : cases) {
         auto bar = std::make_shared<NavigationBar>();
@@ -224,6 +224,14 @@ TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
             // Centred it would run into the back button, so it starts just clear of it.
             EXPECT_GT(title.midX(), 160) << c.name;
             EXPECT_GE(title.width(), wanted) << c.name;
+        } else if (c.title == "Severe Weather Alerts") {
+            // Set smaller rather than cut.
+            auto font = bar->titleLabel()->effectiveStyle().font;
+            EXPECT_LT(font.pointSize(), 20) << c.name;
+            Label shrunk;
+            shrunk.setFont(font);
+            shrunk.setText(c.title);
+            EXPECT_LE(shrunk.sizeThatFits({}).width, title.width()) << c.name;
         } else if (c.titleViewWidth > 0) {
             // Narrowed to the room; the label shrinks its text to the width it is given.
             EXPECT_LT(title.width(), wanted) << c.name;
@@ -236,8 +244,9 @@ TEST(NavigationBar, TheTitleIsCentredMovedOrShortenedButNeverCoversAButton)
     }
 }
 
-// An application that gives bar items background pictures of its own still gets the bar's title
-// face in them: the buttons are as wide as without the pictures and leave the title its room.
+// An application that gives bar items background pictures of its own (wider than the titles) still
+// gets the bar's title face in them: the buttons are as wide as without the pictures, which stretch
+// to them, and leave the title its room.
 TEST(NavigationBar, ItemsWithBackgroundPicturesKeepTheBarsTitleFaceAndTheTitleWhole)
 {
     TestEnvironment env;
@@ -253,9 +262,9 @@ TEST(NavigationBar, ItemsWithBackgroundPicturesKeepTheBarsTitleFaceAndTheTitleWh
     auto plain = makeBar();
     auto& style = Appearance::forClassName(BarButtonItem::staticClassName());
     style.setBackgroundImageForStateBarMetrics(
-        Image::imageWithPixels(PixelBuffer(20, 30)), ControlStateNormal, BarMetrics::Default);
+        Image::imageWithPixels(PixelBuffer(150, 30)), ControlStateNormal, BarMetrics::Default);
     style.setBackButtonBackgroundImageForStateBarMetrics(
-        Image::imageWithPixels(PixelBuffer(20, 30)), ControlStateNormal, BarMetrics::Default);
+        Image::imageWithPixels(PixelBuffer(150, 30)), ControlStateNormal, BarMetrics::Default);
     auto pictured = makeBar();
 
     ASSERT_TRUE(pictured->backButton());

@@ -42,6 +42,9 @@ void NavigationBar::setUp()
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setBackgroundColor(Color::clearColor());
     m_titleLabel->setLineBreakMode(LineBreakMode::TruncateTail);
+    // A title a little wider than the room between the buttons is set smaller before it is cut.
+    m_titleLabel->setAdjustsFontSizeToFitWidth(true);
+    m_titleLabel->setMinimumScaleFactor(0.7);
     m_promptLabel = std::make_shared<Label>();
     m_promptLabel->setFont(Font::systemFontOfSize(11));
     m_promptLabel->setTextColor(Color::whiteColor());
@@ -162,12 +165,12 @@ void NavigationBar::rebuildItemViews()
             auto backBarItem = back->backBarButtonItem();
             std::string title = backBarItem ? backBarItem->title() : back->title();
             m_backButton = std::make_shared<Button>();
-            if (auto image = Appearance::resolve(BarButtonItem::staticClassName(), {})
-                                 .backButtonBackgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
-                m_backButton->setBackgroundImageForState(image, ControlStateNormal);
             m_backButton->setTitleForState(title.empty() ? std::string("Back") : title, ControlStateNormal);
             applyBarItemTitleLook(*m_backButton);
             m_backButton->setFrame({ 0, 0, std::max(50.0, m_backButton->sizeThatFits({}).width + 20), 30 });
+            if (auto image = Appearance::resolve(BarButtonItem::staticClassName(), {})
+                                 .backButtonBackgroundImageForStateBarMetrics(ControlStateNormal, BarMetrics::Default))
+                m_backButton->setBackgroundImageForState(image, ControlStateNormal);
             applyBorderedBarItemLook(*m_backButton, true, m_tintColor);
             std::weak_ptr<NavigationBar> weakThis = sharedAs<NavigationBar>();
             m_backButton->addTargetActionForControlEvents(
