@@ -358,23 +358,24 @@ fi
 say ""
 say "== d. VMAP keys colliding under std::hash against ordinary keys (instructions of readAndBuildTimeline)"
 ok=1
+declare -A counts
 for kind in OrdinaryKeys KeysCollidingUnderTheStandardHash; do
     for keys in 7000 70000; do
         name=keys-$kind-$keys
         if failed "$name"; then ok=0; continue; fi
-        eval "k_${kind}_$keys=\$(instructions \"\$work/\$name/callgrind.out\")"
+        counts[$kind-$keys]=$(instructions "$work/$name/callgrind.out")
     done
 done
 if [ $ok = 1 ]; then
     for kind in OrdinaryKeys KeysCollidingUnderTheStandardHash; do
-        small=$(eval echo "\$k_${kind}_7000") large=$(eval echo "\$k_${kind}_70000")
+        small=${counts[$kind-7000]} large=${counts[$kind-70000]}
         step=$(calc "$large / $small")
-        say "   $(printf '%-36s' "$kind") 7000: $(calc "$small / 1e6") M   70000: $(calc "$large / 1e6") M   step $step x   goal <= 12x: $(verdict "$step" 12)"
+        say "   $(printf '%-36s' "$kind") 7000: $(calc "$small / 1e6") M   70000: $(calc "$large / 1e6") M   step ${step}x   goal <= 12x: $(verdict "$step" 12)"
         label=ordinary
         [ "$kind" = OrdinaryKeys ] || label=colliding
         row "d. VMAP $label keys 7k->70k" "$(calc "$small / 1e6") -> $(calc "$large / 1e6") M" "<= 12x" "${step}x $(verdict "$step" 12)"
     done
-    say "   colliding / ordinary at 70000: $(calc "$k_KeysCollidingUnderTheStandardHash_70000 / $k_OrdinaryKeys_70000")x"
+    say "   colliding / ordinary at 70000: $(calc "${counts[KeysCollidingUnderTheStandardHash-70000]} / ${counts[OrdinaryKeys-70000]}")x"
     for kind in OrdinaryKeys KeysCollidingUnderTheStandardHash; do
         commands "keys-$kind-7000"
         commands "keys-$kind-70000"
@@ -401,29 +402,37 @@ say "== e. The VMAP pod of 1k, 10k and 100k ads: time, page faults and instructi
 json=$work/pod-time/result.json
 if ! failed pod-time && [ -n "$(jsonvalue "$json" VMAPPodOfAds/100000_median real_time)" ]; then
     say "   $(printf '%8s %12s %14s %16s %18s %14s %14s' ads 'time ms' 'faults/round' 'faults/ad' 'later faults/ad' 'instructions' 'one round:')"
+    declare -A ms faults later count perfFaults
     for ads in 1000 10000 100000; do
-        t=$(jsonvalue "$json" "VMAPPodOfAds/${ads}_median" real_time)
-        f=$(jsonvalue "$json" "VMAPPodOfAds/${ads}_median" page_faults)
-        l=$(jsonvalue "$json" "VMAPPodOfAds/${ads}_median" later_page_faults)
-        i=$(failed "pod-count-$ads" || instructions "$work/pod-count-$ads/callgrind.out")
-        pf=$(awk -F, '$3 == "page-faults" { print $1 }' "$work/pod-perf-$ads/perf.csv" 2>/dev/null)
-        tc=$(awk -F, '$3 == "task-clock" { print $1 }' "$work/pod-perf-$ads/perf.csv" 2>/dev/null)
-        eval "t_$ads=\$t f_$ads=\$f l_$ads=\${l:-0} i_$ads=\$i pf_$ads=\$pf tc_$ads=\$tc"
-        say "   $(printf '%8s %12s %14s %16s %18s %13sM %7s faults %6s ms' "$ads" "$(calc "$t")" "$(calc "$f" %.0f)" \
-            "$(calc "$f / $ads" %.4f)" "$(calc "${l:-0} / $ads" %.4f)" "$(calc "${i:-0} / 1e6" %.1f)" "${pf:-?}" \
-            "$(calc "${tc:-0}" %.0f)")"
+        ms[$ads]=$(jsonvalue "$json" "VMAPPodOfAds/${ads}_median" real_time)
+        faults[$ads]=$(jsonvalue "$json" "VMAPPodOfAds/${ads}_median" page_faults)
+        value=$(jsonvalue "$json" "VMAPPodOfAds/${ads}_median" later_page_faults)
+        later[$ads]=${value:-0}
+        value=$(failed "pod-count-$ads" || instructions "$work/pod-count-$ads/callgrind.out")
+        count[$ads]=${value:-0}
+        value=$(awk -F, '$3 == "page-faults" { print $1 }' "$work/pod-perf-$ads/perf.csv" 2>/dev/null)
+        perfFaults[$ads]=${value:-0}
+        clock=$(awk -F, '$3 == "task-clock" { print $1 }' "$work/pod-perf-$ads/perf.csv" 2>/dev/null)
+        say "   $(printf '%8s %12s %14s %16s %18s %13sM %7s faults %6s ms' "$ads" "$(calc "${ms[$ads]}")" \
+            "$(calc "${faults[$ads]}" %.0f)" "$(calc "${faults[$ads]} / $ads" %.4f)" "$(calc "${later[$ads]} / $ads" %.4f)" \
+            "$(calc "${count[$ads]} / 1e6" %.1f)" "${perfFaults[$ads]}" "$(calc "${clock:-0}" %.0f)")"
     done
     say "   (time and faults per round: the median of 3 repetitions; later faults: the rounds after the"
     say "    first; one round: perf stat around a process that reads one pod, document made included)"
-    say "   10k -> 100k: instructions $(calc "$i_100000 / $i_10000")x, time $(calc "$t_100000 / $t_10000")x," \
-        "faults per round $(calc "$f_10000" %.0f) -> $(calc "$f_100000" %.0f), in later rounds $(calc "$l_10000" %.1f) -> $(calc "$l_100000" %.1f)," \
-        "one-round process faults $(calc "$pf_100000 / $pf_10000")x"
+    say "   10k -> 100k: instructions $(calc "${count[100000]} / ${count[10000]}")x," \
+        "time $(calc "${ms[100000]} / ${ms[10000]}")x," \
+        "faults per round $(calc "${faults[10000]}" %.0f) -> $(calc "${faults[100000]}" %.0f)," \
+        "in later rounds $(calc "${later[10000]}" %.1f) -> $(calc "${later[100000]}" %.1f)," \
+        "one-round process faults $(calc "${perfFaults[100000]} / ${perfFaults[10000]}")x"
     commands pod-time
     for ads in 1000 10000 100000; do commands "pod-perf-$ads"; done
     for ads in 1000 10000 100000; do commands "pod-count-$ads"; done
-    row "e. VMAP pod 10k->100k instructions" "$(calc "$i_10000 / 1e6" %.0f) -> $(calc "$i_100000 / 1e6" %.0f) M" "" "$(calc "$i_100000 / $i_10000")x"
-    row "e. VMAP pod 10k->100k time" "$(calc "$t_10000") -> $(calc "$t_100000") ms" "" "$(calc "$t_100000 / $t_10000")x"
-    row "e. VMAP pod 10k->100k faults/round" "$(calc "$f_10000" %.0f) -> $(calc "$f_100000" %.0f)" "" "later rounds $(calc "$l_10000" %.0f) -> $(calc "$l_100000" %.0f)"
+    row "e. VMAP pod 10k->100k instructions" "$(calc "${count[10000]} / 1e6" %.0f) -> $(calc "${count[100000]} / 1e6" %.0f) M" \
+        "" "$(calc "${count[100000]} / ${count[10000]}")x"
+    row "e. VMAP pod 10k->100k time" "$(calc "${ms[10000]}") -> $(calc "${ms[100000]}") ms" "" \
+        "$(calc "${ms[100000]} / ${ms[10000]}")x"
+    row "e. VMAP pod 10k->100k faults/round" "$(calc "${faults[10000]}" %.0f) -> $(calc "${faults[100000]}" %.0f)" "" \
+        "later rounds $(calc "${later[10000]}" %.0f) -> $(calc "${later[100000]}" %.0f)"
 else
     missing pod-time "e. VMAP pod"
 fi
