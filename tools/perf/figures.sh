@@ -205,6 +205,27 @@ if ! failed launch && "$parts" "$work/launch/callgrind.out" 1 >"$work/launch/par
     say "   first draw / redraw = $(calc "$first / $redraw")x"
     say "   (each figure from the last of the benchmark's 5 launches, whose first may also pay for what a"
     say "    process does once; all parts: $p)"
+    # Whether the warm home that the benchmark's first launch filled held the sponsored background's
+    # picture: whether it did depends on whether its download ended before that launch did, and a
+    # launch that finds it checks it whole, which is most of such a launch.
+    last=
+    for file in "$work/launch/callgrind.out".*-01; do
+        grep -qx 'desc: Trigger: Client Request: launch x1' "$file" || continue
+        number=${file##*.}
+        number=${number%-01}
+        if [ -z "$last" ] || [ "$number" -gt "${last##*:}" ]; then last=$file:$number; fi
+    done
+    checked=$(callgrind_annotate --inclusive=yes --threshold=100 "${last%:*}" 2>/dev/null \
+        | awk '/KZSponsoredBackgroundDatabase::storedImageIsWhole\(/ { n = $1; gsub(/,/, "", n); print n; exit }')
+    if [ -n "$checked" ] && [ "$checked" -gt 1000000 ]; then
+        say "   The warm home held the sponsored background's picture: $(calc "$checked / 1e6") M of the launch check it"
+        say "   whole (KZSponsoredBackgroundDatabase::storedImageIsWhole), as after a whole run of norvane."
+        row "a. launch: sponsored picture checked whole" "$(calc "$checked / 1e6") M of it" "" "home with picture"
+    else
+        say "   The warm home held no sponsored background picture (its download had not ended when the launch"
+        say "   that filled the home ended), so the launch checks none; after a whole run of norvane it would."
+        row "a. launch: sponsored picture checked whole" "none" "" "home WITHOUT picture"
+    fi
     commands launch
     say "   $ $(quoted "$parts" "$work/launch/callgrind.out" 1)"
     row "a. redraw (main thread)" "$(calc "$redraw") M" "<= 20 M" "$(verdict "$redraw" 20)"
