@@ -205,9 +205,10 @@ if ! failed launch && "$parts" "$work/launch/callgrind.out" 1 >"$work/launch/par
     say "   first draw / redraw = $(calc "$first / $redraw")x"
     say "   (each figure from the last of the benchmark's 5 launches, whose first may also pay for what a"
     say "    process does once; all parts: $p)"
-    # Whether the warm home that the benchmark's first launch filled held the sponsored background's
-    # picture: whether it did depends on whether its download ended before that launch did, and a
-    # launch that finds it checks it whole, which is most of such a launch.
+    # What a launch decodes depends on which pictures its warm home holds and which arrive during it:
+    # the home is filled by one launch that ends once the page shows, and the pictures come over
+    # loopback in real time while the benchmark's clock is virtual, so under callgrind a download may
+    # or may not end in time. A stored sponsored background is checked whole at each launch.
     last=
     for file in "$work/launch/callgrind.out".*-01; do
         grep -qx 'desc: Trigger: Client Request: launch x1' "$file" || continue
@@ -215,17 +216,15 @@ if ! failed launch && "$parts" "$work/launch/callgrind.out" 1 >"$work/launch/par
         number=${number%-01}
         if [ -z "$last" ] || [ "$number" -gt "${last##*:}" ]; then last=$file:$number; fi
     done
-    checked=$(callgrind_annotate --inclusive=yes --threshold=100 "${last%:*}" 2>/dev/null \
-        | awk '/KZSponsoredBackgroundDatabase::storedImageIsWhole\(/ { n = $1; gsub(/,/, "", n); print n; exit }')
-    if [ -n "$checked" ] && [ "$checked" -gt 1000000 ]; then
-        say "   The warm home held the sponsored background's picture: $(calc "$checked / 1e6") M of the launch check it"
-        say "   whole (KZSponsoredBackgroundDatabase::storedImageIsWhole), as after a whole run of norvane."
-        row "a. launch: sponsored picture checked whole" "$(calc "$checked / 1e6") M of it" "" "home with picture"
-    else
-        say "   The warm home held no sponsored background picture (its download had not ended when the launch"
-        say "   that filled the home ended), so the launch checks none; after a whole run of norvane it would."
-        row "a. launch: sponsored picture checked whole" "none" "" "home WITHOUT picture"
-    fi
+    callgrind_annotate --inclusive=yes --threshold=100 "${last%:*}" >"$work/launch/last-launch.txt" 2>/dev/null
+    inclusive() { awk -v f="$1" 'index($0, f) { n = $1; gsub(/,/, "", n); print n + 0; exit }' "$work/launch/last-launch.txt"; }
+    decoded=$(inclusive 'platform::decodeImage(')
+    checked=$(inclusive 'KZSponsoredBackgroundDatabase::storedImageIsWhole(')
+    say "   pictures decoded in that launch: $(calc "${decoded:-0} / 1e6") M (platform::decodeImage), of which"
+    say "   $(calc "${checked:-0} / 1e6") M check a stored sponsored background whole (storedImageIsWhole)."
+    say "   Which pictures a launch finds stored or receives in time varies from run to run (launches of"
+    say "   38, 52 and 177 M have been counted): compare launches only with like decoding."
+    row "a. launch: pictures decoded in it" "$(calc "${decoded:-0} / 1e6") M" "" "stored sponsored check $(calc "${checked:-0} / 1e6") M"
     commands launch
     say "   $ $(quoted "$parts" "$work/launch/callgrind.out" 1)"
     row "a. redraw (main thread)" "$(calc "$redraw") M" "<= 20 M" "$(verdict "$redraw" 20)"
