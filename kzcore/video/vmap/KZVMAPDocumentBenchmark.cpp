@@ -29,6 +29,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -147,12 +148,28 @@ std::vector<std::string> keysCollidingUnderTheStandardHash(size_t count)
     return keys;
 }
 
-// Reads the document and builds its timeline, as the player does when the document arrives.
+// The page faults this process has taken so far that the kernel served without reading a file: the
+// first touch of memory the process had not used before, or had given back.
+double minorPageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// Reads the document and builds its timeline, as the player does when the document arrives. Beside
+// the time, the page faults of a round: a large document whose memory is mapped afresh each round
+// pays for it in time on a loaded machine, which the instruction counts do not show.
 void readAndBuildTimeline(benchmark::State& state, const std::string& document)
 {
     // The dropped-tracking lines of every round would fill the output.
     auto previous = platform::setLogSink([](std::string_view) { });
+    double faultsBefore = minorPageFaults();
+    double faultsAfterFirstRound = 0;
+    int64_t rounds = 0;
     for (auto _ : state) {
+        if (++rounds == 2)
+            faultsAfterFirstRound = minorPageFaults();
         auto parser = std::make_shared<KZVMAPParser>();
         parser->readDocument(document);
         if (!parser->vmapDocument()) {
@@ -163,8 +180,15 @@ void readAndBuildTimeline(benchmark::State& state, const std::string& document)
             parser->vmapDocument(), {}, {}, nullptr);
         benchmark::DoNotOptimize(observer->notifications().size());
     }
+    double faults = minorPageFaults() - faultsBefore;
+    double laterFaults = minorPageFaults() - faultsAfterFirstRound;
     platform::setLogSink(std::move(previous));
     state.counters["bytes"] = static_cast<double>(document.size());
+    state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    // The first round also maps the memory the process never had before; the later ones show what
+    // each new document costs a process that has read one already.
+    if (rounds > 1)
+        state.counters["later_page_faults"] = laterFaults / static_cast<double>(rounds - 1);
 }
 
 // The baseline: the same bytes through the XML reader with a delegate that keeps nothing.

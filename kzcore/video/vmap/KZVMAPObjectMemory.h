@@ -38,9 +38,12 @@ private:
     static constexpr size_t kCacheLine = 64;
     static constexpr size_t kPrefetchDistance = 2048;
     // Blocks double from the first size up to the largest, so a small document takes little memory
-    // and a large one neither many blocks nor blocks so large that each read maps fresh pages.
+    // and a large one not many blocks. The largest stays at a quarter of a megabyte: with blocks of a
+    // megabyte, the heap gave the memory of a pod of 100k ads back to the system when the pod went and
+    // took it afresh for the next one, some ten thousand page faults a document where a pod of 10k ads
+    // took none; with the smaller blocks the next pod reuses the pages.
     static constexpr size_t kFirstBlock = 4 * 1024;
-    static constexpr size_t kLargestBlock = 1024 * 1024;
+    static constexpr size_t kLargestBlock = 256 * 1024;
 
     static uintptr_t alignedUp(uintptr_t address, size_t alignment)
     {
