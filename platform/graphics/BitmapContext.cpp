@@ -68,6 +68,29 @@ namespace {
 
 } // namespace
 
+PixelBuffer resamplePixels(const PixelBuffer& pixels, int width, int height)
+{
+    if (pixels.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    // The source covers every target pixel (its edges are padded outwards), so the target is
+    // written whole and need not be cleared first; the library writes into its words directly.
+    auto resampled = PixelBuffer::uninitialized(width, height);
+    cairo_surface_t* source = surfaceForPixels(pixels);
+    cairo_surface_t* target = surfaceForPixels(resampled);
+    cairo_t* cr = cairoLibrary().cairo_create(target);
+    cairoLibrary().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairoLibrary().cairo_scale(cr, double(width) / pixels.width, double(height) / pixels.height);
+    cairoLibrary().cairo_set_source_surface(cr, source, 0, 0);
+    cairoLibrary().cairo_pattern_set_extend(cairoLibrary().cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairoLibrary().cairo_pattern_set_filter(cairoLibrary().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairoLibrary().cairo_paint(cr);
+    cairoLibrary().cairo_destroy(cr);
+    cairoLibrary().cairo_surface_flush(target);
+    cairoLibrary().cairo_surface_destroy(target);
+    cairoLibrary().cairo_surface_destroy(source);
+    return resampled;
+}
+
 struct BitmapContext::Impl {
     std::vector<Surface> surfaces;
     pango::GObjectPtr<PangoContext> textContext;

@@ -439,9 +439,30 @@ namespace {
         }
     }
 
-    // Decodes into `output`; with `header` given, reads only the markers up to the frame header
-    // into it and stops before the scans, which hold the pixels.
-    bool decodeJPEGInto(const uint8_t* data, size_t size, PixelBuffer* output, ImageHeader* header = nullptr)
+    // The words of the pixel layout, 0xAARRGGBB, as the bytes libjpeg writes in a pixel's order.
+    constexpr J_COLOR_SPACE kPixelWordColorSpace
+        = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+    // The eighths (1 to 8) at which libjpeg's scaled DCT gives the smallest picture that still
+    // covers `minimumWidth` x `minimumHeight`; with no minimum, or one the picture does not cover
+    // at its size, it is read whole.
+    unsigned jpegScaleEighths(unsigned width, unsigned height, int minimumWidth, int minimumHeight)
+    {
+        if (minimumWidth <= 0 || minimumHeight <= 0)
+            return 8;
+        auto scaled = [](unsigned side, unsigned eighths) { return (uint64_t(side) * eighths + 7) / 8; };
+        for (unsigned eighths = 1; eighths < 8; ++eighths) {
+            if (scaled(width, eighths) >= uint64_t(minimumWidth) && scaled(height, eighths) >= uint64_t(minimumHeight))
+                return eighths;
+        }
+        return 8;
+    }
+
+    // Decodes into `output`, at the smallest scale that covers the minimum size; with `header`
+    // given, reads only the markers up to the frame header into it and stops before the scans,
+    // which hold the pixels.
+    bool decodeJPEGInto(const uint8_t* data, size_t size, PixelBuffer* output, ImageHeader* header = nullptr,
+        int minimumWidth = 0, int minimumHeight = 0)
     {
         jpeg_decompress_struct info;
         JPEGErrorManager errors;
@@ -467,31 +488,38 @@ namespace {
             jpegLibrary().jpeg_destroy_decompress(&info);
             return true;
         }
-        // libjpeg turns YCCK into CMYK, but neither into RGB.
+        info.scale_num = jpegScaleEighths(info.image_width, info.image_height, minimumWidth, minimumHeight);
+        info.scale_denom = 8;
+        // libjpeg turns YCCK into CMYK, but neither into RGB. Every other picture comes out in the
+        // pixel layout itself, opaque, straight into the rows of the buffer.
         bool isCMYK = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-        info.out_color_space = isCMYK ? JCS_CMYK : JCS_RGB;
+        info.out_color_space = isCMYK ? JCS_CMYK : kPixelWordColorSpace;
         jpegLibrary().jpeg_start_decompress(&info);
-        output->width = static_cast<int>(info.output_width);
-        output->height = static_cast<int>(info.output_height);
-        output->pixels.assign(static_cast<size_t>(output->width) * output->height, 0);
-        JSAMPARRAY row = (*info.mem->alloc_sarray)(
-            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * info.output_components, 1);
-        while (info.output_scanline < info.output_height) {
-            size_t y = info.output_scanline;
-            jpegLibrary().jpeg_read_scanlines(&info, row, 1);
-            uint32_t* target = &output->pixels[y * output->width];
-            if (isCMYK) {
-                convertCMYKRow(row[0], info.output_width, info.saw_Adobe_marker, target);
-                continue;
+        *output = PixelBuffer::uninitialized(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+        if (isCMYK) {
+            JSAMPARRAY row = (*info.mem->alloc_sarray)(
+                reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * info.output_components, 1);
+            while (info.output_scanline < info.output_height) {
+                size_t y = info.output_scanline;
+                jpegLibrary().jpeg_read_scanlines(&info, row, 1);
+                convertCMYKRow(row[0], info.output_width, info.saw_Adobe_marker, &output->pixels[y * output->width]);
             }
-            for (size_t x = 0; x < info.output_width; ++x) {
-                const JSAMPLE* p = &row[0][x * 3];
-                target[x] = 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        } else {
+            constexpr JDIMENSION kRowsAtOnce = 16;
+            JSAMPROW rows[kRowsAtOnce];
+            while (info.output_scanline < info.output_height) {
+                JDIMENSION first = info.output_scanline;
+                JDIMENSION count = std::min(kRowsAtOnce, info.output_height - first);
+                for (JDIMENSION i = 0; i < count; ++i)
+                    rows[i] = reinterpret_cast<JSAMPROW>(&output->pixels[size_t(first + i) * output->width]);
+                if (!jpegLibrary().jpeg_read_scanlines(&info, rows, count))
+                    break;
             }
         }
+        bool isWhole = info.output_scanline == info.output_height;
         jpegLibrary().jpeg_finish_decompress(&info);
         jpegLibrary().jpeg_destroy_decompress(&info);
-        return !errors.ranOut;
+        return isWhole && !errors.ranOut;
     }
 
     bool encodeJPEGInto(const PixelBuffer& buffer, int quality, unsigned char** out, unsigned long* outSize)
@@ -587,7 +615,7 @@ bool isCompleteImage(std::span<const uint8_t> bytes)
     return false;
 }
 
-std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes)
+std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes, int minimumWidth, int minimumHeight)
 {
     if (sniffImageFormat(bytes) != ImageFormat::JPEG)
         return std::nullopt;
@@ -596,7 +624,7 @@ std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes)
     if (!end)
         return std::nullopt;
     PixelBuffer buffer;
-    if (!decodeJPEGInto(bytes.data(), *end, &buffer))
+    if (!decodeJPEGInto(bytes.data(), *end, &buffer, nullptr, minimumWidth, minimumHeight))
         return std::nullopt;
     return buffer;
 }
@@ -612,6 +640,13 @@ std::optional<PixelBuffer> decodeImage(std::span<const uint8_t> bytes)
         break;
     }
     return std::nullopt;
+}
+
+std::optional<PixelBuffer> decodeImageForSize(std::span<const uint8_t> bytes, int minimumWidth, int minimumHeight)
+{
+    if (sniffImageFormat(bytes) == ImageFormat::JPEG)
+        return decodeJPEG(bytes, minimumWidth, minimumHeight);
+    return decodeImage(bytes);
 }
 
 std::vector<uint8_t> encodeJPEG(const PixelBuffer& buffer, double quality)
