@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using platform::drawing::cairoLibrary;
 using platform::drawing::pangoLibrary;
@@ -67,6 +68,100 @@ namespace {
     }
 
 } // namespace
+
+namespace {
+
+    // 16.16 fixed point, rounded to the nearest as the drawing library rounds.
+    int64_t fixedFromDouble(double value) { return static_cast<int64_t>(std::nearbyint(value * 65536)); }
+
+    // Each byte of `out` is (a * (128 - weight) + b * weight) >> 7 of the bytes above and below, that
+    // is a + ((b - a) * weight >> 7) shifted down as a signed sum. The rows are apart (restrict) and
+    // the blocks of a fixed length, which the optimiser turns into vector code at its everyday level.
+    void mixRows(const uint8_t* __restrict above, const uint8_t* __restrict below, uint8_t* __restrict out,
+        size_t length, int weight)
+    {
+        auto mix = [weight](uint8_t a, uint8_t b) {
+            return static_cast<uint8_t>(a + (static_cast<int16_t>((b - a) * weight) >> 7));
+        };
+        constexpr size_t kBlock = 32;
+        size_t i = 0;
+        for (; i + kBlock <= length; i += kBlock) {
+            for (size_t j = 0; j < kBlock; ++j)
+                out[i + j] = mix(above[i + j], below[i + j]);
+        }
+        for (; i < length; ++i)
+            out[i] = mix(above[i], below[i]);
+    }
+
+    // A picture stretched or squeezed in height only, its rows made as the drawing library's bilinear
+    // filter makes them, to the bit. The library maps each target row's centre into the picture in
+    // 16.16 fixed point, with the scale rounded and the offset set so that the middle of the target
+    // lands where the exact scale puts it; the two rows about that place are mixed by a weight of 7
+    // bits and the sum rounded down. Its filter mixes four pixels for every pixel; here the mix of
+    // two rows runs along bytes, many at once.
+    PixelBuffer resampleHeight(const PixelBuffer& pixels, int height)
+    {
+        const int width = pixels.width;
+        // The scale as the library holds it: the inverse of the drawing's, and that inverted again.
+        const double scale = 1 / (double(height) / pixels.height);
+        const double inverse = 1 / scale;
+        const int64_t step = fixedFromDouble(scale);
+        auto map = [step](int64_t offset, int64_t y) { return offset + ((step * y + 0x8000) >> 16); };
+        const double middle = height / 2.0;
+        int64_t offset = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            double error = (double(map(offset, fixedFromDouble(middle))) / 65536 * inverse - middle) * scale;
+            int64_t correction = fixedFromDouble(error);
+            offset -= correction;
+            if (!correction)
+                break;
+        }
+        auto resampled = PixelBuffer::uninitialized(width, height);
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        int64_t position = map(offset, 0x8000) - 0x8000;
+        for (int y = 0; y < height; ++y, position += step) {
+            int weight = static_cast<int>((position >> 9) & 0x7f);
+            int64_t top = std::clamp<int64_t>(position >> 16, 0, pixels.height - 1);
+            int64_t bottom = std::clamp<int64_t>((position >> 16) + 1, 0, pixels.height - 1);
+            const auto* above = reinterpret_cast<const uint8_t*>(&pixels.pixels[static_cast<size_t>(top) * width]);
+            const auto* below = reinterpret_cast<const uint8_t*>(&pixels.pixels[static_cast<size_t>(bottom) * width]);
+            auto* out = reinterpret_cast<uint8_t*>(&resampled.pixels[static_cast<size_t>(y) * width]);
+            if (!weight || top == bottom) {
+                std::memcpy(out, above, rowBytes);
+                continue;
+            }
+            mixRows(above, below, out, rowBytes, weight);
+        }
+        return resampled;
+    }
+
+} // namespace
+
+PixelBuffer resamplePixels(const PixelBuffer& pixels, int width, int height)
+{
+    if (pixels.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    // The library filters with boxes, not bilinearly, a picture shrunk to three quarters or less.
+    if (width == pixels.width && height != pixels.height && int64_t(height) * 4 > int64_t(pixels.height) * 3)
+        return resampleHeight(pixels, height);
+    // The source covers every target pixel (its edges are padded outwards), so the target is
+    // written whole and need not be cleared first; the library writes into its words directly.
+    auto resampled = PixelBuffer::uninitialized(width, height);
+    cairo_surface_t* source = surfaceForPixels(pixels);
+    cairo_surface_t* target = surfaceForPixels(resampled);
+    cairo_t* cr = cairoLibrary().cairo_create(target);
+    cairoLibrary().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairoLibrary().cairo_scale(cr, double(width) / pixels.width, double(height) / pixels.height);
+    cairoLibrary().cairo_set_source_surface(cr, source, 0, 0);
+    cairoLibrary().cairo_pattern_set_extend(cairoLibrary().cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairoLibrary().cairo_pattern_set_filter(cairoLibrary().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairoLibrary().cairo_paint(cr);
+    cairoLibrary().cairo_destroy(cr);
+    cairoLibrary().cairo_surface_flush(target);
+    cairoLibrary().cairo_surface_destroy(target);
+    cairoLibrary().cairo_surface_destroy(source);
+    return resampled;
+}
 
 struct BitmapContext::Impl {
     std::vector<Surface> surfaces;

@@ -14,6 +14,10 @@ namespace platform {
 
 class Image;
 
+// The pixels resampled to `width` by `height`, filtered as a picture drawn at that size is. Empty
+// for an empty picture or size.
+PixelBuffer resamplePixels(const PixelBuffer&, int width, int height);
+
 // An offscreen drawing surface of a given size in points and a scale (pixels per point). The origin
 // is the top-left corner and y grows downwards. Drawing state (transformation, colours, line width,
 // alpha, clip) is saved and restored as a stack.

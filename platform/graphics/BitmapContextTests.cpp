@@ -175,3 +175,41 @@ TEST(BitmapContext, APictureDrawnAtAnotherSizeIsResampledOnceAndLooksTheSame)
     EXPECT_EQ(image->pixelBufferScaledTo(80, 60), kept);
     EXPECT_NE(image->pixelBufferScaledTo(40, 30), kept);
 }
+
+// A picture stretched or squeezed in height alone is resampled without the drawing library, to the
+// same bits as the library draws it; other sizes are left to the library.
+TEST(BitmapContext, APictureResampledInHeightAloneMatchesItsDrawingToTheBit)
+{
+    struct Case {
+        int width, height, targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        { 37, 1136, 37, 1096 }, // the background of a page under a bar
+        { 37, 1096, 37, 1136 },
+        { 9, 100, 9, 76 }, // just above three quarters
+        { 9, 100, 9, 75 }, // three quarters: the library averages boxes
+        { 9, 3, 9, 200 },
+        { 9, 1, 9, 7 },
+        { 9, 57, 9, 101 },
+        { 33, 40, 20, 40 }, // in width: the library's
+        { 33, 40, 50, 61 },
+    };
+    for (const auto& test : cases) {
+        PixelBuffer pixels(test.width, test.height);
+        uint32_t seed = 12345;
+        for (auto& pixel : pixels.pixels) {
+            seed = seed * 1103515245 + 12345;
+            uint8_t alpha = (seed >> 24) % 3 ? 255 : uint8_t(seed >> 16);
+            pixel = PixelBuffer::premultiplied({ uint8_t(seed >> 8), uint8_t(seed >> 13), uint8_t(seed >> 19), alpha });
+        }
+        BitmapContext drawn({ double(test.targetWidth), double(test.targetHeight) }, 1);
+        drawn.drawPixels(pixels, { 0, 0, double(test.targetWidth), double(test.targetHeight) });
+        auto resampled = resamplePixels(pixels, test.targetWidth, test.targetHeight);
+        ASSERT_EQ(resampled.width, test.targetWidth);
+        ASSERT_EQ(resampled.height, test.targetHeight);
+        EXPECT_EQ(resampled.pixels, drawn.pixelBuffer().pixels)
+            << test.width << " x " << test.height << " to " << test.targetWidth << " x " << test.targetHeight;
+    }
+    EXPECT_TRUE(resamplePixels(PixelBuffer(4, 4), 0, 4).isEmpty());
+    EXPECT_TRUE(resamplePixels(PixelBuffer(), 4, 4).isEmpty());
+}

@@ -27,18 +27,51 @@ std::shared_ptr<Image> Image::imageWithPixels(PixelBuffer pixels, double scale)
     return image;
 }
 
+void Image::keepDecodedLocked(PixelBuffer pixels) const
+{
+    m_pixels = std::move(pixels);
+    std::vector<uint8_t>().swap(m_pending->bytes);
+    m_pending->isDecoded.store(true, std::memory_order_release);
+}
+
 void Image::decodePending() const
 {
-    std::call_once(m_pending->once, [this] {
-        auto decoded = decodeImage(m_pending->bytes);
-        if (decoded && decoded->width == m_pixelWidth && decoded->height == m_pixelHeight) {
-            m_pixels = std::move(*decoded);
-        } else {
-            logFormat("Image %@ does not decode; drawn as transparent", m_name);
-            m_pixels = PixelBuffer(m_pixelWidth, m_pixelHeight);
-        }
-        std::vector<uint8_t>().swap(m_pending->bytes);
-    });
+    std::lock_guard guard(m_pending->lock);
+    if (m_pending->isDecoded.load(std::memory_order_relaxed))
+        return;
+    auto decoded = decodeImage(m_pending->bytes);
+    ++m_pending->decodeCount;
+    if (decoded && decoded->width == m_pixelWidth && decoded->height == m_pixelHeight) {
+        keepDecodedLocked(std::move(*decoded));
+    } else {
+        logFormat("Image %@ does not decode; drawn as transparent", m_name);
+        keepDecodedLocked(PixelBuffer(m_pixelWidth, m_pixelHeight));
+    }
+}
+
+std::optional<PixelBuffer> Image::decodePendingForSize(int width, int height) const
+{
+    std::lock_guard guard(m_pending->lock);
+    if (m_pending->isDecoded.load(std::memory_order_relaxed))
+        return std::nullopt;
+    auto decoded = decodeImageForSize(m_pending->bytes, width, height);
+    ++m_pending->decodeCount;
+    // A picture that does not decode is left to the whole decoding, which says so and stands in for it.
+    if (!decoded || decoded->width > m_pixelWidth || decoded->height > m_pixelHeight)
+        return std::nullopt;
+    if (decoded->width == m_pixelWidth && decoded->height == m_pixelHeight) {
+        keepDecodedLocked(std::move(*decoded));
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+int Image::decodeCount() const
+{
+    if (!m_pending)
+        return 0;
+    std::lock_guard guard(m_pending->lock);
+    return m_pending->decodeCount;
 }
 
 std::shared_ptr<Image> Image::imageWithData(std::span<const uint8_t> bytes, double scale)
@@ -236,12 +269,20 @@ std::shared_ptr<const PixelBuffer> Image::pixelBufferScaledTo(int width, int hei
     std::lock_guard guard(m_scaledMutex);
     if (m_scaledPixels && m_scaledPixels->width == width && m_scaledPixels->height == height)
         return m_scaledPixels;
-    const auto& pixels = pixelBuffer();
-    if (pixels.isEmpty() || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return nullptr;
-    BitmapContext context(Size { double(width), double(height) }, 1);
-    context.drawPixels(pixels, Rect(0, 0, width, height));
-    m_scaledPixels = std::make_shared<const PixelBuffer>(context.pixelBuffer());
+    if (m_pending) {
+        if (auto decoded = decodePendingForSize(width, height)) {
+            if (decoded->width != width || decoded->height != height)
+                *decoded = resamplePixels(*decoded, width, height);
+            m_scaledPixels = std::make_shared<const PixelBuffer>(std::move(*decoded));
+            return m_scaledPixels;
+        }
+    }
+    const auto& pixels = pixelBuffer();
+    if (pixels.isEmpty())
+        return nullptr;
+    m_scaledPixels = std::make_shared<const PixelBuffer>(resamplePixels(pixels, width, height));
     return m_scaledPixels;
 }
 

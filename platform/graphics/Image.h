@@ -5,6 +5,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PixelBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,15 +67,20 @@ public:
     // Decodes the picture first when it was loaded by name and has not been asked for yet.
     const PixelBuffer& pixelBuffer() const
     {
-        if (m_pending)
+        if (m_pending && !m_pending->isDecoded.load(std::memory_order_acquire))
             decodePending();
         return m_pixels;
     }
 
     // The pixels resampled to `width` by `height` device pixels. The copy for the size last asked
     // for is kept, so a picture drawn again at the size it shows is resampled once, not at every
-    // drawing.
+    // drawing. A JPEG loaded by name that has not been decoded yet is decoded for that size (see
+    // decodeImageForSize): shown smaller than itself, only the smaller copy is made and kept, and its
+    // bytes stay for the whole picture should anything ask for it later.
     std::shared_ptr<const PixelBuffer> pixelBufferScaledTo(int width, int height) const;
+    // How many times the bytes of a picture loaded by name were decoded: once, unless it was first
+    // decoded smaller than itself and then asked for whole or at another size.
+    int decodeCount() const;
     std::vector<uint8_t> pngData() const; // UIImagePNGRepresentation
     std::vector<uint8_t> jpegData(double quality) const; // UIImageJPEGRepresentation
 
@@ -86,13 +92,22 @@ public:
     std::string description() const override;
 
 private:
-    // The file's bytes until their first use; set when the image is made and never replaced, so
-    // any thread may look at it.
+    // The file's bytes until the whole picture is decoded; set when the image is made and never
+    // replaced, so any thread may look at it. `lock` guards the bytes, the count and the decoding
+    // into `m_pixels`, which `isDecoded` then publishes.
     struct PendingPixels {
-        std::once_flag once;
+        std::mutex lock;
+        std::atomic<bool> isDecoded { false };
         std::vector<uint8_t> bytes;
+        int decodeCount { 0 };
     };
     void decodePending() const;
+    // Called with `m_pending->lock` held: keeps a whole decoded picture as its pixels and lets the
+    // bytes go.
+    void keepDecodedLocked(PixelBuffer) const;
+    // The picture decoded for a size from its bytes, while it is not decoded whole; nothing when it
+    // came out whole (then kept as the picture's pixels) or does not decode.
+    std::optional<PixelBuffer> decodePendingForSize(int width, int height) const;
 
     mutable PixelBuffer m_pixels;
     mutable std::mutex m_scaledMutex;

@@ -105,6 +105,9 @@ static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> b
         return std::nullopt;
     }
     library.png_set_read_fn(png, &source, readPNGBytes);
+    // Every chunk's CRC, the image data's included, is checked as it is read, which already tells a
+    // damaged picture; zlib's second sum over the inflated rows costs a fifth of reading them.
+    library.png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     library.png_read_info(png, info);
     uint32_t width = library.png_get_image_width(png, info);
     uint32_t height = library.png_get_image_height(png, info);
@@ -137,22 +140,32 @@ static std::optional<std::pair<int, int>> readPNGRows(std::span<const uint8_t> b
 
 // Straight RGBA bytes, four to a word, become premultiplied 0xAARRGGBB words where they lie, rounded
 // as `PixelBuffer::premultiplied` rounds: (c * a + 127) / 255, which keeps the colour of an opaque
-// pixel and clears a clear one. Every word takes the same steps without a branch, so the compiler
-// handles several words at once: red and blue are multiplied side by side in the two halves of one
-// word, green alone, and x / 255 is (x + 1 + (x >> 8)) >> 8, exact for every x below 65535 (here at
-// most 255 * 255 + 127).
+// pixel and clears a clear one. Every word takes the same steps without a branch: red and blue are
+// multiplied side by side in the two halves of one word, green alone, and x / 255 is
+// (x + 1 + (x >> 8)) >> 8, exact for every x below 65535 (here at most 255 * 255 + 127).
+static inline uint32_t premultiplyRGBAWord(uint32_t straight) // 0xAABBGGRR
+{
+    uint32_t alpha = straight >> 24;
+    uint32_t blueRed = (straight & 0x00ff00ffu) * alpha + 0x007f007fu;
+    blueRed = ((blueRed + 0x00010001u + ((blueRed >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint32_t green = ((straight >> 8) & 0xffu) * alpha + 127;
+    green = (green + 1 + (green >> 8)) >> 8;
+    return (alpha << 24) | ((blueRed & 0xffu) << 16) | (green << 8) | (blueRed >> 16);
+}
+
 static void premultiplyRGBAWords(uint32_t* words, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t straight = words[i]; // 0xAABBGGRR
-            uint32_t alpha = straight >> 24;
-            uint32_t blueRed = (straight & 0x00ff00ffu) * alpha + 0x007f007fu;
-            blueRed = ((blueRed + 0x00010001u + ((blueRed >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-            uint32_t green = ((straight >> 8) & 0xffu) * alpha + 127;
-            green = (green + 1 + (green >> 8)) >> 8;
-            words[i] = (alpha << 24) | ((blueRed & 0xffu) << 16) | (green << 8) | (blueRed >> 16);
+        // Blocks of a fixed length are what the optimiser turns into vector code at its everyday
+        // level, several words at once, which halves the work of a picture.
+        constexpr size_t kBlock = 8;
+        size_t i = 0;
+        for (; i + kBlock <= count; i += kBlock) {
+            for (size_t j = 0; j < kBlock; ++j)
+                words[i + j] = premultiplyRGBAWord(words[i + j]);
         }
+        for (; i < count; ++i)
+            words[i] = premultiplyRGBAWord(words[i]);
     } else {
         for (size_t i = 0; i < count; ++i) {
             uint8_t p[4];
@@ -190,7 +203,7 @@ std::optional<PixelBuffer> decodePNG(std::span<const uint8_t> bytes)
     // The straight RGBA rows land in the picture's own words and are premultiplied where they lie.
     PixelBuffer buffer;
     auto size = readPNGRows(bytes, [&](int width, int height) {
-        buffer = PixelBuffer(width, height);
+        buffer = PixelBuffer::uninitialized(width, height);
         return static_cast<void*>(buffer.pixels.data());
     });
     if (!size)
@@ -439,9 +452,30 @@ namespace {
         }
     }
 
-    // Decodes into `output`; with `header` given, reads only the markers up to the frame header
-    // into it and stops before the scans, which hold the pixels.
-    bool decodeJPEGInto(const uint8_t* data, size_t size, PixelBuffer* output, ImageHeader* header = nullptr)
+    // The words of the pixel layout, 0xAARRGGBB, as the bytes libjpeg writes in a pixel's order.
+    constexpr J_COLOR_SPACE kPixelWordColorSpace
+        = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+    // The eighths (1 to 8) at which libjpeg's scaled DCT gives the smallest picture that still
+    // covers `minimumWidth` x `minimumHeight`; with no minimum, or one the picture does not cover
+    // at its size, it is read whole.
+    unsigned jpegScaleEighths(unsigned width, unsigned height, int minimumWidth, int minimumHeight)
+    {
+        if (minimumWidth <= 0 || minimumHeight <= 0)
+            return 8;
+        auto scaled = [](unsigned side, unsigned eighths) { return (uint64_t(side) * eighths + 7) / 8; };
+        for (unsigned eighths = 1; eighths < 8; ++eighths) {
+            if (scaled(width, eighths) >= uint64_t(minimumWidth) && scaled(height, eighths) >= uint64_t(minimumHeight))
+                return eighths;
+        }
+        return 8;
+    }
+
+    // Decodes into `output`, at the smallest scale that covers the minimum size; with `header`
+    // given, reads only the markers up to the frame header into it and stops before the scans,
+    // which hold the pixels.
+    bool decodeJPEGInto(const uint8_t* data, size_t size, PixelBuffer* output, ImageHeader* header = nullptr,
+        int minimumWidth = 0, int minimumHeight = 0)
     {
         jpeg_decompress_struct info;
         JPEGErrorManager errors;
@@ -467,31 +501,38 @@ namespace {
             jpegLibrary().jpeg_destroy_decompress(&info);
             return true;
         }
-        // libjpeg turns YCCK into CMYK, but neither into RGB.
+        info.scale_num = jpegScaleEighths(info.image_width, info.image_height, minimumWidth, minimumHeight);
+        info.scale_denom = 8;
+        // libjpeg turns YCCK into CMYK, but neither into RGB. Every other picture comes out in the
+        // pixel layout itself, opaque, straight into the rows of the buffer.
         bool isCMYK = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-        info.out_color_space = isCMYK ? JCS_CMYK : JCS_RGB;
+        info.out_color_space = isCMYK ? JCS_CMYK : kPixelWordColorSpace;
         jpegLibrary().jpeg_start_decompress(&info);
-        output->width = static_cast<int>(info.output_width);
-        output->height = static_cast<int>(info.output_height);
-        output->pixels.assign(static_cast<size_t>(output->width) * output->height, 0);
-        JSAMPARRAY row = (*info.mem->alloc_sarray)(
-            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * info.output_components, 1);
-        while (info.output_scanline < info.output_height) {
-            size_t y = info.output_scanline;
-            jpegLibrary().jpeg_read_scanlines(&info, row, 1);
-            uint32_t* target = &output->pixels[y * output->width];
-            if (isCMYK) {
-                convertCMYKRow(row[0], info.output_width, info.saw_Adobe_marker, target);
-                continue;
+        *output = PixelBuffer::uninitialized(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+        if (isCMYK) {
+            JSAMPARRAY row = (*info.mem->alloc_sarray)(
+                reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * info.output_components, 1);
+            while (info.output_scanline < info.output_height) {
+                size_t y = info.output_scanline;
+                jpegLibrary().jpeg_read_scanlines(&info, row, 1);
+                convertCMYKRow(row[0], info.output_width, info.saw_Adobe_marker, &output->pixels[y * output->width]);
             }
-            for (size_t x = 0; x < info.output_width; ++x) {
-                const JSAMPLE* p = &row[0][x * 3];
-                target[x] = 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        } else {
+            constexpr JDIMENSION kRowsAtOnce = 16;
+            JSAMPROW rows[kRowsAtOnce];
+            while (info.output_scanline < info.output_height) {
+                JDIMENSION first = info.output_scanline;
+                JDIMENSION count = std::min(kRowsAtOnce, info.output_height - first);
+                for (JDIMENSION i = 0; i < count; ++i)
+                    rows[i] = reinterpret_cast<JSAMPROW>(&output->pixels[size_t(first + i) * output->width]);
+                if (!jpegLibrary().jpeg_read_scanlines(&info, rows, count))
+                    break;
             }
         }
+        bool isWhole = info.output_scanline == info.output_height;
         jpegLibrary().jpeg_finish_decompress(&info);
         jpegLibrary().jpeg_destroy_decompress(&info);
-        return !errors.ranOut;
+        return isWhole && !errors.ranOut;
     }
 
     bool encodeJPEGInto(const PixelBuffer& buffer, int quality, unsigned char** out, unsigned long* outSize)
@@ -587,7 +628,7 @@ bool isCompleteImage(std::span<const uint8_t> bytes)
     return false;
 }
 
-std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes)
+std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes, int minimumWidth, int minimumHeight)
 {
     if (sniffImageFormat(bytes) != ImageFormat::JPEG)
         return std::nullopt;
@@ -596,7 +637,7 @@ std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes)
     if (!end)
         return std::nullopt;
     PixelBuffer buffer;
-    if (!decodeJPEGInto(bytes.data(), *end, &buffer))
+    if (!decodeJPEGInto(bytes.data(), *end, &buffer, nullptr, minimumWidth, minimumHeight))
         return std::nullopt;
     return buffer;
 }
@@ -612,6 +653,13 @@ std::optional<PixelBuffer> decodeImage(std::span<const uint8_t> bytes)
         break;
     }
     return std::nullopt;
+}
+
+std::optional<PixelBuffer> decodeImageForSize(std::span<const uint8_t> bytes, int minimumWidth, int minimumHeight)
+{
+    if (sniffImageFormat(bytes) == ImageFormat::JPEG)
+        return decodeJPEG(bytes, minimumWidth, minimumHeight);
+    return decodeImage(bytes);
 }
 
 std::vector<uint8_t> encodeJPEG(const PixelBuffer& buffer, double quality)

@@ -54,14 +54,20 @@ bool isCompleteImage(std::span<const uint8_t>);
 std::optional<PixelBuffer> decodePNG(std::span<const uint8_t>);
 // Greyscale, YCbCr and RGB pictures; CMYK and YCCK ones too, converted without a colour profile
 // (Adobe's inverted inks are told by its marker), as photos in print colours are commonly shown.
-std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>);
+// Given a minimum size, the picture is read at the smallest of libjpeg's scales (1/8 to 8/8 of its
+// sides) that still covers it, so a picture shown smaller than it is costs a fraction of reading it
+// whole; one shown at its size or larger is read whole.
+std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t>, int minimumWidth = 0, int minimumHeight = 0);
 // Decodes a PNG and writes the part of it that starts at (sourceX, sourceY) and is width x height
 // pixels into `target` at (targetX, targetY), premultiplied, without a picture of its own: the parts
 // outside either picture are left out. False, with `target` untouched, when the bytes do not decode.
-bool decodePNGRegionInto(std::span<const uint8_t>, int sourceX, int sourceY, int width, int height,
-    PixelBuffer& target, int targetX, int targetY);
+bool decodePNGRegionInto(std::span<const uint8_t>, int sourceX, int sourceY, int width, int height, PixelBuffer& target,
+    int targetX, int targetY);
 // PNG or JPEG, by their signatures.
 std::optional<PixelBuffer> decodeImage(std::span<const uint8_t>);
+// For a picture to be shown at `minimumWidth` x `minimumHeight` pixels: a JPEG at the smallest
+// scale that covers that size (above), a PNG, which has no such scales, whole.
+std::optional<PixelBuffer> decodeImageForSize(std::span<const uint8_t>, int minimumWidth, int minimumHeight);
 
 // The libdeflate level every PNG is written at. Writing the screenshots was half of what a run of the
 // program cost with zlib's default level; libdeflate's fastest level costs a third of that, for files

@@ -183,7 +183,7 @@ TEST(ImageCodec, APNGRegionIsDecodedIntoATargetClippedToBothPictures)
     PixelBuffer target(2, 2);
     std::vector<uint8_t> damaged(encoded.begin(), encoded.begin() + 20);
     EXPECT_FALSE(decodePNGRegionInto(damaged, 0, 0, 2, 2, target, 0, 0));
-    EXPECT_EQ(target.pixels, std::vector<uint32_t>(4, 0));
+    EXPECT_EQ(target.pixels, PixelBuffer(2, 2).pixels);
 }
 
 TEST(ImageCodec, JPEGRoundTripIsClose)
@@ -590,9 +590,139 @@ TEST_F(ImageFolder, NamedPicturesAreDecodedWhenFirstAskedFor)
     EXPECT_EQ(cut->size(), (Size { 4, 2 }));
     EXPECT_FALSE(log.contains("does not decode"));
     EXPECT_EQ(cut->pixelBuffer().width, 4);
-    EXPECT_EQ(cut->pixelBuffer().pixels, std::vector<uint32_t>(8, 0));
+    EXPECT_EQ(cut->pixelBuffer().pixels, PixelBuffer(4, 2).pixels);
     EXPECT_TRUE(log.contains("Image cut does not decode"));
     EXPECT_EQ(Image::imageNamedInFolder("header-only", m_folder), nullptr);
+}
+
+namespace {
+
+// A smooth picture whose sides are no multiples of 8, so that scaled JPEG sizes round up.
+PixelBuffer gradientPixels(int width, int height)
+{
+    PixelBuffer pixels(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            pixels.at(x, y) = PixelBuffer::premultiplied(
+                { uint8_t(x * 255 / width), uint8_t(y * 255 / height), uint8_t(255 - x * 255 / width), 255 });
+    }
+    return pixels;
+}
+
+int largestDifference(const PixelBuffer& a, const PixelBuffer& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            auto p = a.rgbaAt(x, y);
+            auto q = b.rgbaAt(x, y);
+            worst = std::max({ worst, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue),
+                std::abs(p.alpha - q.alpha) });
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+// A JPEG is read at the smallest eighth of its size that still covers the size asked for; one asked
+// for at its size or larger is read whole, and a PNG has no such scales.
+TEST(ImageCodec, AJPEGIsDecodedAtTheSmallestScaleThatCoversASize)
+{
+    auto jpeg = encodeJPEG(gradientPixels(203, 117), 0.9);
+    struct Case {
+        int minimumWidth, minimumHeight;
+        int width, height;
+    };
+    const Case cases[] = {
+        { 0, 0, 203, 117 }, // no minimum: whole
+        { 0, 30, 203, 117 }, // nor with a side of none
+        { 1, 1, 26, 15 }, // 1/8, rounded up
+        { 51, 30, 51, 30 }, // 2/8 covers it exactly
+        { 52, 30, 77, 44 }, // one pixel wider needs 3/8
+        { 51, 31, 77, 44 }, // or one taller
+        { 200, 60, 203, 117 }, // 7/8 would be 178 wide
+        { 203, 117, 203, 117 }, // its own size
+        { 500, 400, 203, 117 }, // shown larger: read whole, resampled afterwards
+    };
+    for (const auto& test : cases) {
+        auto decoded = decodeImageForSize(jpeg, test.minimumWidth, test.minimumHeight);
+        ASSERT_TRUE(decoded) << test.minimumWidth << " x " << test.minimumHeight;
+        EXPECT_EQ(decoded->width, test.width) << test.minimumWidth << " x " << test.minimumHeight;
+        EXPECT_EQ(decoded->height, test.height) << test.minimumWidth << " x " << test.minimumHeight;
+        EXPECT_EQ(decoded->pixels.size(), size_t(test.width) * test.height);
+        EXPECT_EQ(decoded->rgbaAt(decoded->width - 1, decoded->height - 1).alpha, 255);
+    }
+    auto png = decodeImageForSize(encodePNG(gradientPixels(203, 117)), 26, 15);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixels, gradientPixels(203, 117).pixels);
+    EXPECT_FALSE(decodeImageForSize(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 40), 26, 15));
+}
+
+// A picture by name drawn at another size is decoded once, for that size: smaller than itself, a JPEG
+// is read at a reduced scale and only the copy it is drawn at is kept; the whole picture is read
+// should anything ask for it later. What is drawn looks as the whole picture resampled does.
+TEST_F(ImageFolder, ANamedPictureIsDecodedOnceForTheSizeItIsDrawnAt)
+{
+    auto pixels = gradientPixels(203, 117);
+    auto jpeg = encodeJPEG(pixels, 0.9);
+    write("photo.jpg", jpeg);
+    write("art.png", encodePNG(pixels));
+    auto wholeJPEG = decodeImage(jpeg);
+    ASSERT_TRUE(wholeJPEG);
+
+    struct Case {
+        const char* name;
+        int width, height;
+        bool isReadWhole;
+    };
+    const Case cases[] = {
+        { "photo.jpg", 50, 29, false }, // read at 2/8 (51 x 30), then resampled
+        { "photo.jpg", 51, 30, false }, // read at 2/8, just the size drawn
+        { "photo.jpg", 25, 14, false }, // 1/8
+        { "photo.jpg", 180, 100, true }, // 7/8 would be 178 wide: read whole
+        { "photo.jpg", 406, 234, true }, // shown larger than it is
+        { "art.png", 50, 29, true }, // no reduced scales
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(
+            std::string(test.name) + " at " + std::to_string(test.width) + " x " + std::to_string(test.height));
+        auto image = Image::imageNamedInFolder(test.name, m_folder);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->decodeCount(), 0);
+        auto scaled = image->pixelBufferScaledTo(test.width, test.height);
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(scaled->width, test.width);
+        EXPECT_EQ(scaled->height, test.height);
+        const auto& whole = std::string(test.name).ends_with(".jpg") ? *wholeJPEG : pixels;
+        EXPECT_LE(largestDifference(*scaled, resamplePixels(whole, test.width, test.height)), 12);
+
+        // Drawn again at that size, through a context too, it is neither decoded nor resampled again.
+        BitmapContext context({ double(test.width), double(test.height) }, 1);
+        context.drawImage(*image, { 0, 0, double(test.width), double(test.height) });
+        EXPECT_EQ(image->pixelBufferScaledTo(test.width, test.height), scaled);
+        EXPECT_EQ(image->decodeCount(), 1);
+
+        EXPECT_EQ(image->pixelBuffer().width, 203);
+        EXPECT_EQ(image->pixelBuffer().height, 117);
+        EXPECT_EQ(image->decodeCount(), test.isReadWhole ? 1 : 2);
+        EXPECT_EQ(image->pixelBufferScaledTo(test.width, test.height), scaled);
+    }
+}
+
+// A named picture that does not decode is drawn at any size as transparent pixels, said once.
+TEST_F(ImageFolder, ANamedJPEGDamagedPastItsHeaderDrawsAsNothingAtAnySize)
+{
+    LogCapture log;
+    auto jpeg = encodeJPEG(gradientPixels(203, 117), 0.9);
+    write("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 40));
+    auto image = Image::imageNamedInFolder("cut.jpg", m_folder);
+    ASSERT_TRUE(image);
+    auto scaled = image->pixelBufferScaledTo(50, 29);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->pixels, PixelBuffer(50, 29).pixels);
+    EXPECT_EQ(image->pixelBuffer().pixels, PixelBuffer(203, 117).pixels);
+    EXPECT_EQ(log.count("Image cut.jpg does not decode"), 1u);
 }
 
 TEST(PixelBuffer, PremultipliedKeepsOpaqueAndClearPixelsAndRoundsTheRest)

@@ -2,23 +2,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace platform {
+
+// An allocator whose elements are left as they are when a vector grows without a value: a buffer
+// that a decoder or a drawing fills whole is not cleared first, which for a screen-sized picture
+// costs as much as copying it.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
+    template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
+    template <typename U, typename... Arguments> void construct(U* place, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
 
 // Decoded pixels: 32-bit words 0xAARRGGBB with the colour premultiplied by alpha, rows top first and
 // no padding. This is the layout the drawing back end works in, so images are drawn without copies.
 struct PixelBuffer {
     int width { 0 };
     int height { 0 };
-    std::vector<uint32_t> pixels;
+    using Words = std::vector<uint32_t, UninitializedAllocator<uint32_t>>;
+    Words pixels;
 
     PixelBuffer() = default;
+    // Transparent pixels.
     PixelBuffer(int width, int height)
         : width(width)
         , height(height)
         , pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0)
     {
+    }
+    // Pixels whose values are undefined until the caller writes every one of them.
+    static PixelBuffer uninitialized(int width, int height)
+    {
+        PixelBuffer buffer;
+        buffer.width = width;
+        buffer.height = height;
+        buffer.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        return buffer;
     }
 
     bool isEmpty() const { return width <= 0 || height <= 0; }
