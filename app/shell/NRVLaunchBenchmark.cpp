@@ -44,6 +44,7 @@ namespace {
 
 constexpr double kPageLimit = 30;
 constexpr int kDrawsPerLaunch = 5;
+constexpr int kSettleSeconds = 30;
 
 double threadSeconds()
 {
@@ -107,6 +108,14 @@ struct WarmHome {
         launchApplication();
         if (!env.runUntil(weatherPageShown, kPageLimit))
             return;
+        // What the page asked for arrives over loopback in real time: half a minute of the phone's
+        // time, three seconds of real time, lets every download end (the sponsored backgrounds' store
+        // among them), so every launch counted starts from the same home, as full as a whole run
+        // leaves it, whichever answers came first.
+        for (int second = 0; second < kSettleSeconds; ++second) {
+            env.fastForwardBy(1);
+            env.runUntil([] { return false; }, 0.1);
+        }
         // The run ends as the program's does, so the home holds what a finished run leaves (the
         // settings written when the application leaves) and the next launches are ordinary ones.
         auto application = platform::Application::sharedApplication();

@@ -12,7 +12,12 @@ std::optional<PixelBuffer> decodeWholePicture(std::span<const uint8_t> bytes, Im
 
 bool isWholePicture(std::span<const uint8_t> bytes, ImageSizeLimit limit)
 {
-    return decodeWholePicture(bytes, limit).has_value();
+    // Only whether it decodes counts, so a JPEG is read at its smallest scale: every byte of its
+    // scans is still decoded, for a fraction of the work of its full-size pixels.
+    auto header = readImageHeader(bytes);
+    if (!header || !limit.admits(*header) || !isCompleteImage(bytes))
+        return false;
+    return decodeImageForSize(bytes, 1, 1).has_value();
 }
 
 } // namespace platform

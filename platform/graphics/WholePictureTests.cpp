@@ -17,6 +17,13 @@ TEST(WholePicture, KeepsOnlyPicturesThatAreCompleteAndDecodeWithinTheirLimit)
     auto jpeg = encodeJPEG(pixels, 0.8);
     auto damaged = undecodablePNG(png);
     ASSERT_TRUE(isCompleteImage(damaged)) << "looks whole to every check short of decoding";
+    // A JPEG with a Huffman table after its scan that counts more codes than a table holds: every
+    // segment in its place, but the picture cannot be read to its end at any scale.
+    auto bogusTable = jpeg;
+    const uint8_t table[] = { 0xFF, 0xC4, 0x00, 0x13, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+    bogusTable.insert(bogusTable.end() - 2, std::begin(table), std::end(table));
+    ASSERT_TRUE(isCompleteImage(bogusTable));
 
     struct Case {
         const char* name;
@@ -33,6 +40,7 @@ TEST(WholePicture, KeepsOnlyPicturesThatAreCompleteAndDecodeWithinTheirLimit)
         { "cut PNG", cutPicture(png), {}, false },
         { "cut JPEG", cutPicture(jpeg), {}, false },
         { "PNG that reaches IEND but does not decode", damaged, {}, false },
+        { "JPEG that reaches its end but whose scan cannot be read", bogusTable, {}, false },
         { "no picture", { 'G', 'I', 'F', '8', '9', 'a' }, {}, false },
         { "nothing", {}, {}, false },
     };
