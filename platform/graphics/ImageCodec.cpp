@@ -11,8 +11,8 @@
 #include <memory>
 #include <png.h>
 // jpeglib.h needs stdio's FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 using platform::drawing::deflateLibrary;
 using platform::drawing::jpegLibrary;
@@ -642,24 +642,19 @@ std::optional<PixelBuffer> decodeJPEG(std::span<const uint8_t> bytes, int minimu
     return buffer;
 }
 
-std::optional<PixelBuffer> decodeImage(std::span<const uint8_t> bytes)
+std::optional<PixelBuffer> decodeImage(std::span<const uint8_t> bytes) { return decodeImageForSize(bytes, 0, 0); }
+
+std::optional<PixelBuffer> decodeImageForSize(std::span<const uint8_t> bytes, int minimumWidth, int minimumHeight)
 {
     switch (sniffImageFormat(bytes)) {
     case ImageFormat::PNG:
         return decodePNG(bytes);
     case ImageFormat::JPEG:
-        return decodeJPEG(bytes);
+        return decodeJPEG(bytes, minimumWidth, minimumHeight);
     case ImageFormat::Unknown:
         break;
     }
     return std::nullopt;
-}
-
-std::optional<PixelBuffer> decodeImageForSize(std::span<const uint8_t> bytes, int minimumWidth, int minimumHeight)
-{
-    if (sniffImageFormat(bytes) == ImageFormat::JPEG)
-        return decodeJPEG(bytes, minimumWidth, minimumHeight);
-    return decodeImage(bytes);
 }
 
 std::vector<uint8_t> encodeJPEG(const PixelBuffer& buffer, double quality)
