@@ -5,6 +5,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PangoSupport.h"
 #include "platform/graphics/ShapeBlur.h"
+#include "platform/graphics/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +43,11 @@ namespace {
 
     cairo_surface_t* surfaceForPixels(const PixelBuffer& pixels)
     {
-        // The back end only reads from a source surface; the buffer's layout is its native one.
+        // The back end only reads from a source surface; the buffer's layout is its native one. Opaque
+        // pixels are declared so, and the back end copies them rather than blending.
         return cairoLibrary().cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels.pixels.data())), CAIRO_FORMAT_ARGB32,
-            pixels.width, pixels.height, pixels.width * 4);
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels.pixels.data())),
+            pixels.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixels.width, pixels.height, pixels.width * 4);
     }
 
     PixelBuffer copyPixels(cairo_surface_t* surface)
@@ -77,6 +79,7 @@ namespace {
     // Each byte of `out` is (a * (128 - weight) + b * weight) >> 7 of the bytes above and below, that
     // is a + ((b - a) * weight >> 7) shifted down as a signed sum. The rows are apart (restrict) and
     // the blocks of a fixed length, which the optimiser turns into vector code at its everyday level.
+    PLATFORM_WIDE_VECTORS
     void mixRows(const uint8_t* __restrict above, const uint8_t* __restrict below, uint8_t* __restrict out,
         size_t length, int weight)
     {
@@ -117,6 +120,8 @@ namespace {
                 break;
         }
         auto resampled = PixelBuffer::uninitialized(width, height);
+        // Weights that add up to one leave an opaque pixel opaque.
+        resampled.opaque = pixels.opaque;
         const size_t rowBytes = static_cast<size_t>(width) * 4;
         int64_t position = map(offset, 0x8000) - 0x8000;
         for (int y = 0; y < height; ++y, position += step) {
@@ -135,6 +140,98 @@ namespace {
         return resampled;
     }
 
+    // The rows of a doubled picture: `light` + 3 `heavy`, byte by byte, in 16 bits.
+    PLATFORM_WIDE_VECTORS
+    void weighRows(
+        const uint8_t* __restrict light, const uint8_t* __restrict heavy, uint16_t* __restrict sums, size_t length)
+    {
+        constexpr size_t kBlock = 32;
+        size_t i = 0;
+        for (; i + kBlock <= length; i += kBlock) {
+            for (size_t j = 0; j < kBlock; ++j)
+                sums[i + j] = static_cast<uint16_t>(light[i + j] + 3 * heavy[i + j]);
+        }
+        for (; i < length; ++i)
+            sums[i] = static_cast<uint16_t>(light[i] + 3 * heavy[i]);
+    }
+
+    // The columns of a doubled picture from one row's sums, which hold a pixel (4 sums) repeated
+    // before and after the row: byte i of the even pixels weighs sums i - 4 and i by 1:3, of the odd
+    // ones sums i and i + 4 by 3:1.
+    PLATFORM_WIDE_VECTORS
+    void weighColumns(
+        const uint16_t* __restrict padded, uint8_t* __restrict evens, uint8_t* __restrict odds, size_t length)
+    {
+        constexpr size_t kBlock = 32;
+        auto even = [padded](size_t i) { return static_cast<uint8_t>((padded[i] + 3 * padded[i + 4]) >> 4); };
+        auto odd = [padded](size_t i) { return static_cast<uint8_t>((3 * padded[i + 4] + padded[i + 8]) >> 4); };
+        size_t i = 0;
+        for (; i + kBlock <= length; i += kBlock) {
+            for (size_t j = 0; j < kBlock; ++j) {
+                evens[i + j] = even(i + j);
+                odds[i + j] = odd(i + j);
+            }
+        }
+        for (; i < length; ++i) {
+            evens[i] = even(i);
+            odds[i] = odd(i);
+        }
+    }
+
+    // Even and odd pixels of a row, one after the other.
+    PLATFORM_WIDE_VECTORS
+    void interleavePixels(
+        const uint32_t* __restrict evens, const uint32_t* __restrict odds, uint32_t* __restrict out, size_t count)
+    {
+        constexpr size_t kBlock = 8;
+        size_t i = 0;
+        for (; i + kBlock <= count; i += kBlock) {
+            for (size_t j = 0; j < kBlock; ++j) {
+                out[2 * (i + j)] = evens[i + j];
+                out[2 * (i + j) + 1] = odds[i + j];
+            }
+        }
+        for (; i < count; ++i) {
+            out[2 * i] = evens[i];
+            out[2 * i + 1] = odds[i];
+        }
+    }
+
+    // A picture drawn at twice its size each way (a map tile on a screen of two pixels a point), made
+    // as the drawing library's bilinear filter makes it, to the bit. Each target pixel's centre
+    // lands a quarter of a pixel from a source pixel's, so its two rows are weighed 1:3 or 3:1 and
+    // so are its two columns: the library's 7-bit weights (32 and 96, both times 32) and its shift
+    // by 14 bits leave (1, 3, 3, 9) times the four pixels, shifted down by 4, exactly. The sums fit
+    // in 16 bits and run along bytes, many at once; edges repeat their outer pixels.
+    PixelBuffer resampleDoubled(const PixelBuffer& pixels)
+    {
+        const int width = pixels.width;
+        const size_t bytes = static_cast<size_t>(width) * 4;
+        std::vector<uint16_t> padded(bytes + 8);
+        std::vector<uint32_t> even(static_cast<size_t>(width));
+        std::vector<uint32_t> odd(static_cast<size_t>(width));
+        auto resampled = PixelBuffer::uninitialized(width * 2, pixels.height * 2);
+        resampled.opaque = pixels.opaque;
+        auto row = [&](int y) {
+            y = std::clamp(y, 0, pixels.height - 1);
+            return reinterpret_cast<const uint8_t*>(&pixels.pixels[static_cast<size_t>(y) * width]);
+        };
+        for (int y = 0; y < resampled.height; ++y) {
+            // Target row 2j lies between source rows j - 1 and j, three quarters of the way; 2j + 1
+            // a quarter of the way from j to j + 1.
+            int source = y / 2;
+            uint16_t* sums = padded.data() + 4;
+            weighRows(row(y % 2 ? source + 1 : source - 1), row(source), sums, bytes);
+            std::copy_n(sums, 4, sums - 4);
+            std::copy_n(sums + bytes - 4, 4, sums + bytes);
+            weighColumns(
+                padded.data(), reinterpret_cast<uint8_t*>(even.data()), reinterpret_cast<uint8_t*>(odd.data()), bytes);
+            interleavePixels(even.data(), odd.data(), &resampled.pixels[static_cast<size_t>(y) * resampled.width],
+                static_cast<size_t>(width));
+        }
+        return resampled;
+    }
+
 } // namespace
 
 PixelBuffer resamplePixels(const PixelBuffer& pixels, int width, int height)
@@ -144,6 +241,8 @@ PixelBuffer resamplePixels(const PixelBuffer& pixels, int width, int height)
     // The library filters with boxes, not bilinearly, a picture shrunk to three quarters or less.
     if (width == pixels.width && height != pixels.height && int64_t(height) * 4 > int64_t(pixels.height) * 3)
         return resampleHeight(pixels, height);
+    if (width == pixels.width * 2 && height == pixels.height * 2)
+        return resampleDoubled(pixels);
     // The source covers every target pixel (its edges are padded outwards), so the target is
     // written whole and need not be cleared first; the library writes into its words directly.
     auto resampled = PixelBuffer::uninitialized(width, height);
@@ -507,8 +606,8 @@ void BitmapContext::drawImage(const Image& image, const Rect& rect, double alpha
         if (isWhole(x) && isWhole(y) && isWhole(width) && isWhole(height) && width <= kLargestScaledSide
             && height <= kLargestScaledSide
             && (std::lround(width) != imageWidth || std::lround(height) != imageHeight)) {
-            if (auto scaled = image.pixelBufferScaledTo(static_cast<int>(std::lround(width)),
-                    static_cast<int>(std::lround(height)))) {
+            if (auto scaled = image.pixelBufferScaledTo(
+                    static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)))) {
                 drawPixels(*scaled, rect, alpha);
                 return;
             }

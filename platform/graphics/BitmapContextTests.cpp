@@ -1,5 +1,6 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,8 @@ TEST(BitmapContext, APictureDrawnAtAnotherSizeIsResampledOnceAndLooksTheSame)
     PixelBuffer pixels(64, 48);
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x)
-            pixels.at(x, y) = PixelBuffer::premultiplied({ uint8_t(x * 4), uint8_t(y * 5), uint8_t((x * y) % 251),
-                uint8_t(x % 7 ? 255 : 120) });
+            pixels.at(x, y) = PixelBuffer::premultiplied(
+                { uint8_t(x * 4), uint8_t(y * 5), uint8_t((x * y) % 251), uint8_t(x % 7 ? 255 : 120) });
     }
     auto image = Image::imageWithPixels(pixels);
 
@@ -150,8 +151,7 @@ TEST(BitmapContext, APictureDrawnAtAnotherSizeIsResampledOnceAndLooksTheSame)
     };
     const Case cases[] = {
         { { 3, 4, 20, 15 }, 1 }, // 40 x 30 device pixels
-        { { 3, 4, 20, 15 }, 0.5 },
-        { { 0, 0, 40, 30 }, 1 }, // larger than the picture
+        { { 3, 4, 20, 15 }, 0.5 }, { { 0, 0, 40, 30 }, 1 }, // larger than the picture
         { { 3.25, 4, 20, 15 }, 1 }, // between device pixels: resampled as it is drawn
     };
     for (auto& test : cases) {
@@ -176,9 +176,9 @@ TEST(BitmapContext, APictureDrawnAtAnotherSizeIsResampledOnceAndLooksTheSame)
     EXPECT_NE(image->pixelBufferScaledTo(40, 30), kept);
 }
 
-// A picture stretched or squeezed in height alone is resampled without the drawing library, to the
-// same bits as the library draws it; other sizes are left to the library.
-TEST(BitmapContext, APictureResampledInHeightAloneMatchesItsDrawingToTheBit)
+// A picture stretched or squeezed in height alone, or doubled each way, is resampled without the
+// drawing library, to the same bits as the library draws it; other sizes are left to the library.
+TEST(BitmapContext, APictureResampledInHeightAloneOrDoubledMatchesItsDrawingToTheBit)
 {
     struct Case {
         int width, height, targetWidth, targetHeight;
@@ -191,6 +191,11 @@ TEST(BitmapContext, APictureResampledInHeightAloneMatchesItsDrawingToTheBit)
         { 9, 3, 9, 200 },
         { 9, 1, 9, 7 },
         { 9, 57, 9, 101 },
+        { 256, 64, 512, 128 }, // doubled each way: a map tile on a screen of two pixels a point
+        { 37, 11, 74, 22 },
+        { 1, 1, 2, 2 },
+        { 1, 9, 2, 18 },
+        { 9, 1, 18, 2 },
         { 33, 40, 20, 40 }, // in width: the library's
         { 33, 40, 50, 61 },
     };
@@ -212,4 +217,38 @@ TEST(BitmapContext, APictureResampledInHeightAloneMatchesItsDrawingToTheBit)
     }
     EXPECT_TRUE(resamplePixels(PixelBuffer(4, 4), 0, 4).isEmpty());
     EXPECT_TRUE(resamplePixels(PixelBuffer(), 4, 4).isEmpty());
+}
+
+// A JPEG's pixels, and what is resampled from them, are known to be opaque and copied rather than
+// blended: they look exactly as the same pixels drawn without that knowledge, faded or not.
+TEST(BitmapContext, OpaquePicturesDrawAsTheSamePixelsBlended)
+{
+    PixelBuffer photo(24, 16);
+    for (int y = 0; y < photo.height; ++y) {
+        for (int x = 0; x < photo.width; ++x)
+            photo.at(x, y) = PixelBuffer::premultiplied({ uint8_t(x * 10), uint8_t(y * 15), uint8_t(x * y), 255 });
+    }
+    auto decoded = decodeJPEG(encodeJPEG(photo, 0.9));
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->opaque);
+    EXPECT_FALSE(decodeImage(encodePNG(photo))->opaque);
+    EXPECT_TRUE(resamplePixels(*decoded, 24, 13).opaque);
+    EXPECT_TRUE(resamplePixels(*decoded, 48, 32).opaque);
+    EXPECT_FALSE(resamplePixels(*decoded, 11, 7).opaque); // the library's box filter: not vouched for
+
+    PixelBuffer unknown = *decoded;
+    unknown.opaque = false;
+    for (double alpha : { 1.0, 0.4 }) {
+        for (Rect rect : { Rect { 2, 3, 12, 8 }, Rect { 2.5, 3, 17, 9 } }) {
+            BitmapContext copied({ 20, 14 }, 2);
+            copied.setFillColor(Color(0.2, 0.4, 0.6, 0.5));
+            copied.fillRect({ 0, 0, 20, 14 });
+            BitmapContext blended({ 20, 14 }, 2);
+            blended.setFillColor(Color(0.2, 0.4, 0.6, 0.5));
+            blended.fillRect({ 0, 0, 20, 14 });
+            copied.drawPixels(*decoded, rect, alpha);
+            blended.drawPixels(unknown, rect, alpha);
+            EXPECT_EQ(copied.pixelBuffer().pixels, blended.pixelBuffer().pixels) << alpha << " " << rect.x();
+        }
+    }
 }

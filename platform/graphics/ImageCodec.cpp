@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
 #include "platform/graphics/DrawingLibraries.h"
+#include "platform/graphics/WideVectors.h"
 
 #include <algorithm>
 #include <bit>
@@ -153,7 +154,7 @@ static inline uint32_t premultiplyRGBAWord(uint32_t straight) // 0xAABBGGRR
     return (alpha << 24) | ((blueRed & 0xffu) << 16) | (green << 8) | (blueRed >> 16);
 }
 
-static void premultiplyRGBAWords(uint32_t* words, size_t count)
+PLATFORM_WIDE_VECTORS static void premultiplyRGBAWords(uint32_t* words, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
         // Blocks of a fixed length are what the optimiser turns into vector code at its everyday
@@ -530,6 +531,7 @@ namespace {
             }
         }
         bool isWhole = info.output_scanline == info.output_height;
+        output->opaque = true;
         jpegLibrary().jpeg_finish_decompress(&info);
         jpegLibrary().jpeg_destroy_decompress(&info);
         return isWhole && !errors.ranOut;

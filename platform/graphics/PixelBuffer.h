@@ -32,6 +32,9 @@ struct PixelBuffer {
     int height { 0 };
     using Words = std::vector<uint32_t, UninitializedAllocator<uint32_t>>;
     Words pixels;
+    // Every pixel is opaque (a JPEG's, or one resampled from such): the drawing copies them instead
+    // of blending them over what lies below. Whoever writes other pixels into the words clears it.
+    bool opaque { false };
 
     PixelBuffer() = default;
     // Transparent pixels.

@@ -1,0 +1,22 @@
+#pragma once
+
+// Loops over pixels are written so that the optimiser turns them into vector code. A function marked
+// PLATFORM_WIDE_VECTORS is built twice, once for every x86-64 processor (16-byte vectors, and no
+// vector multiply of 32-bit words) and once for processors with AVX2 (32-byte vectors and that
+// multiply); the loader picks the copy the processor runs once, when the program starts. Both
+// copies compute the same bits. ThreadSanitizer cannot run the loader's picking code before it has
+// started itself, so its builds keep the one copy.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_THREAD_SANITIZER 1
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PLATFORM_THREAD_SANITIZER)
+#define PLATFORM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PLATFORM_WIDE_VECTORS
+#endif
