@@ -115,9 +115,9 @@ namespace {
     {
         auto load = [sums](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x)); };
         auto store = [sums, out](int x, __m128i low, __m128i high, __m128i results) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), results);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), low);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 8), high);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), results);
         };
         const int last = width - 16;
         __m128i lastLow = load(last);
