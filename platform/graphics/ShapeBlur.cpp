@@ -15,16 +15,20 @@ namespace {
     // Division of a box's sum by the box's width, rounded to the nearest step, as a multiplication by
     // a 22-bit reciprocal: (sum * ceil(2^22 / width) + 2^21) >> 22. Blurs have always been made with
     // it, so its rounding is kept to the bit, including the few sums of wide boxes it rounds a step up.
+    // Two forms give the same quotients with 16-bit multiply-highs, eight to a vector.
     //
-    // Where it rounds every sum of the box to the nearest step, the same quotients come from a 16-bit
-    // multiply-high, eight to a vector: floor((sum + radius) * shortMultiplier / 2^shortShift).
-    // Either form is an exact fraction raised by numerator * excess / (width * 2^bits), where excess
-    // is how far the rounded-up reciprocal times the width passes 2^bits. The 22-bit form's fraction
-    // (2 * sum + width) / (2 * width) has an odd numerator, so it lies at least 1 / (2 * width) below
-    // the next step, and every sum rounds to the nearest while 2 * sum * excess < 2^22. The 16-bit
-    // form's (sum + radius) / width lies at least 1 / width below it: it is exact while
-    // (sum + radius) * excess < 2^shortShift. Where both hold for the largest sum (every box up to 91
-    // pixels wide and many wider ones), the forms agree on every sum.
+    // The narrow form, floor((sum + radius) * narrowMultiplier / 2^narrowShift), serves where the
+    // 22-bit form rounds every sum to the nearest step: every box up to 91 pixels wide and many wider.
+    // Either of the two is an exact fraction raised by numerator * excess / (width * 2^bits), where
+    // excess is how far the rounded-up reciprocal times the width passes 2^bits. The 22-bit form's
+    // fraction (2 * sum + width) / (2 * width) has an odd numerator, so it lies at least
+    // 1 / (2 * width) below the next step, and every sum rounds to the nearest while
+    // 2 * sum * excess < 2^22. The narrow form's (sum + radius) / width lies at least 1 / width below
+    // it: it is exact while (sum + radius) * excess < 2^narrowShift.
+    //
+    // The wide form serves boxes from 65 pixels wide, whose 22-bit reciprocal fits in 16 bits: it is
+    // the 22-bit form itself, as (high + 2^5) >> 6 with high the product's upper 16 bits, since the
+    // lower 16 cannot carry into bit 22.
     struct BoxDivision {
         explicit BoxDivision(int radius)
         {
@@ -38,27 +42,47 @@ namespace {
             int shift = 16;
             while (((uint64_t { 1 } << (shift + 1)) + width - 1) / width <= 0xffff)
                 ++shift;
-            const uint64_t shortReciprocal = ((uint64_t { 1 } << shift) + width - 1) / width;
-            const uint64_t shortExcess = shortReciprocal * width - (uint64_t { 1 } << shift);
+            const uint64_t narrowReciprocal = ((uint64_t { 1 } << shift) + width - 1) / width;
+            const uint64_t narrowExcess = narrowReciprocal * width - (uint64_t { 1 } << shift);
             const uint64_t largestNumerator = largestSum + static_cast<uint64_t>(radius);
-            hasShortForm = roundsToNearest && largestNumerator <= 0xffff
-                && largestNumerator * shortExcess < (uint64_t { 1 } << shift);
+            hasNarrowForm = roundsToNearest && largestNumerator <= 0xffff
+                && largestNumerator * narrowExcess < (uint64_t { 1 } << shift);
             bias = static_cast<uint16_t>(radius);
-            shortMultiplier = static_cast<uint16_t>(shortReciprocal);
-            shortShift = shift;
+            narrowMultiplier = static_cast<uint16_t>(narrowReciprocal);
+            narrowShift = shift;
         }
 
         uint8_t operator()(uint32_t sum) const { return static_cast<uint8_t>((sum * multiplier + (1u << 21)) >> 22); }
 
+        bool hasWideForm() const { return multiplier <= 0xffff; }
+
         uint32_t multiplier;
-        bool hasShortForm;
+        bool hasNarrowForm;
         uint16_t bias;
-        uint16_t shortMultiplier;
-        int shortShift;
+        uint16_t narrowMultiplier;
+        int narrowShift;
     };
 
     // A pass down the columns keeps a sum for every column: at most 255 times the box's width, which
     // is below 2^16 for every radius, so 16 bits hold it exactly even where a step wraps on the way.
+
+    void addToColumnSums(uint16_t* __restrict sums, const uint8_t* __restrict row, int width)
+    {
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= width; x += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(sums + x + 8), _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero)));
+        }
+#endif
+        for (; x < width; ++x)
+            sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
+    }
 
     // One row of a pass down the columns, a column at a time: `out` gets the quotients of the sums,
     // then the row leaving the box is taken out of them and the one entering added.
@@ -72,12 +96,12 @@ namespace {
     }
 
 #ifdef __SSE2__
-    // The 16-bit form of a box's division, eight quotients at a time.
-    struct ShortBoxDivision {
-        explicit ShortBoxDivision(const BoxDivision& divide)
+    // A box's division in its form for narrow boxes, eight quotients at a time.
+    struct NarrowBoxDivision {
+        explicit NarrowBoxDivision(const BoxDivision& divide)
             : bias(_mm_set1_epi16(static_cast<short>(divide.bias)))
-            , multiplier(_mm_set1_epi16(static_cast<short>(divide.shortMultiplier)))
-            , shift(_mm_cvtsi32_si128(divide.shortShift - 16))
+            , multiplier(_mm_set1_epi16(static_cast<short>(divide.narrowMultiplier)))
+            , shift(_mm_cvtsi32_si128(divide.narrowShift - 16))
         {
         }
 
@@ -91,10 +115,26 @@ namespace {
         __m128i shift;
     };
 
+    // A box's division in its form for wide boxes, eight quotients at a time.
+    struct WideBoxDivision {
+        explicit WideBoxDivision(const BoxDivision& divide)
+            : multiplier(_mm_set1_epi16(static_cast<short>(divide.multiplier)))
+        {
+        }
+
+        __m128i operator()(__m128i sums) const
+        {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(sums, multiplier), _mm_set1_epi16(1 << 5)), 6);
+        }
+
+        __m128i multiplier;
+    };
+
     // The same step for sixteen columns from `x`, whose sums are `low` and `high`, eight each: answers
     // their results and moves the sums on.
-    inline __m128i stepSixteenColumns(__m128i& low, __m128i& high, const uint8_t* entering, const uint8_t* leaving,
-        const ShortBoxDivision& divide, int x)
+    template <typename Division>
+    inline __m128i stepSixteenColumns(
+        __m128i& low, __m128i& high, const uint8_t* entering, const uint8_t* leaving, const Division& divide, int x)
     {
         // Every quotient is at most 255, so packing saturates none.
         __m128i results = _mm_packus_epi16(divide(low), divide(high));
@@ -110,8 +150,9 @@ namespace {
     // the last sixteen columns overlap the block before them: they are worked out from the sums as
     // they were before the row and stored after it, so the columns both cover get the same results
     // twice and no column is left to go one by one.
+    template <typename Division>
     void stepDownColumns(uint16_t* __restrict sums, const uint8_t* __restrict entering,
-        const uint8_t* __restrict leaving, const ShortBoxDivision& divide, uint8_t* __restrict out, int width)
+        const uint8_t* __restrict leaving, const Division& divide, uint8_t* __restrict out, int width)
     {
         auto load = [sums](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x)); };
         auto store = [sums, out](int x, __m128i low, __m128i high, __m128i results) {
@@ -149,18 +190,18 @@ namespace {
         };
         // The sums start as those of the rows the first box covers.
         std::fill_n(sums, width, 0);
-        for (int y = 0; y <= std::min(radius, height - 1); ++y) {
-            for (int x = 0; x < width; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] + row(source, sourceStride, y)[x]);
-        }
+        for (int y = 0; y <= std::min(radius, height - 1); ++y)
+            addToColumnSums(sums, row(source, sourceStride, y), width);
 #ifdef __SSE2__
-        if (divide.hasShortForm && width >= 16) {
-            const ShortBoxDivision shortDivide(divide);
+        auto inVectors = [&](const auto& vectorDivide) {
             eachRow([&](const uint8_t* entering, const uint8_t* leaving, uint8_t* out) {
-                stepDownColumns(sums, entering, leaving, shortDivide, out, width);
+                stepDownColumns(sums, entering, leaving, vectorDivide, out, width);
             });
-            return;
-        }
+        };
+        if (width >= 16 && divide.hasNarrowForm)
+            return inVectors(NarrowBoxDivision(divide));
+        if (width >= 16 && divide.hasWideForm())
+            return inVectors(WideBoxDivision(divide));
 #endif
         eachRow([&](const uint8_t* entering, const uint8_t* leaving, uint8_t* out) {
             stepDownColumnsOneByOne(sums, entering, leaving, divide, out, width);
