@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <latch>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,81 @@ TEST(ShapeBlur, SpreadsOnePixelExactlyInIntegers)
     blurAlphaPlane(ramp.data(), 3, 3, 0, strided.data(), 8);
     EXPECT_EQ(std::vector<uint8_t>(strided.begin() + 8, strided.begin() + 11), (std::vector<uint8_t> { 4, 5, 6 }));
     EXPECT_EQ(strided[3], 7);
+}
+
+namespace {
+
+// The blur as it is defined, one pixel at a time: three box passes along the rows, then three down
+// the columns, each summing the box with pixels outside the plane transparent and dividing by the
+// box's width through a 22-bit reciprocal, which rounds to the nearest step (and a step high for a
+// few sums of boxes wider than 91 pixels).
+std::vector<uint8_t> blurredOneByOne(std::vector<uint8_t> plane, int width, int height, int radius)
+{
+    radius = std::clamp(radius, 0, BlurredShapeCache::kLargestRadius);
+    const uint32_t box = 2 * radius + 1;
+    const uint32_t reciprocal = ((1u << 22) + box - 1) / box;
+    auto pass = [&](bool alongRows) {
+        const int length = alongRows ? width : height;
+        const int lines = alongRows ? height : width;
+        auto at = [&](int line, int i) { return alongRows ? line * width + i : i * width + line; };
+        std::vector<uint8_t> out(plane.size());
+        // The sums of the line's first n pixels; a box's sum is the difference of two of them.
+        std::vector<uint32_t> before(static_cast<size_t>(length) + 1);
+        for (int line = 0; line < lines; ++line) {
+            for (int i = 0; i < length; ++i)
+                before[i + 1] = before[i] + plane[at(line, i)];
+            for (int i = 0; i < length; ++i) {
+                uint32_t sum = before[std::min(i + radius + 1, length)] - before[std::max(i - radius, 0)];
+                out[at(line, i)] = static_cast<uint8_t>((sum * reciprocal + (1u << 21)) >> 22);
+            }
+        }
+        plane = std::move(out);
+    };
+    for (bool alongRows : { true, true, true, false, false, false })
+        pass(alongRows);
+    return plane;
+}
+
+} // namespace
+
+// The blur works many pixels at once and in blocks; whatever the plane's size against the blocks,
+// the radius against the plane and the sums against the division's range, it answers what the
+// definition does, and leaves the target's bytes past each row alone.
+TEST(ShapeBlur, MatchesTheBlurWorkedOutOnePixelAtATime)
+{
+    // At 93 by 20, the column of 115 in a striped plane makes its box of radius 46 sum to 23575, one
+    // of the two sums of that box that the division rounds a step up.
+    std::vector<std::pair<int, int>> sizes { { 1, 1 }, { 1, 70 }, { 70, 1 }, { 16, 16 }, { 130, 45 }, { 93, 20 } };
+    for (int width = 1; width <= 70; ++width)
+        sizes.emplace_back(width, 1 + width * 29 % 23);
+    std::mt19937 random(7);
+    for (auto [width, height] : sizes) {
+        std::vector<uint8_t> noise(static_cast<size_t>(width) * height);
+        for (auto& value : noise)
+            value = static_cast<uint8_t>(random());
+        std::vector<uint8_t> opaque(noise.size(), 255);
+        std::vector<uint8_t> striped = opaque;
+        for (int y = 0; y < height; ++y)
+            striped[static_cast<size_t>(y) * width + width / 2] = 115;
+        const int stride = width + 3;
+        for (auto [name, plane] :
+            { std::pair { "noise", &noise }, std::pair { "opaque", &opaque }, std::pair { "striped", &striped } }) {
+            for (int radius : { 0, 1, 2, 3, 7, 40, 46, 127, 300 }) {
+                SCOPED_TRACE(testing::Message() << width << "x" << height << " radius " << radius << " " << name);
+                std::vector<uint8_t> target(static_cast<size_t>(stride) * height, 0xa5);
+                blurAlphaPlane(plane->data(), width, height, radius, target.data(), stride);
+                auto expected = blurredOneByOne(*plane, width, height, radius);
+                bool same = true;
+                for (int y = 0; y < height && same; ++y) {
+                    same = std::equal(expected.begin() + y * width, expected.begin() + (y + 1) * width,
+                               target.begin() + y * stride)
+                        && std::all_of(target.begin() + y * stride + width, target.begin() + (y + 1) * stride,
+                            [](uint8_t byte) { return byte == 0xa5; });
+                }
+                ASSERT_TRUE(same);
+            }
+        }
+    }
 }
 
 TEST(ShapeBlur, TheCacheBlursEachShapeOnceAndStaysWithinItsBounds)
