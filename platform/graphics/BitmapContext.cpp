@@ -83,17 +83,9 @@ namespace {
     void mixRows(const uint8_t* __restrict above, const uint8_t* __restrict below, uint8_t* __restrict out,
         size_t length, int weight)
     {
-        auto mix = [weight](uint8_t a, uint8_t b) {
-            return static_cast<uint8_t>(a + (static_cast<int16_t>((b - a) * weight) >> 7));
-        };
-        constexpr size_t kBlock = 32;
-        size_t i = 0;
-        for (; i + kBlock <= length; i += kBlock) {
-            for (size_t j = 0; j < kBlock; ++j)
-                out[i + j] = mix(above[i + j], below[i + j]);
-        }
-        for (; i < length; ++i)
-            out[i] = mix(above[i], below[i]);
+        forEachInBlocks<32>(length, [&](size_t i) {
+            out[i] = static_cast<uint8_t>(above[i] + (static_cast<int16_t>((below[i] - above[i]) * weight) >> 7));
+        });
     }
 
     // A picture stretched or squeezed in height only, its rows made as the drawing library's bilinear
@@ -145,14 +137,7 @@ namespace {
     void weighRows(
         const uint8_t* __restrict light, const uint8_t* __restrict heavy, uint16_t* __restrict sums, size_t length)
     {
-        constexpr size_t kBlock = 32;
-        size_t i = 0;
-        for (; i + kBlock <= length; i += kBlock) {
-            for (size_t j = 0; j < kBlock; ++j)
-                sums[i + j] = static_cast<uint16_t>(light[i + j] + 3 * heavy[i + j]);
-        }
-        for (; i < length; ++i)
-            sums[i] = static_cast<uint16_t>(light[i] + 3 * heavy[i]);
+        forEachInBlocks<32>(length, [&](size_t i) { sums[i] = static_cast<uint16_t>(light[i] + 3 * heavy[i]); });
     }
 
     // The columns of a doubled picture from one row's sums, which hold a pixel (4 sums) repeated
@@ -162,20 +147,10 @@ namespace {
     void weighColumns(
         const uint16_t* __restrict padded, uint8_t* __restrict evens, uint8_t* __restrict odds, size_t length)
     {
-        constexpr size_t kBlock = 32;
-        auto even = [padded](size_t i) { return static_cast<uint8_t>((padded[i] + 3 * padded[i + 4]) >> 4); };
-        auto odd = [padded](size_t i) { return static_cast<uint8_t>((3 * padded[i + 4] + padded[i + 8]) >> 4); };
-        size_t i = 0;
-        for (; i + kBlock <= length; i += kBlock) {
-            for (size_t j = 0; j < kBlock; ++j) {
-                evens[i + j] = even(i + j);
-                odds[i + j] = odd(i + j);
-            }
-        }
-        for (; i < length; ++i) {
-            evens[i] = even(i);
-            odds[i] = odd(i);
-        }
+        forEachInBlocks<32>(length, [&](size_t i) {
+            evens[i] = static_cast<uint8_t>((padded[i] + 3 * padded[i + 4]) >> 4);
+            odds[i] = static_cast<uint8_t>((3 * padded[i + 4] + padded[i + 8]) >> 4);
+        });
     }
 
     // Even and odd pixels of a row, one after the other.
@@ -183,18 +158,10 @@ namespace {
     void interleavePixels(
         const uint32_t* __restrict evens, const uint32_t* __restrict odds, uint32_t* __restrict out, size_t count)
     {
-        constexpr size_t kBlock = 8;
-        size_t i = 0;
-        for (; i + kBlock <= count; i += kBlock) {
-            for (size_t j = 0; j < kBlock; ++j) {
-                out[2 * (i + j)] = evens[i + j];
-                out[2 * (i + j) + 1] = odds[i + j];
-            }
-        }
-        for (; i < count; ++i) {
+        forEachInBlocks<8>(count, [&](size_t i) {
             out[2 * i] = evens[i];
             out[2 * i + 1] = odds[i];
-        }
+        });
     }
 
     // A picture drawn at twice its size each way (a map tile on a screen of two pixels a point), made

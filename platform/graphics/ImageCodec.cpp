@@ -157,16 +157,8 @@ static inline uint32_t premultiplyRGBAWord(uint32_t straight) // 0xAABBGGRR
 PLATFORM_WIDE_VECTORS static void premultiplyRGBAWords(uint32_t* words, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        // Blocks of a fixed length are what the optimiser turns into vector code at its everyday
-        // level, several words at once, which halves the work of a picture.
-        constexpr size_t kBlock = 8;
-        size_t i = 0;
-        for (; i + kBlock <= count; i += kBlock) {
-            for (size_t j = 0; j < kBlock; ++j)
-                words[i + j] = premultiplyRGBAWord(words[i + j]);
-        }
-        for (; i < count; ++i)
-            words[i] = premultiplyRGBAWord(words[i]);
+        // Several words at once, which halves the work of a picture.
+        forEachInBlocks<8>(count, [words](size_t i) { words[i] = premultiplyRGBAWord(words[i]); });
     } else {
         for (size_t i = 0; i < count; ++i) {
             uint8_t p[4];
