@@ -6,33 +6,39 @@
 
 namespace platform {
 
-// A clock that leaps ahead when told and otherwise keeps pace with the real one: the program's
-// virtual clock skips the time in which nothing works, and after each leap it stands still for a
-// grace of real time, then moves with the real clock. Work that ends within the grace sees the
-// clock as it was (so what a run draws does not depend on how fast the machine is), while a wait
-// that stays held, by a slow server say, ends at most the grace later in real time than its bound.
-// Wall and monotonic time move together.
+// A clock that leaps ahead when told and otherwise never falls more than a grace behind the real
+// one: the program's virtual clock skips the time in which nothing works, and stands still while
+// work runs as long as it stays within the grace of the pace it has kept. Over any stretch of real
+// time it moves at least that stretch less the grace, the leaps in it counted. Work that is brief
+// beside the time leapt sees the clock as it was (so what a run draws does not depend on how fast
+// the machine is), while a wait that stays held, by a slow server or by short work between short
+// leaps, ends at most the grace later in real time than its bound. Wall and monotonic time move
+// together.
 class LeapingClock final : public Clock {
 public:
-    explicit LeapingClock(TimeInterval grace);
+    // Reads real time from `real` (the system clock; tests give a manual one).
+    explicit LeapingClock(TimeInterval grace, const Clock& real = SystemClock::shared());
 
     TimeInterval now() const override;
     TimeInterval monotonicNow() const override;
 
     void leap(TimeInterval seconds);
-    // Back to the system clock's time, with nothing leapt.
+    // Back to the real clock's time, with nothing leapt.
     void restart();
 
 private:
     TimeInterval monotonicNowLocked(TimeInterval real) const;
 
+    const Clock& m_real;
     mutable std::mutex m_lock;
     const TimeInterval m_grace;
     TimeInterval m_wallAtStart { 0 };
     TimeInterval m_monotonicAtStart { 0 };
-    // The clock's time at its last leap, and the real time then.
-    TimeInterval m_monotonicAtLeap { 0 };
-    TimeInterval m_realAtLeap { 0 };
+    // Where the last leap left the clock.
+    TimeInterval m_leapt { 0 };
+    // The furthest the clock has been ahead of the real one, which it always reaches at a leap; it
+    // stands still until it has fallen the grace behind that pace, then moves with the real clock.
+    TimeInterval m_furthestAhead { 0 };
 };
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -512,4 +513,97 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     Transport::setShared(nullptr);
     server.stop();
     scheduler.useRealClock();
+}
+
+// Page after page from a slow server, each asked for a short timer after the last answer came (as
+// a screen loading its pages would): the clock leaps only those short gaps, and over the whole
+// stretch it falls at most its grace behind the real one, so a screen's bounded wait for answers
+// that come too late ends within its bound and the grace in real time (plus a margin for a loaded
+// machine), whether the answers are late or drip in.
+namespace {
+
+class SlowPages : public std::enable_shared_from_this<SlowPages> {
+public:
+    SlowPages(URL url, double gap)
+        : m_url(std::move(url))
+        , m_gap(gap)
+    {
+    }
+    void sendNext()
+    {
+        HTTPRequest request(m_url);
+        request.setTimeoutInterval(60);
+        std::weak_ptr<SlowPages> weak = weak_from_this();
+        m_client->send(request, [weak](const HTTPResult&) {
+            auto self = weak.lock();
+            if (!self || self->m_isStopping)
+                return;
+            ++self->m_answered;
+            DispatchQueue::main()->after(self->m_gap, [weak] {
+                if (auto self = weak.lock(); self && !self->m_isStopping)
+                    self->sendNext();
+            });
+        });
+    }
+    void stop()
+    {
+        m_isStopping = true;
+        m_client->cancelAll();
+    }
+    int answered() const { return m_answered; }
+
+private:
+    URL m_url;
+    double m_gap;
+    std::shared_ptr<HTTPClient> m_client { HTTPClient::create() };
+    int m_answered { 0 };
+    bool m_isStopping { false };
+};
+
+} // namespace
+
+TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowAnswersAndShortGapsAlternate)
+{
+    auto& scheduler = SystemScheduler::shared();
+    scheduler.adoptCurrentThreadAsMain();
+    LoopbackServer::Answer dripping { 200, std::string(8, 'x'), "text/plain", {}, 0, false };
+    dripping.dripInterval = 0.05;
+    struct Case {
+        const char* name;
+        LoopbackServer::Answer answer;
+        double gap;
+        double bound;
+    };
+    const Case cases[] = {
+        { "answers of 0.4 s, 50 ms apart", { 200, "late", "text/plain", {}, 0.4, false }, 0.05, 3 },
+        { "answers of 0.9 s, 10 ms apart", { 200, "late", "text/plain", {}, 0.9, false }, 0.01, 0.5 },
+        { "answers dripping a byte every 50 ms, 50 ms apart", dripping, 0.05, 2 },
+    };
+    constexpr double kLoadedMachineMargin = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler.useVirtualClock();
+        LoopbackServer server;
+        server.setAnswer("/page", c.answer);
+        Transport::setShared(CurlTransport::create());
+        auto pages = std::make_shared<SlowPages>(server.url("/page"), c.gap);
+        pages->sendNext();
+
+        auto realStart = std::chrono::steady_clock::now();
+        double start = Clock::current().monotonicNow();
+        EXPECT_FALSE(scheduler.runMainLoopUntil([&] { return pages->answered() >= 1000; }, c.bound));
+        double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        double virtualSeconds = Clock::current().monotonicNow() - start;
+        std::printf("a %.1f s bound, %s: %.2f s of real time, answered %d times\n", c.bound, c.name, real, pages->answered());
+        EXPECT_LT(real, c.bound + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
+        EXPECT_GE(virtualSeconds, c.bound);
+
+        pages->stop();
+        pages = nullptr;
+        Transport::setShared(nullptr);
+        server.stop();
+        // What the cancelled requests and the last timer posted goes before the next case's clock.
+        scheduler.runMainLoopUntil([] { return false; }, 0.2);
+        scheduler.useRealClock();
+    }
 }

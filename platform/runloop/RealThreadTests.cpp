@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -248,6 +249,87 @@ TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return done.load(); }, 60));
     EXPECT_FALSE(signalled);
     EXPECT_NEAR(clockNow() - start, 30, 0.5);
+}
+
+// Work on the main thread of `seconds` each, the next one `gap` seconds of the clock after the last
+// (slow draws on a loaded machine, a short timer apart), for as long as it lives.
+class SlowDraws {
+public:
+    SlowDraws(double seconds, double gap)
+    {
+        m_state->seconds = seconds;
+        m_state->gap = gap;
+        schedule(m_state, 0);
+    }
+    // The last one posted runs and sees that the draws have ended, so no later test meets it.
+    ~SlowDraws()
+    {
+        m_state->isStopping = true;
+        SystemScheduler::shared().runMainLoopUntil([state = m_state] { return state->hasStopped; }, 60);
+    }
+    SlowDraws(const SlowDraws&) = delete;
+    SlowDraws& operator=(const SlowDraws&) = delete;
+
+private:
+    struct State {
+        double seconds { 0 };
+        double gap { 0 };
+        bool isStopping { false };
+        bool hasStopped { false };
+    };
+    static void schedule(const std::shared_ptr<State>& state, double delay)
+    {
+        DispatchQueue::main()->after(delay, [state] {
+            if (state->isStopping) {
+                state->hasStopped = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(state->seconds));
+            schedule(state, state->gap);
+        });
+    }
+    std::shared_ptr<State> m_state { std::make_shared<State>() };
+};
+
+// Short work between short leaps: were the clock to stand still for its grace after every leap, it
+// would move only the leaps (50 ms in each 0.45 s) and these bounds would last many times over in
+// real time. Over the whole stretch it falls at most the grace behind, so each ends within its
+// bound and the grace, plus a margin for a loaded machine.
+constexpr double kLoadedMachineMargin = 3;
+
+TEST_F(VirtualClock, AMainLoopsBoundEndsInTimeWhileSlowDrawsAndShortTimersAlternate)
+{
+    auto& scheduler = SystemScheduler::shared();
+    SlowDraws draws(0.4, 0.05);
+    double start = clockNow();
+    auto realStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 3));
+    double real = realSecondsSince(realStart);
+    std::printf("a main loop's 3 s bound, draws of 0.4 s 50 ms apart: %.2f s of real time\n", real);
+    EXPECT_GE(clockNow() - start, 3);
+    EXPECT_LT(real, 3 + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
+}
+
+TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlternate)
+{
+    auto& scheduler = SystemScheduler::shared();
+    SlowDraws draws(0.4, 0.05);
+    std::atomic<double> real { -1 };
+    std::atomic<double> waited { -1 };
+    std::atomic<bool> signalled { true };
+    DispatchQueue::global()->async([&] {
+        double start = clockNow();
+        auto realStart = std::chrono::steady_clock::now();
+        platform::Semaphore never(0);
+        signalled = never.wait(2);
+        waited = clockNow() - start;
+        real = realSecondsSince(realStart);
+    });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return real >= 0; }, 600));
+    std::printf("a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.2f s of real time\n", real.load());
+    EXPECT_FALSE(signalled);
+    EXPECT_GE(waited.load(), 2);
+    EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
 }
 
 // A thread blocked in a timed wait is idle for the clock until its deadline, and what only it

@@ -38,16 +38,18 @@ public:
     size_t workerCount() const;
     size_t maximumWorkerCount() const { return m_maximumWorkers; }
 
-    // How long the virtual clock stands still after a leap while anything works; then it moves
-    // with the real clock.
+    // How far the virtual clock may fall behind the real one over any stretch of the run, its
+    // leaps counted: while anything works it stands still until it is that far behind the pace it
+    // has kept, then moves with the real clock.
     static constexpr TimeInterval kVirtualClockGrace = 1;
 
     // Runs the program on a virtual clock from here on (call it before anything is posted): the
     // clock starts at the real time and stands still while anything works, on the main thread, on
-    // a worker or outside the scheduler, for kVirtualClockGrace of real time, then moves with the
-    // real clock; once all of it is idle it leaps to the next due task or the nearest deadline of
-    // a wait. A thread blocked in a timed wait counts as idle up to its
-    // deadline, and work that no thread can take before such a wait ends does not hold the clock.
+    // a worker or outside the scheduler, until it has fallen kVirtualClockGrace behind the real
+    // clock (however short work and short leaps alternate), then moves with the real clock; once
+    // all of it is idle it leaps to the next due task or the nearest deadline of a wait. A thread
+    // blocked in a timed wait counts as idle up to its deadline, and work that no thread can take
+    // before such a wait ends does not hold the clock.
     // What is due runs in the same order as on the real clock, without the idle time in between,
     // and no wait lasts longer in real time than its bound and the grace.
     void useVirtualClock();
