@@ -594,7 +594,7 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         EXPECT_FALSE(scheduler.runMainLoopUntil([&] { return pages->answered() >= 1000; }, c.bound));
         double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
         double virtualSeconds = Clock::current().monotonicNow() - start;
-        std::printf("a %.1f s bound, %s: %.2f s of real time, answered %d times\n", c.bound, c.name, real, pages->answered());
+        std::printf("a %.1f s bound, %s: %.3f s of real time, answered %d times\n", c.bound, c.name, real, pages->answered());
         EXPECT_LT(real, c.bound + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
         EXPECT_GE(virtualSeconds, c.bound);
 

@@ -305,7 +305,7 @@ TEST_F(VirtualClock, AMainLoopsBoundEndsInTimeWhileSlowDrawsAndShortTimersAltern
     auto realStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 3));
     double real = realSecondsSince(realStart);
-    std::printf("a main loop's 3 s bound, draws of 0.4 s 50 ms apart: %.2f s of real time\n", real);
+    std::printf("a main loop's 3 s bound, draws of 0.4 s 50 ms apart: %.3f s of real time\n", real);
     EXPECT_GE(clockNow() - start, 3);
     EXPECT_LT(real, 3 + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
 }
@@ -326,7 +326,7 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
         real = realSecondsSince(realStart);
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return real >= 0; }, 600));
-    std::printf("a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.2f s of real time\n", real.load());
+    std::printf("a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.3f s of real time\n", real.load());
     EXPECT_FALSE(signalled);
     EXPECT_GE(waited.load(), 2);
     EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
