@@ -11,9 +11,9 @@ LeapingClock::LeapingClock(TimeInterval grace, const Clock& real)
     restart();
 }
 
-// Its pace is measured over the whole run, not from the last leap: the clock never shows less than
-// the real time less the grace plus the most it was ever ahead, so short work between short leaps
-// does not hold it a grace at each.
+// Its pace is kept over the whole run, not from the last leap: the clock never shows less than the
+// real time plus the most it was ever ahead, less the grace, so short work between short leaps does
+// not hold it a grace at each.
 TimeInterval LeapingClock::monotonicNowLocked(TimeInterval real) const
 {
     return std::max(m_leapt, real + m_furthestAhead - m_grace);
