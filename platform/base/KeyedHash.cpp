@@ -88,9 +88,15 @@ uint64_t sipHash13(std::string_view bytes, SipHashKey key) { return sipHash<1, 3
 
 uint64_t sipHash24(std::string_view bytes, SipHashKey key) { return sipHash<2, 4>(bytes, key); }
 
-uint64_t keyedHash(std::string_view bytes)
+SipHashKey processHashKey()
 {
     static const SipHashKey key = processKey();
+    return key;
+}
+
+uint64_t keyedHash(std::string_view bytes)
+{
+    static const SipHashKey key = processHashKey();
     return sipHash13(bytes, key);
 }
 
