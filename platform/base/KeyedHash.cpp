@@ -100,4 +100,16 @@ uint64_t keyedHash(std::string_view bytes)
     return sipHash13(bytes, key);
 }
 
+uint64_t keyedHashOfWord(uint64_t word)
+{
+    static const SipHashKey key = processHashKey();
+    SipState state(key);
+    state.absorb<1>(word);
+    state.absorb<1>(uint64_t { 8 } << 56);
+    state.v2 ^= 0xff;
+    for (int i = 0; i < 3; ++i)
+        state.round();
+    return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
+}
+
 } // namespace platform

@@ -27,6 +27,10 @@ uint64_t sipHash24(std::string_view bytes, SipHashKey);
 // `sipHash13` under this process's key.
 uint64_t keyedHash(std::string_view bytes);
 
+// `keyedHash` of the word's eight bytes in little-endian order, for tables indexed by numbers from
+// outside.
+uint64_t keyedHashOfWord(uint64_t word);
+
 // This process's key, drawn on first use.
 SipHashKey processHashKey();
 

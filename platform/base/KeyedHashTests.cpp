@@ -50,6 +50,16 @@ namespace {
         EXPECT_NE(sipHash13(message(15), kVectorKey), sipHash24(message(15), kVectorKey));
     }
 
+    TEST(KeyedHash, AWordHashesAsItsLittleEndianBytes)
+    {
+        for (uint64_t word : { uint64_t { 0 }, uint64_t { 1 }, uint64_t { 0x0706050403020100ull }, ~uint64_t { 0 } }) {
+            std::string bytes;
+            for (int i = 0; i < 8; ++i)
+                bytes += static_cast<char>(word >> (8 * i));
+            EXPECT_EQ(keyedHashOfWord(word), keyedHash(bytes)) << word;
+        }
+    }
+
     constexpr const char* kChildVariable = "NRV_KEYED_HASH_OF_PROBE";
     constexpr const char* kProbe = "impression";
 
