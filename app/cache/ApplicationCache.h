@@ -3,6 +3,7 @@
 #include "app/data/ApplicationCacheLocationChangedDelegate.h"
 #include "app/data/NRVLocationDataCacheInterface.h"
 #include "app/datasource/NRVDatasource.h"
+#include "platform/base/KeyedHash.h"
 #include "platform/base/Object.h"
 #include "platform/values/Value.h"
 
@@ -40,7 +41,7 @@ class ApplicationCache : public platform::Object, public NRVLocationDataCacheInt
 public:
     using Listener = std::shared_ptr<ApplicationCacheLocationChangedDelegate>;
     using ConfigurationListener = std::shared_ptr<ApplicationCacheConfigurationChangedDelegate>;
-    template <typename L> using Mapping = std::unordered_map<std::string, std::vector<L>>;
+    template <typename L> using Mapping = platform::KeyedStringMap<std::vector<L>>;
     using ListenerMapping = Mapping<Listener>;
     using ConfigurationMapping = Mapping<ConfigurationListener>;
     using Points = std::vector<std::shared_ptr<NRVPointOfInterest>>;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/cache/ApplicationCache.h"
+#include "platform/base/KeyedHash.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace platform {
 class Timer;
@@ -33,6 +33,6 @@ public:
     void removeAllLocations() override;
 
 private:
-    std::unordered_map<std::string, std::shared_ptr<NRVLocation>> m_locationCache;
+    platform::KeyedStringMap<std::shared_ptr<NRVLocation>> m_locationCache;
     std::shared_ptr<platform::Timer> m_locationTimer;
 };

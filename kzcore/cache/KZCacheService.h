@@ -3,12 +3,12 @@
 #include "kzcore/cache/KZCacheableObject.h"
 #include "kzcore/foundation/KZObject.h"
 #include "kzcore/services/KZService.h"
+#include "platform/base/KeyedHash.h"
 #include "platform/values/Value.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The core library's in-memory cache of data records. A record is filed under a key made of a
@@ -46,5 +46,5 @@ public:
 private:
     // Records are stored from network completions and looked up from anywhere.
     std::mutex m_lock;
-    std::unordered_map<std::string, std::shared_ptr<KZCacheableObject>> m_cache;
+    platform::KeyedStringMap<std::shared_ptr<KZCacheableObject>> m_cache;
 };

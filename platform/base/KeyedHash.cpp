@@ -88,10 +88,28 @@ uint64_t sipHash13(std::string_view bytes, SipHashKey key) { return sipHash<1, 3
 
 uint64_t sipHash24(std::string_view bytes, SipHashKey key) { return sipHash<2, 4>(bytes, key); }
 
-uint64_t keyedHash(std::string_view bytes)
+SipHashKey processHashKey()
 {
     static const SipHashKey key = processKey();
+    return key;
+}
+
+uint64_t keyedHash(std::string_view bytes)
+{
+    static const SipHashKey key = processHashKey();
     return sipHash13(bytes, key);
+}
+
+uint64_t keyedHashOfWord(uint64_t word)
+{
+    static const SipHashKey key = processHashKey();
+    SipState state(key);
+    state.absorb<1>(word);
+    state.absorb<1>(uint64_t { 8 } << 56);
+    state.v2 ^= 0xff;
+    for (int i = 0; i < 3; ++i)
+        state.round();
+    return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -22,5 +26,23 @@ uint64_t sipHash24(std::string_view bytes, SipHashKey);
 
 // `sipHash13` under this process's key.
 uint64_t keyedHash(std::string_view bytes);
+
+// `keyedHash` of the word's eight bytes in little-endian order, for tables indexed by numbers from
+// outside.
+uint64_t keyedHashOfWord(uint64_t word);
+
+// This process's key, drawn on first use.
+SipHashKey processHashKey();
+
+// The hasher of standard tables indexed by texts from outside. Transparent, so a table of strings
+// is searched with a view or a literal without making a string first.
+struct KeyedStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return static_cast<size_t>(keyedHash(text)); }
+};
+
+template <typename Mapped>
+using KeyedStringMap = std::unordered_map<std::string, Mapped, KeyedStringHash, std::equal_to<>>;
+using KeyedStringSet = std::unordered_set<std::string, KeyedStringHash, std::equal_to<>>;
 
 } // namespace platform

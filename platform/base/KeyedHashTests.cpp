@@ -1,8 +1,16 @@
 #include "platform/base/KeyedHash.h"
 
+#include "platform/base/KeyedHashIndex.h"
+
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -33,13 +41,118 @@ namespace {
             EXPECT_EQ(sipHash24(message(length), kVectorKey), expected) << length;
     }
 
-    TEST(KeyedHash, TheProcessKeyIsFixedWithinARunAndTheKeyChangesTheHash)
+    TEST(KeyedHash, TheKeyChangesTheHash)
     {
         EXPECT_EQ(keyedHash("impression"), keyedHash(std::string("impression")));
         EXPECT_NE(keyedHash("impression"), keyedHash("impressioN"));
         EXPECT_NE(
             sipHash13("impression", kVectorKey), sipHash13("impression", { kVectorKey.first + 1, kVectorKey.second }));
         EXPECT_NE(sipHash13(message(15), kVectorKey), sipHash24(message(15), kVectorKey));
+    }
+
+    TEST(KeyedHash, AWordHashesAsItsLittleEndianBytes)
+    {
+        for (uint64_t word : { uint64_t { 0 }, uint64_t { 1 }, uint64_t { 0x0706050403020100ull }, ~uint64_t { 0 } }) {
+            std::string bytes;
+            for (int i = 0; i < 8; ++i)
+                bytes += static_cast<char>(word >> (8 * i));
+            EXPECT_EQ(keyedHashOfWord(word), keyedHash(bytes)) << word;
+        }
+    }
+
+    constexpr const char* kChildVariable = "NRV_KEYED_HASH_OF_PROBE";
+    constexpr const char* kProbe = "impression";
+
+    // The keyed hash of the probe in a new run of this test program.
+    std::optional<uint64_t> keyedHashInAnotherProcess()
+    {
+        std::error_code error;
+        auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return std::nullopt;
+        std::string command = std::string(kChildVariable) + "=1 '" + program.string()
+            + "' --gtest_filter=" + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "."
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name() + " 2>/dev/null";
+        FILE* child = popen(command.c_str(), "r");
+        if (!child)
+            return std::nullopt;
+        std::optional<uint64_t> hash;
+        char line[256];
+        while (fgets(line, sizeof line, child)) {
+            uint64_t value;
+            if (std::sscanf(line, "keyed hash %" SCNx64, &value) == 1)
+                hash = value;
+        }
+        pclose(child);
+        return hash;
+    }
+
+    // A key written into the program would be known to everybody who has the program: every
+    // process draws its own.
+    TEST(KeyedHash, EveryProcessDrawsItsOwnKey)
+    {
+        if (std::getenv(kChildVariable)) {
+            std::printf("keyed hash %016" PRIx64 "\n", keyedHash(kProbe));
+            return;
+        }
+        SipHashKey key = processHashKey();
+        EXPECT_FALSE(key.first == 0 && key.second == 0);
+        EXPECT_FALSE(key.first == kVectorKey.first && key.second == kVectorKey.second);
+        EXPECT_EQ(keyedHash(kProbe), sipHash13(kProbe, key));
+        EXPECT_EQ(KeyedStringHash {}(kProbe), static_cast<size_t>(keyedHash(kProbe)));
+        auto other = keyedHashInAnotherProcess();
+        ASSERT_TRUE(other) << "the test program did not run again";
+        EXPECT_NE(*other, keyedHash(kProbe));
+    }
+
+    // An index of texts in a list, as its owners keep one, hashed by `hash`.
+    struct IndexedTexts {
+        std::vector<std::string> texts;
+        KeyedHashIndex index;
+        uint64_t (*hash)(std::string_view);
+
+        // The text's place, added at the end when new; whether it was new.
+        std::pair<size_t, bool> add(const std::string& text)
+        {
+            size_t place
+                = index.findOrAdd(hash(text), texts.size(), [&](size_t place) { return texts[place] == text; });
+            if (place != KeyedHashIndex::kMissing)
+                return { place, false };
+            texts.push_back(text);
+            return { texts.size() - 1, true };
+        }
+        size_t find(const std::string& text) const
+        {
+            return index.find(hash(text), [&](size_t place) { return texts[place] == text; });
+        }
+    };
+
+    TEST(KeyedHashIndex, FindsEveryKeyWhateverItsHashShares)
+    {
+        // Hashes that all agree, that agree in the 32 bits a slot keeps and differ above, and keyed ones.
+        uint64_t (*hashes[])(std::string_view) = {
+            [](std::string_view) -> uint64_t { return 7; },
+            [](std::string_view text) -> uint64_t { return 7 | (uint64_t { text.size() } << 40); },
+            [](std::string_view text) { return keyedHash(text); },
+        };
+        for (auto* hash : hashes) {
+            IndexedTexts indexed { {}, {}, hash };
+            EXPECT_EQ(indexed.find("absent"), KeyedHashIndex::kMissing);
+            // Past a few growths of the table.
+            for (int i = 0; i < 300; ++i)
+                EXPECT_EQ(indexed.add("k" + std::to_string(i)), std::make_pair(size_t(i), true));
+            EXPECT_EQ(indexed.add("k17"), std::make_pair(size_t { 17 }, false));
+            for (int i = 0; i < 300; ++i)
+                EXPECT_EQ(indexed.find("k" + std::to_string(i)), size_t(i));
+            EXPECT_EQ(indexed.find("k300"), KeyedHashIndex::kMissing);
+
+            // Built afresh, and added to without a look-up.
+            indexed.index.rebuild(indexed.texts.size(), [&](size_t place) { return hash(indexed.texts[place]); });
+            indexed.texts.push_back("late");
+            indexed.index.add(hash("late"), indexed.texts.size() - 1);
+            EXPECT_EQ(indexed.find("k299"), 299u);
+            EXPECT_EQ(indexed.find("late"), 300u);
+        }
     }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/WebViewDocument.h"
 
+#include "platform/base/KeyedHash.h"
 #include "platform/graphics/Text.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/ui/HTMLNamedReferences.h"
@@ -476,7 +477,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::map<std::string, double, std::less<>>> m_widths;
+    KeyedStringMap<std::map<std::string, double, std::less<>>> m_widths;
 };
 
 struct Prefix {

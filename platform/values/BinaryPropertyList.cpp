@@ -1,6 +1,6 @@
 #include "platform/values/BinaryPropertyList.h"
 
-#include "platform/base/StableHash.h"
+#include "platform/base/KeyedHash.h"
 #include "platform/values/UTF8.h"
 
 #include <algorithm>
@@ -710,16 +710,11 @@ std::optional<uint64_t> BinaryPropertyListWriter::addString(std::string_view tex
 
 uint64_t BinaryPropertyListWriter::addText(std::string_view text)
 {
-    if ((m_stringCount + 1) * 2 > m_strings.size())
-        growStrings();
-    uint64_t hash = stableHashOfBytes(text);
-    size_t mask = m_strings.size() - 1;
-    size_t i = hash & mask;
-    for (; m_strings[i].index != IndexTable::kMissing; i = (i + 1) & mask) {
-        auto& slot = m_strings[i];
-        if (slot.hash == hash && bytesOf(m_objects[slot.index]) == text)
-            return slot.index;
-    }
+    // Texts come from the values written, so they are hashed under the process's secret key.
+    uint64_t hash = keyedHash(text);
+    size_t known = m_strings.find(hash, [&](size_t index) { return bytesOf(m_objects[index]) == text; });
+    if (known != KeyedHashIndex::kMissing)
+        return known;
     bool isASCII = true;
     for (char c : text)
         isASCII = isASCII && static_cast<uint8_t>(c) < 0x80;
@@ -729,24 +724,8 @@ uint64_t BinaryPropertyListWriter::addText(std::string_view text)
     m_bytes.append(text);
     uint64_t index = isASCII ? add({ typeMarker(kASCIIType), 0, start, text.size() })
                              : add({ typeMarker(kUTF16Type), utf16Length(text), start, text.size() });
-    m_strings[i] = { hash, index };
-    ++m_stringCount;
+    m_strings.add(hash, index);
     return index;
-}
-
-void BinaryPropertyListWriter::growStrings()
-{
-    std::vector<StringSlot> old = std::move(m_strings);
-    m_strings.assign(old.empty() ? 256 : old.size() * 2, StringSlot {});
-    size_t mask = m_strings.size() - 1;
-    for (auto& slot : old) {
-        if (slot.index == IndexTable::kMissing)
-            continue;
-        size_t i = slot.hash & mask;
-        while (m_strings[i].index != IndexTable::kMissing)
-            i = (i + 1) & mask;
-        m_strings[i] = slot;
-    }
 }
 
 uint64_t BinaryPropertyListWriter::addUID(uint64_t reference) { return add({ typeMarker(kUIDType), reference }); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/KeyedHashIndex.h"
 #include "platform/values/IndexTable.h"
 #include "platform/values/Value.h"
 
@@ -332,17 +333,15 @@ private:
         uint64_t start { 0 };
         uint64_t length { 0 };
     };
-    struct StringSlot {
-        uint64_t hash { 0 };
-        uint64_t index { IndexTable::kMissing };
-    };
 
     uint64_t add(const Object&);
     uint64_t addScalar(IndexTable&, uint8_t marker, uint64_t bits);
     uint64_t appendReferences(std::span<const uint64_t>);
     std::optional<uint64_t> addValue(const Value&, size_t depth, std::string& error);
-    std::string_view bytesOf(const Object& object) const { return std::string_view(m_bytes).substr(object.start, object.length); }
-    void growStrings();
+    std::string_view bytesOf(const Object& object) const
+    {
+        return std::string_view(m_bytes).substr(object.start, object.length);
+    }
     struct Layout {
         size_t referenceSize;
         size_t offsetSize;
@@ -361,8 +360,8 @@ private:
     std::vector<Object> m_objects;
     std::string m_bytes;
     std::vector<uint64_t> m_references;
-    std::vector<StringSlot> m_strings;
-    size_t m_stringCount { 0 };
+    // The texts added, by their bytes: the index of each one's object.
+    KeyedHashIndex m_strings;
     IndexTable m_integers;
     IndexTable m_reals;
     uint64_t m_booleans[2] { IndexTable::kMissing, IndexTable::kMissing };

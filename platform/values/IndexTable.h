@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/KeyedHash.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,7 +10,9 @@ namespace platform {
 
 // A map from 64-bit keys to 64-bit indexes in one flat array (open addressing, linear probing), for
 // writers that look a key up for nearly every object they write: no allocation per entry, and a
-// look-up is a multiply and, mostly, one probe.
+// look-up is, mostly, one probe. The keys can be numbers from a document (a list written out of a
+// downloaded one), so they are hashed under the process's secret key: a mix with fixed constants can
+// be undone, and a document could pick numbers that all land on one slot.
 class IndexTable {
 public:
     static constexpr uint64_t kMissing = ~uint64_t(0);
@@ -55,11 +59,7 @@ private:
         uint64_t index { kMissing };
     };
 
-    size_t slotFor(uint64_t key) const
-    {
-        uint64_t mixed = (key ^ (key >> 29)) * 0xbf58476d1ce4e5b9ull;
-        return static_cast<size_t>((mixed ^ (mixed >> 32)) & (m_slots.size() - 1));
-    }
+    size_t slotFor(uint64_t key) const { return static_cast<size_t>(keyedHashOfWord(key) & (m_slots.size() - 1)); }
 
     void grow()
     {

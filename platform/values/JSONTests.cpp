@@ -1,6 +1,7 @@
 #include "platform/values/JSON.h"
 
 #include "platform/base/Format.h"
+#include "platform/testing/StandardHashCollisions.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -276,6 +277,36 @@ namespace {
             std::string error;
             EXPECT_EQ(JSON::write(value, JSON::Style::Compact, &error), std::nullopt) << formatDescription(value);
             EXPECT_FALSE(error.empty());
+        }
+    }
+
+    // Keys a server chose so that the standard library's string hash gives them all one number
+    // spread over a dictionary's index as ordinary keys do, whether read in one go or set one by one:
+    // under that hash every look-up would read all the keys before it.
+    TEST(JSONTests, KeysCollidingUnderTheStandardHashSpreadOverTheIndex)
+    {
+        constexpr size_t kCount = 4000;
+        auto colliding = testing::keysCollidingUnderTheStandardHash(kCount);
+        if (!testing::collideUnderTheStandardHash(colliding))
+            GTEST_SKIP() << "the keys do not collide under this standard library's hash";
+        for (auto& keys : { testing::ordinaryKeys(kCount), colliding }) {
+            std::string text = "{";
+            for (size_t i = 0; i < keys.size(); ++i)
+                text += (i ? ",\"" : "\"") + keys[i] + "\":" + std::to_string(i);
+            text += "}";
+            auto value = JSON::parse(text);
+            ASSERT_TRUE(value);
+            Value::Dictionary setOneByOne;
+            for (size_t i = 0; i < keys.size(); ++i)
+                setOneByOne.set(keys[i], static_cast<int64_t>(i));
+            const Value::Dictionary* dictionaries[] = { value->dictionary(), &setOneByOne };
+            for (auto* dictionary : dictionaries) {
+                ASSERT_EQ(dictionary->size(), kCount);
+                EXPECT_GT(dictionary->longestIndexProbe(), 0u);
+                EXPECT_LT(dictionary->longestIndexProbe(), kCount / 10);
+                for (size_t i = 0; i < keys.size(); i += 97)
+                    EXPECT_EQ(dictionary->optionalInt64(keys[i]), static_cast<int64_t>(i)) << keys[i];
+            }
         }
     }
 

@@ -139,12 +139,11 @@ uint64_t KeyedArchiver::encodeText(std::string_view string)
 {
     // Text with a NUL goes as a mutable string holding its bytes, as archives always stored it.
     if (std::memchr(string.data(), '\0', string.size())) {
-        std::string key(string);
-        auto found = m_textsWithNul.find(key);
+        auto found = m_textsWithNul.find(string);
         if (found != m_textsWithNul.end())
             return found->second;
         uint64_t reference = encodeKeyedObject(BuiltIn::MutableString, { { Name::Bytes, m_list.addData(string) } });
-        m_textsWithNul.emplace(std::move(key), reference);
+        m_textsWithNul.emplace(std::string(string), reference);
         return reference;
     }
     Index index = text(string);

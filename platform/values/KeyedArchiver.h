@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/KeyedHash.h"
 #include "platform/values/BinaryPropertyList.h"
 #include "platform/values/IndexTable.h"
 #include "platform/values/Value.h"
@@ -129,7 +130,9 @@ private:
     size_t m_recordDepth { 0 };
     uint64_t m_recordSerial { 0 };
     IndexTable m_recordReferences;
-    std::unordered_map<std::string, uint64_t> m_textsWithNul;
+    // Texts come from the values archived, so they are hashed under the process's secret key.
+    KeyedStringMap<uint64_t> m_textsWithNul;
+    // Class names are the program's own.
     std::unordered_map<std::string, uint64_t> m_classReferences;
     std::vector<RecordClass> m_recordClasses;
     uint64_t m_builtInClasses[static_cast<size_t>(BuiltIn::Count)];

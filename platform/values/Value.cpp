@@ -1,6 +1,7 @@
 #include "platform/values/Value.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/KeyedHash.h"
 #include "platform/values/NumberText.h"
 #include "platform/values/ValueStorage.h"
 
@@ -21,7 +22,8 @@ namespace {
         return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
     }
 
-    size_t hashOfString(std::string_view text) { return std::hash<std::string_view> {}(text); }
+    // Under the process's secret key: texts are what documents from outside use as keys.
+    size_t hashOfString(std::string_view text) { return static_cast<size_t>(keyedHash(text)); }
 
     // Equal keys have equal signatures, which tell most keys of a record apart for a fraction of a
     // hash's cost.
@@ -516,7 +518,7 @@ size_t Value::hash() const
         // Equal decimals can be written with different digits (1.1, 1.10); their double is the same.
         return hashCombine(seed, std::hash<double> {}(decimal().doubleValue()));
     case Type::String:
-        // Plain string hash, so a dictionary can look a text key up without making a value.
+        // The text's hash alone, so a dictionary can look a text key up without making a value.
         return hashOfString(std::get<std::string>(m_storage));
     case Type::Data: {
         auto& bytes = std::get<Data>(m_storage);
@@ -575,48 +577,36 @@ std::vector<Value> Value::Dictionary::keys() const
     return result;
 }
 
-const Value* Value::Dictionary::findHashed(size_t hash, const auto& matches) const
-{
-    size_t mask = m_index.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        uint32_t position = m_index[slot];
-        if (!position)
-            return nullptr;
-        auto& entry = m_entries[position - 1];
-        if (matches(entry.first))
-            return &entry.second;
-    }
-}
-
 const Value* Value::Dictionary::find(std::string_view key) const
 {
     auto matches = [&](const Value& candidate) {
         auto* text = candidate.string();
         return text && *text == key;
     };
-    if (m_index.empty()) {
+    if (m_index.isEmpty()) {
         for (auto& entry : m_entries) {
             if (matches(entry.first))
                 return &entry.second;
         }
         return nullptr;
     }
-    return findHashed(hashOfString(key), matches);
+    size_t place = m_index.find(hashOfString(key), [&](size_t place) { return matches(m_entries[place].first); });
+    return place == KeyedHashIndex::kMissing ? nullptr : &m_entries[place].second;
 }
 
 const Value* Value::Dictionary::find(const Value& key) const
 {
     if (auto* text = key.string())
         return find(std::string_view(*text));
-    auto matches = [&](const Value& candidate) { return candidate == key; };
-    if (m_index.empty()) {
+    if (m_index.isEmpty()) {
         for (auto& entry : m_entries) {
-            if (matches(entry.first))
+            if (entry.first == key)
                 return &entry.second;
         }
         return nullptr;
     }
-    return findHashed(key.hash(), matches);
+    size_t place = m_index.find(key.hash(), [&](size_t place) { return m_entries[place].first == key; });
+    return place == KeyedHashIndex::kMissing ? nullptr : &m_entries[place].second;
 }
 
 const Value& Value::Dictionary::operator[](std::string_view key) const
@@ -627,18 +617,24 @@ const Value& Value::Dictionary::operator[](std::string_view key) const
 
 void Value::Dictionary::set(Value&& key, Value&& value)
 {
-    if (auto* existing = const_cast<Value*>(find(key))) {
-        *existing = std::move(value);
+    if (m_index.isEmpty()) {
+        if (auto* existing = const_cast<Value*>(find(key))) {
+            *existing = std::move(value);
+            return;
+        }
+        m_entries.emplace_back(std::move(key), std::move(value));
+        if (m_entries.size() > kIndexThreshold)
+            rebuildIndex();
+        return;
+    }
+    // One probe finds the key or takes the place of a new one.
+    size_t place
+        = m_index.findOrAdd(key.hash(), m_entries.size(), [&](size_t place) { return m_entries[place].first == key; });
+    if (place != KeyedHashIndex::kMissing) {
+        m_entries[place].second = std::move(value);
         return;
     }
     m_entries.emplace_back(std::move(key), std::move(value));
-    if (m_entries.size() <= kIndexThreshold)
-        return;
-    // Keep the table at most half full.
-    if (m_index.size() < m_entries.size() * 2)
-        rebuildIndex();
-    else
-        addToIndex(m_entries.back().first.hash(), static_cast<uint32_t>(m_entries.size() - 1));
 }
 
 bool Value::Dictionary::remove(const Value& key)
@@ -651,26 +647,12 @@ bool Value::Dictionary::remove(const Value& key)
     return true;
 }
 
-void Value::Dictionary::addToIndex(size_t hash, uint32_t position)
-{
-    size_t mask = m_index.size() - 1;
-    size_t slot = hash & mask;
-    while (m_index[slot])
-        slot = (slot + 1) & mask;
-    m_index[slot] = position + 1;
-}
-
 void Value::Dictionary::rebuildIndex()
 {
     m_index.clear();
     if (m_entries.size() <= kIndexThreshold)
         return;
-    size_t capacity = 64;
-    while (capacity < m_entries.size() * 4)
-        capacity *= 2;
-    m_index.assign(capacity, 0);
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        addToIndex(m_entries[i].first.hash(), static_cast<uint32_t>(i));
+    m_index.rebuild(m_entries.size(), [&](size_t place) { return m_entries[place].first.hash(); });
 }
 
 bool Value::Dictionary::indexUniqueKeys()
@@ -691,19 +673,12 @@ bool Value::Dictionary::indexUniqueKeys()
         }
         return true;
     }
-    size_t capacity = 64;
-    while (capacity < count * 4)
-        capacity *= 2;
-    m_index.assign(capacity, 0);
-    size_t mask = capacity - 1;
+    m_index.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         auto& key = m_entries[i].first;
-        size_t slot = key.hash() & mask;
-        for (; m_index[slot]; slot = (slot + 1) & mask) {
-            if (m_entries[m_index[slot] - 1].first == key)
-                return false;
-        }
-        m_index[slot] = static_cast<uint32_t>(i + 1);
+        if (m_index.findOrAdd(key.hash(), i, [&](size_t place) { return m_entries[place].first == key; })
+            != KeyedHashIndex::kMissing)
+            return false;
     }
     return true;
 }

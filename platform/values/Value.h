@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/KeyedHashIndex.h"
 #include "platform/values/Date.h"
 #include "platform/values/Decimal.h"
 
@@ -163,7 +164,9 @@ public:
     // compare regardless of key order; numbers of different kinds are different values.
     bool operator==(const Value&) const;
 
-    // Consistent with ==, for hashed keys.
+    // Consistent with ==, for hashed keys. Texts and data are hashed under this process's secret key
+    // (`keyedHash`), as the keys of documents from outside must be: the number changes from one run
+    // to the next, so it never names anything that is kept.
     size_t hash() const;
 
     static const Value& null();
@@ -255,21 +258,21 @@ public:
 
     bool operator==(const Dictionary&) const;
 
-private:
-    // Small dictionaries are searched in order; larger ones keep an open-addressing table of
-    // positions (position + 1, 0 for a free slot).
-public:
+    // How evenly the index spreads the keys: the most slots a look-up of a key held reads (0 for a
+    // small dictionary, which has no index).
+    size_t longestIndexProbe() const { return m_index.longestProbe(); }
+
+    // Small dictionaries are searched in order; larger ones index their keys by `Value::hash`, under
+    // the process's secret key for texts.
     static constexpr size_t kIndexThreshold = 32;
 
 private:
-    const Value* findHashed(size_t hash, const auto& matches) const;
     void rebuildIndex();
-    void addToIndex(size_t hash, uint32_t position);
     // Builds the index of entries gathered in one go; false when two of them have the same key.
     bool indexUniqueKeys();
 
     std::vector<Entry> m_entries;
-    std::vector<uint32_t> m_index;
+    KeyedHashIndex m_index;
 };
 
 // The `%@` text: strings as they are, numbers in their text form, containers in the platform's

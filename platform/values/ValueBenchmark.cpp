@@ -1,6 +1,7 @@
 #include "platform/base/Format.h"
 #include "platform/testing/CountedPart.h"
 #include "platform/testing/HeldHeap.h"
+#include "platform/testing/StandardHashCollisions.h"
 #include "platform/values/JSON.h"
 
 #include <benchmark/benchmark.h>
@@ -104,5 +105,55 @@ void BM_RapidJSONDocumentParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RapidJSONDocumentParse);
+
+// One object of many keys of one length: ordinary ones, and ones chosen so that the standard
+// library's string hash gives them all the same number, as a hostile server would send them against
+// a dictionary indexed by that hash. Read under the process's secret key, both must cost about the
+// same, and four times the keys about four times the time.
+std::string objectOfKeys(const std::vector<std::string>& keys)
+{
+    std::string text = "{";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            text += ",";
+        text += "\"" + keys[i] + "\":" + std::to_string(i % 10);
+    }
+    return text + "}";
+}
+
+void readObject(benchmark::State& state, const std::string& name, const std::string& text)
+{
+    for (auto _ : state) {
+        platform::counted::startCounting();
+        auto value = platform::JSON::parse(text);
+        platform::counted::stopCounting();
+        if (!value || value->dictionary()->size() != static_cast<size_t>(state.range(0))) {
+            state.SkipWithError("the object did not read whole");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    platform::counted::dumpCountOfRun((name + "/" + std::to_string(state.range(0))).c_str(), state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["documentBytes"] = static_cast<double>(text.size());
+}
+
+void BM_ReadObjectOfOrdinaryKeys(benchmark::State& state)
+{
+    readObject(state, "BM_ReadObjectOfOrdinaryKeys",
+        objectOfKeys(platform::testing::ordinaryKeys(static_cast<size_t>(state.range(0)))));
+}
+BENCHMARK(BM_ReadObjectOfOrdinaryKeys)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadObjectOfKeysCollidingUnderTheStandardHash(benchmark::State& state)
+{
+    auto keys = platform::testing::keysCollidingUnderTheStandardHash(static_cast<size_t>(state.range(0)));
+    if (!platform::testing::collideUnderTheStandardHash(keys)) {
+        state.SkipWithError("the keys do not collide under this standard library's hash");
+        return;
+    }
+    readObject(state, "BM_ReadObjectOfKeysCollidingUnderTheStandardHash", objectOfKeys(keys));
+}
+BENCHMARK(BM_ReadObjectOfKeysCollidingUnderTheStandardHash)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "kzcore/foundation/KZJSONObject.h"
+#include "platform/base/KeyedHash.h"
 #include "platform/net/URL.h"
 #include "platform/values/Value.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Named groups of countries or states that a breaking-weather document defines and its notices
 // refer to by name: group name -> the codes it stands for.
-using KZCustomValueGroups = std::unordered_map<std::string, std::vector<std::string>>;
+using KZCustomValueGroups = platform::KeyedStringMap<std::vector<std::string>>;
 
 // One breaking-weather notice: where it applies, its texts in the user's language (English when
 // the document has none in it), the weather phenomenon, a news category and related videos.
