@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -109,12 +110,12 @@ TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesO
     };
     auto files = platform::FileManager::defaultManager();
     auto bytes = [](const fs::path& path) { return "bytes of " + path.filename().string() + std::string("\0\xff", 2); };
-    for (auto* group : { &leftOvers, &kept }) {
-        for (auto& path : *group) {
-            fs::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << bytes(path);
-        }
-    }
+    auto make = [&bytes](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes(path);
+    };
+    std::for_each(std::begin(leftOvers), std::end(leftOvers), make);
+    std::for_each(std::begin(kept), std::end(kept), make);
     EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), std::size(leftOvers));
     EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 0u);
     for (auto& path : leftOvers)
