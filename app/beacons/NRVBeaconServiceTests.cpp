@@ -28,9 +28,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 using platform::Value;
 
@@ -102,21 +104,39 @@ TEST(NRVBeaconService, FirstCopyLoadsAndMakesTheServiceReady)
 
 TEST(NRVBeaconService, ADamagedKeptConfigurationIsSetAsideOnceForTheFirstCopy)
 {
-    platform::TestEnvironment env;
-    auto folder = platform::Sandbox::library() / NRVGenericRemoteService::kPrivateDocumentsFolderName / "NRVBeaconService";
-    std::filesystem::create_directories(folder);
-    auto kept = folder / NRVGenericRemoteService::kDefaultCachedFileName;
-    ASSERT_TRUE(platform::FileManager::defaultManager()->writeStringToPathAtomically(
-        "<beacons><baseurl name=\"usage\">http://127.0.0.1:8080/usage/beacon?</baseurl><beacon name=", kept));
-    auto service = NRVBeaconService::sharedInstance();
-    env.runUntilIdle();
-    EXPECT_TRUE(service->beacons().contains("launch:clean")) << "the first copy is read instead";
-    EXPECT_TRUE(std::filesystem::exists(platform::damagedFilePath(kept)));
-    EXPECT_EQ(env.log().count("The kept file of NRVBeaconService could not be read"), 1u);
-    // The next start finds the first copy in its place and reads it without a word.
-    service->loadFromCache(kept);
-    EXPECT_TRUE(service->beacons().contains("launch:clean"));
-    EXPECT_EQ(env.log().count("could not be read"), 1u);
+    const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+        { "damaged document",
+            [](const std::filesystem::path& kept) {
+                ASSERT_TRUE(platform::FileManager::defaultManager()->writeStringToPathAtomically(
+                    "<beacons><baseurl name=\"usage\">http://127.0.0.1:8080/usage/beacon?</baseurl><beacon name=", kept));
+            } },
+        { "folder",
+            [](const std::filesystem::path& kept) {
+                std::filesystem::create_directories(kept / "inside");
+                std::ofstream(kept / "inside" / "file") << "someone's";
+            } },
+        { "pipe", [](const std::filesystem::path& kept) { ASSERT_EQ(::mkfifo(kept.c_str(), 0644), 0); } },
+    };
+    for (auto& [what, make] : cases) {
+        platform::TestEnvironment env;
+        NRVBeaconRecorder recorder;
+        auto folder
+            = platform::Sandbox::library() / NRVGenericRemoteService::kPrivateDocumentsFolderName / "NRVBeaconService";
+        std::filesystem::create_directories(folder);
+        auto kept = folder / NRVGenericRemoteService::kDefaultCachedFileName;
+        make(kept);
+        auto service = NRVBeaconService::sharedInstance();
+        env.runUntilIdle();
+        EXPECT_TRUE(service->beacons().contains("launch:clean")) << what << ": the first copy is read instead";
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(platform::damagedFilePath(kept)))) << what;
+        EXPECT_EQ(env.log().count("The kept file of NRVBeaconService could not be read"), 1u) << what;
+        fire(env, *service, "tab-selected:weather");
+        EXPECT_EQ(recorder.names(), (std::vector<std::string> { "tab-selected:weather" })) << what;
+        // The next start finds the first copy in its place and reads it without a word.
+        service->loadFromCache(kept);
+        EXPECT_TRUE(service->beacons().contains("launch:clean")) << what;
+        EXPECT_EQ(env.log().count("could not be read"), 1u) << what;
+    }
 }
 
 TEST(NRVBeaconService, AddressesAreRequestedInOrderAtVeryLowPriority)

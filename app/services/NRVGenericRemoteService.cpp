@@ -24,6 +24,10 @@ void NRVGenericRemoteService::prepareCachedFile()
     auto target = fullyQualifiedPathToCachedFile();
     if (removeTargetOnUpgrade())
         removeTargetFileAfterUpgrade(target);
+    // A folder or a pipe in its place would be read as no configuration, and no download replaces
+    // a folder: it goes for the first copy as a damaged file does.
+    if (platform::FileManager::defaultManager()->isNonFileAtPath(target))
+        replaceDamagedCachedFile(target, "it is no file");
     copyFirstCopyIfMissing(target);
     if (!automaticProcessingAtInit())
         return;

@@ -90,7 +90,11 @@ void NRVNetworkService::fireAndForget(const std::string& text)
     m_queue->addOperation(operation);
 }
 
-fs::path NRVNetworkService::tempFileName() const { return NSFileManagerKZ::fullyQualifiedTemporaryFileName(); }
+fs::path NRVNetworkService::tempFileName() const
+{
+    // Named as the writer of kept files names its temporary files, the one form that sweeps remove.
+    return platform::FileManager::freshTemporaryWritePath(NSFileManagerKZ::tempPath(), "download");
+}
 
 void NRVNetworkService::downloadURLToPathSuccessFailure(const platform::URL& url, const fs::path& target,
     DownloadSuccess success, DownloadFailure failure, DownloadCheck check)
@@ -205,27 +209,16 @@ void NRVNetworkService::checkDownloadedDocument(const platform::URL& url, const 
 std::optional<DownloadError> NRVNetworkService::putFileInPlace(
     const fs::path& file, const fs::path& target, const platform::URL& url)
 {
-    // The old file is moved aside rather than removed, so a move that fails can put it back: the
-    // service keeps its last good file whatever happens.
+    // One rename over the old file: at every moment the target is the last good file or the new
+    // one, whenever the program is stopped, and a failed rename leaves the old one as it was.
     auto files = platform::FileManager::defaultManager();
-    auto setAside = fs::path(target.string() + "-TEMP");
-    removeIfPresent(setAside);
     platform::FileError error;
-    bool hasOldFile = files->fileExistsAtPath(target);
-    bool isInPlace = !hasOldFile || files->moveItemAtPathToPath(target, setAside, &error);
-    if (isInPlace) {
-        isInPlace = files->createDirectoryAtPathWithIntermediateDirectories(target.parent_path(), true, &error)
-            && files->replaceItemAtPathWithFinishedFile(target, file, &error);
-        if (!isInPlace && hasOldFile)
-            files->moveItemAtPathToPath(setAside, target);
-    }
-    if (!isInPlace) {
+    if (!files->createDirectoryAtPathWithIntermediateDirectories(target.parent_path(), true, &error)
+        || !files->replaceItemAtPathWithFinishedFile(target, file, &error)) {
         platform::logFormat("error: [%@]", error.description);
         platform::logFormat("reason: [%@]", failureReason(error.code));
         return fileError(error, url);
     }
-    if (hasOldFile)
-        removeIfPresent(setAside);
     return std::nullopt;
 }
 

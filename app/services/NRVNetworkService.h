@@ -73,7 +73,7 @@ private:
     using DocumentJudge = std::function<std::optional<DownloadError>(const std::string& text)>;
     void checkDownloadedDocument(const platform::URL&, const std::filesystem::path& temporary,
         const std::filesystem::path& target, const DocumentJudge&, const DownloadSuccess&, const DownloadFailure&);
-    // Replaces the target with the file, keeping the old target until the new one is in place.
+    // Replaces the target with the file in one rename.
     std::optional<DownloadError> putFileInPlace(
         const std::filesystem::path& file, const std::filesystem::path& target, const platform::URL&);
 

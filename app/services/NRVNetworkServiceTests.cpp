@@ -9,6 +9,8 @@
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <zip.h>
 
 namespace fs = std::filesystem;
@@ -163,22 +165,33 @@ TEST_F(NRVNetworkServiceTest, UnpacksOnlyTheEntryNamedByTheAddress)
     EXPECT_FALSE(fs::exists(platform::Sandbox::home().parent_path() / "evil.txt"));
 }
 
-TEST_F(NRVNetworkServiceTest, AFailedMoveKeepsThePreviousFile)
+// The download's one rename is the only step that touches the target. A kill just before it (the
+// new file written, the rename not done) finds the last good copy in place; a rename that fails
+// leaves it so.
+TEST_F(NRVNetworkServiceTest, AStopBeforeTheRenameKeepsTheLastGoodCopy)
 {
+    auto text = [](const fs::path& path) {
+        std::ifstream stream(path, std::ios::binary);
+        return stream ? std::string(std::istreambuf_iterator<char>(stream), {}) : std::string("(missing)");
+    };
     for (auto* address : { "http://127.0.0.1:8080/c/config.xml", "http://127.0.0.1:8080/c/config.xml.zip" }) {
         std::string body = fs::path(address).extension() == ".zip"
             ? zipArchive({ { "config.xml", "<config>new</config>" } })
             : std::string("<config>new</config>");
-        // The old file is moved aside first; the move of the new one into place fails.
-        int moves = 0;
+        std::vector<std::string> targetsAtMove;
+        std::vector<std::string> filesMoved;
         platform::FileManager::defaultManager()->setFailureInjector(
-            [&moves](platform::FileManager::Operation operation, const fs::path&) -> std::optional<int> {
-                if (operation == platform::FileManager::Operation::Move && ++moves == 2)
-                    return 28;
-                return std::nullopt;
+            [&](platform::FileManager::Operation operation, const fs::path& path) -> std::optional<int> {
+                if (operation != platform::FileManager::Operation::Move)
+                    return std::nullopt;
+                targetsAtMove.push_back(text(m_target));
+                filesMoved.push_back(text(path));
+                return 28;
             });
         auto result = download(address, ok(body));
         platform::FileManager::defaultManager()->setFailureInjector(nullptr);
+        EXPECT_EQ(targetsAtMove, std::vector<std::string> { "<config>old</config>" }) << address;
+        EXPECT_EQ(filesMoved, std::vector<std::string> { "<config>new</config>" }) << address;
         EXPECT_EQ(result.failures, 1) << address;
         ASSERT_TRUE(result.error) << address;
         EXPECT_EQ(result.error->code, 28);

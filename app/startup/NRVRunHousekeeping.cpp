@@ -40,18 +40,7 @@ std::optional<platform::Value> readConfigurationFile(const std::filesystem::path
     return configuration;
 }
 
-bool isApplicationTemporaryName(const std::string& name)
-{
-    // 8-4-4-4-12 hexadecimal digits.
-    if (name.size() != 36)
-        return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        bool isDash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (isDash ? name[i] != '-' : !std::isxdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    }
-    return true;
-}
+bool isApplicationTemporaryName(const std::string& name) { return platform::FileManager::isTemporaryWriteName(name); }
 
 namespace {
 
@@ -94,39 +83,35 @@ size_t sweepTemporaryFiles()
     return removed;
 }
 
-bool isInterruptedRunFileName(const std::string& name)
+namespace {
+
+// Where the program keeps files, and whether what lies below is the program's too.
+struct KeptFolder {
+    std::filesystem::path path;
+    bool isOwnedWhole;
+};
+
+std::vector<KeptFolder> foldersOfKeptFiles()
 {
-    if (platform::FileManager::isTemporaryWriteName(name))
-        return true;
-    size_t dot = name.rfind('.');
-    return name.size() > 2 && name[0] == '.' && dot != std::string::npos && dot > 1 && dot + 1 < name.size()
-        && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot + 1), name.end(),
-            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    auto library = platform::Sandbox::library();
+    return {
+        { library / NRVGenericRemoteService::kPrivateDocumentsFolderName, true },
+        { library / NSFileManagerKZ::kPrivateDocumentsFolderName, true },
+        { platform::Sandbox::caches(), true },
+        { platform::Sandbox::temporary() / "Norvane.app", true },
+        { platform::Sandbox::preferences(), false },
+        { platform::Sandbox::documents(), false },
+    };
 }
+
+} // namespace
 
 size_t sweepInterruptedWrites()
 {
     auto files = platform::FileManager::defaultManager();
-    size_t removed = files->removeTemporaryWriteFilesInFolder(platform::Sandbox::preferences(), false)
-        + files->removeTemporaryWriteFilesInFolder(platform::Sandbox::caches(), false);
-    for (auto& folder : foldersOfKeptDocuments())
-        removed += files->removeTemporaryWriteFilesInFolder(folder, true);
-    // The settings file's temporary name of earlier builds.
-    std::error_code error;
-    if (std::filesystem::remove(platform::Sandbox::caches() / "com.norvane.settings.plist.tmp", error))
-        ++removed;
-    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
-    std::vector<std::filesystem::path> found;
-    for (auto it = std::filesystem::recursive_directory_iterator(bundle, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        std::error_code statusError;
-        if (!it->is_directory(statusError) && isInterruptedRunFileName(it->path().filename().string()))
-            found.push_back(it->path());
-    }
-    for (auto& path : found) {
-        if (std::filesystem::remove(path, error))
-            ++removed;
-    }
+    size_t removed = 0;
+    for (auto& folder : foldersOfKeptFiles())
+        removed += files->removeTemporaryWriteFilesInFolder(folder.path, folder.isOwnedWhole);
     if (removed)
         platform::logFormat(
             "Removed %lu files of writes that a stopped run left unfinished", static_cast<unsigned long>(removed));

@@ -17,23 +17,21 @@ namespace NRVRunHousekeeping {
 // cannot be read or is not one gives nothing and `error` says why.
 std::optional<platform::Value> readConfigurationFile(const std::filesystem::path&, std::string& error);
 
-// Whether a name in "tmp" is one of the application's own temporary files or folders (downloads
-// and unpacked archives are named by a fresh UUID).
+// Whether a name in "tmp" is one of the application's own temporary files or folders: downloads and
+// unpacked archives are named as the writer of kept files names its temporary files.
 bool isApplicationTemporaryName(const std::string&);
 
 // Removes the application's own temporary files and folders from "tmp": at start, those a killed
 // run left; on the way out, any a stopped download could not remove. Answers how many went.
 size_t sweepTemporaryFiles();
 
-// Removes what writes cut off by a kill or a full disk left in the folders of kept files: the
-// temporary files of the writer of kept files in "Library/Preferences", "Library/Caches" (the
-// folder itself) and the folders of kept documents ("Library/Private Documents",
-// "Library/PrivateDocuments" and "Documents"), and those of the run's files in the bundle copy
-// "tmp/Norvane.app" (also ".<name>.<process id>" of earlier builds).
-// Only at start, before anything writes there. Answers how many went.
+// Removes the temporary files that writes cut off by a kill or a full disk left where the program
+// keeps files: in its own folders ("Library/Private Documents", "Library/PrivateDocuments",
+// "Library/Caches" with the caches' folders, and the bundle copy "tmp/Norvane.app") and in those
+// it shares with the person ("Library/Preferences" and "Documents"), where it writes only at the
+// top and nothing below is looked at. Only names of the writer's one form go. Only at start, before
+// anything writes there. Answers how many went.
 size_t sweepInterruptedWrites();
-// Whether a name in the bundle copy is a temporary file of an earlier build's run files.
-bool isInterruptedRunFileName(const std::string&);
 
 // Kept documents name the servers they came from. On the embedded default every server is the
 // sample service, whose ports change from run to run: in what the application and the core library

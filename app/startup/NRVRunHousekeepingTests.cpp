@@ -11,13 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDownloadName = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+constexpr const char* kDownloadName = ".download.nrvtmp-Ab12Cd";
 
 std::vector<std::string> namesInTemporaryFolder()
 {
@@ -53,55 +54,76 @@ TEST(NRVRunHousekeeping, TheSweepRemovesOnlyTheApplicationsTemporaryFiles)
     platform::TestEnvironment env;
     auto folder = platform::Sandbox::temporary();
     fs::create_directories(folder / "Norvane.app");
-    fs::create_directories(folder / "1A2B3C4D-0000-4000-8000-00000000000F" / "entry");
+    fs::create_directories(folder / ".download.nrvtmp-Zz9yY8" / "entry");
     std::ofstream(folder / kDownloadName) << "half a download";
     std::ofstream(folder / "notes.txt") << "someone else's";
-    std::ofstream(folder / "0F8FAD5B-D9CB-469F-A165-70867728950E.txt") << "not ours either";
+    // Names that earlier builds gave their downloads are no longer taken for the program's.
+    std::ofstream(folder / "0F8FAD5B-D9CB-469F-A165-70867728950E") << "not ours either";
 
     EXPECT_EQ(NRVRunHousekeeping::sweepTemporaryFiles(), 2u);
     EXPECT_EQ(namesInTemporaryFolder(),
-        (std::vector<std::string> { "0F8FAD5B-D9CB-469F-A165-70867728950E.txt", "Norvane.app", "notes.txt" }));
+        (std::vector<std::string> { "0F8FAD5B-D9CB-469F-A165-70867728950E", "Norvane.app", "notes.txt" }));
     EXPECT_EQ(NRVRunHousekeeping::sweepTemporaryFiles(), 0u);
-    for (auto [name, isOurs] : std::initializer_list<std::pair<const char*, bool>> {
-             { kDownloadName, true }, { "0f8fad5b-d9cb-469f-a165-70867728950e", true },
-             { "0F8FAD5B-D9CB-469F-A165-70867728950", false }, { "0F8FAD5B_D9CB_469F_A165_70867728950E", false },
-             { "GF8FAD5B-D9CB-469F-A165-70867728950E", false } })
-        EXPECT_EQ(NRVRunHousekeeping::isApplicationTemporaryName(name), isOurs) << name;
+    // What downloads are named is what the sweep takes.
+    auto fresh = NRVNetworkService::sharedInstance()->tempFileName();
+    EXPECT_EQ(fresh.parent_path(), folder);
+    EXPECT_TRUE(NRVRunHousekeeping::isApplicationTemporaryName(fresh.filename().string())) << fresh;
 }
 
-TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFiles)
+TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesOnly)
 {
     platform::TestEnvironment env;
     auto library = platform::Sandbox::library();
+    auto caches = platform::Sandbox::caches();
+    auto documents = platform::Sandbox::documents();
     auto bundle = platform::Sandbox::temporary() / "Norvane.app";
-    struct Case {
-        fs::path path;
-        bool isLeftOver;
-    } cases[] = {
-        { platform::Sandbox::preferences() / ".com.norvane.weather.plist.nrvtmp-Ab12Cd", true },
-        { platform::Sandbox::preferences() / "com.norvane.weather.plist", false },
-        { library / "Private Documents" / "NRVBeaconService" / ".config.xml.Qx81Zz", true },
-        { library / "Private Documents" / "NRVBeaconService" / "config.xml", false },
-        { library / "PrivateDocuments" / "services" / "KZThrottleService" / ".configuration.js.nrvtmp-000aaa", true },
-        { platform::Sandbox::documents() / ".custombg.png.nrvtmp-Zz9Yy8", true },
-        { platform::Sandbox::documents() / "custombg.png", false },
-        { platform::Sandbox::caches() / "com.norvane.settings.plist.tmp", true },
-        { platform::Sandbox::caches() / "com.norvane.settings.plist", false },
-        { bundle / ".Info.plist.4711", true },
-        { bundle / "KZCore.bundle" / ".Info.plist.nrvtmp-x1y2z3", true },
-        { bundle / "Info.plist", false },
-        { bundle / ".NorvaneBundleSources", false },
+    // The program's own temporary files, in each folder where it keeps files.
+    const fs::path leftOvers[] = {
+        platform::Sandbox::preferences() / ".com.norvane.weather.plist.nrvtmp-Ab12Cd",
+        library / "Private Documents" / "NRVBeaconService" / ".config.xml.nrvtmp-Qx81Zz",
+        library / "PrivateDocuments" / ".KZSponsoredBackground.sqlite.nrvtmp-a1b2c3",
+        library / "PrivateDocuments" / "services" / "KZThrottleService" / ".configuration.js.nrvtmp-000aaa",
+        caches / ".com.norvane.settings.plist.nrvtmp-Zz9Yy8",
+        caches / "MapCache" / ".radar_0123.tile.nrvtmp-Mm12Nn",
+        caches / "SDImageCache" / ".a1b2.nrvtmp-Sd00Ic",
+        caches / "AppCache" / ".0231_poi.POICache.nrvtmp-Ap9Ca1",
+        documents / ".custombg.png.nrvtmp-Zz9Yy8",
+        bundle / "KZCore.bundle" / ".Info.plist.nrvtmp-x1y2z3",
     };
-    size_t leftOvers = 0;
-    for (auto& c : cases) {
-        fs::create_directories(c.path.parent_path());
-        std::ofstream(c.path) << "x";
-        leftOvers += c.isLeftOver;
-    }
-    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), leftOvers);
-    for (auto& c : cases)
-        EXPECT_EQ(fs::exists(c.path), !c.isLeftOver) << c.path;
+    // A person's files, hidden ones named like what earlier builds took for their temporary files
+    // among them, and the program's kept files.
+    const fs::path kept[] = {
+        documents / ".journal.backup",
+        documents / ".x.123456",
+        documents / ".settings.plist.Qx81Zz",
+        documents / "project" / ".build.config",
+        documents / "project" / ".notes.nrvtmp-Ab12Cd",
+        documents / "custombg.png",
+        platform::Sandbox::preferences() / "com.norvane.weather.plist",
+        library / "Private Documents" / "NRVBeaconService" / "config.xml",
+        library / "Private Documents" / "NRVBeaconService" / ".config.xml.Qx81Zz",
+        caches / "com.norvane.settings.plist.tmp",
+        caches / "MapCache" / "radar_0123.tile",
+        bundle / ".Info.plist.4711",
+        bundle / "Info.plist",
+        bundle / ".NorvaneBundleSources",
+    };
+    auto files = platform::FileManager::defaultManager();
+    auto bytes = [](const fs::path& path) { return "bytes of " + path.filename().string() + std::string("\0\xff", 2); };
+    auto make = [&bytes](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes(path);
+    };
+    std::for_each(std::begin(leftOvers), std::end(leftOvers), make);
+    std::for_each(std::begin(kept), std::end(kept), make);
+    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), std::size(leftOvers));
     EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 0u);
+    for (auto& path : leftOvers)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (auto& path : kept) {
+        auto read = files->contentsAtPath(path);
+        EXPECT_EQ(read ? std::string(read->begin(), read->end()) : "", bytes(path)) << path;
+    }
 }
 
 TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)

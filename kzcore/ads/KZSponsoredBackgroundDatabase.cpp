@@ -295,6 +295,12 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
     using Integrity = platform::SQLiteDatabase::Integrity;
     auto path = databasePath();
     std::string message;
+    // A folder or a pipe in the store's place would refuse every open, at every start: it is set
+    // aside with any journals of the store it took the place of, and the store is made anew.
+    if (platform::FileManager::defaultManager()->isNonFileAtPath(path)) {
+        platform::setAsideDamagedFile(path, "The sponsored background database", "it is no file", "it is created anew");
+        moveOrRemoveDatabaseFiles(path, true, &message);
+    }
     m_database = platform::SQLiteDatabase::open(path, platform::SQLiteDatabase::Mode::ReadWriteCreate, &message);
     auto integrity = m_database ? checkIntegrityTryingAgain(*m_database) : Integrity::Sound;
     if (integrity == Integrity::Damaged) {

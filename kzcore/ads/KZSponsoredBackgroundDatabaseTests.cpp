@@ -2,6 +2,7 @@
 #include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -374,11 +376,36 @@ TEST(KZSponsoredBackgroundDatabase, HealsMissingTablesAndDamagedFilesAndSurvives
         f.load({ campaignJSON("c", { "a" }) });
         EXPECT_EQ(1u, f.rows().size());
     }
+    for (auto* what : { "folder", "pipe" }) {
+        // Something that is no file in the store's place is set aside once and the store made anew.
+        Fixture f;
+        auto path = KZSponsoredBackgroundDatabase::databasePath();
+        if (std::string(what) == "folder") {
+            std::filesystem::create_directories(path / "inside");
+            std::ofstream(path / "inside" / "file") << "someone's";
+        } else
+            ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
+        std::ofstream(path.string() + "-journal") << "a journal of the store it replaced";
+        auto& store = f.open();
+        EXPECT_TRUE(store.isDatabaseOpen()) << what;
+        EXPECT_EQ(1u, f.env.log().count("The sponsored background database could not be read (it is no file); set "
+                                        "aside as \"sponsoredservice.db.damaged\" and it is created anew"))
+            << what;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(platform::damagedFilePath(path)))) << what;
+        f.load({ campaignJSON("c", { "a" }) });
+        EXPECT_EQ(1u, f.rows().size()) << what;
+        EXPECT_TRUE(store.backgroundImageWithImageId(std::string("a"))) << what;
+        // The next start opens the new store without a word.
+        f.open();
+        EXPECT_TRUE(f.store->isDatabaseOpen()) << what;
+        EXPECT_EQ(1u, f.env.log().count("could not be read")) << what;
+    }
     {
         // A file that cannot be opened leaves the defaults working and the database alone.
         Fixture f;
-        auto path = KZSponsoredBackgroundDatabase::databasePath();
-        std::filesystem::create_directories(path / "inside");
+        // The store's folder is a file: no store can be made in it.
+        auto folder = platform::Sandbox::library() / "PrivateDocuments";
+        std::ofstream(folder) << "x";
         auto& store = f.open();
         EXPECT_FALSE(store.isDatabaseOpen());
         EXPECT_TRUE(f.env.log().contains("Failed to open sponsored background database"));

@@ -10,6 +10,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/net/XMLParser.h"
 #include "platform/values/JSON.h"
 #include "platform/values/PropertyList.h"
@@ -85,7 +86,12 @@ void KZFileBasedService::serviceDidRegister()
     KZRefreshableService::serviceDidRegister();
     bool isLoaded = false;
     auto cached = configurationPath();
-    if (platform::FileManager::defaultManager()->fileExistsAtPath(cached)) {
+    auto files = platform::FileManager::defaultManager();
+    // A folder or a pipe in its place would stop every download from replacing it.
+    if (files->isNonFileAtPath(cached))
+        platform::setAsideDamagedFile(cached, "The kept configuration of " + name(), "it is no file",
+            "the resource copy is used until a fresh one is fetched");
+    if (files->fileExistsAtPath(cached)) {
         isLoaded = updateServiceFromFile(cached);
         if (!isLoaded)
             removeFile(cached);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +122,41 @@ TEST(KZFileBasedService, StartsFromTheCachedCopyElseTheResourceCopy)
             EXPECT_TRUE(f.env.log().contains(c.logLine)) << c.what;
         }
         EXPECT_EQ(0u, f.env.pendingTaskCount()) << c.what << ": no download before the service starts";
+    }
+}
+
+// A folder or a pipe in the cached copy's place is set aside once; the resource copy serves and the
+// first download takes the place.
+TEST(KZFileBasedService, SomethingThatIsNoFileInTheCachedCopysPlaceIsSetAside)
+{
+    const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+        { "folder", [](const fs::path& path) { write(path / "inside", "someone's"); } },
+        { "pipe",
+            [](const fs::path& path) {
+                fs::create_directories(path.parent_path());
+                ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
+            } },
+    };
+    for (auto& [what, make] : cases) {
+        Fixture f;
+        auto transport = FakeTransport::install();
+        f.writeResource(document("resource"));
+        make(f.cached);
+        KZServiceManager::sharedInstance()->startServices();
+        auto service = KZTestConfigurationService::sharedInstance();
+        f.env.runUntilIdle();
+        EXPECT_EQ("resource", service->value) << what;
+        EXPECT_EQ(1u, f.env.log().count("The kept configuration of KZ Test Configuration Service could not be read "
+                                        "(it is no file); set aside as \"configuration.js.damaged\""))
+            << what;
+        auto damaged = f.cached;
+        damaged += ".damaged";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(damaged))) << what;
+        ASSERT_EQ(1u, transport->requestCount()) << what;
+        transport->respondToNext({ 200, document("downloaded"), {}, 0, std::nullopt });
+        f.env.runUntilIdle();
+        EXPECT_EQ("downloaded", service->value) << what;
+        EXPECT_EQ(document("downloaded"), contents(f.cached)) << what;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -99,6 +100,12 @@ bool FileManager::fileExistsAtPathIsDirectory(const fs::path& path, bool* isDire
 
 bool FileManager::isReadableFileAtPath(const fs::path& path) const { return ::access(path.c_str(), R_OK) == 0; }
 
+bool FileManager::isNonFileAtPath(const fs::path& path) const
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 bool FileManager::createDirectoryAtPathWithIntermediateDirectories(
     const fs::path& path, bool withIntermediateDirectories, FileError* error)
 {
@@ -179,7 +186,7 @@ bool FileManager::writeDataToPathWithOptions(
 {
     auto injected = injectedFailure(Operation::Write, path);
     std::string pattern
-        = (path.parent_path() / ("." + path.filename().string() + kTemporaryWriteMarker + "XXXXXX")).string();
+        = temporaryWritePrefix(path.parent_path(), path.filename().string()) + std::string(kTemporaryWriteRandomLength, 'X');
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         return fail(error, errno, path, "write");
@@ -251,22 +258,31 @@ void FileManager::synchronizeFolder(const fs::path& folder)
     ::close(descriptor);
 }
 
+std::string FileManager::temporaryWritePrefix(const fs::path& folder, const std::string& name)
+{
+    return (folder / ("." + name + kTemporaryWriteMarker)).string();
+}
+
+fs::path FileManager::freshTemporaryWritePath(const fs::path& folder, const std::string& name)
+{
+    // The characters mkstemp picks from.
+    static constexpr std::string_view kCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::string path = temporaryWritePrefix(folder, name);
+    for (size_t i = 0; i < kTemporaryWriteRandomLength; ++i)
+        path += kCharacters[source() % kCharacters.size()];
+    return path;
+}
+
 bool FileManager::isTemporaryWriteName(const std::string& name)
 {
-    if (name.size() < 2 || name[0] != '.')
-        return false;
-    constexpr size_t kRandomLength = 6;
-    auto isRandomPart = [&](size_t from) {
-        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(),
-            [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-    };
     std::string_view marker = kTemporaryWriteMarker;
-    size_t at = name.rfind(marker);
-    if (at != std::string::npos && at > 1 && name.size() == at + marker.size() + kRandomLength)
-        return isRandomPart(at + marker.size());
-    // The form of earlier builds: ".<name>.XXXXXX".
-    return name.size() > kRandomLength + 2 && name[name.size() - kRandomLength - 1] == '.'
-        && isRandomPart(name.size() - kRandomLength);
+    if (name.size() < 2 + marker.size() + kTemporaryWriteRandomLength || name[0] != '.')
+        return false;
+    size_t at = name.size() - kTemporaryWriteRandomLength - marker.size();
+    return std::string_view(name).substr(at, marker.size()) == marker
+        && std::all_of(name.end() - static_cast<std::ptrdiff_t>(kTemporaryWriteRandomLength), name.end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& folder, bool recursive)

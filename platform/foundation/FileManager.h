@@ -30,6 +30,9 @@ public:
     bool fileExistsAtPathIsDirectory(
         const std::filesystem::path&, bool* isDirectory) const; // fileExistsAtPath:isDirectory:
     bool isReadableFileAtPath(const std::filesystem::path&) const;
+    // Whether something that is no regular file stands at the path (a folder, a pipe, a socket, a
+    // device; links followed): in a kept file's place it is set aside like a damaged file.
+    bool isNonFileAtPath(const std::filesystem::path&) const;
 
     // Creates one folder, or the whole chain with `withIntermediateDirectories`. An existing
     // folder is success when intermediates are asked for, as on the platform.
@@ -64,10 +67,13 @@ public:
     bool replaceItemAtPathWithFinishedFile(
         const std::filesystem::path& target, const std::filesystem::path& finished, FileError* = nullptr);
 
-    // Whether a name is one of the writer's temporary files (".<name>.nrvtmp-XXXXXX"), which only a
-    // killed program leaves behind.
+    // Whether a name is one of the program's temporary files: ".<name>.nrvtmp-XXXXXX", six letters
+    // or digits at the end. The writer's and the downloads' are named so, and only a killed program
+    // leaves one behind; no other name is ever taken for one.
     static bool isTemporaryWriteName(const std::string&);
-    // Removes the writer's temporary files from a folder (and its sub-folders with `recursive`);
+    // A fresh temporary name of that form for `name` in the folder; nothing is created.
+    static std::filesystem::path freshTemporaryWritePath(const std::filesystem::path& folder, const std::string& name);
+    // Removes the program's temporary files from a folder (and its sub-folders with `recursive`);
     // for the start of a run, before anything writes there. Answers how many went.
     size_t removeTemporaryWriteFilesInFolder(const std::filesystem::path&, bool recursive);
 
@@ -99,6 +105,8 @@ public:
 
 private:
     static constexpr const char* kTemporaryWriteMarker = ".nrvtmp-";
+    static constexpr size_t kTemporaryWriteRandomLength = 6;
+    static std::string temporaryWritePrefix(const std::filesystem::path& folder, const std::string& name);
     static void synchronizeFolder(const std::filesystem::path&);
     std::optional<int> injectedFailure(Operation, const std::filesystem::path&);
 

@@ -189,7 +189,15 @@ namespace {
             bool isTemporary;
         } cases[] = {
             { ".settings.plist.nrvtmp-a1B2c3", true },
-            { ".com.norvane.plist.Xy12ab", true }, // the form of earlier builds
+            { ".x.nrvtmp-000000", true },
+            // Hidden names of a person's that earlier builds took for theirs.
+            { ".com.norvane.plist.Xy12ab", false },
+            { ".x.123456", false },
+            { ".journal.backup", false },
+            { ".settings.plist.tmp", false },
+            { ".nrvtmp-a1B2c3", false },
+            { "settings.plist.nrvtmp-a1B2c3", false },
+            { ".settings.plist.nrvtmp-a1B2c3d", false },
             { "settings.plist", false },
             { ".settings.plist.nrvtmp-a1B2", false },
             { ".NorvaneBundleSources", false },
@@ -215,6 +223,13 @@ namespace {
         EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::library(), false), 0u);
         EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::library(), true), 2u);
         EXPECT_EQ(manager->contentsOfDirectoryAtPath(folder), kept);
+
+        auto fresh = FileManager::freshTemporaryWritePath(folder, "config.xml");
+        EXPECT_EQ(fresh.parent_path(), folder);
+        EXPECT_TRUE(fresh.filename().string().starts_with(".config.xml.nrvtmp-")) << fresh;
+        EXPECT_TRUE(FileManager::isTemporaryWriteName(fresh.filename().string())) << fresh;
+        EXPECT_NE(fresh, FileManager::freshTemporaryWritePath(folder, "config.xml"));
+        EXPECT_FALSE(manager->fileExistsAtPath(fresh));
     }
 
     TEST(FileManagerTests, AFinishedFileReplacesTheTargetInOneStep)

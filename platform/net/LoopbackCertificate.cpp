@@ -52,10 +52,11 @@ constexpr const char* kKeyFileName = "key.pem";
 constexpr off_t kLargestKeptFile = 16 * 1024;
 
 // A kept file's text when it is a small regular file of this user that no one else can read or
-// write; nothing otherwise.
+// write; nothing otherwise. Opened without blocking, as every kept file is read: a pipe in its place
+// is refused at once rather than waited on.
 std::optional<std::string> readOwnersFile(const std::filesystem::path& path)
 {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
         return std::nullopt;
     struct stat status;

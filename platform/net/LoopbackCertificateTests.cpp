@@ -66,6 +66,17 @@ TEST(LoopbackCertificate, AKeptPairThatCannotBeTrustedIsReplaced)
                 writeText(folder / "certificate.pem", other.certificatePEM.substr(0, 200));
             } },
         { "key missing", [](const fs::path& folder) { fs::remove(folder / "key.pem"); } },
+        // A pipe nobody writes to is refused at once, never waited on, and replaced by a file.
+        { "certificate is a pipe",
+            [](const fs::path& folder) {
+                fs::remove(folder / "certificate.pem");
+                ::mkfifo((folder / "certificate.pem").c_str(), 0600);
+            } },
+        { "key is a pipe",
+            [](const fs::path& folder) {
+                fs::remove(folder / "key.pem");
+                ::mkfifo((folder / "key.pem").c_str(), 0600);
+            } },
         { "key is a link",
             [&](const fs::path& folder) {
                 writeText(folder / "elsewhere.pem", other.privateKeyPEM);

@@ -10,7 +10,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The platform's URL-loading codes for a downloaded file that could not be put in place.
-constexpr int kCannotRemoveFile = -3004;
 constexpr int kCannotMoveFile = -3005;
 
 platform::Error fileError(int code, const platform::FileError& error)
@@ -33,7 +32,8 @@ void KZDownloadOperation::configure(
     PLATFORM_PARAMETER_ASSERT(failure);
     m_callerRequest = request;
     m_targetPath = std::move(target);
-    m_temporaryPath = NSFileManagerKZ::fullyQualifiedTemporaryFileName();
+    // Named as the writer of kept files names its temporary files, the one form that sweeps remove.
+    m_temporaryPath = platform::FileManager::freshTemporaryWritePath(NSFileManagerKZ::tempPath(), "download");
     m_downloadSuccess = std::move(success);
     m_downloadFailure = std::move(failure);
 
@@ -49,17 +49,13 @@ void KZDownloadOperation::deliverSuccess()
     platform::HTTPRequestOperation::deliverSuccess();
     auto files = platform::FileManager::defaultManager();
     platform::FileError error;
-    if (files->fileExistsAtPath(m_targetPath) && !files->removeItemAtPath(m_targetPath, &error)) {
-        platform::logFormat("Failed to delete old config file: %@", error.description);
-        fail(fileError(kCannotRemoveFile, error));
-        return;
-    }
     if (!files->createDirectoryAtPathWithIntermediateDirectories(m_targetPath.parent_path(), true, &error)) {
         platform::logFormat("Failed to create full path to config file: %@", error.description);
         fail(fileError(platform::URLError::CannotCreateFile, error));
         return;
     }
-    if (!files->moveItemAtPathToPath(m_temporaryPath, m_targetPath, &error)) {
+    // One rename over the old file: a stop at any moment leaves the old file or the new one.
+    if (!files->replaceItemAtPathWithFinishedFile(m_targetPath, m_temporaryPath, &error)) {
         platform::logFormat("Failed to move downloaded config file to destination folder: %@", error.description);
         fail(fileError(kCannotMoveFile, error));
         return;

@@ -231,22 +231,28 @@ TEST(KZDownloadOperation, AFileThatCannotBePutInPlaceTakesTheFailurePath)
         std::function<fs::path(const fs::path& sandbox)> prepare;
         std::optional<platform::FileManager::Operation> failure;
         const char* logLine;
+        // What the target holds afterwards, when anything.
+        std::optional<std::string> kept;
     };
     const Case cases[] = {
-        { "old target undeletable",
+        // The rename over the old file is the one step that touches it: stopped there, the last
+        // good copy is whole.
+        { "rename over the old file failing",
             [](const fs::path& sandbox) {
                 write(sandbox / "Library" / "configuration.js", "previous");
                 return sandbox / "Library" / "configuration.js";
             },
-            platform::FileManager::Operation::Remove, "Failed to delete old config file" },
+            platform::FileManager::Operation::Move, "Failed to move downloaded config file to destination folder",
+            "previous" },
         { "folder uncreatable",
             [](const fs::path& sandbox) {
                 write(sandbox / "plain", "a file");
                 return sandbox / "plain" / "configuration.js";
             },
-            std::nullopt, "Failed to create full path to config file" },
+            std::nullopt, "Failed to create full path to config file", std::nullopt },
         { "move failing", [](const fs::path& sandbox) { return sandbox / "Library" / "configuration.js"; },
-            platform::FileManager::Operation::Move, "Failed to move downloaded config file to destination folder" },
+            platform::FileManager::Operation::Move, "Failed to move downloaded config file to destination folder",
+            std::nullopt },
     };
     for (auto& c : cases) {
         TestEnvironment env;
@@ -263,6 +269,10 @@ TEST(KZDownloadOperation, AFileThatCannotBePutInPlaceTakesTheFailurePath)
         EXPECT_EQ(1, result.failures) << c.what;
         EXPECT_EQ(1u, env.log().count(c.logLine)) << c.what;
         EXPECT_EQ(0u, temporaryFileCount()) << c.what;
+        if (c.kept)
+            EXPECT_EQ(*c.kept, contents(target)) << c.what;
+        else
+            EXPECT_FALSE(fs::exists(target)) << c.what;
     }
 }
 
