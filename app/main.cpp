@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +229,12 @@ void print(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // The allocator gives threads that allocate at once arenas of their own, up to eight a processor,
+    // each keeping what it grew to: a sixth of the run's peak memory. One arena (each thread still
+    // has its own cache of small blocks) serves the run's few threads at the same cost. Set before
+    // any thread starts; a count given in MALLOC_ARENA_MAX still wins.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 1);
     std::string error;
     auto options = parseOptions(argc, argv, error);
     if (!options) {

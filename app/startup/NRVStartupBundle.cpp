@@ -3,23 +3,25 @@
 #include "platform/base/Format.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/intl/UnicodeText.h"
 #include "platform/net/URL.h"
 #include "platform/values/PropertyList.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <concepts>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
-#include <sstream>
+#include <span>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -187,10 +189,36 @@ void walkFolder(int directory, const std::string& prefix, std::vector<std::pair<
     ::closedir(entries);
 }
 
-// Every file of `folder` as "path, size, times, file number" lines under `prefix` (sorted, so two
-// listings of the same tree are the same text), and the files with their sizes.
+// Appends a number in decimal without the allocations of std::to_string: the listings of a start
+// append thousands of them.
+void appendNumber(std::string& text, std::integral auto number)
+{
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// Appends "size, modification time, change time, file number" of a file, tab-separated, the times
+// as seconds and nanoseconds.
+void appendStatus(std::string& text, const struct stat& status)
+{
+    appendNumber(text, status.st_size);
+    for (auto* at : { &status.st_mtim, &status.st_ctim }) {
+        text += '\t';
+        appendNumber(text, at->tv_sec);
+        text += '.';
+        appendNumber(text, at->tv_nsec);
+    }
+    text += '\t';
+    appendNumber(text, status.st_ino);
+}
+
+// Every file of `folder` that `isListed` takes (all when it is empty) as "path, size, times, file
+// number" lines under `prefix` (sorted, so two listings of the same tree are the same text), and
+// the files with their sizes. The change time and the file number catch an edit that put the
+// modification time back.
 void listFolder(const std::filesystem::path& folder, const std::string& prefix, std::string& listing,
-    std::vector<SourceFile>& files, std::error_code& error)
+    std::vector<SourceFile>& files, std::error_code& error,
+    const std::function<bool(const std::string&)>& isListed = {})
 {
     int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
@@ -202,17 +230,21 @@ void listFolder(const std::filesystem::path& folder, const std::string& prefix, 
     ::close(root);
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& [relative, status] : found) {
+        if (isListed && !isListed(relative))
+            continue;
         files.push_back({ relative, static_cast<std::uintmax_t>(status.st_size) });
-        // The change time and the file number catch an edit that put the modification time back.
-        listing += relative + '\t' + std::to_string(status.st_size) + '\t' + std::to_string(status.st_mtim.tv_sec) + '.'
-            + std::to_string(status.st_mtim.tv_nsec) + '\t' + std::to_string(status.st_ctim.tv_sec) + '.'
-            + std::to_string(status.st_ctim.tv_nsec) + '\t' + std::to_string(status.st_ino) + '\n';
+        listing += relative;
+        listing += '\t';
+        appendStatus(listing, status);
+        listing += '\n';
     }
 }
 
 struct SourceListing {
     std::string stamp;
     std::vector<SourceFile> files;
+    // How many of `files`, from the first, come from the application's resources (sorted by name).
+    size_t resourceCount { 0 };
     // The names of `files` that come from the drawn artwork.
     std::vector<std::string> artwork;
 };
@@ -225,25 +257,12 @@ std::vector<SourceFile> listArtwork(const Sources& sources, SourceListing& listi
     std::error_code ignored;
     if (sources.generatedArtwork.empty() || !std::filesystem::is_directory(sources.generatedArtwork, ignored))
         return added;
-    std::string stamp;
-    std::vector<SourceFile> drawn;
-    listFolder(sources.generatedArtwork, "", stamp, drawn, error);
-    if (error)
-        return added;
-    std::set<std::string> present;
-    for (auto& file : listing.files)
-        present.insert(file.relative);
-    std::istringstream lines(stamp);
+    auto resources = std::span(listing.files).first(listing.resourceCount);
     listing.stamp += "artwork " + sources.generatedArtwork.string() + "\n";
-    for (auto& file : drawn) {
-        std::string line;
-        std::getline(lines, line);
-        if (file.relative.starts_with('.') || file.relative.find('/') != std::string::npos
-            || present.contains(file.relative))
-            continue;
-        listing.stamp += line + '\n';
-        added.push_back(file);
-    }
+    listFolder(sources.generatedArtwork, "", listing.stamp, added, error, [&](const std::string& relative) {
+        return !relative.starts_with('.') && relative.find('/') == std::string::npos
+            && !std::ranges::binary_search(resources, relative, {}, &SourceFile::relative);
+    });
     return added;
 }
 
@@ -253,6 +272,7 @@ std::optional<SourceListing> listSources(const Sources& sources, std::string& fa
     listing.stamp = "sources " + sources.applicationResources.string() + "\n";
     std::error_code error;
     listFolder(sources.applicationResources, "", listing.stamp, listing.files, error);
+    listing.resourceCount = listing.files.size();
     if (!error && !std::filesystem::exists(sources.applicationResources / kCoreBundleName)) {
         listing.stamp += "core bundle " + sources.coreBundle.string() + "\n";
         listFolder(sources.coreBundle, std::string(kCoreBundleName) + '/', listing.stamp, listing.files, error);
@@ -280,38 +300,97 @@ std::optional<std::string> readText(const std::filesystem::path& path)
     return std::string(bytes->begin(), bytes->end());
 }
 
-// The copy's own list of what its files hold: "name, size, CRC-32" lines. The sizes and times of
-// the sources say when the copy is out of date; only the bytes say that a file of the copy was
-// damaged in place (overwritten at its own size, say), which makes the copy again.
+// The copy's own list of what its files hold: "name, size, modification time, change time, file
+// number, CRC-32" lines. The sizes and times of the sources say when the copy is out of date; only
+// the bytes say that a file of the copy was damaged in place (overwritten at its own size, say),
+// which makes the copy again. Reading every file for its checksum was most of what checking a kept
+// copy cost, so a file whose status is still the one listed is taken as listed without being read:
+// no write to it leaves its change time as it was (the time a program can put back is the
+// modification time), unless the write came within the clock tick in which the file was listed,
+// so that holds only for a file listed in a tick before the manifest was written. Any other file,
+// or a copy that was itself copied (a home restored from a backup), is read and checked by its bytes.
 constexpr const char* kContentsManifestName = ".NorvaneBundleContents";
 
-std::optional<std::string> contentsLine(const std::filesystem::path& copy, const std::string& relative)
+std::string statusText(const struct stat& status)
 {
-    auto bytes = platform::FileManager::defaultManager()->contentsAtPath(copy / relative);
-    if (!bytes)
-        return std::nullopt;
-    uLong checksum = ::crc32(0L, Z_NULL, 0);
-    // zlib takes at most a 32-bit length at a time.
-    constexpr size_t kChunk = 1 << 30;
-    for (size_t at = 0; at < bytes->size(); at += kChunk)
-        checksum = ::crc32(checksum, bytes->data() + at, static_cast<uInt>(std::min(kChunk, bytes->size() - at)));
-    return relative + '\t' + std::to_string(bytes->size()) + '\t' + std::to_string(checksum) + '\n';
+    std::string text;
+    appendStatus(text, status);
+    return text;
 }
 
-// The manifest of the files of `listing` in `copy`, in the listing's order; nothing when one of
-// them cannot be read.
-std::optional<std::string> contentsManifest(const std::filesystem::path& copy, const SourceListing& listing)
+bool isEarlier(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The CRC-32 of the regular file `relative` under the open folder `root`, read in blocks, with its
+// status from before it was read; nothing when it cannot be read whole.
+std::optional<uint32_t> checksumOfFile(int root, const std::string& relative, struct stat& status)
+{
+    int file = ::openat(root, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0)
+        return std::nullopt;
+    std::optional<uint32_t> checksum;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        std::array<uint8_t, 1 << 16> block;
+        uint32_t crc = 0;
+        std::uintmax_t total = 0;
+        for (;;) {
+            auto count = ::read(file, block.data(), block.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                // A file that grew or shrank while it was read is not the file whose status was taken.
+                if (count == 0 && total == static_cast<std::uintmax_t>(status.st_size))
+                    checksum = crc;
+                break;
+            }
+            crc = platform::crc32Checksum(std::span(block).first(static_cast<size_t>(count)), crc);
+            total += static_cast<std::uintmax_t>(count);
+        }
+    }
+    ::close(file);
+    return checksum;
+}
+
+// The manifest of the files of `listing` in the copy whose folder `root` is open, in the listing's
+// order; nothing when one of them cannot be read.
+std::optional<std::string> contentsManifest(int root, const SourceListing& listing)
 {
     std::string manifest;
     for (auto& file : listing.files) {
         if (isRewrittenEachRun(file.relative))
             continue;
-        auto line = contentsLine(copy, file.relative);
-        if (!line)
+        struct stat status;
+        auto checksum = checksumOfFile(root, file.relative, status);
+        if (!checksum)
             return std::nullopt;
-        manifest += *line;
+        manifest += file.relative;
+        manifest += '\t';
+        appendStatus(manifest, status);
+        manifest += '\t';
+        appendNumber(manifest, *checksum);
+        manifest += '\n';
     }
     return manifest;
+}
+
+// Whether the copy's file `relative`, whose status is `status`, holds what its manifest line says.
+bool holdsListedContents(int root, const std::string& relative, const struct stat& status, std::string_view line,
+    const struct stat& manifestStatus)
+{
+    auto checksumAt = line.rfind('\t');
+    if (!line.starts_with(relative + '\t') || checksumAt == std::string_view::npos || checksumAt <= relative.size())
+        return false;
+    std::string_view listedStatus = line.substr(relative.size() + 1, checksumAt - relative.size() - 1);
+    std::string_view checksum = line.substr(checksumAt + 1);
+    if (listedStatus == statusText(status) && isEarlier(status.st_ctim, manifestStatus.st_mtim))
+        return true;
+    struct stat readStatus;
+    auto computed = checksumOfFile(root, relative, readStatus);
+    if (!computed || !listedStatus.starts_with(std::to_string(readStatus.st_size) + '\t'))
+        return false;
+    return checksum == std::to_string(*computed);
 }
 
 // Whether `destination` is a whole copy of what `listing` names: its stamp is the listing's and
@@ -324,20 +403,27 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
     int root = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0)
         return false;
-    bool isWhole = true;
+    struct stat manifestStatus;
+    auto manifest = ::fstatat(root, kContentsManifestName, &manifestStatus, 0) == 0
+        ? readText(destination / kContentsManifestName)
+        : std::nullopt;
+    bool isWhole = manifest.has_value();
+    std::string_view lines = manifest ? std::string_view(*manifest) : std::string_view();
     for (auto& file : listing.files) {
-        struct stat status;
-        if (::fstatat(root, file.relative.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)
-            || (!isRewrittenEachRun(file.relative) && static_cast<std::uintmax_t>(status.st_size) != file.size)) {
-            isWhole = false;
+        if (!isWhole)
             break;
+        struct stat status;
+        if (::fstatat(root, file.relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+            isWhole = false;
+        } else if (!isRewrittenEachRun(file.relative)) {
+            auto end = lines.find('\n');
+            isWhole = end != std::string_view::npos && static_cast<std::uintmax_t>(status.st_size) == file.size
+                && holdsListedContents(root, file.relative, status, lines.substr(0, end), manifestStatus);
+            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
         }
     }
     ::close(root);
-    if (!isWhole)
-        return false;
-    auto manifest = readText(destination / kContentsManifestName);
-    return manifest && manifest == contentsManifest(destination, listing);
+    return isWhole && lines.empty();
 }
 
 // Writes a file that this run makes again through the writer of kept files, so another reader
@@ -392,7 +478,10 @@ std::optional<std::string> copySources(
     }
     if (error)
         return abandon(error.message());
-    auto manifest = contentsManifest(staging, listing);
+    int stagingRoot = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto manifest = stagingRoot >= 0 ? contentsManifest(stagingRoot, listing) : std::nullopt;
+    if (stagingRoot >= 0)
+        ::close(stagingRoot);
     if (!manifest)
         return abandon("a copied file cannot be read back");
     if (auto failure

@@ -243,6 +243,21 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
                 std::fstream file(bundle / "4_day.jpg", std::ios::in | std::ios::out | std::ios::binary);
                 file.write("\xff\x00\x13\x37", 4);
             } },
+        { "a copied file overwritten at its own size with its modification time put back",
+            [](const SourceTree&, const fs::path& bundle) {
+                // Listed well before its manifest was written, so its status alone could pass it.
+                fs::last_write_time(bundle / ".NorvaneBundleContents",
+                    fs::last_write_time(bundle / ".NorvaneBundleContents") + std::chrono::seconds(10));
+                auto path = bundle / "en.lproj" / "Localizable.strings";
+                auto written = fs::last_write_time(path);
+                std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).write("'", 1);
+                fs::last_write_time(path, written);
+            } },
+        { "a copied file replaced by another of its size",
+            [](const SourceTree&, const fs::path& bundle) {
+                SourceTree::write(bundle / "replacement", "PICTURE");
+                fs::rename(bundle / "replacement", bundle / "picture.png");
+            } },
         { "a copy without its manifest of contents",
             [](const SourceTree&, const fs::path& bundle) { fs::remove(bundle / ".NorvaneBundleContents"); } },
         { "a copy without its stamp",
@@ -280,6 +295,30 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
             beside.push_back(entry.path().filename().string());
         EXPECT_EQ(beside, std::vector<std::string> { "Norvane.app" }) << each.name;
     }
+}
+
+// A copy copied file by file (a home restored from a backup) has new file numbers and times: its
+// files are checked by their bytes, and it is kept while they hold what they were copied with.
+TEST(NRVStartupBundle, ACopyWhoseFilesAreNewIsCheckedByItsBytesAndKept)
+{
+    platform::TestEnvironment env;
+    SourceTree tree(env.sandbox() / "sources");
+    auto made = env.sandbox() / "made" / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(made, tree.sources));
+    auto restored = env.sandbox() / "restored" / "Norvane.app";
+    fs::create_directories(restored.parent_path());
+    fs::copy(made, restored, fs::copy_options::recursive);
+    auto copied = inode(restored / "KZCore.bundle" / "core.png");
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
+    EXPECT_EQ(inode(restored / "KZCore.bundle" / "core.png"), copied) << "the copy was made again";
+
+    fs::remove_all(restored);
+    fs::copy(made, restored, fs::copy_options::recursive);
+    std::fstream(restored / "KZCore.bundle" / "core.png", std::ios::in | std::ios::out | std::ios::binary).write("C", 1);
+    copied = inode(restored / "KZCore.bundle" / "core.png");
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
+    EXPECT_NE(inode(restored / "KZCore.bundle" / "core.png"), copied);
+    EXPECT_EQ(readText(restored / "KZCore.bundle" / "core.png"), "core picture");
 }
 
 TEST(NRVStartupBundle, DrawnPicturesFillInWhatTheResourcesLack)

@@ -288,11 +288,15 @@ namespace {
         out.insert(out.end(), type, type + 4);
         if (length)
             out.insert(out.end(), data, data + length);
-        appendBigEndian32(
-            out, static_cast<uint32_t>(deflateLibrary().libdeflate_crc32(0, &out[typeOffset], 4 + length)));
+        appendBigEndian32(out, crc32Checksum(std::span(out).subspan(typeOffset, 4 + length)));
     }
 
 } // namespace
+
+uint32_t crc32Checksum(std::span<const uint8_t> bytes, uint32_t previous)
+{
+    return static_cast<uint32_t>(deflateLibrary().libdeflate_crc32(previous, bytes.data(), bytes.size()));
+}
 
 std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, size_t stride)
 {

@@ -85,4 +85,8 @@ std::vector<uint8_t> encodePNG(const uint32_t* pixels, int width, int height, si
 // Quality from 0 (smallest) to 1 (best). Transparent pixels are laid on black, as JPEG has no alpha.
 std::vector<uint8_t> encodeJPEG(const PixelBuffer&, double quality);
 
+// The CRC-32 of zip, gzip and PNG over the bytes, going on from the CRC of the bytes before them
+// (`previous`): libdeflate's, a tenth of what zlib's costs. Its library is loaded on first use.
+uint32_t crc32Checksum(std::span<const uint8_t>, uint32_t previous = 0);
+
 } // namespace platform
