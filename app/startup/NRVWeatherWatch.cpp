@@ -92,13 +92,21 @@ void NRVWeatherWatch::locationDataChanged(const std::shared_ptr<NRVLocation>& pl
 {
     if (!place)
         return;
-    auto& latest = m_latest[place->identifierAsString()];
-    // The same record can reach a listener of the current place and of the favourites alike.
-    if (latest && latest->creationDate() == place->creationDate())
+    auto identifier = place->identifierAsString();
+    auto& latest = m_latest[identifier];
+    // A record older than the one kept (a late delivery of the cache file) is news to nobody.
+    if (latest && latest->creationDate() && place->creationDate() && *place->creationDate() < *latest->creationDate())
         return;
     latest = place;
+    // The same data reaches a listener of the current place and of the favourites alike, and comes
+    // again in records made anew; a place is printed again only when what it prints changed.
+    auto report = NRVWeatherReport::reportForLocation(*place);
+    auto& printed = m_printed[identifier];
+    if (printed == report)
+        return;
+    printed = report;
     if (m_output)
-        m_output(NRVWeatherReport::reportForLocation(*place));
+        m_output(report);
 }
 
 std::vector<std::string> NRVWeatherWatch::watchedPlaces() const
