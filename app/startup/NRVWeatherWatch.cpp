@@ -66,7 +66,8 @@ void NRVWeatherWatch::start()
                 return;
             self->m_lastError = errorDescription(*error);
             // The text a screen would show, then the real cause the log names.
-            if (auto reason = PV3JSONDatasource::lastFailureReason(); reason && error->category() != NRVError::kCategoryData)
+            if (auto reason = PV3JSONDatasource::lastFailureReason();
+                reason && error->category() != NRVError::kCategoryData)
                 *self->m_lastError += " (" + *reason + ")";
         });
 
@@ -94,12 +95,13 @@ void NRVWeatherWatch::locationDataChanged(const std::shared_ptr<NRVLocation>& pl
         return;
     auto identifier = place->identifierAsString();
     auto& latest = m_latest[identifier];
-    // A record older than the one kept (a late delivery of the cache file) is news to nobody.
-    if (latest && latest->creationDate() && place->creationDate() && *place->creationDate() < *latest->creationDate())
+    // The same record reaches a listener of the current place and of the favourites alike, and comes
+    // again when a place becomes the current one; one no newer than the record kept is no news.
+    if (latest && latest->creationDate() && place->creationDate() && *place->creationDate() <= *latest->creationDate())
         return;
     latest = place;
-    // The same data reaches a listener of the current place and of the favourites alike, and comes
-    // again in records made anew; a place is printed again only when what it prints changed.
+    // A newer record often holds the same weather (a validation that fetched the place again); a
+    // place is printed again only when what it prints changed.
     auto report = NRVWeatherReport::reportForLocation(*place);
     auto& printed = m_printed[identifier];
     if (printed == report)

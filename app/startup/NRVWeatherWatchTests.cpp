@@ -112,9 +112,9 @@ TEST(NRVWeatherWatch, SaysWhyDataIsMissing)
     watch->stop();
 }
 
-// A place is printed again only when what it prints changed: the same data delivered twice, or made
-// anew a little later, prints once; new weather, another place or older data that became the news
-// again each count as they should.
+// A place is printed again only when what it prints changed: the same record delivered again, or
+// the same weather in a record made anew, prints once; new weather or another place prints, and an
+// older record than the one printed is dropped.
 TEST(NRVWeatherWatch, PrintsAPlaceAgainOnlyWhenWhatItPrintsChanged)
 {
     platform::TestEnvironment env;
@@ -141,7 +141,6 @@ TEST(NRVWeatherWatch, PrintsAPlaceAgainOnlyWhenWhatItPrintsChanged)
     watch->locationDataChanged(record("USGA0028", "Atlanta", 70));
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_NE(printed[0].find("Atlanta"), std::string::npos) << printed[0];
-
     // Data older than what was printed comes late: dropped, though it would print the same.
     watch->locationDataChanged(older);
     EXPECT_EQ(printed.size(), 1u);
@@ -153,9 +152,8 @@ TEST(NRVWeatherWatch, PrintsAPlaceAgainOnlyWhenWhatItPrintsChanged)
     EXPECT_NE(printed[1], printed[0]);
     EXPECT_NE(printed[2].find("Miami"), std::string::npos) << printed[2];
 
-    // The same record delivered much later prints its new age.
+    // The place becomes the current one again much later: its record, now older, is not news.
     env.advanceClock(2 * 3600);
     watch->locationDataChanged(miami);
-    ASSERT_EQ(printed.size(), 4u);
-    EXPECT_NE(printed[3].find("over an hour ago"), std::string::npos) << printed[3];
+    EXPECT_EQ(printed.size(), 3u);
 }

@@ -57,7 +57,8 @@ namespace {
             if (Rect control = m_controls.editingControl; !control.isEmpty()) {
                 // A round button: red with a bar to delete, green with a cross to insert.
                 Rect circle { control.midX() - 10, control.midY() - 10, 20, 20 };
-                context.setFillColor(m_controls.deletes ? Color::fromBytes(230, 40, 40) : Color::fromBytes(50, 180, 60));
+                context.setFillColor(
+                    m_controls.deletes ? Color::fromBytes(230, 40, 40) : Color::fromBytes(50, 180, 60));
                 context.fillEllipseInRect(circle);
                 context.setStrokeColor(Color::whiteColor());
                 context.setLineWidth(1.5);
@@ -343,7 +344,8 @@ void TableViewCell::updateControlsView()
     auto area = bounds();
     if (!m_accessoryView && m_accessoryType != TableViewCellAccessoryType::None) {
         controls.accessory = m_accessoryType;
-        double x = area.maxX() - kMargin - kAccessoryWidth - (reorderControlRect().isEmpty() ? 0 : kEditingControlWidth);
+        double x
+            = area.maxX() - kMargin - kAccessoryWidth - (reorderControlRect().isEmpty() ? 0 : kEditingControlWidth);
         controls.accessoryArea = { x, 0, kAccessoryWidth, area.height() };
     }
     controls.editingControl = editingControlRect();

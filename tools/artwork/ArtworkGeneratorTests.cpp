@@ -92,8 +92,8 @@ TEST(ArtworkGenerator, EveryKeptBundlePictureIsWhatTheGeneratorDrawsNow)
                 auto drawn = context.pixelBuffer();
                 const auto& keptPixels = kept->pixelBuffer();
                 if (drawn.width != keptPixels.width || drawn.height != keptPixels.height) {
-                    ADD_FAILURE() << "drawn " << drawn.width << "x" << drawn.height << ", kept " << keptPixels.width << "x"
-                                  << keptPixels.height;
+                    ADD_FAILURE() << "drawn " << drawn.width << "x" << drawn.height << ", kept " << keptPixels.width
+                                  << "x" << keptPixels.height;
                     continue;
                 }
                 int differing = 0;
