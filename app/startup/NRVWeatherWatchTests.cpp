@@ -145,6 +145,7 @@ TEST(NRVWeatherWatch, PrintsAPlaceAgainOnlyWhenWhatItPrintsChanged)
     watch->locationDataChanged(older);
     EXPECT_EQ(printed.size(), 1u);
 
+    env.advanceClock(10);
     watch->locationDataChanged(record("USGA0028", "Atlanta", 74));
     auto miami = record("USFL0481", "Miami", 74);
     watch->locationDataChanged(miami);
