@@ -66,7 +66,8 @@ void NRVWeatherWatch::start()
                 return;
             self->m_lastError = errorDescription(*error);
             // The text a screen would show, then the real cause the log names.
-            if (auto reason = PV3JSONDatasource::lastFailureReason(); reason && error->category() != NRVError::kCategoryData)
+            if (auto reason = PV3JSONDatasource::lastFailureReason();
+                reason && error->category() != NRVError::kCategoryData)
                 *self->m_lastError += " (" + *reason + ")";
         });
 
@@ -92,13 +93,22 @@ void NRVWeatherWatch::locationDataChanged(const std::shared_ptr<NRVLocation>& pl
 {
     if (!place)
         return;
-    auto& latest = m_latest[place->identifierAsString()];
-    // The same record can reach a listener of the current place and of the favourites alike.
-    if (latest && latest->creationDate() == place->creationDate())
+    auto identifier = place->identifierAsString();
+    auto& latest = m_latest[identifier];
+    // The same record reaches a listener of the current place and of the favourites alike, and comes
+    // again when a place becomes the current one; one no newer than the record kept is no news.
+    if (latest && latest->creationDate() && place->creationDate() && *place->creationDate() <= *latest->creationDate())
         return;
     latest = place;
+    // A newer record often holds the same weather (a validation that fetched the place again); a
+    // place is printed again only when what it prints changed.
+    auto report = NRVWeatherReport::reportForLocation(*place);
+    auto& printed = m_printed[identifier];
+    if (printed == report)
+        return;
+    printed = report;
     if (m_output)
-        m_output(NRVWeatherReport::reportForLocation(*place));
+        m_output(report);
 }
 
 std::vector<std::string> NRVWeatherWatch::watchedPlaces() const

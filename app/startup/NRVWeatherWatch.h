@@ -16,7 +16,8 @@ class NRVLocationIdentity;
 // The program's main job while it has no screens: it listens, as the weather tab will, for the
 // current place and every favourite, and writes each place's weather out as the location-data
 // cache delivers it: at once from the cache file when there is one, and again when a newer record
-// arrives. It is done when every place it watches has data younger than the stale age.
+// arrives that prints differently. It is done when every place it watches has data younger than the
+// stale age.
 class NRVWeatherWatch : public platform::Object, public ApplicationCacheLocationChangedDelegate {
     PLATFORM_OBJECT(NRVWeatherWatch, platform::Object)
 public:
@@ -44,6 +45,8 @@ private:
     Output m_output;
     std::vector<std::shared_ptr<NRVLocationIdentity>> m_places;
     std::map<std::string, std::shared_ptr<NRVLocation>> m_latest;
+    // What was last printed for each place.
+    std::map<std::string, std::string> m_printed;
     std::optional<std::string> m_lastError;
     bool m_isListening { false };
 };

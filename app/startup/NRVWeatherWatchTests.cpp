@@ -2,6 +2,7 @@
 
 #include "app/cache/ApplicationCache.h"
 #include "app/cache/ApplicationCacheFactory.h"
+#include "app/data/NRVCurrentConditions.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVLocationManager.h"
 #include "app/data/NRVTestPlaces.h"
@@ -109,4 +110,51 @@ TEST(NRVWeatherWatch, SaysWhyDataIsMissing)
     EXPECT_NE(why.find("Last error: Unable to connect"), std::string::npos) << why;
     EXPECT_NE(why.find("got 500"), std::string::npos) << why;
     watch->stop();
+}
+
+// A place is printed again only when what it prints changed: the same record delivered again, or
+// the same weather in a record made anew, prints once; new weather or another place prints, and an
+// older record than the one printed is dropped.
+TEST(NRVWeatherWatch, PrintsAPlaceAgainOnlyWhenWhatItPrintsChanged)
+{
+    platform::TestEnvironment env;
+    std::vector<std::string> printed;
+    auto watch = NRVWeatherWatch::create([&](const std::string& text) { printed.push_back(text); });
+    auto record = [](const char* key, const char* city, int32_t temperature) {
+        auto made = std::make_shared<NRVLocation>();
+        made->setType(NRVLocationIdentity::kTypeLocationId);
+        made->setKey(std::string(key));
+        made->setCity(std::string(city));
+        auto now = std::make_shared<NRVCurrentConditions>();
+        now->setTemperature(temperature);
+        now->setText(std::string("Sunny"));
+        made->setCurrentConditions(now);
+        return made;
+    };
+
+    auto older = record("USGA0028", "Atlanta", 70);
+    env.advanceClock(5);
+    auto first = record("USGA0028", "Atlanta", 70);
+    watch->locationDataChanged(first);
+    watch->locationDataChanged(first);
+    env.advanceClock(10);
+    watch->locationDataChanged(record("USGA0028", "Atlanta", 70));
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NE(printed[0].find("Atlanta"), std::string::npos) << printed[0];
+    // Data older than what was printed comes late: dropped, though it would print the same.
+    watch->locationDataChanged(older);
+    EXPECT_EQ(printed.size(), 1u);
+
+    env.advanceClock(10);
+    watch->locationDataChanged(record("USGA0028", "Atlanta", 74));
+    auto miami = record("USFL0481", "Miami", 74);
+    watch->locationDataChanged(miami);
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_NE(printed[1], printed[0]);
+    EXPECT_NE(printed[2].find("Miami"), std::string::npos) << printed[2];
+
+    // The place becomes the current one again much later: its record, now older, is not news.
+    env.advanceClock(2 * 3600);
+    watch->locationDataChanged(miami);
+    EXPECT_EQ(printed.size(), 3u);
 }

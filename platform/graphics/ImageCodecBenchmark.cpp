@@ -2,9 +2,10 @@
 // NRV_CODEC_PICTURES names (the screenshots of a run of the program, say), or else the screens'
 // reference pictures in the source tree (the first twelve 640-pixel-wide ones in path order).
 // - Decoding: ours (decodePNG) against libpng's own transforms into the same pixel format.
-// - Encoding: ours (libdeflate) against the way the screenshots were written before, libpng with
-//   zlib at its default level 6 and unfiltered rows; the counters give both sizes in bytes. Ours
-//   must give back every pixel, or it reports an error.
+// - Encoding: ours (libdeflate at kPNGCompressionLevel, unfiltered rows) against libpng with
+//   unfiltered rows and zlib at the same level, and at zlib's default level 6, the way the
+//   screenshots were written before; the counters give the sizes in bytes. Ours must give back
+//   every pixel, or it reports an error.
 //
 // To count instructions instead (one command line, an optimised build with benchmarks):
 //   valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/tmp/codec/callgrind.out
@@ -124,8 +125,8 @@ void BM_EncodeScreensOurs(benchmark::State& state)
 BENCHMARK(BM_EncodeScreensOurs)->Unit(benchmark::kMillisecond);
 
 // The same pixels, straightened beforehand (ours straightens them inside the count), written by
-// libpng with zlib at level 6.
-void BM_EncodeScreensLibpngZlib6(benchmark::State& state)
+// libpng with unfiltered rows and zlib at `level`.
+void encodeScreensWithLibpng(benchmark::State& state, int level, const char* side)
 {
     std::vector<std::vector<uint8_t>> straight;
     for (const auto& pixels : screens().pixels) {
@@ -142,14 +143,26 @@ void BM_EncodeScreensLibpngZlib6(benchmark::State& state)
         size_t bytes = 0;
         for (size_t i = 0; i < straight.size(); ++i) {
             const auto& pixels = screens().pixels[i];
-            bytes
-                += reference::encodePNGWithLibpng(straight[i], pixels.width, pixels.height, 6, PNG_FILTER_NONE).size();
+            bytes += reference::encodePNGWithLibpng(straight[i], pixels.width, pixels.height, level, PNG_FILTER_NONE)
+                         .size();
         }
         return bytes;
     };
     state.counters["bytes"] = static_cast<double>(encodeAll());
-    countedRun(state, "encode libpng zlib 6", [&] { benchmark::DoNotOptimize(encodeAll()); });
+    state.counters["level"] = level;
+    countedRun(state, side, [&] { benchmark::DoNotOptimize(encodeAll()); });
 }
+
+// zlib's default level, the way the screenshots were written before.
+void BM_EncodeScreensLibpngZlib6(benchmark::State& state) { encodeScreensWithLibpng(state, 6, "encode libpng zlib 6"); }
 BENCHMARK(BM_EncodeScreensLibpngZlib6)->Unit(benchmark::kMillisecond);
+
+// zlib at the level ours asks of libdeflate: both libraries' levels run from fastest to smallest
+// and libdeflate's 1 to 9 are meant to match zlib's, so this is the like-for-like reference.
+void BM_EncodeScreensLibpngZlibOurLevel(benchmark::State& state)
+{
+    encodeScreensWithLibpng(state, kPNGCompressionLevel, "encode libpng zlib our level");
+}
+BENCHMARK(BM_EncodeScreensLibpngZlibOurLevel)->Unit(benchmark::kMillisecond);
 
 } // namespace

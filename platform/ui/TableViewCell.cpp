@@ -15,6 +15,93 @@ namespace {
     constexpr double kAccessoryWidth = 20;
     constexpr double kEditingControlWidth = 32;
     constexpr double kMargin = 10;
+
+    // The built-in accessory (a chevron or a check mark) and the editing controls, drawn in a view of
+    // their own over the cell's background and selected background views, which would otherwise
+    // cover what the cell draws itself. Touches pass through to the cell.
+    class CellControlsView : public View {
+    public:
+        CellControlsView()
+        {
+            setUserInteractionEnabled(false);
+            setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        }
+
+        struct Controls {
+            TableViewCellAccessoryType accessory { TableViewCellAccessoryType::None };
+            // Where the chevron or check mark goes; empty for none.
+            Rect accessoryArea;
+            Rect editingControl;
+            bool deletes { false };
+            Rect reorderGrip;
+            bool operator==(const Controls&) const = default;
+        };
+
+        void setControls(const Controls& controls)
+        {
+            if (controls == m_controls)
+                return;
+            m_controls = controls;
+            setNeedsDisplay();
+        }
+
+        void drawRect(BitmapContext& context, const Rect&) override
+        {
+            drawEditingControls(context);
+            drawAccessory(context);
+        }
+
+    private:
+        void drawEditingControls(BitmapContext& context) const
+        {
+            if (Rect control = m_controls.editingControl; !control.isEmpty()) {
+                // A round button: red with a bar to delete, green with a cross to insert.
+                Rect circle { control.midX() - 10, control.midY() - 10, 20, 20 };
+                context.setFillColor(
+                    m_controls.deletes ? Color::fromBytes(230, 40, 40) : Color::fromBytes(50, 180, 60));
+                context.fillEllipseInRect(circle);
+                context.setStrokeColor(Color::whiteColor());
+                context.setLineWidth(1.5);
+                context.beginPath();
+                context.addEllipseInRect(circle.insetBy(0.75, 0.75));
+                context.strokePath();
+                context.setFillColor(Color::whiteColor());
+                context.fillRect({ circle.minX() + 5, circle.midY() - 1.5, 10, 3 });
+                if (!m_controls.deletes)
+                    context.fillRect({ circle.midX() - 1.5, circle.minY() + 5, 3, 10 });
+            }
+            if (Rect grip = m_controls.reorderGrip; !grip.isEmpty()) {
+                // Three grey bars the finger drags the row by.
+                context.setFillColor(Color::fromBytes(160, 160, 165));
+                for (int bar = -1; bar <= 1; ++bar)
+                    context.fillRect({ grip.midX() - 9, grip.midY() + bar * 5 - 1, 18, 2 });
+            }
+        }
+
+        void drawAccessory(BitmapContext& context) const
+        {
+            if (m_controls.accessory == TableViewCellAccessoryType::None || m_controls.accessoryArea.isEmpty())
+                return;
+            bool checkmark = m_controls.accessory == TableViewCellAccessoryType::Checkmark;
+            double x = m_controls.accessoryArea.minX();
+            double y = m_controls.accessoryArea.midY();
+            context.setLineWidth(2.5);
+            context.setStrokeColor(checkmark ? Color::fromBytes(50, 79, 133) : Color::grayColor());
+            context.beginPath();
+            if (checkmark) {
+                context.moveToPoint({ x + 4, y });
+                context.addLineToPoint({ x + 9, y + 5 });
+                context.addLineToPoint({ x + 17, y - 6 });
+            } else {
+                context.moveToPoint({ x + 8, y - 6 });
+                context.addLineToPoint({ x + 14, y });
+                context.addLineToPoint({ x + 8, y + 6 });
+            }
+            context.strokePath();
+        }
+
+        Controls m_controls;
+    };
 } // namespace
 
 TableViewCell::TableViewCell()
@@ -208,6 +295,7 @@ void TableViewCell::layoutSubviews()
     contentView()->setFrame({ left, 0, std::max(0.0, right - left), area.height() });
     if (m_backgroundView)
         m_backgroundView->setFrame(area);
+    updateControlsView();
 
     auto content = m_contentView->bounds();
     double textLeft = kMargin;
@@ -248,51 +336,31 @@ void TableViewCell::drawRect(BitmapContext& context, const Rect&)
         context.setFillColor(*m_separatorColor);
         context.fillRect({ kMargin + 5, area.maxY() - 1, area.width() - kMargin - 5, 1 });
     }
-    drawEditingControls(context);
-    if (m_accessoryView || m_accessoryType == TableViewCellAccessoryType::None)
-        return;
-    double x = area.maxX() - kMargin - kAccessoryWidth - (reorderControlRect().isEmpty() ? 0 : kEditingControlWidth);
-    double y = area.midY();
-    context.setLineWidth(2.5);
-    context.setStrokeColor(
-        m_accessoryType == TableViewCellAccessoryType::Checkmark ? Color::fromBytes(50, 79, 133) : Color::grayColor());
-    context.beginPath();
-    if (m_accessoryType == TableViewCellAccessoryType::Checkmark) {
-        context.moveToPoint({ x + 4, y });
-        context.addLineToPoint({ x + 9, y + 5 });
-        context.addLineToPoint({ x + 17, y - 6 });
-    } else {
-        context.moveToPoint({ x + 8, y - 6 });
-        context.addLineToPoint({ x + 14, y });
-        context.addLineToPoint({ x + 8, y + 6 });
-    }
-    context.strokePath();
 }
 
-void TableViewCell::drawEditingControls(BitmapContext& context)
+void TableViewCell::updateControlsView()
 {
-    if (Rect control = editingControlRect(); !control.isEmpty()) {
-        // A round button: red with a bar to delete, green with a cross to insert.
-        bool deletes = m_editingStyle == TableViewCellEditingStyle::Delete;
-        Rect circle { control.midX() - 10, control.midY() - 10, 20, 20 };
-        context.setFillColor(deletes ? Color::fromBytes(230, 40, 40) : Color::fromBytes(50, 180, 60));
-        context.fillEllipseInRect(circle);
-        context.setStrokeColor(Color::whiteColor());
-        context.setLineWidth(1.5);
-        context.beginPath();
-        context.addEllipseInRect(circle.insetBy(0.75, 0.75));
-        context.strokePath();
-        context.setFillColor(Color::whiteColor());
-        context.fillRect({ circle.minX() + 5, circle.midY() - 1.5, 10, 3 });
-        if (!deletes)
-            context.fillRect({ circle.midX() - 1.5, circle.minY() + 5, 3, 10 });
+    CellControlsView::Controls controls;
+    auto area = bounds();
+    if (!m_accessoryView && m_accessoryType != TableViewCellAccessoryType::None) {
+        controls.accessory = m_accessoryType;
+        double x
+            = area.maxX() - kMargin - kAccessoryWidth - (reorderControlRect().isEmpty() ? 0 : kEditingControlWidth);
+        controls.accessoryArea = { x, 0, kAccessoryWidth, area.height() };
     }
-    if (Rect grip = reorderControlRect(); !grip.isEmpty()) {
-        // Three grey bars the finger drags the row by.
-        context.setFillColor(Color::fromBytes(160, 160, 165));
-        for (int bar = -1; bar <= 1; ++bar)
-            context.fillRect({ grip.midX() - 9, grip.midY() + bar * 5 - 1, 18, 2 });
+    controls.editingControl = editingControlRect();
+    controls.deletes = m_editingStyle == TableViewCellEditingStyle::Delete;
+    controls.reorderGrip = reorderControlRect();
+    if (!m_controlsView) {
+        if (controls == CellControlsView::Controls {})
+            return;
+        m_controlsView = std::make_shared<CellControlsView>();
     }
+    // Over the backgrounds and the content, wherever later subviews went.
+    if (m_controlsView->superview().get() != this || subviews().back() != m_controlsView)
+        addSubview(m_controlsView);
+    m_controlsView->setFrame(area);
+    static_cast<CellControlsView&>(*m_controlsView).setControls(controls);
 }
 
 bool TableViewCell::setLayoutProperty(const std::string& key, const Value& value, const LayoutCoder& coder)

@@ -92,7 +92,9 @@ private:
     // Labels in the content view show their highlighted colours while the row is selected or
     // highlighted.
     void updateHighlightedLabels();
-    void drawEditingControls(BitmapContext&);
+    // Puts the built-in accessory and the editing controls into their view over the backgrounds,
+    // made when a row first shows one.
+    void updateControlsView();
 
     TableViewCellStyle m_style { TableViewCellStyle::Default };
     std::string m_reuseIdentifier;
@@ -105,6 +107,7 @@ private:
     TableViewCellSelectionStyle m_selectionStyle { TableViewCellSelectionStyle::Blue };
     std::shared_ptr<View> m_backgroundView;
     std::shared_ptr<View> m_selectedBackgroundView;
+    std::shared_ptr<View> m_controlsView;
     TableViewCellEditingStyle m_editingStyle { TableViewCellEditingStyle::None };
     bool m_isSelected { false };
     bool m_isHighlighted { false };

@@ -361,3 +361,53 @@ TEST(TableView, FillerLinesStartARowBelowTheLastRowAndStopAtAFooter)
     table->layoutIfNeeded();
     EXPECT_FALSE(isLine(176));
 }
+
+// The chevron, the check mark and the editing controls show over a row's own background picture
+// (and its selected one), and a touch on them still reaches the row.
+TEST(TableViewCell, TheAccessoryAndEditingControlsDrawOverTheBackgroundViews)
+{
+    TestEnvironment env;
+    auto brightestIn = [](const TableViewCell& cell, Rect area) {
+        auto picture = LayerRenderer::renderView(const_cast<TableViewCell&>(cell));
+        int brightest = 0;
+        for (int y = int(area.minY()); y < int(area.maxY()); ++y) {
+            for (int x = int(area.minX()); x < int(area.maxX()); ++x) {
+                auto pixel = picture->pixelBuffer().rgbaAt(x, y);
+                brightest = std::max({ brightest, int(pixel.red), int(pixel.green), int(pixel.blue) });
+            }
+        }
+        return brightest;
+    };
+    auto blackView = [] {
+        auto view = std::make_shared<View>();
+        view->setBackgroundColor(Color::blackColor());
+        return view;
+    };
+    const Rect accessory { 290, 10, 20, 24 };
+    for (auto type : { TableViewCellAccessoryType::DisclosureIndicator, TableViewCellAccessoryType::Checkmark }) {
+        SCOPED_TRACE(int(type));
+        auto cell = TableViewCell::create(TableViewCellStyle::Default, "Row");
+        cell->setFrame({ 0, 0, 320, 44 });
+        cell->setBackgroundView(blackView());
+        cell->setSelectedBackgroundView(blackView());
+        cell->layoutIfNeeded();
+        EXPECT_LT(brightestIn(*cell, accessory), 40) << "no accessory yet";
+        cell->setAccessoryType(type);
+        EXPECT_GT(brightestIn(*cell, accessory), 100);
+        cell->setSelected(true);
+        EXPECT_GT(brightestIn(*cell, accessory), 100) << "over the selected background";
+        EXPECT_EQ(cell->hitTest({ 300, 22 }), cell->selectedBackgroundView()) << "the drawn accessory takes no touch";
+        // A view of the row's own in the accessory's place takes over from the drawn one.
+        cell->setAccessoryView(std::make_shared<View>(Rect { 0, 0, 20, 20 }));
+        EXPECT_LT(brightestIn(*cell, accessory), 40);
+    }
+
+    auto editing = TableViewCell::create(TableViewCellStyle::Default, "Row");
+    editing->setFrame({ 0, 0, 320, 44 });
+    editing->setBackgroundView(blackView());
+    editing->setEditingStyle(TableViewCellEditingStyle::Delete);
+    editing->setEditingAnimated(true, false);
+    EXPECT_GT(brightestIn(*editing, editing->editingControlRect()), 200) << "the red delete button";
+    editing->setEditingAnimated(false, false);
+    EXPECT_LT(brightestIn(*editing, { 0, 0, 32, 44 }), 40) << "gone with editing";
+}

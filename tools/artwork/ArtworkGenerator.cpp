@@ -280,36 +280,8 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
     for (const char* mask : { "1_mask.png", "4_mask.png", "6_mask.png", "8_mask.png", "12_mask.png", "14_mask.png" })
         all.push_back({ mask, screen, Format::PNG, [](ArtPainter& p, Size s) { drawMask(p, s, 0.45); } });
     all.push_back({ "empty_mask.png", screen, Format::PNG, [](ArtPainter& p, Size s) { drawMask(p, s, 0); } });
-    all.push_back({ "Default-568h.png", screen, Format::PNG, [](ArtPainter& p, Size s) {
-                       drawBackground(p, kScenes[2], false, s);
-                       p.sun({ s.width / 2, s.height * 0.42 }, s.width * 0.12);
-                   } });
 
     // Buttons and bars.
-    all.push_back({ "refresh.png", { 30, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       p.circularArrow({ s.width / 2, s.height / 2 }, s.width * 0.3, kGlyphWhite);
-                   } });
-    for (bool left : { true, false }) {
-        for (bool disabled : { false, true }) {
-            std::string name = std::string(left ? "back" : "forward") + (disabled ? "-disabled" : "") + ".png";
-            all.push_back({ name, { 30, 30 }, Format::PNG, [left, disabled](ArtPainter& p, Size s) {
-                               p.arrow({ s.width / 2, s.height / 2 }, s.width * 0.6, left,
-                                   disabled ? Color::colorWithWhiteAlpha(1, 0.35) : kGlyphWhite);
-                           } });
-        }
-    }
-    all.push_back({ "close.png", { 30, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       p.cross({ s.width / 2, s.height / 2 }, s.width * 0.7, kGlyphWhite);
-                   } });
-    all.push_back({ "openbrowser.png", { 30, 30 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       p.context().setStrokeColor(kGlyphWhite);
-                       p.context().setLineWidth(2);
-                       p.context().strokeRect({ s.width * 0.2, s.height * 0.3, s.width * 0.5, s.height * 0.5 });
-                       p.arrow({ s.width * 0.65, s.height * 0.35 }, s.width * 0.35, false, kGlyphWhite);
-                   } });
-    all.push_back({ "addressbar-background.png", { 320, 44 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       p.sky({ { 0, 0 }, s }, Color::fromBytes(70, 74, 82), Color::fromBytes(34, 36, 40));
-                   } });
     all.push_back({ "nav-topbar.png", { 320, 44 }, Format::PNG, [](ArtPainter& p, Size s) {
                        p.sky({ { 0, 0 }, s }, Color::fromBytes(24, 70, 140), Color::fromBytes(12, 40, 90));
                    } });
@@ -395,26 +367,6 @@ std::vector<ArtworkGenerator::Artwork> ArtworkGenerator::catalogue()
                    } });
     all.push_back({ "weather-button-finegrid-close.png", { 20, 20 }, Format::PNG, [](ArtPainter& p, Size s) {
                        p.cross({ s.width / 2, s.height / 2 }, s.width * 0.6, kGlyphWhite);
-                   } });
-    all.push_back({ "maps-location-pin.png", { 24, 32 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       p.context().setFillColor(Color::fromBytes(230, 50, 40));
-                       p.context().beginPath();
-                       p.context().addArc({ s.width / 2, s.width / 2 }, s.width / 2 - 1, M_PI * 0.8, M_PI * 2.2, true);
-                       p.context().addLineToPoint({ s.width / 2, s.height - 1 });
-                       p.context().closePath();
-                       p.context().fillPath();
-                       p.context().setFillColor(Color::whiteColor());
-                       p.context().fillEllipseInRect({ s.width / 2 - 4, s.width / 2 - 4, 8, 8 });
-                   } });
-    all.push_back({ "nothumb.png", { 120, 90 }, Format::PNG, [](ArtPainter& p, Size s) {
-                       p.sky({ { 0, 0 }, s }, Color::fromBytes(60, 60, 66), Color::fromBytes(30, 30, 34));
-                       p.context().setFillColor(Color::colorWithWhiteAlpha(1, 0.6));
-                       p.context().beginPath();
-                       p.context().moveToPoint({ s.width * 0.42, s.height * 0.32 });
-                       p.context().addLineToPoint({ s.width * 0.62, s.height * 0.5 });
-                       p.context().addLineToPoint({ s.width * 0.42, s.height * 0.68 });
-                       p.context().closePath();
-                       p.context().fillPath();
                    } });
 
     // The movie player's control strip (the core library's bundle).

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Draws the weather condition icons and the weather screens' marks again and puts them into the main bundle (app/resources), where
-# the colour theme service finds them by name. Run from the source tree after building nrv_artwork:
+# Draws the weather condition icons, the weather screens' marks and the other pictures kept in the main bundle
+# (app/resources) again and puts them there, where the colour theme service and the screens find them by name; a kept
+# picture wins over the build's drawing of the same name, so one drawn
+# before a change of looks shows until this is run. Run from the source tree after building nrv_artwork:
 #   tools/artwork/update-condition-icons.sh build-test/tools/nrv_artwork
 set -eu
 generator=${1:-build-test/tools/nrv_artwork}
@@ -32,6 +34,13 @@ done
 # The weather page's tiles.
 for name in tile-frame tile-icon-map tile-icon-video tile-icon-inseason tile-icon-rainss tile-play nothumb \
     noactivity low moderate high veryhigh raindrop snowflake; do
+    cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
+done
+# The launch images, the first-run tutorial overlay and the background screen's buttons, which hold text.
+for name in Default Default-568h tutorial-default tutorial-16x9 "Background Camera Button" \
+    "Background Camera Button Selected" "Background Dark Text Button" "Background Dark Text Button Selected" \
+    "Background Light Text Button" "Background Light Text Button Selected" "Background Overlay Off Button" \
+    "Background Overlay Off Button Selected" "Background Overlay On Button" "Background Overlay On Button Selected"; do
     cp "$scratch/$name.png" "$scratch/$name@2x.png" app/resources/
 done
 cp "$scratch/Credits.mp3" app/resources/

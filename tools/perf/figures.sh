@@ -324,20 +324,30 @@ fi
 say ""
 say "== b. PNG coding of the screen references against libpng (instructions per pass over the pictures)"
 if ! failed codec && "$parts" "$work/codec/callgrind.out" >"$work/codec/parts.txt" 2>&1 \
-    && [ -n "$(side "$work/codec/parts.txt" "encode libpng zlib 6")" ]; then
+    && [ -n "$(side "$work/codec/parts.txt" "encode libpng zlib 6")" ] \
+    && [ -n "$(side "$work/codec/parts.txt" "encode libpng zlib our level")" ]; then
     p=$work/codec/parts.txt
     dours=$(side "$p" "decode ours") dlib=$(side "$p" "decode libpng")
     eours=$(side "$p" "encode ours") elib=$(side "$p" "encode libpng zlib 6")
+    # zlib at the level our encoder asks of libdeflate (kPNGCompressionLevel, 1: libdeflate's levels
+    # 1 to 9 are meant to match zlib's), the like-for-like reference beside zlib's default.
+    esame=$(side "$p" "encode libpng zlib our level")
+    level=$(jsonvalue "$work/codec/result.json" BM_EncodeScreensLibpngZlibOurLevel level)
+    level=${level%.*}
     pictures=$(jsonvalue "$work/codec/result.json" BM_DecodeScreensOurs pictures)
     bours=$(jsonvalue "$work/codec/result.json" BM_EncodeScreensOurs bytes)
     blib=$(jsonvalue "$work/codec/result.json" BM_EncodeScreensLibpngZlib6 bytes)
+    bsame=$(jsonvalue "$work/codec/result.json" BM_EncodeScreensLibpngZlibOurLevel bytes)
     ratio=$(calc "$dours / $dlib")
     say "   decode   ours $(calc "$dours") M   libpng $(calc "$dlib") M   ${ratio}x   goal <= 1.3x: $(verdict "$ratio" 1.3)"
-    say "   encode   ours $(calc "$eours") M   libpng+zlib 6 $(calc "$elib") M   $(calc "$eours / $elib")x"
-    say "            bytes: ours $(calc "$bours" %.0f), libpng+zlib 6 $(calc "$blib" %.0f) ($(calc "$bours / $blib")x), ${pictures%.*} pictures"
+    say "   encode   ours (libdeflate $level) $(calc "$eours") M   libpng+zlib $level $(calc "$esame") M   $(calc "$eours / $esame")x"
+    say "            libpng+zlib 6 $(calc "$elib") M   $(calc "$eours / $elib")x"
+    say "            bytes: ours $(calc "$bours" %.0f), libpng+zlib $level $(calc "$bsame" %.0f) ($(calc "$bours / $bsame")x)," \
+        "libpng+zlib 6 $(calc "$blib" %.0f) ($(calc "$bours / $blib")x), ${pictures%.*} pictures"
     commands codec
     say "   $ $(quoted "$parts" "$work/codec/callgrind.out")"
     row "b. PNG decode / libpng" "$(calc "$dours") M / $(calc "$dlib") M" "<= 1.3x" "${ratio}x $(verdict "$ratio" 1.3)"
+    row "b. PNG encode / libpng+zlib $level (same level)" "$(calc "$eours") M / $(calc "$esame") M" "" "$(calc "$eours / $esame")x"
     row "b. PNG encode / libpng+zlib 6" "$(calc "$eours") M / $(calc "$elib") M" "" "$(calc "$eours / $elib")x"
 else
     missing codec "b. PNG coding / libpng"
