@@ -49,7 +49,7 @@ void useBundle(const platform::TestEnvironment& env, const platform::Value& over
     auto folder = env.sandbox() / "TestBundle.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
         folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string(NRVStartupBundle::kSampleServerAuthority), overrides));
+        overrides, "http://sample.norvane.test"));
     NRVMainBundle::setFolder(folder);
 }
 

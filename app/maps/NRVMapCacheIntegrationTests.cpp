@@ -9,6 +9,7 @@
 #include "platform/net/CurlTransport.h"
 #include "platform/testing/TestEnvironment.h"
 #include "tools/maptiles/MapTileGenerator.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,8 @@ public:
 TEST(NRVMapCacheIntegration, FetchesTheSeriesListAndTilesOfTheSampleService)
 {
     platform::TestEnvironment env(kFrameTime + 60);
-    platform::Transport::setShared(platform::CurlTransport::create());
     SampleDataService service;
-    ASSERT_TRUE(service.start());
-    auto bundle = env.sandbox() / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        "127.0.0.1:" + std::to_string(service.port()), platform::Value::makeDictionary()));
-    NRVMainBundle::setFolder(bundle);
+    ASSERT_NO_FATAL_FAILURE(startSampleServiceWithBundle(env, service));
 
     auto cache = NRVMapCache::sharedInstance();
     auto listener = std::make_shared<ConfigurationListener>();

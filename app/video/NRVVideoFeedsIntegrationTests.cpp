@@ -7,6 +7,7 @@
 #include "platform/net/CurlTransport.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/testing/TestEnvironment.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,8 @@
 TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
 {
     platform::TestEnvironment env;
-    platform::Transport::setShared(platform::CurlTransport::create());
     SampleDataService sampleService;
-    ASSERT_TRUE(sampleService.start());
-    auto bundle = env.sandbox() / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        sampleService.host(), platform::Value::makeDictionary()));
-    NRVMainBundle::setFolder(bundle);
+    ASSERT_NO_FATAL_FAILURE(startSampleServiceWithBundle(env, sampleService));
 
     auto mustSee = NRVMustSeeVideoService::sharedInstance();
     auto local = NRVLocalVideoService::sharedInstance();

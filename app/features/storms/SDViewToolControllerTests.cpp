@@ -392,7 +392,7 @@ TEST(SDViewToolController, OpensNoLinkThatIsNotAWebAddress)
     auto bundle = f.env.sandbox() / "Norvane.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
         bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string(NRVStartupBundle::kSampleServerAuthority), overrides));
+        overrides, "http://sample.norvane.test"));
     NRVMainBundle::setFolder(bundle);
     f.beacons.clear();
     f.page->femaButtonPressed();
