@@ -35,7 +35,7 @@ TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
         return videos.empty() || !videos.front()->thumbnailURL() ? std::string()
                                                                  : videos.front()->thumbnailURL()->absoluteString();
     };
-    auto served = sampleService.baseURL() + "/video/thumbnails/";
+    auto served = sampleServiceOrigin() + "/video/thumbnails/";
     ASSERT_TRUE(env.runUntil(
         [&] {
             // The first copies name the service too: the feeds are waited for by their requests.
