@@ -255,7 +255,6 @@ int main(int argc, char** argv)
     // Downloads and writes of a run that was killed left their temporary files behind.
     NRVRunHousekeeping::sweepTemporaryFiles();
     NRVRunHousekeeping::sweepInterruptedWrites();
-    NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts();
     installTransport();
 
     // The resources are read where the build found them: beside the sample documents.
@@ -315,6 +314,8 @@ int main(int argc, char** argv)
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
     platform::MainBundleImageProvider::install();
+    // Before any service reads what it keeps; after the bundle, which names the user defaults' file.
+    NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts();
 
     print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
     if (sampleService)

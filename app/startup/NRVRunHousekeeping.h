@@ -41,7 +41,8 @@ bool isInterruptedRunFileName(const std::string&);
 // "Library/PrivateDocuments", never "Documents") that names a loopback port ("127.0.0.1:<digits>")
 // is removed, a store with its journal files, so that its owner fetches or makes it again; nothing
 // is rewritten. Answers how many went. `kKeptSampleAddressesCheckedKey` (a user default) records
-// that the home was looked at.
+// that the home was looked at, so it is called once the main bundle, which names the user
+// defaults' file, is in place, and before any service reads what it keeps.
 inline constexpr const char* kKeptSampleAddressesCheckedKey = "NRVKeptSampleAddressesChecked";
 size_t removeKeptDocumentsNamingLoopbackPorts();
 
