@@ -309,8 +309,8 @@ int main(int argc, char** argv)
 
     if (auto bundleError = bundleCopy.wait())
         return fail(*bundleError);
-    if (auto bundleError
-        = NRVStartupBundle::writeRunFiles(bundle, sources, overrides, "http://" + sampleHost, std::move(secureSampleServer)))
+    if (auto bundleError = NRVStartupBundle::writeRunFiles(
+            bundle, sources, overrides, "http://" + sampleHost, std::move(secureSampleServer)))
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
     platform::MainBundleImageProvider::install();

@@ -170,8 +170,8 @@ TEST(ImageServerDatasourceTests, ADownloadWritesThePictureAndAnswersTheUserInfoW
     auto destination = fixture.env.sandbox() / "tmp" / "radar.png";
     auto delegate = std::make_shared<int>(5);
     auto png = pngBytes();
-    fixture.client->requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector(
-        "radar", "png", "http://sample.norvane.test/sets/radar.png", "Maps", destination, delegate, fixture.keepDownload());
+    fixture.client->requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector("radar",
+        "png", "http://sample.norvane.test/sets/radar.png", "Maps", destination, delegate, fixture.keepDownload());
     fixture.env.runUntilIdle();
     EXPECT_EQ(fixture.env.transport()->lastRequest()->request.timeoutInterval(), 10);
     fixture.answerNext(answer(200, png));

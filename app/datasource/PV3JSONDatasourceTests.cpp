@@ -48,8 +48,7 @@ void useBundle(const platform::TestEnvironment& env, const platform::Value& over
 {
     auto folder = env.sandbox() / "TestBundle.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
-        folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        overrides, "http://sample.norvane.test"));
+        folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), overrides, "http://sample.norvane.test"));
     NRVMainBundle::setFolder(folder);
 }
 

@@ -5,11 +5,11 @@
 #include "app/maps/NRVMapTileConfig.h"
 #include "app/maps/NRVMapTileData.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/testing/TestEnvironment.h"
 #include "tools/maptiles/MapTileGenerator.h"
-#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>

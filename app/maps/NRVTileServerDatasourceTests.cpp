@@ -116,7 +116,8 @@ TEST_F(NRVTileServerDatasourceTest, FailedTriesAreRetriedOnceAtTheSameAddress)
         size_t logBefore = env.log().lines().size();
         request("caller", nullptr, "future_radar_ff", "202506151100f045", std::string("202506151100"));
         auto url = env.transport()->lastRequest()->url();
-        EXPECT_EQ(url, "http://sample.norvane.test/TileServer/ff/future_radar_ff/202506151100/202506151100f045/0231.png");
+        EXPECT_EQ(
+            url, "http://sample.norvane.test/TileServer/ff/future_radar_ff/202506151100/202506151100f045/0231.png");
         for (auto& answer : test.answers) {
             env.transport()->respond(last(), answer);
             env.runUntilIdle();

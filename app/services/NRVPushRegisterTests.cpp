@@ -64,7 +64,8 @@ TEST(NRVPushRegister, RegistrationSendsTheParametersInOrderAndMasksTheTokenInThe
         "&version=FREE&platform=IPHONE");
     EXPECT_EQ(push->deviceID(), kToken);
     EXPECT_EQ(NRVSettingsService::sharedInstance()->apnDeviceToken(), kToken);
-    EXPECT_TRUE(env.log().contains("---[ Push Notification ]--- http://sample.norvane.test/tolk/xml/push/write?id=***&"));
+    EXPECT_TRUE(
+        env.log().contains("---[ Push Notification ]--- http://sample.norvane.test/tolk/xml/push/write?id=***&"));
     EXPECT_TRUE(env.log().contains("locations=!USGA0028:1:US"));
     EXPECT_FALSE(env.log().contains("01ab"));
     transport->respondToNext({});

@@ -146,7 +146,8 @@ bool namesLoopbackPort(const std::filesystem::path& file)
         window.append(block.data(), static_cast<size_t>(stream.gcount()));
         for (size_t at = window.find(kLoopback); at != std::string::npos; at = window.find(kLoopback, at + 1)) {
             size_t port = at + kLoopback.size();
-            bool isPartOfAnother = at > 0 && (std::isalnum(static_cast<unsigned char>(window[at - 1])) || window[at - 1] == '.');
+            bool isPartOfAnother
+                = at > 0 && (std::isalnum(static_cast<unsigned char>(window[at - 1])) || window[at - 1] == '.');
             if (port < window.size() && std::isdigit(static_cast<unsigned char>(window[port])) && !isPartOfAnother)
                 return true;
         }
@@ -186,7 +187,8 @@ size_t removeKeptDocumentsNamingLoopbackPorts()
             std::filesystem::remove(path.string() + journal, error);
     }
     if (removed)
-        platform::logFormat("Removed %lu kept documents that named an earlier build's sample service port; they are fetched again",
+        platform::logFormat(
+            "Removed %lu kept documents that named an earlier build's sample service port; they are fetched again",
             static_cast<unsigned long>(removed));
     defaults->setBoolForKey(true, kKeptSampleAddressesCheckedKey);
     return removed;

@@ -159,15 +159,17 @@ TEST(NRVRunHousekeeping, APersonsFilesNamingALoopbackPortStayByteForByteOverTwoS
     platform::TestEnvironment env;
     auto documents = platform::Sandbox::documents();
     fs::create_directories(documents / "project");
-    auto list = platform::PropertyList::write(
-        platform::Value::makeDictionary({ { "server", "http://127.0.0.1:8080" }, { "when", platform::Value(platform::Date(1e9)) } }),
+    auto list = platform::PropertyList::write(platform::Value::makeDictionary({ { "server", "http://127.0.0.1:8080" },
+                                                  { "when", platform::Value(platform::Date(1e9)) } }),
         platform::PropertyList::Format::Binary);
     ASSERT_TRUE(list);
-    std::ofstream(documents / "servers.plist", std::ios::binary).write(reinterpret_cast<const char*>(list->data()),
-        static_cast<std::streamsize>(list->size()));
-    std::ofstream(documents / "project" / "notes.txt") << "ssh to 127.0.0.1:22, the feed at http://127.0.0.1:8080/feed\n";
+    std::ofstream(documents / "servers.plist", std::ios::binary)
+        .write(reinterpret_cast<const char*>(list->data()), static_cast<std::streamsize>(list->size()));
+    std::ofstream(documents / "project" / "notes.txt")
+        << "ssh to 127.0.0.1:22, the feed at http://127.0.0.1:8080/feed\n";
     {
-        auto store = platform::SQLiteDatabase::open(documents / "feeds.sqlite", platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        auto store = platform::SQLiteDatabase::open(
+            documents / "feeds.sqlite", platform::SQLiteDatabase::Mode::ReadWriteCreate);
         ASSERT_TRUE(store);
         ASSERT_TRUE(store->execute("CREATE TABLE feed (url TEXT)"));
         ASSERT_TRUE(store->execute("INSERT INTO feed VALUES ('http://127.0.0.1:8080/feed')"));
@@ -181,7 +183,8 @@ TEST(NRVRunHousekeeping, APersonsFilesNamingALoopbackPortStayByteForByteOverTwoS
 
     start();
     // A home whose record of the check was lost is looked at again.
-    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(NRVRunHousekeeping::kKeptSampleAddressesCheckedKey);
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
+        NRVRunHousekeeping::kKeptSampleAddressesCheckedKey);
     start();
     for (auto& [path, bytes] : planted)
         EXPECT_EQ(bytesOf(path), bytes) << path;
@@ -201,7 +204,8 @@ TEST(NRVRunHousekeeping, KeptDocumentsNamingALoopbackPortAreRemovedOnceAndNothin
     fs::create_directories(application / "NRVUSVideoService");
     fs::create_directories(core);
     auto write = [](const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
-    write(application / "NRVUSVideoService" / "config.xml", "<rss><thumbnail url=\"http://127.0.0.1:41234/t.png\"/></rss>");
+    write(application / "NRVUSVideoService" / "config.xml",
+        "<rss><thumbnail url=\"http://127.0.0.1:41234/t.png\"/></rss>");
     write(application / "NRVBeaconService.xml", "<beacons>http://sample.norvane.test/usage?</beacons>");
     write(application / "other.xml", "<a>10.127.0.0.1:80 and 127.0.0.1: and 127.0.0.1</a>");
     // A name across two blocks of the reader.

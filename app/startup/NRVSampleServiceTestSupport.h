@@ -16,8 +16,8 @@ inline std::string sampleServiceOrigin() { return std::string("http://") + Sampl
 // Requests over libcurl, with the sample service's reserved name sent to `port` on loopback.
 inline void useTransportToSampleService(int port)
 {
-    platform::Transport::setShared(
-        platform::CurlTransport::create({ .connectTo = { { SampleDataService::kReservedHost, 80, "127.0.0.1", port } } }));
+    platform::Transport::setShared(platform::CurlTransport::create(
+        { .connectTo = { { SampleDataService::kReservedHost, 80, "127.0.0.1", port } } }));
 }
 
 // Starts the service, sends requests over libcurl and makes the main bundle a copy of the source

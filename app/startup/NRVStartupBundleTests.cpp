@@ -97,8 +97,8 @@ TEST(NRVStartupBundle, CopyHoldsTheResourcesTheCoreBundleAndTheChangedInfoPlist)
     // A leftover of an earlier run is replaced.
     std::filesystem::create_directories(folder / "stale");
     ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        platform::Value::makeDictionary({ { "PV3APIKey", "other-api-key" }, { "NRVTwitterSecret", "other-secret" },
-            { "NRVAppStoreID", "4242" } }),
+        platform::Value::makeDictionary(
+            { { "PV3APIKey", "other-api-key" }, { "NRVTwitterSecret", "other-secret" }, { "NRVAppStoreID", "4242" } }),
         kSampleOrigin));
 
     EXPECT_FALSE(std::filesystem::exists(folder / "stale"));
@@ -306,17 +306,19 @@ TEST(NRVStartupBundle, TheSampleHttpsServerStartsWhenItsAddressIsFirstRead)
         platform::TestEnvironment env;
         auto folder = env.sandbox() / "tmp" / "Norvane.app";
         int starts = 0;
+        auto start = [&] {
+            ++starts;
+            return canStart;
+        };
         ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
             platform::Value(), kSampleOrigin,
-            NRVStartupBundle::DeferredServer { "https://sample.norvane.test", [&] {
-                                                  ++starts;
-                                                  return canStart;
-                                              } }));
+            NRVStartupBundle::DeferredServer { "https://sample.norvane.test", start }));
         EXPECT_EQ(starts, 0);
         EXPECT_EQ(readText(folder / "Info.plist").find("https://sample.norvane.test"), std::string::npos);
         auto endpoint = infoOf(folder, "NRVKickappsSOAPEndpoint");
         EXPECT_EQ(starts, 1);
-        EXPECT_EQ(endpoint, canStart ? platform::Value("https://sample.norvane.test/soap/KaSoapSvc") : platform::Value());
+        EXPECT_EQ(
+            endpoint, canStart ? platform::Value("https://sample.norvane.test/soap/KaSoapSvc") : platform::Value());
         infoOf(folder, "NRVKickappsRESTBaseURL");
         EXPECT_EQ(starts, 1);
     }

@@ -1,4 +1,5 @@
 #include "app/services/NRVMainBundle.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/video/NRVLocalVideoService.h"
 #include "app/video/NRVMustSeeVideoService.h"
@@ -7,7 +8,6 @@
 #include "platform/net/CurlTransport.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/testing/TestEnvironment.h"
-#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>

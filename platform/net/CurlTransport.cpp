@@ -6,8 +6,8 @@
 #include "platform/runloop/SystemScheduler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <curl/curl.h>
 #include <fstream>

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>

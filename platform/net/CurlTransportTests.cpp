@@ -401,12 +401,14 @@ TEST_F(CurlTransportTest, AReservedNameReachesOnlyTheLoopbackServersItIsMappedTo
     LoopbackServer impostor(unnamed);
     for (auto* server : { &m_server, &secure, &impostor }) {
         server->setHandler([](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
-            return LoopbackServer::Answer { 200, request.headers.value("Host").value_or(""), "text/plain", {}, 0, false };
+            return LoopbackServer::Answer { 200, request.headers.value("Host").value_or(""), "text/plain", {}, 0,
+                false };
         });
     }
     auto caFile = m_env.sandbox() / "loopback-ca.pem";
     std::ofstream(caFile) << certificate.certificatePEM << unnamed.certificatePEM;
-    auto transport = CurlTransport::create({ .caFile = caFile, .connectTo = { { kName, 80, "127.0.0.1", m_server.port() } } });
+    auto transport
+        = CurlTransport::create({ .caFile = caFile, .connectTo = { { kName, 80, "127.0.0.1", m_server.port() } } });
     Transport::setShared(transport);
 
     struct Step {
@@ -423,7 +425,8 @@ TEST_F(CurlTransportTest, AReservedNameReachesOnlyTheLoopbackServersItIsMappedTo
             auto& result = m_results[i];
             // The completions of one turn may come in any order: each is matched by its address.
             auto& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& each) {
-                return (result.error ? result.error->failingURL() : result.response->url->absoluteString()) == each.address;
+                return (result.error ? result.error->failingURL() : result.response->url->absoluteString())
+                    == each.address;
             });
             if (step.host) {
                 ASSERT_FALSE(result.error) << step.address << ": " << formatDescription(*result.error);

@@ -150,7 +150,8 @@ std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
     if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1
         || X509_check_ip_asc(certificate.get(), "127.0.0.1", 0) != 1
         || (!hostName.empty()
-            && X509_check_host(certificate.get(), hostName.c_str(), hostName.size(), X509_CHECK_FLAG_NO_WILDCARDS, nullptr)
+            && X509_check_host(
+                   certificate.get(), hostName.c_str(), hostName.size(), X509_CHECK_FLAG_NO_WILDCARDS, nullptr)
                 != 1))
         return std::nullopt;
     time_t now = std::time(nullptr);

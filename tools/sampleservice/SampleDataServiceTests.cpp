@@ -724,10 +724,10 @@ TEST(SampleDataService, ReachedByItsReservedNameItsDocumentsNameThatNameWithNoPo
     platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile,
         .connectTo = { { name, 80, "127.0.0.1", service.port() }, { name, 443, "127.0.0.1", *secure->port() } } }));
 
-    const char* paths[] = { "/sponsoredbackgrounds/campaigns.json", "/video/NRVUSVideoService/feed.xml",
-        "/video/mrss/feed.xml", "/NRVBeaconService/configuration.xml",
-        "/appconfig/NRVAppRemoteConfigServiceIOS/config.xml", "/kzdata/photo/get.js?featured=true",
-        "/ads/vmap/adaptive/m3u8/sample/sample-clip" };
+    const char* paths[]
+        = { "/sponsoredbackgrounds/campaigns.json", "/video/NRVUSVideoService/feed.xml", "/video/mrss/feed.xml",
+              "/NRVBeaconService/configuration.xml", "/appconfig/NRVAppRemoteConfigServiceIOS/config.xml",
+              "/kzdata/photo/get.js?featured=true", "/ads/vmap/adaptive/m3u8/sample/sample-clip" };
     auto client = platform::HTTPClient::create();
     std::map<std::string, platform::HTTPResult> results;
     for (auto* path : paths) {
@@ -741,7 +741,8 @@ TEST(SampleDataService, ReachedByItsReservedNameItsDocumentsNameThatNameWithNoPo
     for (auto* path : paths) {
         auto& result = results[path];
         ASSERT_TRUE(result.isSuccessful()) << path;
-        EXPECT_NE(result.body.find("http://" + name + "/"), std::string::npos) << path << ": " << result.body.substr(0, 300);
+        EXPECT_NE(result.body.find("http://" + name + "/"), std::string::npos)
+            << path << ": " << result.body.substr(0, 300);
         EXPECT_EQ(result.body.find("127.0.0.1:"), std::string::npos) << path;
         EXPECT_EQ(result.body.find(name + ":"), std::string::npos) << path;
     }

@@ -310,7 +310,8 @@ TEST(SevereAlertViewController, OpensTheStormReadinessPageForThePlace)
         EXPECT_FALSE(f.popup->hasPopupViewOnSceen());
     }
     // Without a place the bare page.
-    EXPECT_EQ(SevereAlertViewController::stormReadinessAddress(nullptr), "http://sample.norvane.test/safety/kzready-storm");
+    EXPECT_EQ(
+        SevereAlertViewController::stormReadinessAddress(nullptr), "http://sample.norvane.test/safety/kzready-storm");
 }
 
 TEST(SevereAlertViewController, SendsScrollBeaconsOfTheListAndOfTheText)

@@ -391,8 +391,7 @@ TEST(SDViewToolController, OpensNoLinkThatIsNotAWebAddress)
     overrides.set(SDViewToolController::kReliefOrganizationKey, "javascript:alert(1)");
     auto bundle = f.env.sandbox() / "Norvane.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
-        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        overrides, "http://sample.norvane.test"));
+        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), overrides, "http://sample.norvane.test"));
     NRVMainBundle::setFolder(bundle);
     f.beacons.clear();
     f.page->femaButtonPressed();
