@@ -17,6 +17,7 @@
 #include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/URL.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/Semaphore.h"
 #include "platform/runloop/SystemScheduler.h"
@@ -271,8 +272,10 @@ int main(int argc, char** argv)
 
     platform::Value overrides = platform::Value::makeDictionary();
     std::shared_ptr<SampleDataService> sampleService;
-    std::optional<std::string> sampleAuthority;
-    NRVStartupBundle::SecureServerOrigin secureServerOrigin;
+    // The resources name the sample service by its reserved name. With a configuration nothing maps
+    // that name, so nothing is sent to it.
+    const std::string sampleHost = SampleDataService::kReservedHost;
+    std::optional<NRVStartupBundle::DeferredServer> secureSampleServer;
     if (options->configuration) {
         auto configuration = NRVRunHousekeeping::readConfigurationFile(*options->configuration, error);
         if (!configuration)
@@ -284,38 +287,46 @@ int main(int argc, char** argv)
             .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
         if (!sampleService->start())
             return fail("the sample data service could not listen on a loopback port");
-        sampleAuthority = sampleService->host();
-        // Documents kept by earlier runs name those runs' sample service ports. The https listener is
-        // made only if one of them names its address.
-        NRVRunHousekeeping::rewriteKeptSampleAddresses(*sampleAuthority,
-            [&sampleService] { return sampleService->secureBaseURL().substr(std::string_view("https://").size()); });
-        // The community-media service speaks only https; its loopback certificate is trusted
-        // through a CA file of this run, with verification on. Its listener, key and certificate
-        // are made only when the program first reads one of its addresses: most runs never do.
+        // The transport sends the reserved name to this run's ports, so what the program keeps of
+        // the service's documents names the same server in every run. The community-media service
+        // speaks only https; its loopback certificate names the reserved name and is trusted through
+        // a CA file of this run, with verification on. Its listener, key and certificate are made
+        // only when the program first reads one of its addresses: most runs never do.
         auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";
-        platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile }));
+        auto transport = platform::CurlTransport::create(
+            { .caFile = caFile, .connectTo = { { sampleHost, 80, "127.0.0.1", sampleService->port() } } });
+        platform::Transport::setShared(transport);
         // A read after the service is gone gets no address.
-        secureServerOrigin = [weakService = std::weak_ptr(sampleService), caFile]() -> std::optional<std::string> {
-            auto service = weakService.lock();
-            auto origin = service ? service->secureBaseURLTrustedThrough(caFile) : std::nullopt;
-            if (!origin)
-                platform::log("the sample data service's https listener or its certificate could not be made");
-            return origin;
-        };
+        secureSampleServer = NRVStartupBundle::DeferredServer { "https://" + sampleHost,
+            [weakService = std::weak_ptr(sampleService), weakTransport = std::weak_ptr(transport), caFile, sampleHost] {
+                auto service = weakService.lock();
+                auto transport = weakTransport.lock();
+                auto origin = service && transport ? service->secureBaseURLTrustedThrough(caFile) : std::nullopt;
+                auto address = origin ? platform::URL::create(*origin) : std::nullopt;
+                if (!address || !address->port()) {
+                    platform::log("the sample data service's https listener or its certificate could not be made");
+                    return false;
+                }
+                transport->addConnectTo({ sampleHost, 443, "127.0.0.1", *address->port() });
+                return true;
+            } };
         // The sample servers are on loopback, which needs no network interface.
         platform::Reachability::shared()->setReachableOverride(true);
     }
 
     if (auto bundleError = bundleCopy.wait())
         return fail(*bundleError);
-    if (auto bundleError = NRVStartupBundle::writeRunFiles(bundle, sources, sampleAuthority, overrides, secureServerOrigin))
+    if (auto bundleError = NRVStartupBundle::writeRunFiles(
+            bundle, sources, overrides, "http://" + sampleHost, std::move(secureSampleServer)))
         return fail(*bundleError);
     NRVMainBundle::setFolder(bundle);
     platform::MainBundleImageProvider::install();
+    // Before any service reads what it keeps; after the bundle, which names the user defaults' file.
+    NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts();
 
     print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
-    if (sampleAuthority)
-        print(platform::format("Sample data served at http://%@\n", *sampleAuthority));
+    if (sampleService)
+        print(platform::format("Sample data served at http://%@ (%@)\n", sampleHost, sampleService->host()));
     print("\n");
 
     auto output = std::filesystem::absolute(options->output);

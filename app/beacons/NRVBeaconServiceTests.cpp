@@ -47,7 +47,7 @@ std::shared_ptr<NRVBeaconService> serviceWithConfiguration(platform::TestEnviron
     env.runUntilIdle();
     platform::XMLParseError error;
     bool loaded = service->updateServiceWithConfigurationError(
-        "<beacons><baseurl name=\"b\">http://127.0.0.1:8080/b?</baseurl>" + beacons + "</beacons>", &error);
+        "<beacons><baseurl name=\"b\">http://sample.norvane.test/b?</baseurl>" + beacons + "</beacons>", &error);
     EXPECT_TRUE(loaded) << error.description;
     return service;
 }
@@ -98,7 +98,7 @@ TEST(NRVBeaconService, FirstCopyLoadsAndMakesTheServiceReady)
     fire(env, *service, "tab-selected:weather");
     fire(env, *service, "no-such-beacon");
     ASSERT_EQ(recorder.names(), (std::vector<std::string> { "tab-selected:weather" }));
-    EXPECT_EQ(recorder.addresses()[0].find("http://127.0.0.1:8080/usage/beacon?name=tab-selected:weather&"), 0u);
+    EXPECT_EQ(recorder.addresses()[0].find("http://sample.norvane.test/usage/beacon?name=tab-selected:weather&"), 0u);
     EXPECT_EQ(recorder.addresses()[0].find("%%"), std::string::npos);
 }
 
@@ -108,7 +108,7 @@ TEST(NRVBeaconService, ADamagedKeptConfigurationIsSetAsideOnceForTheFirstCopy)
         { "damaged document",
             [](const std::filesystem::path& kept) {
                 ASSERT_TRUE(platform::FileManager::defaultManager()->writeStringToPathAtomically(
-                    "<beacons><baseurl name=\"usage\">http://127.0.0.1:8080/usage/beacon?</baseurl><beacon name=", kept));
+                    "<beacons><baseurl name=\"usage\">http://sample.norvane.test/usage/beacon?</baseurl><beacon name=", kept));
             } },
         { "folder",
             [](const std::filesystem::path& kept) {
@@ -144,13 +144,13 @@ TEST(NRVBeaconService, AddressesAreRequestedInOrderAtVeryLowPriority)
     platform::TestEnvironment env;
     NRVBeaconRecorder recorder;
     auto service = serviceWithConfiguration(env,
-        R"(<baseurl name="c">http://127.0.0.1:8080/c/</baseurl>
+        R"(<baseurl name="c">http://sample.norvane.test/c/</baseurl>
            <beacon name="a"><url baseurl="b">one=%%LOCALE%%</url><url baseurl="missing">x</url>
            <url baseurl="c">two?%%LOCALE%%</url></beacon>)");
     service->emitBeacon("a");
     env.runUntilIdle();
 
-    Addresses expected { "http://127.0.0.1:8080/b?one=en_US", "http://127.0.0.1:8080/c/two?en_US" };
+    Addresses expected { "http://sample.norvane.test/b?one=en_US", "http://sample.norvane.test/c/two?en_US" };
     EXPECT_EQ(recorder.addresses(), expected) << "an address without its base address is skipped";
     auto requests = env.transport()->requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -319,15 +319,15 @@ TEST(NRVBeaconService, VariablesSetBeforeAndAfterLiveAcrossBeacons)
     service->setAdSubstitutions(Value::makeDictionary({ { "SECTION", "from ads" }, { "n", 5 } }));
     fire(env, *service, "a");
     EXPECT_EQ(recorder.addresses(),
-        (Addresses { "http://127.0.0.1:8080/b?a=&l=mine",
-            "http://127.0.0.1:8080/b?b=weather&u=&p=&e=", "http://127.0.0.1:8080/b?a=weather&l=mine" }));
+        (Addresses { "http://sample.norvane.test/b?a=&l=mine",
+            "http://sample.norvane.test/b?b=weather&u=&p=&e=", "http://sample.norvane.test/b?a=weather&l=mine" }));
 
     env.advanceClock(1);
     serviceWithConfiguration(env,
         R"(<beacon name="b"><url baseurl="b">u=%%UNDEFINED%%&amp;p=%%pos%%&amp;e=%%empty%%&amp;n=%%n%%</url></beacon>)");
     recorder.clear();
     fire(env, *service, "b");
-    EXPECT_EQ(recorder.addresses(), (Addresses { "http://127.0.0.1:8080/b?u=nl&p=top%20slot&e=nl&n=5" }))
+    EXPECT_EQ(recorder.addresses(), (Addresses { "http://sample.norvane.test/b?u=nl&p=top%20slot&e=nl&n=5" }))
         << "with the targeting object, a token without a value becomes nl";
 }
 
@@ -344,7 +344,7 @@ TEST(NRVBeaconService, HostileValuesAreEscapedOnceWhereInserted)
     fire(env, *service, "h");
     ASSERT_EQ(recorder.addresses().size(), 1u);
     EXPECT_EQ(recorder.addresses()[0],
-        "http://127.0.0.1:8080/"
+        "http://sample.norvane.test/"
         "b?v=a%2526b%3Anl%3A..%252Fx%253Fy&s=x%26admin%3D1%23frag%20%25%25LOCALE%25%25%20100%25%20%C3%A9"
         "&kept=%2F&blank=a%20b%3C&k%26y=v%3D1%26w");
     EXPECT_TRUE(platform::URL::create(recorder.addresses()[0]));

@@ -8,6 +8,7 @@
 #include "platform/net/LoopbackServer.h"
 #include "platform/testing/TestEnvironment.h"
 
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "tools/sampleservice/SampleStormMapRoutes.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 TEST(ImageServerDatasourceIntegration, StormPicturesAndTheNewsArriveOverTheNetwork)
 {
     platform::TestEnvironment env;
-    platform::Transport::setShared(platform::CurlTransport::create());
     std::filesystem::path samples = std::string(NRV_SOURCE_DIR) + "/resources/sample-data";
     platform::LoopbackServer server;
     server.serveFolder(samples / "images", "/images/");
@@ -30,9 +30,10 @@ TEST(ImageServerDatasourceIntegration, StormPicturesAndTheNewsArriveOverTheNetwo
     std::stringstream news;
     news << newsFile.rdbuf();
     server.setAnswer(ImageServerDatasource::kTropicalNewsPath, { 200, news.str(), "application/xml", {}, 0, false });
+    useTransportToSampleService(server.port());
     auto bundle = env.sandbox() / "Norvane.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        "127.0.0.1:" + std::to_string(server.port()), platform::Value::makeDictionary()));
+        platform::Value::makeDictionary(), sampleServiceOrigin()));
     NRVMainBundle::setFolder(bundle);
 
     auto client = ImageServerDatasource::create();

@@ -15,7 +15,7 @@ using namespace ImageTestSupport;
 using Value = platform::Value;
 using Keys = ImageServerDatasource;
 
-constexpr const char* kServer = "http://127.0.0.1:8080";
+constexpr const char* kServer = "http://sample.norvane.test";
 
 struct Fixture {
     platform::TestEnvironment env;
@@ -51,29 +51,29 @@ TEST(ImageServerDatasourceTests, AnImageByAddressAnswersItsBytesWithTheRequestsE
     Fixture fixture;
     auto png = pngBytes();
     fixture.client->imageWithURLStringImageNameImageTypeTargetSelector(
-        "http://127.0.0.1:8080/gallery/1.png", "first", 3, fixture.keep());
+        "http://sample.norvane.test/gallery/1.png", "first", 3, fixture.keep());
     fixture.env.runUntilIdle();
     auto request = fixture.env.transport()->lastRequest();
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->url(), "http://127.0.0.1:8080/gallery/1.png");
+    EXPECT_EQ(request->url(), "http://sample.norvane.test/gallery/1.png");
     EXPECT_EQ(request->request.timeoutInterval(), 10);
     fixture.answerNext(answer(200, png));
     ASSERT_EQ(fixture.results.size(), 1u);
     auto expected = Value::makeDictionary();
     expected.set(Keys::kImageDataKey, bytesValue(png));
     expected.set(Keys::kImageNameKey, "first");
-    expected.set(Keys::kImageURLKey, "http://127.0.0.1:8080/gallery/1.png");
+    expected.set(Keys::kImageURLKey, "http://sample.norvane.test/gallery/1.png");
     expected.set(Keys::kImageTypeKey, 3);
     EXPECT_EQ(fixture.results[0], expected);
 
     // Without a name the request carries no type either, and neither does the answer.
     fixture.client->imageWithURLStringImageNameImageTypeTargetSelector(
-        "http://127.0.0.1:8080/gallery/2.png", std::nullopt, 3, fixture.keep());
+        "http://sample.norvane.test/gallery/2.png", std::nullopt, 3, fixture.keep());
     fixture.answerNext(answer(200, png));
     ASSERT_EQ(fixture.results.size(), 2u);
     expected = Value::makeDictionary();
     expected.set(Keys::kImageDataKey, bytesValue(png));
-    expected.set(Keys::kImageURLKey, "http://127.0.0.1:8080/gallery/2.png");
+    expected.set(Keys::kImageURLKey, "http://sample.norvane.test/gallery/2.png");
     EXPECT_EQ(fixture.results[1], expected);
 }
 
@@ -83,7 +83,7 @@ TEST(ImageServerDatasourceTests, AnImageByAddressThatFailsAnswersTheNameAlone)
         SCOPED_TRACE(name);
         Fixture fixture;
         fixture.client->imageWithURLStringImageNameImageTypeTargetSelector(
-            "http://127.0.0.1:8080/gallery/1.png", "first", 3, fixture.keep());
+            "http://sample.norvane.test/gallery/1.png", "first", 3, fixture.keep());
         fixture.answerNext(failed);
         ASSERT_EQ(fixture.results.size(), 1u);
         EXPECT_EQ(fixture.results[0], Value::makeDictionary({ { Keys::kImageNameKey, "first" } }));
@@ -170,8 +170,8 @@ TEST(ImageServerDatasourceTests, ADownloadWritesThePictureAndAnswersTheUserInfoW
     auto destination = fixture.env.sandbox() / "tmp" / "radar.png";
     auto delegate = std::make_shared<int>(5);
     auto png = pngBytes();
-    fixture.client->requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector(
-        "radar", "png", "http://127.0.0.1:8080/sets/radar.png", "Maps", destination, delegate, fixture.keepDownload());
+    fixture.client->requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector("radar",
+        "png", "http://sample.norvane.test/sets/radar.png", "Maps", destination, delegate, fixture.keepDownload());
     fixture.env.runUntilIdle();
     EXPECT_EQ(fixture.env.transport()->lastRequest()->request.timeoutInterval(), 10);
     fixture.answerNext(answer(200, png));
@@ -179,7 +179,7 @@ TEST(ImageServerDatasourceTests, ADownloadWritesThePictureAndAnswersTheUserInfoW
     EXPECT_EQ(fixture.results[0],
         Value::makeDictionary({ { Keys::kImageNameKey, "radar" }, { Keys::kImageSetNameKey, "Maps" },
             { Keys::kImageDataDestinationURL, destination.string() },
-            { Keys::kImageURLKey, "http://127.0.0.1:8080/sets/radar.png" }, { Keys::kImageTypeKey, "png" },
+            { Keys::kImageURLKey, "http://sample.norvane.test/sets/radar.png" }, { Keys::kImageTypeKey, "png" },
             { Keys::kImageDelegateKey, true } }));
     EXPECT_EQ(fixture.delegates[0], delegate);
     EXPECT_EQ(
@@ -187,7 +187,7 @@ TEST(ImageServerDatasourceTests, ADownloadWritesThePictureAndAnswersTheUserInfoW
 
     // Without a type the delegate has no place in the user info and is not passed back.
     fixture.client->requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector("radar",
-        Value(), "http://127.0.0.1:8080/sets/radar.png", "Maps", destination, delegate, fixture.keepDownload());
+        Value(), "http://sample.norvane.test/sets/radar.png", "Maps", destination, delegate, fixture.keepDownload());
     fixture.answerNext(answer(200, png));
     ASSERT_EQ(fixture.results.size(), 2u);
     EXPECT_FALSE(fixture.results[1].contains(Keys::kImageDelegateKey));
@@ -204,7 +204,7 @@ TEST(ImageServerDatasourceTests, AFailedDownloadWritesNothingAndAnswersTheNameAl
         ASSERT_TRUE(platform::FileManager::defaultManager()->writeDataToPathAtomically(
             Value::Data(old.begin(), old.end()), destination));
         fixture.client->requestImageWithNameImageTypeImageURLStringInSetDestinationURLDelegateWithTargetSelector(
-            "radar", "png", "http://127.0.0.1:8080/sets/radar.png", "Maps", destination, std::make_shared<int>(1),
+            "radar", "png", "http://sample.norvane.test/sets/radar.png", "Maps", destination, std::make_shared<int>(1),
             fixture.keepDownload());
         fixture.answerNext(failed);
         ASSERT_EQ(fixture.results.size(), 1u);
@@ -255,7 +255,7 @@ TEST(ImageServerDatasourceTests, CancelledRequestsCallNobody)
 {
     Fixture fixture;
     fixture.client->imageWithURLStringImageNameImageTypeTargetSelector(
-        "http://127.0.0.1:8080/gallery/1.png", "first", 3, fixture.keep());
+        "http://sample.norvane.test/gallery/1.png", "first", 3, fixture.keep());
     fixture.client->activeStormImageWithStormIdImageTypeTargetSelector("AL022025", 1, fixture.keep());
     fixture.env.runUntilIdle();
     EXPECT_EQ(fixture.env.transport()->pendingRequests().size(), 2u);

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kServer = "http://127.0.0.1:8080";
+constexpr const char* kServer = "http://sample.norvane.test";
 
 std::string sampleDocument(const std::string& name)
 {
@@ -48,8 +48,7 @@ void useBundle(const platform::TestEnvironment& env, const platform::Value& over
 {
     auto folder = env.sandbox() / "TestBundle.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
-        folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string(NRVStartupBundle::kSampleServerAuthority), overrides));
+        folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), overrides, "http://sample.norvane.test"));
     NRVMainBundle::setFolder(folder);
 }
 
@@ -347,7 +346,7 @@ TEST(PV3JSONDatasource, FailedPlaceRequestFiresTheNetworkErrorOnceAndKeepsTheKey
     EXPECT_EQ(errors[0]->type(), 1);
     EXPECT_EQ(errors[0]->textKey(), NRVError::networkErrorText());
     EXPECT_NE(NRVError::networkErrorText(), NRVError::kNetworkConnectionFailedKey);
-    EXPECT_EQ(env.log().count("Error making network request to http://127.0.0.1:8080/kzdata/mobile/mobagg/"), 2u);
+    EXPECT_EQ(env.log().count("Error making network request to http://sample.norvane.test/kzdata/mobile/mobagg/"), 2u);
     EXPECT_TRUE(env.log().contains("key=***"));
     EXPECT_FALSE(env.log().contains("sample-weather-data-api-key"));
     EXPECT_FALSE(stored(place("USGA0028")));

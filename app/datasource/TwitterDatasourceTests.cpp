@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kServer = "http://127.0.0.1:8080";
+constexpr const char* kServer = "http://sample.norvane.test";
 
 class Delegate : public TwitterDatasourceDelegate {
 public:

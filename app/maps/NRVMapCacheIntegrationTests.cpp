@@ -5,6 +5,7 @@
 #include "app/maps/NRVMapTileConfig.h"
 #include "app/maps/NRVMapTileData.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/testing/TestEnvironment.h"
@@ -43,13 +44,8 @@ public:
 TEST(NRVMapCacheIntegration, FetchesTheSeriesListAndTilesOfTheSampleService)
 {
     platform::TestEnvironment env(kFrameTime + 60);
-    platform::Transport::setShared(platform::CurlTransport::create());
     SampleDataService service;
-    ASSERT_TRUE(service.start());
-    auto bundle = env.sandbox() / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        "127.0.0.1:" + std::to_string(service.port()), platform::Value::makeDictionary()));
-    NRVMainBundle::setFolder(bundle);
+    ASSERT_NO_FATAL_FAILURE(startSampleServiceWithBundle(env, service));
 
     auto cache = NRVMapCache::sharedInstance();
     auto listener = std::make_shared<ConfigurationListener>();

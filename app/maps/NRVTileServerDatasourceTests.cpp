@@ -17,7 +17,7 @@ std::string pngOfSize(int width, int height)
 }
 
 const std::string kPNG = pngOfSize(256, 256);
-const std::string kTileURL = "http://127.0.0.1:8080/TileServer/imgs/radar/202506151200/0231.png";
+const std::string kTileURL = "http://sample.norvane.test/TileServer/imgs/radar/202506151200/0231.png";
 
 class Waiter : public NRVMapCacheDelegate { };
 
@@ -116,7 +116,8 @@ TEST_F(NRVTileServerDatasourceTest, FailedTriesAreRetriedOnceAtTheSameAddress)
         size_t logBefore = env.log().lines().size();
         request("caller", nullptr, "future_radar_ff", "202506151100f045", std::string("202506151100"));
         auto url = env.transport()->lastRequest()->url();
-        EXPECT_EQ(url, "http://127.0.0.1:8080/TileServer/ff/future_radar_ff/202506151100/202506151100f045/0231.png");
+        EXPECT_EQ(
+            url, "http://sample.norvane.test/TileServer/ff/future_radar_ff/202506151100/202506151100f045/0231.png");
         for (auto& answer : test.answers) {
             env.transport()->respond(last(), answer);
             env.runUntilIdle();
@@ -144,8 +145,8 @@ TEST_F(NRVTileServerDatasourceTest, NamesAreEscapedWhereTheyEnterTheAddress)
     request("master", nullptr, "radar", "a/b", std::string("."), "0");
     auto requests = env.transport()->requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].url(), "http://127.0.0.1:8080/TileServer/imgs/..%2Fradar%20x/%2E%2E/0%3F1.png");
-    EXPECT_EQ(requests[1].url(), "http://127.0.0.1:8080/TileServer/ff/radar/%2E/a%2Fb/0.png");
+    EXPECT_EQ(requests[0].url(), "http://sample.norvane.test/TileServer/imgs/..%2Fradar%20x/%2E%2E/0%3F1.png");
+    EXPECT_EQ(requests[1].url(), "http://sample.norvane.test/TileServer/ff/radar/%2E/a%2Fb/0.png");
     for (auto& sent : requests)
         env.transport()->respond(sent.identifier, 404);
     env.runUntilIdle();
@@ -209,7 +210,7 @@ TEST_F(NRVTileServerDatasourceTest, SeriesListAnswersTheParsedConfigurationOrNot
     client->requestSeriesListFromServerWithTargetAction(action);
     env.runUntilIdle();
     ASSERT_EQ(env.transport()->requestCount(), 2u) << "series-list requests are not merged";
-    EXPECT_EQ(env.transport()->lastRequest()->url(), "http://127.0.0.1:8080/TileServer/serieslist.do");
+    EXPECT_EQ(env.transport()->lastRequest()->url(), "http://sample.norvane.test/TileServer/serieslist.do");
     auto requests = env.transport()->requests();
     env.transport()->respond(requests[0].identifier, 200, "<tiles><seriesInfo><radar/></seriesInfo></tiles>");
     env.transport()->respond(requests[1].identifier, 500, "<html>error</html>");

@@ -79,7 +79,7 @@ TEST(NRVHyperLocalService, AcceptedAnswerReplacesTheAttributesPostsAndSurvivesAR
     auto request = env.transport()->lastRequest();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->url(),
-        "http://127.0.0.1:8080/kzdata/LBSAds/get.js?key=00000000-0000-4000-8000-000000000000&lat=33.749000"
+        "http://sample.norvane.test/kzdata/LBSAds/get.js?key=00000000-0000-4000-8000-000000000000&lat=33.749000"
         "&lng=-84.388000&rmid=1234abcd00004000800000000000beef");
     env.transport()->respond(request->identifier, jsonAnswer(R"({"seg":[{"value":"a","id":3}]})"));
     env.runUntilIdle();

@@ -60,11 +60,12 @@ TEST(NRVPushRegister, RegistrationSendsTheParametersInOrderAndMasksTheTokenInThe
     ASSERT_EQ(transport->requestCount(), 1u);
     EXPECT_EQ(transport->lastRequest()->method(), "GET");
     EXPECT_EQ(transport->lastRequest()->url(),
-        "http://127.0.0.1:8080/tolk/xml/push/write?id=01ab&locations=!USGA0028:1:US&alerts=*&locale=en_US"
+        "http://sample.norvane.test/tolk/xml/push/write?id=01ab&locations=!USGA0028:1:US&alerts=*&locale=en_US"
         "&version=FREE&platform=IPHONE");
     EXPECT_EQ(push->deviceID(), kToken);
     EXPECT_EQ(NRVSettingsService::sharedInstance()->apnDeviceToken(), kToken);
-    EXPECT_TRUE(env.log().contains("---[ Push Notification ]--- http://127.0.0.1:8080/tolk/xml/push/write?id=***&"));
+    EXPECT_TRUE(
+        env.log().contains("---[ Push Notification ]--- http://sample.norvane.test/tolk/xml/push/write?id=***&"));
     EXPECT_TRUE(env.log().contains("locations=!USGA0028:1:US"));
     EXPECT_FALSE(env.log().contains("01ab"));
     transport->respondToNext({});
@@ -122,7 +123,7 @@ TEST(NRVPushRegister, DeviceRemovalAndEscapedValues)
     auto push = NRVPushRegister::sharedInstance();
     push->removeDevice(kToken);
     EXPECT_EQ(transport->lastRequest()->url(),
-        "http://127.0.0.1:8080/tolk/xml/push/delete?id=01ab&version=FREE&platform=IPHONE");
+        "http://sample.norvane.test/tolk/xml/push/delete?id=01ab&version=FREE&platform=IPHONE");
 
     platform::Device::setUserInterfaceIdiomForTesting(platform::UserInterfaceIdiom::Pad);
     push->removeDevice(kToken);

@@ -258,7 +258,7 @@ TEST(NRVSettingsService, InstallIdentifierAndInfoPlistValues)
     // The sample bundle is a pre-release build.
     EXPECT_FALSE(settings->productionApplication());
     ASSERT_TRUE(settings->appStoreURL());
-    EXPECT_EQ(settings->appStoreURL()->host(), "127.0.0.1");
+    EXPECT_EQ(settings->appStoreURL()->host(), "sample.norvane.test");
     EXPECT_EQ(settings->pathURLWithFileName("x.plist").path(), (platform::Sandbox::caches() / "x.plist").string());
 }
 

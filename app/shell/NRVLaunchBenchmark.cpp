@@ -89,6 +89,13 @@ std::filesystem::path warmHomePath()
 }
 
 // The sample data service for the whole program, and a home whose cache one cold launch filled.
+// The program's transport, with the sample service's reserved name sent to its loopback port.
+void useTransportTo(const SampleDataService& service)
+{
+    platform::Transport::setShared(platform::CurlTransport::create(
+        { .connectTo = { { SampleDataService::kReservedHost, 80, "127.0.0.1", service.port() } } }));
+}
+
 struct WarmHome {
     SampleDataService service;
     std::filesystem::path home = warmHomePath();
@@ -99,10 +106,10 @@ struct WarmHome {
         if (!service.start())
             return;
         platform::TestEnvironment env;
-        platform::Transport::setShared(platform::CurlTransport::create());
+        useTransportTo(service);
         auto bundle = env.sandbox() / "Norvane.app";
         if (NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-                service.host(), platform::Value::makeDictionary()))
+                platform::Value::makeDictionary(), std::string("http://") + SampleDataService::kReservedHost))
             return;
         NRVMainBundle::setFolder(bundle);
         launchApplication();
@@ -150,7 +157,7 @@ void launchToFirstWeatherPage(benchmark::State& state)
         platform::TestEnvironment env;
         std::filesystem::copy(warm.home, env.sandbox(),
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        platform::Transport::setShared(platform::CurlTransport::create());
+        useTransportTo(warm.service);
         NRVMainBundle::setFolder(env.sandbox() / "Norvane.app");
         // Each launch starts with no shadow kept, as a new process does.
         platform::BlurredShapeCache::shared().removeAll();

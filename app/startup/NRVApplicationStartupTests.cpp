@@ -81,11 +81,13 @@ TEST(NRVApplicationStartup, AStartThatReadsNoHttpsAddressStartsNoHttpsListenerAn
     auto caFile = env.sandbox() / "tmp" / "sample-ca.pem";
     int originsMade = 0;
     auto bundle = env.sandbox() / "Norvane.app";
+    std::string host = SampleDataService::kReservedHost;
     ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        service.host(), platform::Value::makeDictionary(), [&] {
-            ++originsMade;
-            return service.secureBaseURLTrustedThrough(caFile);
-        }));
+        platform::Value::makeDictionary(), "http://" + host,
+        NRVStartupBundle::DeferredServer { "https://" + host, [&] {
+                                              ++originsMade;
+                                              return service.secureBaseURLTrustedThrough(caFile).has_value();
+                                          } }));
     NRVMainBundle::setFolder(bundle);
     platform::Reachability::shared()->setReachableOverride(true);
 
@@ -105,8 +107,7 @@ TEST(NRVApplicationStartup, AStartThatReadsNoHttpsAddressStartsNoHttpsListenerAn
 
     // The community-media service reads its addresses when it first needs them.
     auto configuration = KickAppsDataSource::sharedInstance()->configuration();
-    auto origin = service.secureBaseURL();
-    ASSERT_EQ(origin.rfind("https://127.0.0.1:", 0), 0u);
+    auto origin = "https://" + host;
     EXPECT_EQ(configuration.soapEndpoint, origin + "/soap/KaSoapSvc");
     EXPECT_EQ(configuration.restBaseURL, origin + "/rest");
     EXPECT_EQ(NRVMainBundle::infoDictionary()["NRVKickappsRESTBaseURL"], platform::Value(origin + "/rest"));

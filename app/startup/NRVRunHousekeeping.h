@@ -33,24 +33,16 @@ size_t sweepTemporaryFiles();
 // anything writes there. Answers how many went.
 size_t sweepInterruptedWrites();
 
-// Kept documents name the servers they came from. On the embedded default every server is the
-// sample service, whose ports change from run to run: in what the application and the core library
-// keep under "Library/Private Documents", "Library/PrivateDocuments" and "Documents" (downloaded
-// configurations and feeds, the campaign document, the campaign store's rows and other stores),
-// each loopback authority ("127.0.0.1:<port>") is made the current service's, its https listener's
-// after "https://", so a warm run never asks an earlier run's port (for a feed's thumbnails or a
-// campaign's click-through page, say). A text file is rewritten atomically and only when it changes;
-// a binary property list only where the new authority has the old one's length; a SQLite store's
-// text values in one transaction, left whole when the store refuses it. Other binary files and
-// files past kMaximumKeptDocumentSize are left. Answers how many files changed. The https
-// authority is asked for only when a document names an https loopback address: making that
-// listener (its key and certificate) costs more than the rest of a warm start.
-inline constexpr uintmax_t kMaximumKeptDocumentSize = 8 * 1024 * 1024;
-using AuthoritySource = std::function<std::string()>;
-size_t rewriteKeptSampleAddresses(const std::string& authority, const AuthoritySource& secureAuthority);
-// The text with its loopback authorities made these.
-std::string textWithSampleAuthorities(
-    std::string_view text, const std::string& authority, const AuthoritySource& secureAuthority);
+// Earlier builds named the sample service by its loopback port, which changed from run to run, so
+// the documents they kept name ports nobody answers any more. Once per home, each file of the
+// program's own folders of kept documents ("Library/Private Documents" and
+// "Library/PrivateDocuments", never "Documents") that names a loopback port ("127.0.0.1:<digits>")
+// is removed, a store with its journal files, so that its owner fetches or makes it again; nothing
+// is rewritten. Answers how many went. `kKeptSampleAddressesCheckedKey` (a user default) records
+// that the home was looked at, so it is called once the main bundle, which names the user
+// defaults' file, is in place, and before any service reads what it keeps.
+inline constexpr const char* kKeptSampleAddressesCheckedKey = "NRVKeptSampleAddressesChecked";
+size_t removeKeptDocumentsNamingLoopbackPorts();
 
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and

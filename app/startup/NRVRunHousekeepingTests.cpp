@@ -3,6 +3,7 @@
 #include "app/services/NRVNetworkService.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/store/SQLiteDatabase.h"
 #include "platform/testing/DamagedPropertyLists.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -153,108 +156,100 @@ TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)
 
 } // namespace
 
-TEST(NRVRunHousekeeping, KeptDocumentsNameTheSampleServiceOfThisRun)
+namespace {
+
+std::string bytesOf(const fs::path& path)
 {
-    struct Case {
-        const char* text;
-        const char* expected;
-        int secureAuthorityAsked;
-    };
-    // The https authority is asked for once a text names an https address, and only then.
-    const Case cases[] = {
-        { "<media:thumbnail url=\"http://127.0.0.1:41234/video/thumbnails/a.png\"/>",
-            "<media:thumbnail url=\"http://127.0.0.1:5000/video/thumbnails/a.png\"/>", 0 },
-        { "https://127.0.0.1:41235/soap and 127.0.0.1:8080", "https://127.0.0.1:5001/soap and 127.0.0.1:5000", 1 },
-        { "https://127.0.0.1:41235/a https://127.0.0.1:41236/b", "https://127.0.0.1:5001/a https://127.0.0.1:5001/b",
-            1 },
-        { "http://127.0.0.1:5000/already", "http://127.0.0.1:5000/already", 0 },
-        { "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080",
-            "127.0.0.1: no port, 10.127.0.0.1:80, http://example.com:8080", 0 },
-    };
-    int asked = 0;
-    auto secureAuthority = [&asked] {
-        ++asked;
-        return std::string("127.0.0.1:5001");
-    };
-    for (auto& test : cases) {
-        asked = 0;
-        EXPECT_EQ(
-            NRVRunHousekeeping::textWithSampleAuthorities(test.text, "127.0.0.1:5000", secureAuthority), test.expected);
-        EXPECT_EQ(asked, test.secureAuthorityAsked) << test.text;
-    }
-
-    platform::TestEnvironment env;
-    auto folder = platform::Sandbox::library() / "Private Documents";
-    auto files = platform::FileManager::defaultManager();
-    ASSERT_TRUE(files->createDirectoryAtPathWithIntermediateDirectories(folder / "NRVUSVideoService", true));
-    ASSERT_TRUE(files->writeStringToPathAtomically(
-        "<rss><item><thumbnail url=\"http://127.0.0.1:41234/t.png\"/></item></rss>",
-        folder / "NRVUSVideoService" / "config.xml"));
-    ASSERT_TRUE(files->writeStringToPathAtomically("<rss>http://127.0.0.1:5000/t.png</rss>", folder / "current.xml"));
-    std::string binary("bplist00\0http://127.0.0.1:41234", 31);
-    ASSERT_TRUE(files->writeStringToPathAtomically(binary, folder / "record.plist"));
-
-    asked = 0;
-    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", secureAuthority), 1u);
-    EXPECT_EQ(asked, 0) << "no kept document names an https address";
-    auto text = [&](const fs::path& path) {
-        auto bytes = files->contentsAtPath(path);
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    };
-    EXPECT_EQ(text(folder / "NRVUSVideoService" / "config.xml"),
-        "<rss><item><thumbnail url=\"http://127.0.0.1:5000/t.png\"/></item></rss>");
-    EXPECT_EQ(text(folder / "record.plist"), binary) << "an authority of another length would move the list's offsets";
-    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:5000", secureAuthority), 0u);
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The core library keeps its campaign document, its stores and its archives elsewhere; ports of
-// two runs have the same length.
-TEST(NRVRunHousekeeping, KeptStoresAndArchivesNameTheSampleServiceOfThisRun)
+// What the program does to a home before anything else at its start.
+void start()
+{
+    NRVRunHousekeeping::sweepTemporaryFiles();
+    NRVRunHousekeeping::sweepInterruptedWrites();
+    NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts();
+}
+
+} // namespace
+
+// A person's files that name a loopback address with a port are theirs: two starts leave every
+// byte as it was, however often the home is looked at.
+TEST(NRVRunHousekeeping, APersonsFilesNamingALoopbackPortStayByteForByteOverTwoStarts)
 {
     platform::TestEnvironment env;
-    auto folder = platform::Sandbox::library() / "PrivateDocuments" / "services";
-    auto files = platform::FileManager::defaultManager();
-    ASSERT_TRUE(files->createDirectoryAtPathWithIntermediateDirectories(folder, true));
-    ASSERT_TRUE(files->writeStringToPathAtomically(
-        "{\"onclickurl\":\"http://127.0.0.1:41234/landing\"}", folder / "configuration.js"));
-    std::string archive("bplist00\x5fhttp://127.0.0.1:41234/a.jpg\0\x01", 38);
-    ASSERT_TRUE(files->writeStringToPathAtomically(archive, folder / "record.archive"));
-    auto store = folder / "campaigns.sqlite";
-    auto refusing = folder / "refusing.sqlite";
+    auto documents = platform::Sandbox::documents();
+    fs::create_directories(documents / "project");
+    auto list = platform::PropertyList::write(platform::Value::makeDictionary({ { "server", "http://127.0.0.1:8080" },
+                                                  { "when", platform::Value(platform::Date(1e9)) } }),
+        platform::PropertyList::Format::Binary);
+    ASSERT_TRUE(list);
+    std::ofstream(documents / "servers.plist", std::ios::binary)
+        .write(reinterpret_cast<const char*>(list->data()), static_cast<std::streamsize>(list->size()));
+    std::ofstream(documents / "project" / "notes.txt")
+        << "ssh to 127.0.0.1:22, the feed at http://127.0.0.1:8080/feed\n";
     {
-        auto database = platform::SQLiteDatabase::open(store, platform::SQLiteDatabase::Mode::ReadWriteCreate);
-        ASSERT_TRUE(database);
-        ASSERT_TRUE(database->execute("CREATE TABLE campaign (id INTEGER PRIMARY KEY, onclickurl TEXT, image BLOB, hits INTEGER)"));
-        ASSERT_TRUE(database->execute("INSERT INTO campaign (onclickurl, image, hits) VALUES (?, ?, 3)",
-            { platform::Value("http://127.0.0.1:41234/click?x=1"), platform::Value(platform::Value::Data { 1, 2, 3 }) }));
-        ASSERT_TRUE(database->execute("INSERT INTO campaign (onclickurl, hits) VALUES ('https://127.0.0.1:41235/b', 4)"));
-        auto other = platform::SQLiteDatabase::open(refusing, platform::SQLiteDatabase::Mode::ReadWriteCreate);
-        ASSERT_TRUE(other);
-        ASSERT_TRUE(other->execute("CREATE TABLE beacon (url TEXT)"));
-        ASSERT_TRUE(other->execute("INSERT INTO beacon VALUES ('http://127.0.0.1:41234/b1'), ('http://127.0.0.1:41234/b2')"));
-        ASSERT_TRUE(other->execute(
-            "CREATE TRIGGER keep BEFORE UPDATE ON beacon WHEN old.url LIKE '%b2' BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+        auto store = platform::SQLiteDatabase::open(
+            documents / "feeds.sqlite", platform::SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->execute("CREATE TABLE feed (url TEXT)"));
+        ASSERT_TRUE(store->execute("INSERT INTO feed VALUES ('http://127.0.0.1:8080/feed')"));
     }
+    std::map<fs::path, std::string> planted;
+    for (auto& entry : fs::recursive_directory_iterator(documents)) {
+        if (entry.is_regular_file())
+            planted[entry.path()] = bytesOf(entry.path());
+    }
+    ASSERT_EQ(planted.size(), 3u);
 
-    EXPECT_EQ(NRVRunHousekeeping::rewriteKeptSampleAddresses("127.0.0.1:50000", [] { return std::string("127.0.0.1:50001"); }), 3u);
-    auto text = [&](const fs::path& path) {
-        auto bytes = files->contentsAtPath(path);
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    };
-    EXPECT_EQ(text(folder / "configuration.js"), "{\"onclickurl\":\"http://127.0.0.1:50000/landing\"}");
-    EXPECT_EQ(text(folder / "record.archive"), std::string("bplist00\x5fhttp://127.0.0.1:50000/a.jpg\0\x01", 38));
-    auto database = platform::SQLiteDatabase::open(store, platform::SQLiteDatabase::Mode::ReadOnly);
-    auto rows = database->query("SELECT onclickurl, image, hits FROM campaign ORDER BY id");
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 2u);
-    EXPECT_EQ((*rows)[0].optionalString("onclickurl"), "http://127.0.0.1:50000/click?x=1");
-    EXPECT_EQ((*rows)[0].optionalData("image"), (platform::Value::Data { 1, 2, 3 }));
-    EXPECT_EQ((*rows)[0].optionalInt64("hits"), 3);
-    EXPECT_EQ((*rows)[1].optionalString("onclickurl"), "https://127.0.0.1:50001/b");
-    // A store that refuses part of the change keeps all of it as it was.
-    auto kept = platform::SQLiteDatabase::open(refusing, platform::SQLiteDatabase::Mode::ReadOnly)->query("SELECT url FROM beacon");
-    ASSERT_TRUE(kept);
-    ASSERT_EQ(kept->size(), 2u);
-    EXPECT_EQ((*kept)[0].optionalString("url"), "http://127.0.0.1:41234/b1");
-    EXPECT_TRUE(env.log().contains("Could not rewrite the servers kept in"));
+    start();
+    // A home whose record of the check was lost is looked at again.
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(
+        NRVRunHousekeeping::kKeptSampleAddressesCheckedKey);
+    start();
+    for (auto& [path, bytes] : planted)
+        EXPECT_EQ(bytesOf(path), bytes) << path;
+    auto reread = platform::PropertyList::parse(*list);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->optionalString("server"), "http://127.0.0.1:8080");
+}
+
+// Documents the program kept from a build that named the sample service by its loopback port go
+// once, so they are fetched again; what names the service by its reserved name, what is not a
+// loopback port and what a link leads to stay.
+TEST(NRVRunHousekeeping, KeptDocumentsNamingALoopbackPortAreRemovedOnceAndNothingElse)
+{
+    platform::TestEnvironment env;
+    auto application = platform::Sandbox::library() / "Private Documents";
+    auto core = platform::Sandbox::library() / "PrivateDocuments" / "services";
+    fs::create_directories(application / "NRVUSVideoService");
+    fs::create_directories(core);
+    auto write = [](const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    write(application / "NRVUSVideoService" / "config.xml",
+        "<rss><thumbnail url=\"http://127.0.0.1:41234/t.png\"/></rss>");
+    write(application / "NRVBeaconService.xml", "<beacons>http://sample.norvane.test/usage?</beacons>");
+    write(application / "other.xml", "<a>10.127.0.0.1:80 and 127.0.0.1: and 127.0.0.1</a>");
+    // A name across two blocks of the reader.
+    write(core / "large.js", std::string(64 * 1024 - 5, ' ') + "https://127.0.0.1:41235/soap");
+    write(core / "campaigns.sqlite", std::string("SQLite format 3\0", 16) + "http://127.0.0.1:41234/click");
+    write(core / "campaigns.sqlite-wal", "journal");
+    write(env.sandbox() / "elsewhere.txt", "http://127.0.0.1:8080/");
+    fs::create_symlink(env.sandbox() / "elsewhere.txt", core / "link.txt");
+
+    EXPECT_EQ(NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts(), 3u);
+    EXPECT_FALSE(fs::exists(application / "NRVUSVideoService" / "config.xml"));
+    EXPECT_FALSE(fs::exists(core / "large.js"));
+    EXPECT_FALSE(fs::exists(core / "campaigns.sqlite"));
+    EXPECT_FALSE(fs::exists(core / "campaigns.sqlite-wal"));
+    EXPECT_TRUE(fs::exists(application / "NRVBeaconService.xml"));
+    EXPECT_TRUE(fs::exists(application / "other.xml"));
+    EXPECT_TRUE(fs::is_symlink(core / "link.txt"));
+    EXPECT_EQ(bytesOf(env.sandbox() / "elsewhere.txt"), "http://127.0.0.1:8080/");
+    EXPECT_TRUE(env.log().contains("Removed 3 kept documents"));
+
+    // Once per home: later starts do not look again.
+    write(application / "later.xml", "http://127.0.0.1:41234/");
+    EXPECT_EQ(NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts(), 0u);
+    EXPECT_TRUE(fs::exists(application / "later.xml"));
 }

@@ -10,15 +10,24 @@
 
 #include <gtest/gtest.h>
 
+// How the resources name the sample service.
+inline std::string sampleServiceOrigin() { return std::string("http://") + SampleDataService::kReservedHost; }
+
+// Requests over libcurl, with the sample service's reserved name sent to `port` on loopback.
+inline void useTransportToSampleService(int port)
+{
+    platform::Transport::setShared(platform::CurlTransport::create(
+        { .connectTo = { { SampleDataService::kReservedHost, 80, "127.0.0.1", port } } }));
+}
+
 // Starts the service, sends requests over libcurl and makes the main bundle a copy of the source
-// tree's whose Info.plist names the service, as `norvane` does on its embedded default.
-// Use with ASSERT_NO_FATAL_FAILURE.
+// tree's, as `norvane` does on its embedded default. Use with ASSERT_NO_FATAL_FAILURE.
 inline void startSampleServiceWithBundle(platform::TestEnvironment& env, SampleDataService& service)
 {
-    platform::Transport::setShared(platform::CurlTransport::create());
     ASSERT_TRUE(service.start());
+    useTransportToSampleService(service.port());
     auto bundle = env.sandbox() / "Norvane.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        service.host(), platform::Value::makeDictionary()));
+        platform::Value::makeDictionary(), sampleServiceOrigin()));
     NRVMainBundle::setFolder(bundle);
 }

@@ -34,48 +34,9 @@ std::string replacingAll(std::string text, std::string_view placeholder, std::st
     return text;
 }
 
-platform::Value replacingAuthority(const platform::Value& value, const std::optional<std::string>& authority)
-{
-    if (auto* text = value.string())
-        return platform::Value(NRVStartupBundle::textWithServers(*text, authority, std::nullopt));
-    if (auto* array = value.array()) {
-        platform::Value::Array elements;
-        for (auto& element : *array)
-            elements.push_back(replacingAuthority(element, authority));
-        return platform::Value(std::move(elements));
-    }
-    if (auto* dictionary = value.dictionary()) {
-        platform::Value::Dictionary entries;
-        for (auto& [key, element] : *dictionary)
-            entries.set(key, replacingAuthority(element, authority));
-        return platform::Value(std::move(entries));
-    }
-    return value;
-}
-
 } // namespace
 
 namespace NRVStartupBundle {
-
-std::string textWithServers(
-    std::string text, const std::optional<std::string>& authority, const std::optional<std::string>& configuredOrigin)
-{
-    if (authority)
-        return replacingAll(std::move(text), kSampleServerAuthority, *authority);
-    std::string replacement = configuredOrigin.value_or("");
-    for (auto* placeholder : { kSampleServerAuthority, kSecureSampleServerAuthority }) {
-        for (auto* scheme : { "http://", "https://" })
-            text = replacingAll(std::move(text), std::string(scheme) + placeholder, replacement);
-        text = replacingAll(std::move(text), placeholder, replacement);
-    }
-    return text;
-}
-
-platform::Value infoDictionaryWithServerAuthority(
-    const platform::Value& info, const std::optional<std::string>& authority)
-{
-    return replacingAuthority(info, authority);
-}
 
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides)
 {
@@ -529,21 +490,20 @@ std::optional<std::string> prepareCopy(const std::filesystem::path& destination,
 }
 
 // Takes the texts that name the sample https server out of `info` and makes the bundles of
-// `destination` answer them, with the origin put in, when one of them is first read. Without an
-// origin, an earlier run's deferred values are dropped.
+// `destination` answer them once the server has started, when one of them is first read. Without
+// a server, an earlier run's deferred values are dropped.
 static void deferSecureServerAddresses(
-    const std::filesystem::path& destination, platform::Value& info, SecureServerOrigin origin)
+    const std::filesystem::path& destination, platform::Value& info, std::optional<DeferredServer> server)
 {
     std::vector<std::string> keys;
-    platform::Value::Dictionary paths;
-    if (origin) {
-        std::string_view placeholder = kSecureSampleServerOrigin;
+    platform::Value::Dictionary values;
+    if (server) {
         for (auto& [key, value] : *info.dictionary()) {
             auto* name = key.string();
             auto* text = value.string();
-            if (name && text && text->starts_with(placeholder)) {
+            if (name && text && text->starts_with(server->origin)) {
                 keys.push_back(*name);
-                paths.set(key, platform::Value(text->substr(placeholder.size())));
+                values.set(key, value);
             }
         }
         for (auto& key : keys)
@@ -553,27 +513,28 @@ static void deferSecureServerAddresses(
         platform::Bundle::setDeferredInfoValuesForPath(destination, {}, {});
         return;
     }
-    platform::Bundle::setDeferredInfoValuesForPath(destination, std::move(keys),
-        [paths = std::move(paths), origin = std::move(origin)] {
-            platform::Value::Dictionary values;
-            if (auto made = origin()) {
-                for (auto& [key, path] : paths)
-                    values.set(key, platform::Value(*made + *path.string()));
-            }
-            return values;
+    platform::Bundle::setDeferredInfoValuesForPath(
+        destination, std::move(keys), [values = std::move(values), start = std::move(server->start)] {
+            return start() ? values : platform::Value::Dictionary();
         });
 }
 
+// Writes `bytes` unless the file holds them already.
+static std::optional<std::string> writeIfChanged(const std::filesystem::path& path, const platform::Value::Data& bytes)
+{
+    if (platform::FileManager::defaultManager()->contentsAtPath(path) == bytes)
+        return std::nullopt;
+    return replaceFile(path, bytes);
+}
+
 std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources& sources,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
-    SecureServerOrigin secureServerOrigin)
+    const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer)
 {
     auto& source = sources.applicationResources;
     auto resources = platform::Bundle::bundleWithPath(source);
     platform::Value info = resources ? platform::Value(resources->infoDictionary()) : platform::Value();
     if (!info.dictionary() || info.dictionary()->isEmpty())
         return noInfoPlist(sources);
-    info = infoDictionaryWithServerAuthority(info, serverAuthority);
     platform::Value::Dictionary written;
     platform::Value::Dictionary secrets;
     if (auto* entries = overrides.dictionary()) {
@@ -584,33 +545,33 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
     }
     info = infoDictionaryWithOverrides(info, platform::Value(std::move(written)));
     platform::Bundle::setInfoDictionaryOverridesForPath(destination, std::move(secrets));
-    deferSecureServerAddresses(destination, info, std::move(secureServerOrigin));
+    deferSecureServerAddresses(destination, info, std::move(secureServer));
     std::string description;
     auto bytes = platform::PropertyList::write(info, platform::PropertyList::Format::XML, &description);
     if (!bytes)
         return "could not write the Info.plist: " + description;
-    if (auto writeFailure = replaceFile(destination / kInfoPlistName, *bytes))
+    if (auto writeFailure = writeIfChanged(destination / kInfoPlistName, *bytes))
         return writeFailure;
-    // The copy may name the servers of an earlier run: each run file is made again from its source.
+    // A run with another configuration may have changed the copy's lists: each is made from its source.
     for (const char* name : kRunFileNames) {
         auto bytes = platform::FileManager::defaultManager()->contentsAtPath(source / name);
         if (!bytes)
             continue;
-        auto text = textWithServers(
-            std::string(bytes->begin(), bytes->end()), serverAuthority, configuredOriginFor(name, info));
-        if (auto writeFailure = replaceFile(destination / name, platform::Value::Data(text.begin(), text.end())))
+        std::string text(bytes->begin(), bytes->end());
+        if (auto configured = configuredOriginFor(name, info))
+            text = replacingAll(std::move(text), sampleOrigin, *configured);
+        if (auto writeFailure = writeIfChanged(destination / name, platform::Value::Data(text.begin(), text.end())))
             return writeFailure;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
-    SecureServerOrigin secureServerOrigin)
+    const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer)
 {
     if (auto failure = prepareCopy(destination, sources))
         return failure;
-    return writeRunFiles(destination, sources, serverAuthority, overrides, std::move(secureServerOrigin));
+    return writeRunFiles(destination, sources, overrides, sampleOrigin, std::move(secureServer));
 }
 
 } // namespace NRVStartupBundle

@@ -8,47 +8,26 @@
 #include <string>
 
 // The main bundle that one run of the program uses: a copy of the application's resources, with
-// the core library's bundle inside, whose Info.plist names the servers of this run. The resources
-// address the sample data service at one placeholder authority; the embedded sample service runs
-// on whatever loopback port is free, so the copy names that port instead. A configuration of real
-// servers replaces Info.plist keys as a whole.
+// the core library's bundle inside. The resources name the sample data service by its reserved
+// host name, which the program's transport sends to the service's loopback ports, so the copy is
+// the same from run to run; a configuration of real servers replaces Info.plist keys as a whole.
 namespace NRVStartupBundle {
 
-// The authority that the Info.plist's sample server addresses use.
-inline constexpr const char* kSampleServerAuthority = "127.0.0.1:8080";
-// The authority of the sample service's https listener in the resources; the program names the
-// listener's real address through configuration keys of its own.
-inline constexpr const char* kSecureSampleServerAuthority = "127.0.0.1:8443";
+// The resources besides the Info.plist that a configuration changes: the lists of pictures name
+// the configured image server in place of the sample service.
+inline constexpr const char* kRunFileNames[] = { "StormDeskImages.plist", "ImageCacheConfig.plist" };
 
-// The resources besides the Info.plist that name the sample servers: first copies of downloaded
-// documents and lists of pictures. They are written again on every run, naming this run's servers.
-inline constexpr const char* kRunFileNames[] = { "StormDeskImages.plist", "ImageCacheConfig.plist",
-    "NRVAdConfigService.json", "NRVAppRemoteConfigServiceIOS.xml", "NRVBeaconService.xml",
-    "NRVLocalVideoService.xml", "NRVMustSeeVideoService.xml", "NRVOnTVVideoService.xml",
-    "NRVRegionalVideoService.xml", "NRVUSVideoService.xml", "NRVWorldVideoService.xml" };
-
-// A text of the resources with its placeholder servers made this run's. With a sample service
-// (`authority`), its http placeholder names that service. Without one (a configuration of real
-// servers) no placeholder is an address anybody configured: each placeholder origin is replaced
-// by `configuredOrigin` when given, else removed, so what is left is a path that nothing sends to.
-std::string textWithServers(
-    std::string text, const std::optional<std::string>& authority, const std::optional<std::string>& configuredOrigin);
-
-// The origin that the Info.plist's addresses of the sample https server use.
-inline constexpr const char* kSecureSampleServerOrigin = "https://127.0.0.1:8443";
-
-// The origin of the sample https server, asked for when an address of it is first read; nothing
-// when it cannot serve.
-using SecureServerOrigin = std::function<std::optional<std::string>()>;
+// The sample https server, whose listener is made only when the program first reads one of its
+// addresses (most runs never do).
+struct DeferredServer {
+    // How the resources name it ("https://<reserved name>").
+    std::string origin;
+    // Makes it ready to answer at `origin`; false when it cannot.
+    std::function<bool()> start;
+};
 
 // The file inside a copy that names what it was made from.
 inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
-
-// The Info.plist with every text that names the placeholder authority naming `authority` instead,
-// in nested arrays and dictionaries too; with none, every placeholder origin removed (see
-// `textWithServers`).
-platform::Value infoDictionaryWithServerAuthority(
-    const platform::Value& info, const std::optional<std::string>& authority);
 
 // The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);
@@ -77,21 +56,19 @@ bool isSecretInfoKey(const std::string&);
 // made. It touches nothing but `destination` and the folder beside it, so it may run while the program does other work.
 std::optional<std::string> prepareCopy(const std::filesystem::path& destination, const Sources&);
 
-// Writes what names this run's servers into the copy: the changed Info.plist and the other
-// resources that name the sample servers, made again from their sources on every call. Secret keys
-// of `overrides` are not written: the bundles of `destination` answer them from memory, so no API
-// key given at start lands in a file.
-// With `secureServerOrigin`, the Info.plist texts that begin with the sample https server's
-// placeholder origin are not written either: the bundles of `destination` make them with the
-// origin it answers when one of them is first read (and leave them out when it answers nothing),
-// so a run that never reads one never starts that server.
+// Writes what the run's configuration changes into the copy: the Info.plist with `overrides` and
+// the lists of pictures naming the configured image server in place of `sampleOrigin` (the sample
+// service's origin as the resources write it), each only when its bytes change, so that runs on
+// the embedded default leave the copy as it is. Secret keys of `overrides` are not written: the
+// bundles of `destination` answer them from memory, so no API key given at start lands in a file.
+// With `secureServer`, the Info.plist texts that begin with its origin are not written either: the
+// bundles of `destination` answer them once it has started when one of them is first read (and
+// leave them out when it cannot start), so a run that never reads one never starts that server.
 std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources&,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
-    SecureServerOrigin secureServerOrigin = {});
+    const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer = {});
 
 // `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
-    const std::optional<std::string>& serverAuthority, const platform::Value& overrides,
-    SecureServerOrigin secureServerOrigin = {});
+    const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer = {});
 
 } // namespace NRVStartupBundle

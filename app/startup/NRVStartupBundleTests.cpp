@@ -12,14 +12,18 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// How the resources name the sample service.
+constexpr const char* kSampleOrigin = "http://sample.norvane.test";
+
 // A small resource tree: an Info.plist, an image list and a first copy of a document that name the
-// placeholder server, a file
+// sample service, a file
 // at the top, one in a localization folder, and the core library's bundle beside the resources.
 struct SourceTree {
     explicit SourceTree(const fs::path& root)
@@ -30,13 +34,13 @@ struct SourceTree {
         write(sources.applicationResources / "Info.plist",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
             "<key>CFBundleIdentifier</key><string>com.norvane.weather</string>"
-            "<key>PV3JSONDatasource</key><array><string>127.0.0.1:8080</string></array>"
+            "<key>PV3JSONDatasource</key><array><string>sample.norvane.test</string></array>"
             "</dict></plist>\n");
         write(sources.applicationResources / "StormDeskImages.plist",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
-            "<key>ImageURL</key><string>http://127.0.0.1:8080/images/a.png</string></dict></array></plist>\n");
+            "<key>ImageURL</key><string>http://sample.norvane.test/images/a.png</string></dict></array></plist>\n");
         write(sources.applicationResources / "NRVBeaconService.xml",
-            "<beacons><baseurl name=\"usage\">http://127.0.0.1:8080/usage/beacon?</baseurl></beacons>\n");
+            "<beacons><baseurl name=\"usage\">http://sample.norvane.test/usage/beacon?</baseurl></beacons>\n");
         write(sources.applicationResources / "picture.png", "picture");
         write(sources.applicationResources / "en.lproj" / "Localizable.strings", "\"a\" = \"b\";\n");
         write(sources.coreBundle / "core.png", "core picture");
@@ -72,25 +76,12 @@ platform::Value infoOf(const fs::path& bundle, const char* key)
 
 } // namespace
 
-TEST(NRVStartupBundle, ServerAuthorityIsReplacedInEveryTextAndOverridesReplaceWholeKeys)
+TEST(NRVStartupBundle, OverridesReplaceWholeKeys)
 {
     auto info = platform::Value::makeDictionary({
-        { "NRVPushRegister", platform::Value::makeArray({ "http://127.0.0.1:8080", "http://127.0.0.1:8080/x" }) },
-        { "PV3JSONDatasource", platform::Value::makeArray({ "127.0.0.1:8080" }) },
-        { "Nested", platform::Value::makeDictionary({ { "a", "127.0.0.1:8080 and 127.0.0.1:8080" } }) },
-        { "Other", "http://127.0.0.1:80801" },
+        { "PV3JSONDatasource", platform::Value::makeArray({ "sample.norvane.test" }) },
         { "Count", 3 },
     });
-    auto changed = NRVStartupBundle::infoDictionaryWithServerAuthority(info, "127.0.0.1:41234");
-    EXPECT_EQ(changed,
-        platform::Value::makeDictionary({
-            { "NRVPushRegister", platform::Value::makeArray({ "http://127.0.0.1:41234", "http://127.0.0.1:41234/x" }) },
-            { "PV3JSONDatasource", platform::Value::makeArray({ "127.0.0.1:41234" }) },
-            { "Nested", platform::Value::makeDictionary({ { "a", "127.0.0.1:41234 and 127.0.0.1:41234" } }) },
-            { "Other", "http://127.0.0.1:412341" },
-            { "Count", 3 },
-        }));
-
     auto overridden = NRVStartupBundle::infoDictionaryWithOverrides(info,
         platform::Value::makeDictionary(
             { { "PV3JSONDatasource", platform::Value::makeArray({ "data.test" }) }, { "PV3APIKey", "real" } }));
@@ -106,9 +97,9 @@ TEST(NRVStartupBundle, CopyHoldsTheResourcesTheCoreBundleAndTheChangedInfoPlist)
     // A leftover of an earlier run is replaced.
     std::filesystem::create_directories(folder / "stale");
     ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string("127.0.0.1:5555"),
-        platform::Value::makeDictionary({ { "PV3APIKey", "other-api-key" }, { "NRVTwitterSecret", "other-secret" },
-            { "NRVAppStoreID", "4242" } })));
+        platform::Value::makeDictionary(
+            { { "PV3APIKey", "other-api-key" }, { "NRVTwitterSecret", "other-secret" }, { "NRVAppStoreID", "4242" } }),
+        kSampleOrigin));
 
     EXPECT_FALSE(std::filesystem::exists(folder / "stale"));
     EXPECT_TRUE(std::filesystem::exists(folder / "en.lproj" / "Localizable.strings"));
@@ -128,13 +119,13 @@ TEST(NRVStartupBundle, CopyHoldsTheResourcesTheCoreBundleAndTheChangedInfoPlist)
              { "KZPV3CLientKey", true }, { "NRVKickappsDeveloperKey", true }, { "NRVFacebookAPISecret", true },
              { "PV3JSONDatasource", false }, { "CFBundleIdentifier", false } })
         EXPECT_EQ(NRVStartupBundle::isSecretInfoKey(name), isSecret) << name;
-    EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3JSONDatasource")[0], platform::Value("127.0.0.1:5555"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("PV3JSONDatasource")[0], platform::Value("sample.norvane.test"));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleIdentifier"), platform::Value("com.norvane.weather"));
-    // The Storm Desk's image list names the same server.
+    // The Storm Desk's image list names the sample service too.
     auto images = platform::FileManager::defaultManager()->contentsAtPath(folder / "StormDeskImages.plist");
     auto list = images ? platform::PropertyList::parse(*images) : std::nullopt;
     ASSERT_TRUE(list && list->array() && !list->array()->empty());
-    EXPECT_TRUE((*list)[0].optionalString("ImageURL").value_or("").starts_with("http://127.0.0.1:5555/images/"));
+    EXPECT_TRUE((*list)[0].optionalString("ImageURL").value_or("").starts_with("http://sample.norvane.test/images/"));
 }
 
 TEST(NRVStartupBundle, ResourcesWithoutAnInfoPlistAreRefused)
@@ -143,67 +134,71 @@ TEST(NRVStartupBundle, ResourcesWithoutAnInfoPlistAreRefused)
     auto empty = env.sandbox() / "Empty.app";
     std::filesystem::create_directories(empty);
     auto error = NRVStartupBundle::makeBundle(
-        env.sandbox() / "Copy.app", { empty, empty / "KZCore.bundle", {} }, std::nullopt, platform::Value());
+        env.sandbox() / "Copy.app", { empty, empty / "KZCore.bundle", {} }, platform::Value(), kSampleOrigin);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("no Info.plist"), std::string::npos);
 }
 
-TEST(NRVStartupBundle, ACopyIsKeptWhileItsSourcesStayAndWhatNamesTheRunIsWrittenEveryTime)
+// Runs on the embedded default leave the copy as it was made: nothing in it follows the run. A
+// configuration changes only the keys it names and the lists of pictures, and the next run on the
+// default puts them back.
+TEST(NRVStartupBundle, ACopyIsKeptWhileItsSourcesStayAndRunsOnTheDefaultLeaveItAsItIs)
 {
     platform::TestEnvironment env;
     SourceTree tree(env.sandbox() / "sources");
     auto bundle = env.sandbox() / "tmp" / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:1111"),
-        platform::Value::makeDictionary({ { "NRVAppStoreID", "1" } })));
-    auto copied = inode(bundle / "picture.png");
-    ASSERT_NE(copied, 0u);
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, platform::Value(), kSampleOrigin));
+    std::map<std::string, std::pair<ino_t, std::string>> made;
+    for (auto* name : { "picture.png", "Info.plist", "StormDeskImages.plist", "NRVBeaconService.xml" })
+        made[name] = { inode(bundle / name), readText(bundle / name) };
     EXPECT_EQ(readText(bundle / "KZCore.bundle" / "core.png"), "core picture");
+    auto isAsMade = [&] {
+        for (auto& [name, file] : made) {
+            if (inode(bundle / name) != file.first || readText(bundle / name) != file.second)
+                return false;
+        }
+        return true;
+    };
 
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:2222"),
-        platform::Value::makeDictionary({ { "NRVAppStoreID", "2" } })));
-    EXPECT_EQ(inode(bundle / "picture.png"), copied) << "the copy was made again";
-    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("127.0.0.1:2222"));
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, platform::Value(), kSampleOrigin));
+    EXPECT_TRUE(isAsMade()) << "a run on the default wrote the copy again";
+    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("sample.norvane.test"));
+
+    // Real servers: the pictures' list names the configured image server; what has no configured
+    // server keeps the sample service's reserved name, which nothing maps.
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources,
+        platform::Value::makeDictionary({ { "NRVAppStoreID", "2" },
+            { "ImageServerDatasource",
+                platform::Value::makeDictionary({ { "MapImageServer", "https://images.test:444/base?x=1" } }) } }),
+        kSampleOrigin));
+    EXPECT_EQ(inode(bundle / "picture.png"), made["picture.png"].first) << "the copy was made again";
     EXPECT_EQ(infoOf(bundle, "NRVAppStoreID"), platform::Value("2"));
-    // The image list is made again from its source, not from the copy that named the last server.
-    EXPECT_NE(readText(bundle / "StormDeskImages.plist").find("http://127.0.0.1:2222/images/a.png"), std::string::npos);
-
-    EXPECT_NE(readText(bundle / "NRVBeaconService.xml").find("http://127.0.0.1:2222/usage/beacon?"), std::string::npos);
-
-    // Real servers: nothing names the placeholder server, which nobody configured. The pictures'
-    // list names the configured image server; what has no configured server keeps only its path.
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, std::nullopt,
-        platform::Value::makeDictionary({ { "ImageServerDatasource",
-            platform::Value::makeDictionary({ { "MapImageServer", "https://images.test:444/base?x=1" } }) } })));
-    EXPECT_EQ(inode(bundle / "picture.png"), copied);
-    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value(""));
-    EXPECT_TRUE(infoOf(bundle, "NRVAppStoreID").isNull());
+    EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("sample.norvane.test"));
     EXPECT_NE(readText(bundle / "StormDeskImages.plist").find("<string>https://images.test:444/images/a.png</string>"),
         std::string::npos);
-    EXPECT_NE(readText(bundle / "NRVBeaconService.xml").find(">/usage/beacon?<"), std::string::npos);
-    for (auto& entry : fs::recursive_directory_iterator(bundle)) {
-        if (entry.is_regular_file()) {
-            EXPECT_EQ(readText(entry.path()).find("127.0.0.1:"), std::string::npos) << entry.path();
-        }
-    }
+    EXPECT_EQ(readText(bundle / "NRVBeaconService.xml"), made["NRVBeaconService.xml"].second);
+
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, platform::Value(), kSampleOrigin));
+    EXPECT_TRUE(infoOf(bundle, "NRVAppStoreID").isNull());
+    for (auto& [name, file] : made)
+        EXPECT_EQ(readText(bundle / name), file.second) << name;
 }
 
-TEST(NRVStartupBundle, EveryResourceThatNamesTheSampleServersIsWrittenForEachRun)
+TEST(NRVStartupBundle, NoResourceNamesALoopbackPort)
 {
     auto sources = NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR);
+    size_t sampleAddresses = 0;
     for (auto& folder : { sources.applicationResources, sources.coreBundle }) {
         for (auto& entry : fs::recursive_directory_iterator(folder)) {
-            auto name = entry.path().filename().string();
-            if (!entry.is_regular_file() || name == "Info.plist")
+            if (!entry.is_regular_file())
                 continue;
             auto text = readText(entry.path());
-            bool namesServer = text.find(NRVStartupBundle::kSampleServerAuthority) != std::string::npos
-                || text.find(NRVStartupBundle::kSecureSampleServerAuthority) != std::string::npos;
-            bool isRunFile = std::ranges::find(NRVStartupBundle::kRunFileNames, name)
-                != std::end(NRVStartupBundle::kRunFileNames);
-            EXPECT_EQ(namesServer, isRunFile && entry.path().parent_path() == sources.applicationResources)
-                << entry.path();
+            EXPECT_EQ(text.find("127.0.0.1:"), std::string::npos) << entry.path();
+            for (size_t at = text.find(kSampleOrigin); at != std::string::npos; at = text.find(kSampleOrigin, at + 1))
+                ++sampleAddresses;
         }
     }
+    EXPECT_GT(sampleAddresses, 100u);
 }
 
 TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
@@ -269,27 +264,23 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
         platform::TestEnvironment env;
         SourceTree tree(env.sandbox() / "sources");
         auto bundle = env.sandbox() / "tmp" / "Norvane.app";
-        ASSERT_FALSE(
-            NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:1111"), platform::Value()));
+        ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, platform::Value(), kSampleOrigin));
         auto copied = inode(bundle / "KZCore.bundle" / "core.png");
         // What a run killed while copying left beside the copy.
         fs::create_directories(env.sandbox() / "tmp" / ".Norvane.app.Ab12Cd");
         each.change(tree, bundle);
 
-        ASSERT_FALSE(
-            NRVStartupBundle::makeBundle(bundle, tree.sources, std::string("127.0.0.1:2222"), platform::Value()))
-            << each.name;
+        ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, platform::Value(), kSampleOrigin)) << each.name;
         EXPECT_NE(inode(bundle / "KZCore.bundle" / "core.png"), copied) << each.name;
         for (auto& entry : fs::recursive_directory_iterator(tree.sources.applicationResources)) {
             auto relative = entry.path().lexically_relative(tree.sources.applicationResources);
-            if (entry.is_regular_file() && relative != "Info.plist" && relative != "StormDeskImages.plist"
-                && relative != "NRVBeaconService.xml") {
+            if (entry.is_regular_file() && relative != "Info.plist") {
                 EXPECT_EQ(readText(bundle / relative), readText(entry.path())) << each.name << ": " << relative;
             }
         }
         EXPECT_EQ(readText(bundle / "KZCore.bundle" / "core.png"), readText(tree.sources.coreBundle / "core.png"))
             << each.name;
-        EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("127.0.0.1:2222")) << each.name;
+        EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("sample.norvane.test")) << each.name;
         std::vector<std::string> beside;
         for (auto& entry : fs::directory_iterator(env.sandbox() / "tmp"))
             beside.push_back(entry.path().filename().string());
@@ -346,26 +337,28 @@ TEST(NRVStartupBundle, DrawnPicturesFillInWhatTheResourcesLack)
     EXPECT_EQ(readText(copy / "4_day.jpg"), "drawn background");
 }
 
-// On the embedded default the program sends only to its sample service: every loopback address of
-// the run's resources names the service (its https listener through the keys the program sets).
-TEST(NRVStartupBundle, EveryLoopbackAddressOfARunOnTheSampleServiceIsTheServices)
+// The https listener's addresses are answered only once it has started, when one is first read;
+// one that cannot start leaves them out.
+TEST(NRVStartupBundle, TheSampleHttpsServerStartsWhenItsAddressIsFirstRead)
 {
-    platform::TestEnvironment env;
-    auto folder = env.sandbox() / "tmp" / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string("127.0.0.1:5555"),
-        platform::Value::makeDictionary({ { "NRVKickappsSOAPEndpoint", "https://127.0.0.1:5556/soap/KaSoapSvc" },
-            { "NRVKickappsRESTBaseURL", "https://127.0.0.1:5556/rest" } })));
-    size_t addresses = 0;
-    for (auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        auto text = readText(entry.path());
-        for (size_t at = text.find("127.0.0.1:"); at != std::string::npos; at = text.find("127.0.0.1:", at + 1)) {
-            auto port = text.substr(at + 10, 4);
-            EXPECT_TRUE(port == "5555" || port == "5556") << entry.path() << ": " << text.substr(at, 20);
-            ++addresses;
-        }
+    for (bool canStart : { true, false }) {
+        platform::TestEnvironment env;
+        auto folder = env.sandbox() / "tmp" / "Norvane.app";
+        int starts = 0;
+        auto start = [&] {
+            ++starts;
+            return canStart;
+        };
+        ASSERT_FALSE(NRVStartupBundle::makeBundle(folder, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
+            platform::Value(), kSampleOrigin,
+            NRVStartupBundle::DeferredServer { "https://sample.norvane.test", start }));
+        EXPECT_EQ(starts, 0);
+        EXPECT_EQ(readText(folder / "Info.plist").find("https://sample.norvane.test"), std::string::npos);
+        auto endpoint = infoOf(folder, "NRVKickappsSOAPEndpoint");
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(
+            endpoint, canStart ? platform::Value("https://sample.norvane.test/soap/KaSoapSvc") : platform::Value());
+        infoOf(folder, "NRVKickappsRESTBaseURL");
+        EXPECT_EQ(starts, 1);
     }
-    EXPECT_GT(addresses, 100u);
 }

@@ -97,7 +97,7 @@ TEST(NRVGenericVideoService, FirstCopiesLoadAndMakeTheSixServicesReady)
     }
     auto first = NRVMustSeeVideoService::sharedInstance()->availableVideos().front();
     EXPECT_EQ(first->title(), "Rain & Snow Sweep the Plains");
-    EXPECT_EQ(first->thumbnailURL()->absoluteString(), "http://127.0.0.1:8080/video/thumbnails/ms-001.png");
+    EXPECT_EQ(first->thumbnailURL()->absoluteString(), "http://sample.norvane.test/video/thumbnails/ms-001.png");
     EXPECT_EQ(NRVLocalVideoService::sharedInstance()->videosForLocation(place("US", "524")).size(), 1u);
     EXPECT_EQ(NRVRegionalVideoService::sharedInstance()->videosForLocation(place("US", "524", "SOUTHEAST")).size(), 1u);
 }
@@ -235,7 +235,7 @@ TEST(NRVGenericVideoService, TimedRefreshStoresTheDateOnlyAfterASuccessfulDownlo
     service->timedRefresh();
     env.runUntilIdle();
     ASSERT_EQ(transport->pendingRequests().size(), 1u);
-    EXPECT_EQ(transport->lastRequest()->url(), "http://127.0.0.1:8080/video/NRVUSVideoService/feed.xml");
+    EXPECT_EQ(transport->lastRequest()->url(), "http://sample.norvane.test/video/NRVUSVideoService/feed.xml");
     transport->respondToNext({ 404, "", {}, 0, std::nullopt });
     env.runUntilIdle();
     EXPECT_FALSE(KZServiceDefaults::objectForKey(key));

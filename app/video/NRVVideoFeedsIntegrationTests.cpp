@@ -1,4 +1,5 @@
 #include "app/services/NRVMainBundle.h"
+#include "app/startup/NRVSampleServiceTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/video/NRVLocalVideoService.h"
 #include "app/video/NRVMustSeeVideoService.h"
@@ -19,13 +20,8 @@
 TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
 {
     platform::TestEnvironment env;
-    platform::Transport::setShared(platform::CurlTransport::create());
     SampleDataService sampleService;
-    ASSERT_TRUE(sampleService.start());
-    auto bundle = env.sandbox() / "Norvane.app";
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        sampleService.host(), platform::Value::makeDictionary()));
-    NRVMainBundle::setFolder(bundle);
+    ASSERT_NO_FATAL_FAILURE(startSampleServiceWithBundle(env, sampleService));
 
     auto mustSee = NRVMustSeeVideoService::sharedInstance();
     auto local = NRVLocalVideoService::sharedInstance();
@@ -39,7 +35,7 @@ TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
         return videos.empty() || !videos.front()->thumbnailURL() ? std::string()
                                                                  : videos.front()->thumbnailURL()->absoluteString();
     };
-    auto served = sampleService.baseURL() + "/video/thumbnails/";
+    auto served = sampleServiceOrigin() + "/video/thumbnails/";
     ASSERT_TRUE(env.runUntil(
         [&] {
             // The first copies name the service too: the feeds are waited for by their requests.

@@ -253,7 +253,7 @@ TEST(VideoViewController, AppearingLaysOutThePlayerAndPlaysTheFirstMustSeeClip)
     ASSERT_GE(names.size(), 3u) << ::testing::PrintToString(names);
     EXPECT_EQ(Strings(names.begin(), names.begin() + 3), expected);
     EXPECT_EQ(f.vmapRequests(), 1u);
-    EXPECT_EQ(f.tab->currentVideoURL()->absoluteString(), "http://127.0.0.1:8080/od/auto/norvane/ms-001.m3u8");
+    EXPECT_EQ(f.tab->currentVideoURL()->absoluteString(), "http://sample.norvane.test/od/auto/norvane/ms-001.m3u8");
     auto beaconService = NRVBeaconService::sharedInstance();
     EXPECT_EQ(beaconService->videoTitle(), "Rain & Snow Sweep the Plains");
     EXPECT_EQ(beaconService->videoCategory(), "MustSee");
@@ -480,20 +480,20 @@ TEST(VideoViewController, PreRollAnswersStartTheCurrentClip)
 TEST(VideoViewController, TheAdTargetedAddressEscapesEachValueOnce)
 {
     TestEnvironment env;
-    auto clip = *platform::URL::create("http://127.0.0.1:8080/od/auto/norvane/ms-001.m3u8");
+    auto clip = *platform::URL::create("http://sample.norvane.test/od/auto/norvane/ms-001.m3u8");
     auto substitutions = platform::Value::makeDictionary(
         { { "rmid", "r&1" }, { "sz", "320x480" }, { "kw", "rain/snow?" }, { "none", platform::Value() }, { "n", 3 } });
     auto address = VideoViewController::adTargetedVideoURL(
         "iu=%%kw%%&sz=%%sz%%&c=%%CLIP%%&x=%%none%%&n=%%n%%", substitutions, std::string("a b"), clip);
     ASSERT_TRUE(address);
     EXPECT_EQ(address->absoluteString(),
-        "http://127.0.0.1:8080/od/auto/norvane/"
+        "http://sample.norvane.test/od/auto/norvane/"
         "ms-001.m3u8?umsessionkey=r%261&iu=rain%2Fsnow%3F&sz=320x480&c=a%20b&x=&n=3");
     // The session key is the one secret of the address: the log shows it masked, the rest as it is.
     env.log().clear();
     platform::logFormat("Video URL: %@", *address);
     EXPECT_EQ(env.log().lines(),
-        std::vector<std::string> { "Video URL: http://127.0.0.1:8080/od/auto/norvane/"
+        std::vector<std::string> { "Video URL: http://sample.norvane.test/od/auto/norvane/"
                                    "ms-001.m3u8?umsessionkey=***&iu=rain%2Fsnow%3F&sz=320x480&c=a%20b&x=&n=3" });
     EXPECT_FALSE(env.log().contains("r%261"));
 

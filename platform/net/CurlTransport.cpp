@@ -6,6 +6,7 @@
 #include "platform/runloop/SystemScheduler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <curl/curl.h>
@@ -30,6 +31,7 @@ struct CurlTransport::Transfer {
     bool isBackground { false };
     CURL* easy { nullptr };
     curl_slist* headerList { nullptr };
+    curl_slist* connectToList { nullptr };
     HTTPHeaders responseHeaders;
     std::string body;
     std::ofstream file;
@@ -67,6 +69,8 @@ struct CurlTransport::Transfer {
             curl_easy_cleanup(easy);
         if (headerList)
             curl_slist_free_all(headerList);
+        if (connectToList)
+            curl_slist_free_all(connectToList);
     }
 
     static size_t writeBody(char* bytes, size_t size, size_t count, void* user)
@@ -144,6 +148,23 @@ namespace {
         }
     }
 
+    std::string lowercased(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    }
+
+    // A name that no resolver must be asked about unless a mapping says where it is.
+    bool isReservedTestName(const std::string& host)
+    {
+        auto name = lowercased(host);
+        if (name.ends_with('.'))
+            name.pop_back();
+        return name == "test" || name.ends_with(".test");
+    }
+
+    int portOf(const URL& url) { return url.port().value_or(url.scheme() == "https" ? 443 : 80); }
+
     void initializeCurlOnce()
     {
         static std::once_flag once;
@@ -187,9 +208,15 @@ public:
     bool hasFreeSlotFor(const Transfer&) const;
     void complete(Transfer&, int curlCode);
 
+    // The mapping for the address's host and port, if any.
+    const ConnectTo* connectToFor(const URL&) const;
+
     Settings m_settings;
     void* m_multi { nullptr };
     std::mutex m_lock;
+    // Taken under `m_lock` as a whole; the network thread's copy is `m_settings.connectTo`.
+    std::vector<ConnectTo> m_pendingConnectTo;
+    bool m_hasNewConnectTo { false };
     std::deque<std::unique_ptr<Transfer>> m_incoming;
     std::vector<uint64_t> m_cancels;
     bool m_isStopping { false };
@@ -259,6 +286,33 @@ void CurlTransport::Engine::start(uint64_t identifier, const HTTPRequest& reques
     curl_multi_wakeup(m_multi);
 }
 
+void CurlTransport::addConnectTo(ConnectTo mapping)
+{
+    auto& engine = *m_engine;
+    {
+        std::lock_guard lock(engine.m_lock);
+        if (!engine.m_hasNewConnectTo)
+            engine.m_pendingConnectTo = engine.m_settings.connectTo;
+        auto key = lowercased(mapping.host);
+        std::erase_if(engine.m_pendingConnectTo,
+            [&](const ConnectTo& old) { return lowercased(old.host) == key && old.port == mapping.port; });
+        engine.m_pendingConnectTo.push_back(std::move(mapping));
+        engine.m_hasNewConnectTo = true;
+    }
+    curl_multi_wakeup(engine.m_multi);
+}
+
+const CurlTransport::ConnectTo* CurlTransport::Engine::connectToFor(const URL& url) const
+{
+    auto host = lowercased(url.host().value_or(""));
+    int port = portOf(url);
+    for (auto& mapping : m_settings.connectTo) {
+        if (lowercased(mapping.host) == host && mapping.port == port)
+            return &mapping;
+    }
+    return nullptr;
+}
+
 void CurlTransport::cancel(uint64_t identifier) { m_engine->cancel(identifier); }
 
 void CurlTransport::Engine::cancel(uint64_t identifier)
@@ -283,6 +337,11 @@ void CurlTransport::Engine::run()
                 m_incoming.pop_front();
             }
             cancels.swap(m_cancels);
+            if (m_hasNewConnectTo) {
+                m_settings.connectTo = std::move(m_pendingConnectTo);
+                m_pendingConnectTo.clear();
+                m_hasNewConnectTo = false;
+            }
         }
         for (auto identifier : cancels) {
             auto matches = [&](auto& transfer) { return transfer->identifier == identifier; };
@@ -394,6 +453,10 @@ void CurlTransport::Engine::startWaitingTransfers()
             fail(URLError::UnsupportedURL, "Only http and https addresses are loaded.");
             continue;
         }
+        if (!connectToFor(request.url()) && isReservedTestName(request.url().host().value_or(""))) {
+            fail(URLError::CannotFindHost, "A reserved name that nothing here maps is not looked up.");
+            continue;
+        }
         if (request.bodyDestination()) {
             transfer->file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
             if (!transfer->file) {
@@ -434,7 +497,17 @@ void CurlTransport::Engine::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMilliseconds);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+        // Every mapping, so that a redirect from one mapped name to another stays mapped; the
+        // addresses given in place of the names are reached directly, never through a proxy.
+        std::string directHosts = "127.0.0.1,localhost,::1";
+        for (auto& mapping : m_settings.connectTo) {
+            transfer->connectToList = curl_slist_append(transfer->connectToList,
+                format("%@:%i:%@:%i", mapping.host, mapping.port, mapping.connectHost, mapping.connectPort).c_str());
+            directHosts += "," + mapping.host;
+        }
+        if (transfer->connectToList)
+            curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectToList);
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, directHosts.c_str());
         // Only the encodings every server speaks and that cost little to undo.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maximumBodySize));

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,8 +19,23 @@ namespace platform {
 // are reused, TLS peers and host names are verified, only http and https are spoken (redirects
 // included, within a limit), every request ends at its time-out, and an answer's body is capped.
 // Completions run on the network thread; HTTPClient hands them on to their queues.
+//
+// A host and port can be sent to another address without the name being looked up (libcurl's
+// connect-to), so that a server on loopback answers for a reserved name while the requests, their
+// Host header and the TLS peer's name stay the reserved name's. A name under the reserved
+// top-level domain "test" that no such mapping names is never looked up: its requests fail as a
+// host that cannot be found, so nothing is sent to an address nobody configured.
 class CurlTransport final : public Transport {
 public:
+    // Requests to `host` on `port` (their address's port, or the scheme's default) connect to
+    // `connectHost` on `connectPort`.
+    struct ConnectTo {
+        std::string host;
+        int port { 0 };
+        std::string connectHost;
+        int connectPort { 0 };
+    };
+
     struct Settings {
         // Over every request's own limit (HTTPRequest::maximumBodySize).
         uint64_t maximumBodySize { 64 * 1024 * 1024 };
@@ -36,7 +52,8 @@ public:
         size_t maximumBackgroundTransfers { 6 };
         size_t maximumBackgroundTransfersPerHost { 4 };
         // Certificates trusted in place of the system's, as a PEM file (a loopback server's own).
-        std::optional<std::filesystem::path> caFile;
+        std::optional<std::filesystem::path> caFile {};
+        std::vector<ConnectTo> connectTo {};
     };
 
     // The process's transport, made on first use and kept for the life of the process.
@@ -47,6 +64,10 @@ public:
     explicit CurlTransport(Settings);
     // Stops the network thread; exchanges still open complete as cancelled.
     ~CurlTransport() override;
+
+    // Adds a mapping for the requests started from now on (from any thread); one for the same host
+    // and port takes the place of the old one.
+    void addConnectTo(ConnectTo);
 
     void start(uint64_t identifier, const HTTPRequest&, Completion) override;
     void cancel(uint64_t identifier) override;

@@ -390,6 +390,74 @@ TEST_F(CurlTransportTest, HttpsLoopbackIsTrustedOnlyThroughItsCAFile)
     EXPECT_EQ(m_results[1].body, "secure hello");
 }
 
+// A reserved name reaches the loopback servers it is mapped to, over http and over https with the
+// peer verified by that name, and the servers see the name; a name under "test" that nothing maps
+// is never looked up, and a mapped peer whose certificate does not name it is refused.
+TEST_F(CurlTransportTest, AReservedNameReachesOnlyTheLoopbackServersItIsMappedTo)
+{
+    constexpr const char* kName = "sample.example.test";
+    auto certificate = LoopbackCertificate::generate(kName);
+    LoopbackServer secure(certificate);
+    auto unnamed = LoopbackCertificate::generate();
+    LoopbackServer impostor(unnamed);
+    for (auto* server : { &m_server, &secure, &impostor }) {
+        server->setHandler([](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+            return LoopbackServer::Answer { 200, request.headers.value("Host").value_or(""), "text/plain", {}, 0,
+                false };
+        });
+    }
+    auto caFile = m_env.sandbox() / "loopback-ca.pem";
+    std::ofstream(caFile) << certificate.certificatePEM << unnamed.certificatePEM;
+    auto transport
+        = CurlTransport::create({ .caFile = caFile, .connectTo = { { kName, 80, "127.0.0.1", m_server.port() } } });
+    Transport::setShared(transport);
+
+    struct Step {
+        const char* address;
+        std::optional<std::string> host;
+        int error;
+    };
+    auto expect = [&](const std::vector<Step>& steps) {
+        m_results.clear();
+        for (auto& step : steps)
+            send(HTTPRequest(*URL::create(step.address)));
+        ASSERT_TRUE(waitForResults(steps.size()));
+        for (size_t i = 0; i < steps.size(); ++i) {
+            auto& result = m_results[i];
+            // The completions of one turn may come in any order: each is matched by its address.
+            auto& step = *std::find_if(steps.begin(), steps.end(), [&](const Step& each) {
+                return (result.error ? result.error->failingURL() : result.response->url->absoluteString())
+                    == each.address;
+            });
+            if (step.host) {
+                ASSERT_FALSE(result.error) << step.address << ": " << formatDescription(*result.error);
+                EXPECT_EQ(result.body, *step.host) << step.address;
+            } else {
+                ASSERT_TRUE(result.error) << step.address;
+                EXPECT_EQ(result.error->code, step.error) << step.address << ": " << formatDescription(*result.error);
+            }
+        }
+    };
+    expect({
+        { "http://sample.example.test/hello", "sample.example.test", 0 },
+        { "https://sample.example.test/hello", std::nullopt, URLError::CannotFindHost },
+        { "http://sample.example.test:8080/hello", std::nullopt, URLError::CannotFindHost },
+        { "http://other.test/hello", std::nullopt, URLError::CannotFindHost },
+    });
+    EXPECT_EQ(secure.requestCount() + impostor.requestCount(), 0u);
+
+    transport->addConnectTo({ kName, 443, "127.0.0.1", secure.port() });
+    transport->addConnectTo({ "impostor.example.test", 443, "127.0.0.1", impostor.port() });
+    expect({
+        { "https://sample.example.test/hello", "sample.example.test", 0 },
+        { "https://impostor.example.test/hello", std::nullopt, URLError::ServerCertificateUntrusted },
+    });
+    // A later mapping of the same name and port takes the place of the first.
+    transport->addConnectTo({ kName, 443, "127.0.0.1", impostor.port() });
+    expect({ { "https://sample.example.test/hello", std::nullopt, URLError::ServerCertificateUntrusted } });
+    EXPECT_EQ(secure.requestCount(), 1u);
+}
+
 // A completion may hold the transport's last reference (a client let go while its request ran):
 // the transport then ends inside its own network thread, which must neither join itself nor be
 // used after it is gone. Both transfers finish; the second completes as cancelled or answered.

@@ -4,6 +4,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SecretFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -92,7 +94,7 @@ LoopbackCertificate::Decoded::~Decoded()
     EVP_PKEY_free(key);
 }
 
-LoopbackCertificate LoopbackCertificate::generate()
+LoopbackCertificate LoopbackCertificate::generate(const std::string& hostName)
 {
     std::unique_ptr<EVP_PKEY, Free> key(EVP_EC_gen("P-256"));
     PLATFORM_CHECK(key);
@@ -114,7 +116,13 @@ LoopbackCertificate LoopbackCertificate::generate()
     X509_set_pubkey(certificate.get(), key.get());
     addExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExtension(certificate.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
-    addExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1");
+    // Letters, digits, dots and hyphens only: the names are read as a list in OpenSSL's own syntax.
+    PLATFORM_CHECK(std::all_of(hostName.begin(), hostName.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }));
+    std::string names = "IP:127.0.0.1";
+    if (!hostName.empty())
+        names += ",DNS:" + hostName;
+    addExtension(certificate.get(), NID_subject_alt_name, names.c_str());
     PLATFORM_CHECK(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0);
 
     LoopbackCertificate result;
@@ -129,7 +137,7 @@ LoopbackCertificate LoopbackCertificate::generate()
 }
 
 std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
-    std::string certificatePEM, std::string privateKeyPEM, double seconds)
+    std::string certificatePEM, std::string privateKeyPEM, double seconds, const std::string& hostName)
 {
     if (certificatePEM.size() > INT_MAX || privateKeyPEM.size() > INT_MAX)
         return std::nullopt;
@@ -141,7 +149,11 @@ std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
     std::unique_ptr<X509, Free> certificate(PEM_read_bio_X509(certificateText.get(), nullptr, nullptr, nullptr));
     std::unique_ptr<EVP_PKEY, Free> key(PEM_read_bio_PrivateKey(keyText.get(), nullptr, nullptr, nullptr));
     if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1
-        || X509_check_ip_asc(certificate.get(), "127.0.0.1", 0) != 1)
+        || X509_check_ip_asc(certificate.get(), "127.0.0.1", 0) != 1
+        || (!hostName.empty()
+            && X509_check_host(
+                   certificate.get(), hostName.c_str(), hostName.size(), X509_CHECK_FLAG_NO_WILDCARDS, nullptr)
+                != 1))
         return std::nullopt;
     time_t now = std::time(nullptr);
     time_t until = now + static_cast<time_t>(seconds);
@@ -153,15 +165,16 @@ std::optional<LoopbackCertificate> LoopbackCertificate::fromPEM(
         std::make_shared<const Decoded>(certificate.release(), key.release()) };
 }
 
-LoopbackCertificate LoopbackCertificate::keptInFolder(const std::filesystem::path& folder, double seconds)
+LoopbackCertificate LoopbackCertificate::keptInFolder(
+    const std::filesystem::path& folder, double seconds, const std::string& hostName)
 {
     auto certificateText = readOwnersFile(folder / kCertificateFileName);
     auto keyText = readOwnersFile(folder / kKeyFileName);
     if (certificateText && keyText) {
-        if (auto kept = fromPEM(std::move(*certificateText), std::move(*keyText), seconds))
+        if (auto kept = fromPEM(std::move(*certificateText), std::move(*keyText), seconds, hostName))
             return *kept;
     }
-    auto made = generate();
+    auto made = generate(hostName);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!error && ::chmod(folder.c_str(), 0700) == 0 && writeOwnersFile(folder / kKeyFileName, made.privateKeyPEM))

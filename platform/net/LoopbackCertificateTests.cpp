@@ -107,6 +107,13 @@ TEST(LoopbackCertificate, APairIsAcceptedOnlyWhenItsPartsBelongTogether)
     EXPECT_FALSE(LoopbackCertificate::fromPEM(pair.privateKeyPEM, pair.certificatePEM, kHour));
     EXPECT_FALSE(LoopbackCertificate::fromPEM("", "", kHour));
     EXPECT_FALSE(LoopbackCertificate::fromPEM(pair.certificatePEM, pair.privateKeyPEM, 25 * kHour));
+
+    // A pair asked for by a host name names it; one kept from before that names only the address is not used.
+    auto named = LoopbackCertificate::generate("sample.example.test");
+    EXPECT_TRUE(LoopbackCertificate::fromPEM(named.certificatePEM, named.privateKeyPEM, kHour, "sample.example.test"));
+    EXPECT_TRUE(LoopbackCertificate::fromPEM(named.certificatePEM, named.privateKeyPEM, kHour));
+    EXPECT_FALSE(LoopbackCertificate::fromPEM(named.certificatePEM, named.privateKeyPEM, kHour, "other.example.test"));
+    EXPECT_FALSE(LoopbackCertificate::fromPEM(pair.certificatePEM, pair.privateKeyPEM, kHour, "sample.example.test"));
 }
 
 } // namespace

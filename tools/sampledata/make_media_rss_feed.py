@@ -5,15 +5,15 @@
 
 The feed is RSS 2.0 whose items hold media:group elements with several media:content children,
 titles in CDATA, keyword lists, thumbnails with a time, credits and ratings. Addresses name the
-sample service's placeholder authority 127.0.0.1:8080; the service puts its own port in their
-place. The thumbnails are the video feeds' pictures.
+sample service by its reserved host name, sample.norvane.test, which the program maps to the
+service's loopback port. The thumbnails are the video feeds' pictures.
 """
 
 import os
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 FOLDER = os.path.join(ROOT, "resources", "sample-data", "video")
-SERVER = "http://127.0.0.1:8080"
+SERVER = "http://sample.norvane.test"
 
 # (clip id, title, keywords as written, credit, rating, bit rates)
 CLIPS = [

@@ -4,8 +4,8 @@ tropical pictures it names (resources/sample-data/images/stormdesk/), all drawn 
 
     python3 tools/sampledata/make_storm_desk.py
 
-The list's addresses name the sample service's placeholder authority 127.0.0.1:8080, which the
-program's embedded default rewrites to the running service.
+The list's addresses name the sample service by its reserved host name, sample.norvane.test, which
+the program's embedded default maps to the running service.
 """
 
 import os
@@ -15,7 +15,7 @@ from make_video_feeds import png
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PICTURES = os.path.join(ROOT, "resources", "sample-data", "images", "stormdesk")
-SERVER = "http://127.0.0.1:8080/images/stormdesk/"
+SERVER = "http://sample.norvane.test/images/stormdesk/"
 
 # (name, type, file, loop interval, frames)
 IMAGES = [

@@ -4,8 +4,8 @@ sample data service also serves) and one small thumbnail picture for every clip.
 
     python3 tools/sampledata/make_video_feeds.py
 
-Addresses name the sample service's placeholder authority 127.0.0.1:8080; the service puts its
-own port in their place when it serves a feed.
+Addresses name the sample service by its reserved host name, sample.norvane.test, which the
+program maps to the service's loopback port.
 """
 
 import math
@@ -16,7 +16,7 @@ import zlib
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RESOURCES = os.path.join(ROOT, "app", "resources")
 THUMBNAILS = os.path.join(ROOT, "resources", "sample-data", "video", "thumbnails")
-SERVER = "http://127.0.0.1:8080"
+SERVER = "http://sample.norvane.test"
 
 # (clip id, title as written in XML, dma, country, region)
 FEEDS = {

@@ -8,6 +8,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/values/JSON.h"
+#include "tools/sampleservice/SampleDataService.h"
 
 #include <algorithm>
 
@@ -43,18 +44,6 @@ bool isPlainName(std::string_view name)
     return !name.empty() && name.size() <= 64
         && std::all_of(name.begin(), name.end(),
             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
-}
-
-// The service's own address as the client reached it; documents only ever point back at loopback.
-std::string baseAddress(const platform::LoopbackServer::Request& request)
-{
-    auto host = request.headers.value("Host").value_or("");
-    std::string_view port;
-    if (host.starts_with("127.0.0.1:"))
-        port = std::string_view(host).substr(10);
-    bool isLoopback = host == "127.0.0.1"
-        || (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), ::isdigit));
-    return "http://" + (isLoopback ? host : std::string("127.0.0.1"));
 }
 
 std::string dayStamp(double when) { return platform::DateFormatter::fixedFormat("yyyyMMdd000000").stringFromDate(platform::Date(when)); }
@@ -139,9 +128,9 @@ std::string campaignDocument(double now, const std::string& base, std::string_vi
         campaigns = { campaign(base, "../x", now - kDay, now + kDay, "*", { image(base, "../../y", "rain", "000000", "235959") }) };
     else if (variant == "ftp-image") {
         auto ftp = image(base, "sample-ftp", "rain", "000000", "235959");
-        ftp.mutableDictionary()->set("imageUrlSm", "ftp://127.0.0.1/sample-ftp.jpg");
-        ftp.mutableDictionary()->set("imageUrlMe", "ftp://127.0.0.1/sample-ftp.jpg");
-        ftp.mutableDictionary()->set("imageUrlLg", "ftp://127.0.0.1/sample-ftp.jpg");
+        ftp.mutableDictionary()->set("imageUrlSm", "ftp://sample.norvane.test/sample-ftp.jpg");
+        ftp.mutableDictionary()->set("imageUrlMe", "ftp://sample.norvane.test/sample-ftp.jpg");
+        ftp.mutableDictionary()->set("imageUrlLg", "ftp://sample.norvane.test/sample-ftp.jpg");
         campaigns = { campaign(base, "sample-ftp", now - kDay, now + kDay, "*", { ftp }) };
     } else if (variant == "not-a-picture") {
         auto page = image(base, "sample-page", "rain", "000000", "235959");
@@ -178,12 +167,12 @@ std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request
     std::string_view rest(request.path);
     rest.remove_prefix(kPrefix.size());
     if (request.path == kDocumentPath)
-        return json(campaignDocument(now, baseAddress(request)));
+        return json(campaignDocument(now, SampleDataService::originFor(request)));
     if (rest.starts_with("variants/") && rest.ends_with(".json")) {
         auto name = rest.substr(9, rest.size() - 9 - 5);
         if (std::find(variantNames().begin(), variantNames().end(), name) == variantNames().end())
             return notFound();
-        return json(campaignDocument(now, baseAddress(request), name));
+        return json(campaignDocument(now, SampleDataService::originFor(request), name));
     }
     if (rest.starts_with("images/") && rest.ends_with(".jpg")) {
         auto name = rest.substr(7, rest.size() - 7 - 4);

@@ -5,6 +5,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -139,8 +140,9 @@ public:
         if (m_secureServer)
             return true;
         auto& folder = m_configuration.certificateFolder;
-        m_certificate = folder ? platform::LoopbackCertificate::keptInFolder(*folder, kCertificateShortestRemainingLife)
-                               : platform::LoopbackCertificate::generate();
+        m_certificate = folder
+            ? platform::LoopbackCertificate::keptInFolder(*folder, kCertificateShortestRemainingLife, kReservedHost)
+            : platform::LoopbackCertificate::generate(kReservedHost);
         m_secureServer = std::make_unique<platform::LoopbackServer>(*m_certificate);
         m_secureServer->setHandler([this](const Request& request) -> std::optional<platform::LoopbackServer::Answer> {
             return secureAnswer(request);
@@ -177,6 +179,38 @@ public:
     std::map<std::string, PathSwitches> m_switches;
     std::vector<Request> m_requests;
 };
+
+namespace {
+
+// The loopback authority a request was sent to ("127.0.0.1:<port>"), or nothing.
+std::optional<std::string> loopbackAuthorityOf(const SampleDataService::Request& request)
+{
+    constexpr std::string_view kLoopback = "127.0.0.1:";
+    auto host = request.headers.value("Host").value_or("");
+    auto port = std::string_view(host).substr(std::min(host.size(), kLoopback.size()));
+    if (!host.starts_with(kLoopback) || port.empty() || port.size() > 5
+        || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return host;
+}
+
+} // namespace
+
+std::string SampleDataService::originFor(const Request& request)
+{
+    return "http://" + loopbackAuthorityOf(request).value_or(kReservedHost);
+}
+
+std::string SampleDataService::withOriginFor(std::string text, const Request& request)
+{
+    auto authority = loopbackAuthorityOf(request);
+    if (!authority)
+        return text;
+    std::string_view reserved = kReservedHost;
+    for (size_t at = text.find(reserved); at != std::string::npos; at = text.find(reserved, at + authority->size()))
+        text.replace(at, reserved.size(), *authority);
+    return text;
+}
 
 std::vector<std::filesystem::path> SampleDataService::defaultConfigurationFolders()
 {

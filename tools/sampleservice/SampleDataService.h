@@ -20,6 +20,12 @@
 // A stand-in for the weather-data service, the push-alert server and the configuration download
 // server, on 127.0.0.1, so the application and the tests run with no network.
 //
+// It names itself in every address it writes by one reserved host name, `kReservedHost`, with the
+// default ports of http and https, so that what a client keeps of its documents stays true from run
+// to run while the service's loopback ports change. The client's transport sends that name to the
+// service's ports; a request sent to the loopback address itself (a test without that mapping) gets
+// addresses of that loopback address instead.
+//
 // It answers every weather-data address under "/kzdata/" from the sample documents, with every
 // date of them moved by the same whole hours so that the documents' reference time is now, except
 // that a place's forecast days, day parts and sun times are dated for its present local dates in
@@ -39,6 +45,15 @@
 class SampleDataService {
 public:
     using Request = platform::LoopbackServer::Request;
+
+    // A name under ".test", which no real server can hold; nothing resolves it unless the transport
+    // is told where it is.
+    static constexpr const char* kReservedHost = "sample.norvane.test";
+    // The origin that the answer to `request` names the service by: "http://sample.norvane.test",
+    // or "http://127.0.0.1:<port>" for a request sent to that address.
+    static std::string originFor(const Request&);
+    // `text` (a document written with the reserved name) naming the service by `originFor`'s host.
+    static std::string withOriginFor(std::string text, const Request&);
 
     static constexpr const char* kDefaultDataFolder = NRV_SAMPLE_DATA_DIR;
     // The first copies of the downloaded files: the application's resources, then the core library's bundle.
@@ -79,13 +94,14 @@ public:
     bool isRunning() const;
     // 0 while not running.
     int port() const;
-    // "127.0.0.1:<port>": the server as the weather-data client puts it into its addresses.
+    // "127.0.0.1:<port>": the loopback address a client without the reserved name's mapping reaches.
     std::string host() const;
     // "http://127.0.0.1:<port>".
     std::string baseURL() const;
     // The community-media service listens on a second port, over https with a certificate made or
-    // kept (see `Configuration::certificateFolder`): "https://127.0.0.1:<port>" ("" while not
-    // running). That listener starts on the first call of this or `writeCertificateFile`.
+    // kept (see `Configuration::certificateFolder`) that names 127.0.0.1 and the reserved name:
+    // "https://127.0.0.1:<port>" ("" while not running). That listener starts on the first call of
+    // this or `writeCertificateFile`.
     std::string secureBaseURL() const;
     // Writes the certificate of the https listener as a CA file for the client (a file that holds it
     // already is left as it is); false while not running or when it cannot be written.

@@ -684,7 +684,7 @@ TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)
     auto folder = env.sandbox() / "first-copies";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "NRVAppRemoteConfigServiceIOS.xml") << "<iphoneconfig/>";
-    std::ofstream(folder / "NRVBeaconService.xml") << "<beacons>http://127.0.0.1:8080/usage?</beacons>";
+    std::ofstream(folder / "NRVBeaconService.xml") << "<beacons>http://sample.norvane.test/usage?</beacons>";
     SampleDataService::Configuration configuration;
     configuration.configurationFolders = { folder };
     SampleDataService service(configuration);
@@ -701,12 +701,54 @@ TEST(SampleDataService, ServesTheFilesOfItsConfigurationFolders)
     ASSERT_TRUE(env.runUntil([&] { return results.size() == std::size(paths); }));
     EXPECT_EQ("<iphoneconfig/>", results[paths[0]].body);
     EXPECT_EQ("application/xml", results[paths[0]].response->mimeType());
-    // The placeholder server of a document is the service itself.
+    // Asked at its loopback address, the service names itself by that address.
     auto beacons = "<beacons>" + service.baseURL() + "/usage?</beacons>";
     EXPECT_EQ(beacons, results[paths[1]].body);
     EXPECT_EQ(beacons, results[paths[2]].body);
     EXPECT_EQ(404, results[paths[3]].response->statusCode) << "only the folders it was given";
     platform::Transport::setShared(nullptr);
+}
+
+// Reached by its reserved name, as the program reaches it, the service names itself by that name
+// in every document, with no port, over http and over https (whose certificate names it).
+TEST(SampleDataService, ReachedByItsReservedNameItsDocumentsNameThatNameWithNoPort)
+{
+    platform::TestEnvironment env;
+    SampleDataService service;
+    ASSERT_TRUE(service.start());
+    auto caFile = env.sandbox() / "sample-ca.pem";
+    ASSERT_TRUE(service.writeCertificateFile(caFile));
+    auto secure = platform::URL::create(service.secureBaseURL());
+    ASSERT_TRUE(secure && secure->port());
+    std::string name = SampleDataService::kReservedHost;
+    platform::Transport::setShared(platform::CurlTransport::create({ .caFile = caFile,
+        .connectTo = { { name, 80, "127.0.0.1", service.port() }, { name, 443, "127.0.0.1", *secure->port() } } }));
+
+    const char* paths[]
+        = { "/sponsoredbackgrounds/campaigns.json", "/video/NRVUSVideoService/feed.xml", "/video/mrss/feed.xml",
+              "/NRVBeaconService/configuration.xml", "/appconfig/NRVAppRemoteConfigServiceIOS/config.xml",
+              "/kzdata/photo/get.js?featured=true", "/ads/vmap/adaptive/m3u8/sample/sample-clip" };
+    auto client = platform::HTTPClient::create();
+    std::map<std::string, platform::HTTPResult> results;
+    for (auto* path : paths) {
+        client->send(platform::HTTPRequest(*platform::URL::create("http://" + name + path)),
+            [&results, path](const platform::HTTPResult& result) { results[path] = result; });
+    }
+    client->send(platform::HTTPRequest(*platform::URL::create("https://" + name + "/rest/no-such-path")),
+        [&results](const platform::HTTPResult& result) { results["https"] = result; });
+    ASSERT_TRUE(env.runUntil([&] { return results.size() == std::size(paths) + 1; }, 30));
+    platform::Transport::setShared(nullptr);
+    for (auto* path : paths) {
+        auto& result = results[path];
+        ASSERT_TRUE(result.isSuccessful()) << path;
+        EXPECT_NE(result.body.find("http://" + name + "/"), std::string::npos)
+            << path << ": " << result.body.substr(0, 300);
+        EXPECT_EQ(result.body.find("127.0.0.1:"), std::string::npos) << path;
+        EXPECT_EQ(result.body.find(name + ":"), std::string::npos) << path;
+    }
+    auto& secureResult = results["https"];
+    ASSERT_TRUE(secureResult.response) << (secureResult.error ? platform::formatDescription(*secureResult.error) : "");
+    EXPECT_EQ(secureResult.response->statusCode, 404);
 }
 
 TEST(SampleDataService, StartsOnlyOnceAndOnAFreePort)

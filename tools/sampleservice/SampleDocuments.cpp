@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDocuments.h"
 
 #include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleDataService.h"
 #include "tools/sampleservice/SampleDocumentsLocalDays.h"
 #include "tools/sampleservice/SampleDocumentsSeason.h"
 #include "tools/sampleservice/SampleImageRoutes.h"
@@ -299,9 +300,9 @@ std::optional<SampleDocuments::Answer> SampleDocuments::configurationFileAnswer(
             auto file = folder / name;
             if (!std::filesystem::is_regular_file(file))
                 continue;
-            // The documents name the servers they point at (beacons, sections) by the placeholder.
+            // The documents name the servers they point at (beacons, sections) by the reserved name.
             if (auto bytes = readFile(file))
-                return Answer { 200, SampleVideoRoutes::withRequestAuthority(*bytes, request),
+                return Answer { 200, SampleDataService::withOriginFor(*bytes, request),
                     platform::LoopbackServer::contentTypeForFileName(name), {}, 0, false };
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/base/SafeFileName.h"
 #include "platform/values/JSON.h"
+#include "tools/sampleservice/SampleDataService.h"
 #include "tools/sampleservice/SampleQuery.h"
 
 #include <algorithm>
@@ -76,8 +77,7 @@ platform::Value itemValue(const SampleItem& item, const std::string& origin)
 
 template <size_t N> Answer listAnswer(const SampleItem (&items)[N], const platform::LoopbackServer::Request& request)
 {
-    auto host = request.headers.value("Host").value_or("127.0.0.1");
-    std::string origin = "http://" + host;
+    std::string origin = SampleDataService::originFor(request);
     auto number = [&](std::string_view name, long fallback) {
         std::string text = SampleQuery::value(request.query, name);
         char* end = nullptr;
@@ -193,11 +193,11 @@ std::optional<Answer> SamplePhotoRoutes::communityAnswerFor(const platform::Loop
         if (between("&" + request.body + "&", "&t=", "&").empty())
             return Answer { 401, R"({"text":"No token"})", "application/json", {}, 0, false };
         return Answer { 200, R"({"media": [
-            {"id": 3001, "pathToMedia": "http://127.0.0.1/kickapps/media/3001.jpg", "type": "PHOTO",
+            {"id": 3001, "pathToMedia": "http://sample.norvane.test/kickapps/media/3001.jpg", "type": "PHOTO",
              "name": "Hail on the porch", "categories": "storms", "uploadedByName": "sam", "country": "US",
              "stateOrProvinceName": "GA", "city": "Atlanta", "description": "Big hail", "userId": 1001,
              "createdAt": "05 Jun 2026 14:30:00 GMT", "pathToPreview": "media/3001.jpg"},
-            {"id": 3002, "pathToMedia": "http://127.0.0.1/kickapps/media/3002.mov", "type": "VIDEO",
+            {"id": 3002, "pathToMedia": "http://sample.norvane.test/kickapps/media/3002.mov", "type": "VIDEO",
              "name": "Storm front", "categories": "storms", "uploadedByName": "sam", "userId": 1001,
              "createdAt": "06 Jun 2026 09:00:00 GMT", "pathToPreview": "media/3002.jpg"},
             {}

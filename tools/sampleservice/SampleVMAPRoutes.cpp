@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/net/SecretMasking.h"
+#include "tools/sampleservice/SampleDataService.h"
 
 #include <algorithm>
 #include <array>
@@ -22,18 +23,6 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     std::stringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
-}
-
-// The service's own address as the client reached it; documents only ever point back at loopback.
-std::string baseAddress(const platform::LoopbackServer::Request& request)
-{
-    auto host = request.headers.value("Host").value_or("");
-    std::string_view port;
-    if (host.starts_with("127.0.0.1:"))
-        port = std::string_view(host).substr(10);
-    bool isLoopback = host == "127.0.0.1"
-        || (!port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), ::isdigit));
-    return "http://" + (isLoopback ? host : std::string("127.0.0.1"));
 }
 
 void replaceAll(std::string& text, std::string_view mark, std::string_view value)
@@ -78,7 +67,7 @@ std::optional<Answer> answerFor(
         auto document = readFile(folder / documentForClip(clip));
         if (!document)
             return notFound();
-        replaceAll(*document, "{{BASE}}", baseAddress(request));
+        replaceAll(*document, "{{BASE}}", SampleDataService::originFor(request));
         replaceAll(*document, "{{CLIP}}", clip);
         return Answer { 200, std::move(*document), "application/xml", {}, 0, false };
     }

@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleVideoRoutes.h"
 
 #include "platform/base/SafeFileName.h"
+#include "tools/sampleservice/SampleDataService.h"
 
 #include <fstream>
 #include <map>
@@ -15,7 +16,6 @@ using Answer = platform::LoopbackServer::Answer;
 constexpr std::string_view kVideoPrefix = "/video/";
 constexpr std::string_view kFeedSuffix = "/feed.xml";
 constexpr std::string_view kThumbnailsPrefix = "/video/thumbnails/";
-constexpr std::string_view kPlaceholderAuthority = "127.0.0.1:8080";
 // Documents of the data folder served as they are (with the authority filled in).
 constexpr std::pair<std::string_view, std::string_view> kVideoDocuments[] = {
     { "/video/mrss/feed.xml", "video/mrss/feed.xml" },
@@ -59,29 +59,7 @@ std::optional<std::string> feedDocumentName(std::string_view service)
     return std::string(found->second) + ".xml";
 }
 
-std::string withAuthority(std::string text, const std::string& authority)
-{
-    for (size_t at = text.find(kPlaceholderAuthority); at != std::string::npos;
-         at = text.find(kPlaceholderAuthority, at + authority.size()))
-        text.replace(at, kPlaceholderAuthority.size(), authority);
-    return text;
-}
-
-// The authority the request was sent to, when it is a loopback one; else the placeholder stays.
-std::string requestAuthority(const platform::LoopbackServer::Request& request)
-{
-    auto host = request.headers.value("Host").value_or("");
-    if (!host.starts_with("127.0.0.1:") || host.find_first_not_of("0123456789.:") != std::string::npos)
-        return std::string(kPlaceholderAuthority);
-    return host;
-}
-
 } // namespace
-
-std::string SampleVideoRoutes::withRequestAuthority(std::string text, const platform::LoopbackServer::Request& request)
-{
-    return withAuthority(std::move(text), requestAuthority(request));
-}
 
 namespace SampleVideoRoutes {
 
@@ -107,7 +85,7 @@ std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request
         auto bytes = readFile(dataFolder / file);
         if (!bytes)
             return notFound();
-        return Answer { 200, withAuthority(*bytes, requestAuthority(request)), "application/xml", {}, 0, false };
+        return Answer { 200, SampleDataService::withOriginFor(*bytes, request), "application/xml", {}, 0, false };
     }
     if (!path.starts_with(kVideoPrefix) || !path.ends_with(kFeedSuffix))
         return std::nullopt;
@@ -117,7 +95,7 @@ std::optional<Answer> answerFor(const platform::LoopbackServer::Request& request
         return notFound();
     for (auto& folder : configurationFolders) {
         if (auto bytes = readFile(folder / *document))
-            return Answer { 200, withAuthority(*bytes, requestAuthority(request)), "application/xml", {}, 0, false };
+            return Answer { 200, SampleDataService::withOriginFor(*bytes, request), "application/xml", {}, 0, false };
     }
     return notFound();
 }

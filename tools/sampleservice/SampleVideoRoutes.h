@@ -16,13 +16,10 @@
 //   /video/mrss/feed.xml          a Media RSS feed (video/mrss/feed.xml of the data folder)
 //   /video/videourl.xml           a small "videourl" document (video/videourl.xml)
 //
-// The feeds name the placeholder authority 127.0.0.1:8080; it is answered with the authority the
-// request was sent to, so thumbnail addresses reach this service. Nothing for any other path; 404
-// for an unknown service or picture.
+// The feeds name the service by its reserved host name (see `SampleDataService::withOriginFor`), so
+// thumbnail addresses reach this service. Nothing for any other path; 404 for an unknown service or
+// picture.
 namespace SampleVideoRoutes {
-
-// The text with the placeholder authority made the loopback one the request was sent to.
-std::string withRequestAuthority(std::string text, const platform::LoopbackServer::Request&);
 
 std::optional<platform::LoopbackServer::Answer> answerFor(const platform::LoopbackServer::Request&,
     const std::filesystem::path& dataFolder, const std::vector<std::filesystem::path>& configurationFolders);

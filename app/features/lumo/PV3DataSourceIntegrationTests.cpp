@@ -34,7 +34,7 @@ TEST(PV3DataSourceIntegration, ListsTravelFromTheServiceIntoTheStore)
         lists[0][2]->imageForAssetSizeError("thumb100X75")->filePath());
     auto url = lists[0][0]->urlForAssetSizeError("thumb730X550");
     ASSERT_TRUE(url);
-    EXPECT_EQ(url->absoluteString(), "http://" + service.host() + "/kzdata/photo/pictures/thumb730X550.jpg?item=1001");
+    EXPECT_EQ(url->absoluteString(), sampleServiceOrigin() + "/kzdata/photo/pictures/thumb730X550.jpg?item=1001");
     // The service serves our own picture of that size.
     auto picture = platform::HTTPRequestOperation::create(platform::HTTPRequest(*url));
     bool isPictureDone = false;

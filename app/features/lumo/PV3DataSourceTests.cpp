@@ -81,7 +81,7 @@ TEST_F(PV3Feed, AsksForEachListingAtItsAddress)
 {
     auto place = std::make_shared<NRVLocation>();
     place->setPostalCode(std::string("30301"));
-    std::string base = "http://127.0.0.1:8080/kzdata/photo/";
+    std::string base = "http://sample.norvane.test/kzdata/photo/";
     struct Case {
         std::function<void()> call;
         std::string url;

@@ -287,9 +287,9 @@ TEST(SevereAlertViewController, OpensTheStormReadinessPageForThePlace)
         std::optional<std::string> postalCode;
         std::string address;
     };
-    for (auto& c : { Case { "30303", "http://127.0.0.1:8080/safety/kzready-storm?locid=30303" },
-             Case { "30301&x=y", "http://127.0.0.1:8080/safety/kzready-storm?locid=30301%26x%3Dy" },
-             Case { std::nullopt, "http://127.0.0.1:8080/safety/kzready-storm" } }) {
+    for (auto& c : { Case { "30303", "http://sample.norvane.test/safety/kzready-storm?locid=30303" },
+             Case { "30301&x=y", "http://sample.norvane.test/safety/kzready-storm?locid=30301%26x%3Dy" },
+             Case { std::nullopt, "http://sample.norvane.test/safety/kzready-storm" } }) {
         SevereFixture f(place({ alert("Tornado Warning", 1) }, c.postalCode));
         f.beacons.clear();
         f.root->calls.clear();
@@ -310,7 +310,8 @@ TEST(SevereAlertViewController, OpensTheStormReadinessPageForThePlace)
         EXPECT_FALSE(f.popup->hasPopupViewOnSceen());
     }
     // Without a place the bare page.
-    EXPECT_EQ(SevereAlertViewController::stormReadinessAddress(nullptr), "http://127.0.0.1:8080/safety/kzready-storm");
+    EXPECT_EQ(
+        SevereAlertViewController::stormReadinessAddress(nullptr), "http://sample.norvane.test/safety/kzready-storm");
 }
 
 TEST(SevereAlertViewController, SendsScrollBeaconsOfTheListAndOfTheText)

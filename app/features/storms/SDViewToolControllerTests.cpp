@@ -325,11 +325,11 @@ TEST(SDViewToolController, OpensThePopupsAndLinksAndSendsItsBeacons)
         const char* address;
     };
     for (auto& link : { Link { &SDViewToolController::femaButtonPressed, "inseason:tropical:fema-pressed",
-                            "http://127.0.0.1:8080/emergency-management/mobile/" },
+                            "http://sample.norvane.test/emergency-management/mobile/" },
              Link { &SDViewToolController::weatherReadyButtonPressed, "inseason:tropical:weather-ready-pressed",
-                 "http://127.0.0.1:8080/safety/kzready-storm" },
+                 "http://sample.norvane.test/safety/kzready-storm" },
              Link { &SDViewToolController::redCrossButtonPressed, "inseason:tropical:red-cross-pressed",
-                 "http://127.0.0.1:8080/relief/" } }) {
+                 "http://sample.norvane.test/relief/" } }) {
         f.beacons.clear();
         f.root->calls.clear();
         ((*f.page).*link.press)();
@@ -391,8 +391,7 @@ TEST(SDViewToolController, OpensNoLinkThatIsNotAWebAddress)
     overrides.set(SDViewToolController::kReliefOrganizationKey, "javascript:alert(1)");
     auto bundle = f.env.sandbox() / "Norvane.app";
     ASSERT_FALSE(NRVStartupBundle::makeBundle(
-        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR),
-        std::string(NRVStartupBundle::kSampleServerAuthority), overrides));
+        bundle, NRVStartupBundle::Sources::inSourceTree(NRV_SOURCE_DIR), overrides, "http://sample.norvane.test"));
     NRVMainBundle::setFolder(bundle);
     f.beacons.clear();
     f.page->femaButtonPressed();

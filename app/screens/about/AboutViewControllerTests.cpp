@@ -252,7 +252,7 @@ TEST(AboutViewController, OpensItsLinksInAPresentedBrowserThatItClosesItself)
     f.env.fastForwardBy(1);
     auto browser = std::dynamic_pointer_cast<ORMMAWebBrowserViewController>(f.about->presentedViewController());
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->webView->requestedURLs(), Strings { "http://127.0.0.1:8080/about/music.html" });
+    EXPECT_EQ(browser->webView->requestedURLs(), Strings { "http://sample.norvane.test/about/music.html" });
     browser->closeButtonPressed();
     f.env.fastForwardBy(1);
     EXPECT_FALSE(f.about->presentedViewController());
@@ -261,7 +261,7 @@ TEST(AboutViewController, OpensItsLinksInAPresentedBrowserThatItClosesItself)
     f.env.fastForwardBy(1);
     browser = std::dynamic_pointer_cast<ORMMAWebBrowserViewController>(f.about->presentedViewController());
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->webView->requestedURLs(), Strings { "http://127.0.0.1:8080/about/bonus.html" });
+    EXPECT_EQ(browser->webView->requestedURLs(), Strings { "http://sample.norvane.test/about/bonus.html" });
 }
 
 TEST(AboutViewController, OpensNoLinkThatIsNotAWebAddress)

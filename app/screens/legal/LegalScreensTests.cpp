@@ -92,7 +92,7 @@ TEST(NRVLegalPages, ChoosesTheLanguageOfThePagesFromTheLocale)
     }
     useLocale("fr_CA");
     EXPECT_EQ(NRVLegalPages::addressForPathFormat(NRVLegalPages::kPrivacyPathFormat),
-        "http://127.0.0.1:8080/legal/fr/Privacy.html");
+        "http://sample.norvane.test/legal/fr/Privacy.html");
 }
 
 TEST(TermsAndConditionsViewController, ListsThreePagesInTheDeviceLanguageAndOpensThemUnderTheBar)
@@ -100,9 +100,9 @@ TEST(TermsAndConditionsViewController, ListsThreePagesInTheDeviceLanguageAndOpen
     LegalFixture f("fr_FR");
     auto card = f.card();
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->eulaURL(), "http://127.0.0.1:8080/legal/fr/EULA-iOS.html");
-    EXPECT_EQ(card->termsURL(), "http://127.0.0.1:8080/legal/fr/Terms.html");
-    EXPECT_EQ(card->privacyURL(), "http://127.0.0.1:8080/legal/fr/Privacy.html");
+    EXPECT_EQ(card->eulaURL(), "http://sample.norvane.test/legal/fr/EULA-iOS.html");
+    EXPECT_EQ(card->termsURL(), "http://sample.norvane.test/legal/fr/Terms.html");
+    EXPECT_EQ(card->privacyURL(), "http://sample.norvane.test/legal/fr/Privacy.html");
     EXPECT_EQ(card->title(), "Legal");
     EXPECT_EQ(card->pageName(), "Terms Page");
     EXPECT_EQ(card->termsAndConditionsView->frame(), platform::Rect(0, 0, 278, 278));
@@ -179,9 +179,9 @@ TEST(WebViewController, LoadsItsPageWhenItsViewLoadsAndFollowsItsSuperviewsSize)
     screen->view();
     EXPECT_TRUE(screen->webView->requestedURLs().empty());
     screen = std::make_shared<WebViewController>(std::string("TermsWebView-iPhone"), NRVMainBundle::folder());
-    screen->setPageURL("http://127.0.0.1:8080/about/bonus.html");
+    screen->setPageURL("http://sample.norvane.test/about/bonus.html");
     screen->view();
-    EXPECT_EQ(screen->webView->requestedURLs(), Strings { "http://127.0.0.1:8080/about/bonus.html" });
+    EXPECT_EQ(screen->webView->requestedURLs(), Strings { "http://sample.norvane.test/about/bonus.html" });
     EXPECT_EQ(screen->view()->autoresizingMask(),
         uint32_t(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight));
 }

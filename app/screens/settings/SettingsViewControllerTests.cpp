@@ -348,7 +348,7 @@ TEST_F(SettingsScreenTest, InformationRowsOpenTheirPages)
     ASSERT_TRUE(tapRow(5, 3));
     auto forum = platform::FeedbackForum::lastPresentation();
     ASSERT_TRUE(forum);
-    EXPECT_EQ(forum->site, "http://127.0.0.1:8080/feedback/forums/131827-mobile-apps/category/33687-iphone");
+    EXPECT_EQ(forum->site, "http://sample.norvane.test/feedback/forums/131827-mobile-apps/category/33687-iphone");
     EXPECT_EQ(forum->key, "SampleForumKey00000000");
     EXPECT_TRUE(forum->hadSecret);
     EXPECT_EQ(beacons.names().back(), "settings:feedback-pressed");
