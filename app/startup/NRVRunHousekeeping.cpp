@@ -44,16 +44,6 @@ bool isApplicationTemporaryName(const std::string& name) { return platform::File
 
 namespace {
 
-// The folders of documents kept from run to run: the application's and the core library's
-// downloaded documents (configurations, feeds, the campaign document), the core library's stores
-// and what the person saved. Documents kept by earlier runs name their servers.
-std::vector<std::filesystem::path> foldersOfKeptDocuments()
-{
-    auto library = platform::Sandbox::library();
-    return { library / NRVGenericRemoteService::kPrivateDocumentsFolderName,
-        library / NSFileManagerKZ::kPrivateDocumentsFolderName, platform::Sandbox::documents() };
-}
-
 std::vector<std::filesystem::path> applicationTemporaryFiles()
 {
     auto folder = platform::Sandbox::temporary();
