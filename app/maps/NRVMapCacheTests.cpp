@@ -188,11 +188,12 @@ TEST_F(NRVMapCacheTest, ListenersAreToldWithTheCacheFree)
     auto cache = NRVMapCache::sharedInstance();
     auto first = std::make_shared<ProbingListener>();
     cache->startListeningForMapConfigWithDelegate(first);
+    // Told of both answers (the first validation's and its own) on the main queue.
     answerSeriesLists(kSeriesList);
     // Fresh now: the next one is told at once, on this thread.
     auto second = std::make_shared<ProbingListener>();
     cache->startListeningForMapConfigWithDelegate(second);
-    EXPECT_EQ(first->cacheWasFree, std::vector<bool> { true });
+    EXPECT_EQ(first->cacheWasFree, (std::vector<bool> { true, true }));
     EXPECT_EQ(second->cacheWasFree, std::vector<bool> { true });
 }
 
