@@ -325,8 +325,7 @@ void ApplicationCache::getLocationForZipCallbackObjectCallbackSelector(
 {
     platform::NotificationCenter::defaultCenter()->postNotificationName(kRequestLocationWithZipNotification);
     if (auto datasource = this->datasource())
-        datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch(
-            zip, std::move(callback), false);
+        datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch(zip, std::move(callback), false);
 }
 
 // What the subclasses provide.

@@ -406,8 +406,8 @@ void FileSystemApplicationCache::cachedPOITypeForQuadKeyCallbackObjCallbackSelec
         m_waitingPOIAnswers.push_back({ type, quadKey, std::move(callback) });
     if (auto client = datasource()) {
         this->lock().defer([client, type, quadKey] {
-            client->requestPointsOfInterestForTypeQuadKeyUserInfo(type, quadKey,
-                platform::Value::makeDictionary({ { kPOIQuadKeyKey, quadKey }, { kPOITypeKey, type } }));
+            client->requestPointsOfInterestForTypeQuadKeyUserInfo(
+                type, quadKey, platform::Value::makeDictionary({ { kPOIQuadKeyKey, quadKey }, { kPOITypeKey, type } }));
         });
     }
 }

@@ -159,7 +159,8 @@ void NRVLocationManager::setCurrentLocation(const std::shared_ptr<NRVLocationIde
     archivePopRankData();
 
     m_lock.defer([change] {
-        platform::NotificationCenter::defaultCenter()->postNotificationName(kCurrentLocationUpdatedNotification, change);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            kCurrentLocationUpdatedNotification, change);
     });
 }
 
@@ -448,10 +449,12 @@ void NRVLocationManager::announceFavorites() const
 
 void NRVLocationManager::announceFavoriteChange(const std::shared_ptr<NRVLocationIdentity>& place, const char* status)
 {
-    auto userInfo = platform::Value::makeDictionary(
-        { { kFavoriteNotificationLocationIdKey, place->identifierAsString() }, { kFavoriteNotificationLocationStatusKey, status } });
+    auto userInfo
+        = platform::Value::makeDictionary({ { kFavoriteNotificationLocationIdKey, place->identifierAsString() },
+            { kFavoriteNotificationLocationStatusKey, status } });
     m_lock.defer([self = sharedAs<NRVLocationManager>(), userInfo] {
-        platform::NotificationCenter::defaultCenter()->postNotificationName(kLocationFavoriteUpdatedNotification, self, userInfo);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            kLocationFavoriteUpdatedNotification, self, userInfo);
     });
 }
 

@@ -162,8 +162,9 @@ TEST(NRVLocationManager, OthersAreToldWithTheManagerFree)
     manager->removeFavoriteLocationsObserver(&told);
     manager->removeListsObserver(&told);
 
-    EXPECT_EQ(told, (std::vector<std::string> { "current", "favorites", NRVLocationManager::kFavoriteLocationsKey,
-                        "favorite", "homeLocations", "homeLocations", "homeLocations" }));
+    EXPECT_EQ(told,
+        (std::vector<std::string> { "current", "favorites", NRVLocationManager::kFavoriteLocationsKey, "favorite",
+            "homeLocations", "homeLocations", "homeLocations" }));
     EXPECT_EQ(managerWasFree, std::vector<bool>(told.size(), true));
 }
 

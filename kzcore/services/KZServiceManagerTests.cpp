@@ -339,8 +339,8 @@ TEST_F(KZServiceManagerTest, RegistrationHooksOnTwoThreadsThatAskForEachOthersSe
     other.join();
     EXPECT_EQ(crossingHooks, 2);
     EXPECT_EQ(SouthService::sharedInstance(), south);
-    for (std::shared_ptr<RecordingService> service : { std::shared_ptr<RecordingService>(north),
-             std::shared_ptr<RecordingService>(south) }) {
+    for (std::shared_ptr<RecordingService> service :
+        { std::shared_ptr<RecordingService>(north), std::shared_ptr<RecordingService>(south) }) {
         EXPECT_EQ(service->calls, (Calls { "didRegister", "willStart", "didStart" })) << service->name();
         EXPECT_EQ(service->state(), KZServiceStateStarted) << service->name();
     }

@@ -63,7 +63,8 @@ template <typename T, typename Tag = T> std::shared_ptr<T> singleton(const std::
 // wait for it. For singletons whose making has effects that must not happen twice. `make` may reach
 // other singletons but never this one, and the caller holds no lock: a thread waiting here for the
 // instance must not hold what `make` needs. A test reset starts a new generation, made afresh.
-template <typename T, typename Tag = T> std::shared_ptr<T> singletonMadeOnce(const std::function<std::shared_ptr<T>()>& make)
+template <typename T, typename Tag = T>
+std::shared_ptr<T> singletonMadeOnce(const std::function<std::shared_ptr<T>()>& make)
 {
     struct Generation {
         std::once_flag once;
