@@ -20,7 +20,7 @@ else
 WERROR := OFF
 endif
 
-.PHONY: setup run test test-tsan build build-test fuzz clean
+.PHONY: setup run run-tsan test test-tsan build build-test fuzz clean
 
 setup:
 	@tools/setup
@@ -46,6 +46,18 @@ test-tsan: setup
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
 	@cd $(TSAN_DIR) && GTEST_SHUFFLE=1 ctest --output-on-failure -j $(JOBS) --timeout 600 \
 		--repeat until-fail:$(TSAN_REPEAT) -R '^($(subst $(space),|,$(TSAN_SUITES))):'
+
+# The whole program under ThreadSanitizer, run once on a fresh home: any report (a data race or a
+# lock-order inversion) fails it. The run's screenshots and logs stay in $(TSAN_DIR)/run. The build
+# draws its artwork with an instrumented tool, which reads the same suppressions.
+run-tsan: setup
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNRV_SANITIZE=thread -DNRV_WERROR=$(WERROR) \
+		-DNRV_BENCHMARKS=OFF >/dev/null
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan-suppressions.txt" cmake --build $(TSAN_DIR) -j $(JOBS) --target norvane
+	@rm -rf $(TSAN_DIR)/run && home=$$(mktemp -d) && \
+		TSAN_OPTIONS="halt_on_error=0 exitcode=66 detect_deadlocks=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" \
+		$(TSAN_DIR)/app/norvane --home "$$home" --output $(TSAN_DIR)/run; status=$$?; rm -rf "$$home"; \
+		if [ $$status -ne 0 ]; then echo "run-tsan: the run ended with $$status (66: ThreadSanitizer reported)"; exit 1; fi
 
 fuzz:
 	@tools/setup --fuzz

@@ -42,13 +42,13 @@ void ApplicationCache::startObserving()
 
 std::shared_ptr<NRVDatasource> ApplicationCache::datasource() const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return m_datasource;
 }
 
 void ApplicationCache::setDatasource(std::shared_ptr<NRVDatasource> datasource)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     m_datasource = std::move(datasource);
 }
 
@@ -58,7 +58,7 @@ template <typename L>
 void ApplicationCache::startListeningForObjectIdDelegateUsingMapping(
     const std::string& key, const L& listener, Mapping<L>& mapping)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     auto& list = mapping[key];
     if (!contains(list, listener))
         list.push_back(listener);
@@ -68,7 +68,7 @@ template <typename L>
 void ApplicationCache::stopListeningForObjectIdDelegateUsingMapping(
     const std::string& key, const L& listener, Mapping<L>& mapping)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     auto list = mapping.find(key);
     if (list != mapping.end())
         std::erase(list->second, listener);
@@ -77,7 +77,7 @@ void ApplicationCache::stopListeningForObjectIdDelegateUsingMapping(
 template <typename L>
 void ApplicationCache::stopListeningForDelegateUsingMapping(const L& listener, Mapping<L>& mapping)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     for (auto& [key, list] : mapping)
         std::erase(list, listener);
 }
@@ -103,14 +103,14 @@ bool ApplicationCache::isFiled(const std::string& identifierAsString, const List
 std::vector<ApplicationCache::Listener> ApplicationCache::listenersForLocationId(
     const std::string& identifierAsString) const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     auto list = m_listenerMappings.find(identifierAsString);
     return list != m_listenerMappings.end() ? list->second : std::vector<Listener> {};
 }
 
 std::vector<ApplicationCache::Listener> ApplicationCache::currentLocationListeners() const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return m_currentLocationListeners;
 }
 
@@ -121,13 +121,14 @@ void ApplicationCache::startListeningForLocationIdDelegate(
 {
     if (!place || !listener)
         return;
-    std::lock_guard lock(m_lock);
-    startListeningForObjectIdDelegateUsingMapping(place->identifierAsString(), listener, m_listenerMappings);
+    auto identifier = place->identifierAsString();
+    platform::DeferringMutex::Section section(m_lock);
+    startListeningForObjectIdDelegateUsingMapping(identifier, listener, m_listenerMappings);
     if (auto record = cachedLocation(place)) {
         record->setNickname(place->nickname());
-        listener->locationDataChanged(record);
-    } else if (m_datasource) {
-        m_datasource->requestLocation(place);
+        deliverLocation(identifier, listener, record);
+    } else if (auto datasource = m_datasource) {
+        m_lock.defer([datasource, place] { datasource->requestLocation(place); });
     }
 }
 
@@ -140,7 +141,6 @@ void ApplicationCache::stopListeningForLocationIdDelegate(
 
 void ApplicationCache::stopListeningForDelegate(const Listener& listener)
 {
-    std::lock_guard lock(m_lock);
     stopListeningForDelegateUsingMapping(listener, m_listenerMappings);
     stopListeningForCurrentLocationWithDelegate(listener);
 }
@@ -148,7 +148,7 @@ void ApplicationCache::stopListeningForDelegate(const Listener& listener)
 void ApplicationCache::startListeningForLocationsWithDelegate(
     const std::vector<std::shared_ptr<platform::Object>>& places, const Listener& listener)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     for (auto& element : places) {
         if (auto place = std::dynamic_pointer_cast<NRVLocationIdentity>(element))
             startListeningForLocationIdDelegate(place, listener);
@@ -158,7 +158,7 @@ void ApplicationCache::startListeningForLocationsWithDelegate(
 void ApplicationCache::stopListeningForLocationsWithDelegate(
     const std::vector<std::shared_ptr<platform::Object>>& places, const Listener& listener)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     for (auto& element : places) {
         if (auto place = std::dynamic_pointer_cast<NRVLocationIdentity>(element))
             stopListeningForLocationIdDelegate(place, listener);
@@ -172,7 +172,7 @@ void ApplicationCache::startListeningForCurrentLocationWithDelegate(const Listen
     if (!listener)
         return;
     {
-        std::lock_guard lock(m_lock);
+        platform::DeferringMutex::Section section(m_lock);
         if (!contains(m_pendingCurrentLocationListeners, listener))
             m_pendingCurrentLocationListeners.push_back(listener);
     }
@@ -181,7 +181,9 @@ void ApplicationCache::startListeningForCurrentLocationWithDelegate(const Listen
         auto self = weakThis.lock();
         if (!self)
             return;
-        std::lock_guard lock(self->m_lock);
+        // Asked before the lock is taken: the place manager is not called with it held.
+        auto current = NRVLocationManager::sharedInstance()->currentLocation();
+        platform::DeferringMutex::Section section(self->m_lock);
         // A stop since this call was queued, or a second queued registration, leaves nothing to do.
         if (!contains(self->m_pendingCurrentLocationListeners, listener))
             return;
@@ -189,16 +191,17 @@ void ApplicationCache::startListeningForCurrentLocationWithDelegate(const Listen
         if (contains(self->m_currentLocationListeners, listener))
             return;
         self->m_currentLocationListeners.push_back(listener);
-        self->startListeningForLocationIdDelegate(NRVLocationManager::sharedInstance()->currentLocation(), listener);
+        self->startListeningForLocationIdDelegate(current, listener);
     });
 }
 
 void ApplicationCache::stopListeningForCurrentLocationWithDelegate(const Listener& listener)
 {
-    std::lock_guard lock(m_lock);
+    auto current = NRVLocationManager::sharedInstance()->currentLocation();
+    platform::DeferringMutex::Section section(m_lock);
     std::erase(m_pendingCurrentLocationListeners, listener);
     std::erase(m_currentLocationListeners, listener);
-    stopListeningForLocationIdDelegate(NRVLocationManager::sharedInstance()->currentLocation(), listener);
+    stopListeningForLocationIdDelegate(current, listener);
 }
 
 void ApplicationCache::currentLocationUpdated(const platform::Notification& notification)
@@ -206,7 +209,7 @@ void ApplicationCache::currentLocationUpdated(const platform::Notification& noti
     auto change = std::dynamic_pointer_cast<NRVCurrentLocationChange>(notification.object);
     if (!change)
         return;
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     auto listeners = m_currentLocationListeners;
     for (auto& listener : listeners) {
         // A listener that left while an earlier one was being moved stays gone.
@@ -223,13 +226,30 @@ void ApplicationCache::notifyDelegatesForLocation(const std::shared_ptr<NRVLocat
 {
     if (!record)
         return;
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     auto identifier = record->identifierAsString();
-    for (auto& listener : listenersForLocationId(identifier)) {
-        // Earlier listeners may stop later ones; a stopped listener hears nothing more.
-        if (isFiled(identifier, listener))
+    for (auto& listener : listenersForLocationId(identifier))
+        deliverLocation(identifier, listener, record);
+}
+
+void ApplicationCache::deliverLocation(
+    const std::string& identifier, const Listener& listener, const std::shared_ptr<NRVLocation>& record)
+{
+    // Told once the lock is let go. Earlier listeners may stop later ones: a listener that stopped
+    // by then hears nothing more.
+    std::weak_ptr<ApplicationCache> weakThis = weakAs<ApplicationCache>();
+    m_lock.defer([weakThis, identifier, listener, record] {
+        auto self = weakThis.lock();
+        if (!self)
+            return;
+        bool isListening = false;
+        {
+            platform::DeferringMutex::Section section(self->m_lock);
+            isListening = self->isFiled(identifier, listener);
+        }
+        if (isListening)
             listener->locationDataChanged(record);
-    }
+    });
 }
 
 void ApplicationCache::notifyDelegatesForConfiguration(const std::shared_ptr<NRVMobileAppConfig>& configuration)
@@ -241,11 +261,14 @@ void ApplicationCache::notifyDelegatesForConfiguration(const std::shared_ptr<NRV
         auto self = weakThis.lock();
         if (!self)
             return;
-        std::lock_guard lock(self->m_lock);
-        auto list = self->m_configurationMappings.find(*configuration->applicationId());
-        if (list == self->m_configurationMappings.end())
-            return;
-        auto listeners = list->second;
+        std::vector<ConfigurationListener> listeners;
+        {
+            platform::DeferringMutex::Section section(self->m_lock);
+            auto list = self->m_configurationMappings.find(*configuration->applicationId());
+            if (list == self->m_configurationMappings.end())
+                return;
+            listeners = list->second;
+        }
         for (auto& listener : listeners)
             listener->configurationChanged(configuration);
     });
@@ -255,7 +278,7 @@ void ApplicationCache::notifyDelegatesForConfiguration(const std::shared_ptr<NRV
 
 void ApplicationCache::forceUpdateForLocationIdentity(const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     removeLocationHavingId(place);
     auto listeners = m_currentLocationListeners;
     for (auto& listener : listeners)
@@ -265,7 +288,7 @@ void ApplicationCache::forceUpdateForLocationIdentity(const std::shared_ptr<NRVL
 void ApplicationCache::forceUpdateForLocationIdentityDelegate(
     const std::shared_ptr<NRVLocationIdentity>& place, const Listener& listener)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     removeLocationHavingId(place);
     startListeningForLocationIdDelegate(place, listener);
 }
@@ -275,20 +298,18 @@ void ApplicationCache::forceUpdateForLocationIdentityDelegate(
 void ApplicationCache::getTypeAheadWithSearchStringForNumberOfResultsCallbackObjectCallbackSelector(
     const std::string& searchText, unsigned numberOfResults, NRVDatasource::PlaceListCallback callback)
 {
-    std::lock_guard lock(m_lock);
     platform::NotificationCenter::defaultCenter()->postNotificationName(kRequestLocationWithTypeAheadNotification);
-    if (m_datasource)
-        m_datasource->requestTypeAheadWithSearchStringForNumberOfResultsCallBackObjectCallBackSelector(
+    if (auto datasource = this->datasource())
+        datasource->requestTypeAheadWithSearchStringForNumberOfResultsCallBackObjectCallBackSelector(
             searchText, numberOfResults, std::move(callback));
 }
 
 void ApplicationCache::getLocationForCoordinatesCallbackObjectCallbackSelector(
     double latitude, double longitude, NRVDatasource::PlaceCallback callback)
 {
-    std::lock_guard lock(m_lock);
     platform::NotificationCenter::defaultCenter()->postNotificationName(kRequestLocationWithCoordinateNotification);
-    if (m_datasource)
-        m_datasource->requestLocationForCoordinatesCallbackObjectCallbackSelector(
+    if (auto datasource = this->datasource())
+        datasource->requestLocationForCoordinatesCallbackObjectCallbackSelector(
             latitude, longitude, std::move(callback));
 }
 
@@ -302,11 +323,9 @@ void ApplicationCache::getLocationForCoordinatesCallback(
 void ApplicationCache::getLocationForZipCallbackObjectCallbackSelector(
     const std::string& zip, NRVDatasource::PlaceCallback callback)
 {
-    std::lock_guard lock(m_lock);
     platform::NotificationCenter::defaultCenter()->postNotificationName(kRequestLocationWithZipNotification);
-    if (m_datasource)
-        m_datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch(
-            zip, std::move(callback), false);
+    if (auto datasource = this->datasource())
+        datasource->requestLocationForZipCallbackObjectCallbackSelectorAlternateSearch(zip, std::move(callback), false);
 }
 
 // What the subclasses provide.

@@ -3,6 +3,7 @@
 #include "app/data/ApplicationCacheLocationChangedDelegate.h"
 #include "app/data/NRVLocationDataCacheInterface.h"
 #include "app/datasource/NRVDatasource.h"
+#include "platform/base/DeferringMutex.h"
 #include "platform/base/KeyedHash.h"
 #include "platform/base/Object.h"
 #include "platform/values/Value.h"
@@ -32,10 +33,11 @@ class NRVPointOfInterest;
 // again whenever a newer one is stored. What the store lacks is asked of the client. Storage and
 // refresh belong to the subclasses.
 //
-// One re-entrant lock guards the lists (and a subclass's files); listeners are called with it
-// held, on the caller's thread, and may call back into the cache. Every user runs on the main
-// thread. Lists hold their listeners until they stop listening; a listener that has stopped is
-// never called again, even by a delivery already under way.
+// One re-entrant lock guards the lists (and a subclass's files). Nothing outside the cache (a
+// listener, the client, the place manager) is called with it held: listeners hear on the caller's
+// thread once the lock is let go, before the call that told them returns, and may call back into
+// the cache. Every user runs on the main thread. Lists hold their listeners until they stop
+// listening; a listener that has stopped is never called again, even by a delivery already under way.
 class ApplicationCache : public platform::Object, public NRVLocationDataCacheInterface {
     PLATFORM_OBJECT(ApplicationCache, platform::Object)
 public:
@@ -152,14 +154,17 @@ public:
 protected:
     // Observes the current-place change; needs the cache to be owned already.
     void startObserving();
-    std::recursive_mutex& lock() const { return m_lock; }
+    // Calls out made while it is held go through its `defer`.
+    platform::DeferringMutex& lock() const { return m_lock; }
     ListenerMapping& listenerMappings() { return m_listenerMappings; }
     ConfigurationMapping& configurationMappings() { return m_configurationMappings; }
 
 private:
     bool isFiled(const std::string& identifierAsString, const Listener&) const;
+    // Tells the listener of the record once the lock is let go, if it still listens for the place then.
+    void deliverLocation(const std::string& identifierAsString, const Listener&, const std::shared_ptr<NRVLocation>&);
 
-    mutable std::recursive_mutex m_lock;
+    mutable platform::DeferringMutex m_lock;
     ListenerMapping m_listenerMappings;
     std::shared_ptr<NRVDatasource> m_datasource;
     ConfigurationMapping m_configurationMappings;

@@ -6,6 +6,7 @@
 #include "app/data/NRVMobileAppConfig.h"
 #include "app/data/NRVPOIList.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/ThreadProbe.h"
 
 TEST_F(ApplicationCacheTest, AStoredRecordIsDeliveredAtOnceWhateverItsAge)
 {
@@ -129,6 +130,25 @@ TEST_F(ApplicationCacheTest, ListenersMayCallBackIntoTheCacheAndAStoppedOneHears
     answerAll();
     EXPECT_EQ(first->heard, (std::vector<std::string> { "USGA0028:1", "USNY0996:1" }));
     EXPECT_TRUE(second->heard.empty());
+}
+
+TEST_F(ApplicationCacheTest, ListenersAreToldWithTheCacheFree)
+{
+    platform::ThreadProbe threads;
+    std::vector<bool> cacheWasFree;
+    auto cache = this->cache();
+    auto listener = std::make_shared<RecordingListener>();
+    listener->onChange = [&](const std::shared_ptr<NRVLocation>& record) {
+        auto identifier = record->identifierAsString();
+        cacheWasFree.push_back(
+            threads.finishesInTime([cache, identifier] { cache->listenersForLocationId(identifier); }));
+    };
+    storeAged("USNY0996", 0);
+    // Told at once from the store, then of a newer record.
+    cache->startListeningForLocationIdDelegate(makePlace("USNY0996"), listener);
+    cache->storeLocation(makeRecord("USNY0996"));
+    EXPECT_EQ(listener->heard, (std::vector<std::string> { "USNY0996:1", "USNY0996:1" }));
+    EXPECT_EQ(cacheWasFree, (std::vector<bool> { true, true }));
 }
 
 TEST_F(ApplicationCacheTest, ForcedRefreshDeletesTheRecordAndAsksAgainEvenRightAfterACancel)

@@ -66,7 +66,6 @@ FileSystemApplicationCache::~FileSystemApplicationCache()
 {
     stopValidationTimer();
     platform::NotificationCenter::defaultCenter()->removeObserver(this);
-    std::lock_guard lock(this->lock());
     if (auto client = datasource())
         client->cancelAllRequests();
 }
@@ -122,7 +121,7 @@ std::vector<std::string> FileSystemApplicationCache::pathsForCurrentCacheFilesWi
 void FileSystemApplicationCache::createOrReplaceFileWithData(
     const std::filesystem::path& path, const platform::Value::Data& data)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto fileManager = platform::FileManager::defaultManager();
     auto folder = path.parent_path();
     bool isDirectory = false;
@@ -140,7 +139,7 @@ void FileSystemApplicationCache::createOrReplaceFileWithData(
 
 void FileSystemApplicationCache::removeCacheFile(const std::filesystem::path& path)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     m_decodedLocations.erase(path);
     platform::FileError error;
     if (!platform::FileManager::defaultManager()->removeItemAtPath(path, &error)) {
@@ -181,7 +180,7 @@ std::optional<FileSystemApplicationCache::FileStamp> FileSystemApplicationCache:
 std::shared_ptr<NRVLocation> FileSystemApplicationCache::decodedLocationInCachePath(
     const std::filesystem::path& path, bool handOn)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto stamp = stampOfFile(path);
     if (!stamp) {
         m_decodedLocations.erase(path);
@@ -209,7 +208,7 @@ std::shared_ptr<NRVLocation> FileSystemApplicationCache::cachedLocation(
 {
     if (!place)
         return nullptr;
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
     if (!path || !cacheFileExistsForPath(*path))
         return nullptr;
@@ -220,7 +219,7 @@ void FileSystemApplicationCache::storeLocation(const std::shared_ptr<NRVLocation
 {
     if (!record)
         return;
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto path = cachesPathURLWithFileName(fileNameForLocationId(record));
     auto data = platform::KeyedArchiver::archivedDataWithRootObject(record);
     if (path && data)
@@ -234,18 +233,18 @@ void FileSystemApplicationCache::removeLocationHavingId(const std::shared_ptr<NR
 {
     if (!place)
         return;
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     if (auto client = datasource())
-        client->cancelRequestForLocation(place);
+        this->lock().defer([client, place] { client->cancelRequestForLocation(place); });
     if (auto path = cachesPathURLWithFileName(fileNameForLocationId(place)))
         removeCacheFile(*path);
 }
 
 void FileSystemApplicationCache::removeAllLocations()
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     if (auto client = datasource())
-        client->cancelRequestsForAllLocations();
+        this->lock().defer([client] { client->cancelRequestsForAllLocations(); });
     for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
         if (auto path = pathForListedName(name))
             removeCacheFile(*path);
@@ -261,7 +260,7 @@ bool FileSystemApplicationCache::networkIsReachable() const
 
 std::shared_ptr<platform::Timer> FileSystemApplicationCache::cacheValidationTimer() const
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     return m_cacheValidationTimer;
 }
 
@@ -269,7 +268,7 @@ void FileSystemApplicationCache::stopValidationTimer()
 {
     std::shared_ptr<platform::Timer> timer;
     {
-        std::lock_guard lock(this->lock());
+        platform::DeferringMutex::Section section(this->lock());
         timer = std::exchange(m_cacheValidationTimer, nullptr);
     }
     if (timer)
@@ -278,19 +277,30 @@ void FileSystemApplicationCache::stopValidationTimer()
 
 void FileSystemApplicationCache::requestLocation(const std::shared_ptr<NRVLocationIdentity>& place)
 {
+    // Asked once the lock is let go, when a caller holds it.
+    platform::DeferringMutex::Section section(this->lock());
     if (auto client = datasource())
-        client->requestLocation(place);
+        this->lock().defer([client, place] { client->requestLocation(place); });
 }
 
 void FileSystemApplicationCache::validateCacheContents()
 {
     stopValidationTimer();
-    std::lock_guard lock(this->lock());
+    // The place manager is asked before the lock is taken, never with it held.
+    bool isReachable = networkIsReachable();
+    auto manager = NRVLocationManager::sharedInstance();
+    auto current = manager->currentLocation();
+    auto favorites = manager->favoriteLocations();
+    auto isFavorite = [&favorites](const std::shared_ptr<NRVLocation>& record) {
+        return std::any_of(favorites.begin(), favorites.end(), [&record](auto& favorite) {
+            return favorite->key() == record->key() && favorite->type() == record->type();
+        });
+    };
+    std::optional<platform::DeferringMutex::Section> section;
+    section.emplace(this->lock());
     platform::TimeInterval interval = kUnreachableValidationInterval;
-    if (networkIsReachable()) {
+    if (isReachable) {
         m_userAlertTimeStamp.reset();
-        auto manager = NRVLocationManager::sharedInstance();
-        auto current = manager->currentLocation();
         std::vector<std::shared_ptr<NRVLocation>> deferred;
         // Records of files that are gone are not kept.
         std::erase_if(m_decodedLocations, [](auto& entry) { return !stampOfFile(entry.first); });
@@ -306,14 +316,14 @@ void FileSystemApplicationCache::validateCacheContents()
             }
             bool isCurrent = record->isEqualToLocation(current);
             if (record->isInvalid()) {
-                if (isCurrent || manager->favoritesContainsLocation(record))
+                if (isCurrent || isFavorite(record))
                     requestLocation(record);
                 else
                     removeCacheFile(*path);
             } else if (record->isStale()) {
                 if (isCurrent)
                     requestLocation(record);
-                else if (manager->favoritesContainsLocation(record))
+                else if (isFavorite(record))
                     deferred.push_back(record);
             }
         }
@@ -322,7 +332,7 @@ void FileSystemApplicationCache::validateCacheContents()
 
         // Places that matter but have no readable file: a first request that failed, or a file
         // that was damaged, is asked for again here.
-        auto places = manager->favoriteLocations();
+        auto places = favorites;
         places.insert(places.begin(), current);
         for (auto& place : places) {
             if (place->type() == NRVLocationIdentity::kTypeEmpty)
@@ -342,11 +352,19 @@ void FileSystemApplicationCache::validateCacheContents()
         }
         interval = kValidationInterval;
     }
+    section.reset();
     std::weak_ptr<FileSystemApplicationCache> weakThis = weakAs<FileSystemApplicationCache>();
-    m_cacheValidationTimer = platform::Timer::scheduledTimer(interval, false, [weakThis](platform::Timer&) {
+    auto timer = platform::Timer::scheduledTimer(interval, false, [weakThis](platform::Timer&) {
         if (auto self = weakThis.lock())
             self->validateCacheContents();
     });
+    {
+        // Of two validations at once, the later timer stays.
+        platform::DeferringMutex::Section guard(this->lock());
+        timer = std::exchange(m_cacheValidationTimer, timer);
+    }
+    if (timer)
+        timer->invalidate();
 }
 
 // Points of interest.
@@ -354,7 +372,7 @@ void FileSystemApplicationCache::validateCacheContents()
 std::shared_ptr<NRVPOIList> FileSystemApplicationCache::cachedPOIForTypeQuadKey(
     int64_t type, const std::string& quadKey)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto name = fileNameForPOITypeQuadKey(type, quadKey);
     auto path = name ? cachesPathURLWithFileName(*name) : std::nullopt;
     if (!path || !cacheFileExistsForPath(*path))
@@ -364,7 +382,7 @@ std::shared_ptr<NRVPOIList> FileSystemApplicationCache::cachedPOIForTypeQuadKey(
 
 void FileSystemApplicationCache::removePOICacheWithTypeQuadKey(int64_t type, const std::string& quadKey)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto name = fileNameForPOITypeQuadKey(type, quadKey);
     if (auto path = name ? cachesPathURLWithFileName(*name) : std::nullopt)
         removeCacheFile(*path);
@@ -373,7 +391,7 @@ void FileSystemApplicationCache::removePOICacheWithTypeQuadKey(int64_t type, con
 void FileSystemApplicationCache::cachedPOITypeForQuadKeyCallbackObjCallbackSelector(
     int64_t type, const std::string& quadKey, POIListCallback callback)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     if (!isQuadKey(quadKey)) {
         platform::logFormat("[File System Cache] ignoring points of interest for the malformed tile key %@", quadKey);
         return;
@@ -381,20 +399,22 @@ void FileSystemApplicationCache::cachedPOITypeForQuadKeyCallbackObjCallbackSelec
     auto list = cachedPOIForTypeQuadKey(type, quadKey);
     if (list && !list->isStale()) {
         if (callback)
-            callback(list);
+            this->lock().defer([callback = std::move(callback), list] { callback(list); });
         return;
     }
     if (callback)
         m_waitingPOIAnswers.push_back({ type, quadKey, std::move(callback) });
     if (auto client = datasource()) {
-        client->requestPointsOfInterestForTypeQuadKeyUserInfo(
-            type, quadKey, platform::Value::makeDictionary({ { kPOIQuadKeyKey, quadKey }, { kPOITypeKey, type } }));
+        this->lock().defer([client, type, quadKey] {
+            client->requestPointsOfInterestForTypeQuadKeyUserInfo(
+                type, quadKey, platform::Value::makeDictionary({ { kPOIQuadKeyKey, quadKey }, { kPOITypeKey, type } }));
+        });
     }
 }
 
 void FileSystemApplicationCache::storePOIListWithUserInfo(const Points& points, const platform::Value& userInfo)
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto type = userInfo.optionalInt64(kPOITypeKey).value_or(0);
     auto quadKey = userInfo.optionalString(kPOIQuadKeyKey).value_or("");
     auto list = std::make_shared<NRVPOIList>();
@@ -409,15 +429,17 @@ void FileSystemApplicationCache::storePOIListWithUserInfo(const Points& points, 
         createOrReplaceFileWithData(*path, *data);
     else
         platform::logFormat("[File System Cache] could not store points of interest for the tile key %@", quadKey);
-    for (auto& callback : takeWaitingCallers(type, quadKey))
-        callback(list);
+    this->lock().defer([callbacks = takeWaitingCallers(type, quadKey), list] {
+        for (auto& callback : callbacks)
+            callback(list);
+    });
 }
 
 void FileSystemApplicationCache::releasePOICallersWithUserInfo(const platform::Value& userInfo)
 {
     std::vector<POIListCallback> released;
     {
-        std::lock_guard lock(this->lock());
+        platform::DeferringMutex::Section section(this->lock());
         released = takeWaitingCallers(
             userInfo.optionalInt64(kPOITypeKey).value_or(0), userInfo.optionalString(kPOIQuadKeyKey).value_or(""));
     }

@@ -21,15 +21,13 @@ MemoryApplicationCache::~MemoryApplicationCache()
 {
     if (m_locationTimer)
         m_locationTimer->invalidate();
-    std::lock_guard lock(this->lock());
     if (auto client = datasource())
         client->cancelAllRequests();
-    m_locationCache.clear();
 }
 
 void MemoryApplicationCache::validateCacheContents()
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     std::vector<std::shared_ptr<NRVLocation>> requests;
     std::erase_if(m_locationCache, [&](const auto& entry) {
         auto& record = entry.second;
@@ -38,8 +36,10 @@ void MemoryApplicationCache::validateCacheContents()
         return record->isInvalid();
     });
     if (auto client = datasource()) {
-        for (auto& record : requests)
-            client->requestLocation(record);
+        this->lock().defer([client, requests] {
+            for (auto& record : requests)
+                client->requestLocation(record);
+        });
     }
 }
 
@@ -47,7 +47,7 @@ std::shared_ptr<NRVLocation> MemoryApplicationCache::cachedLocation(const std::s
 {
     if (!place)
         return nullptr;
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     auto entry = m_locationCache.find(place->identifierAsString());
     return entry != m_locationCache.end() ? entry->second : nullptr;
 }
@@ -56,7 +56,7 @@ void MemoryApplicationCache::storeLocation(const std::shared_ptr<NRVLocation>& r
 {
     if (!record)
         return;
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     m_locationCache[record->identifierAsString()] = record;
     notifyDelegatesForLocation(record);
 }
@@ -65,16 +65,16 @@ void MemoryApplicationCache::removeLocationHavingId(const std::shared_ptr<NRVLoc
 {
     if (!place)
         return;
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     if (auto client = datasource())
-        client->cancelRequestForLocation(place);
+        this->lock().defer([client, place] { client->cancelRequestForLocation(place); });
     m_locationCache.erase(place->identifierAsString());
 }
 
 void MemoryApplicationCache::removeAllLocations()
 {
-    std::lock_guard lock(this->lock());
+    platform::DeferringMutex::Section section(this->lock());
     if (auto client = datasource())
-        client->cancelRequestsForAllLocations();
+        this->lock().defer([client] { client->cancelRequestsForAllLocations(); });
     m_locationCache.clear();
 }

@@ -119,7 +119,7 @@ std::shared_ptr<NRVLocationIdentity> NRVLocationManager::matching(
 
 std::shared_ptr<NRVLocationIdentity> NRVLocationManager::currentLocation()
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (!m_currentLocation) {
         auto stored = KZServiceDefaults::objectForKey(kCurrentLocationData);
         auto* data = stored ? stored->data() : nullptr;
@@ -138,7 +138,7 @@ bool NRVLocationManager::hasValidCurrentLocation()
 
 void NRVLocationManager::setCurrentLocation(const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (m_currentLocation && place && m_currentLocation->isEqualToLocation(place))
         return;
     if (!place) {
@@ -158,42 +158,39 @@ void NRVLocationManager::setCurrentLocation(const std::shared_ptr<NRVLocationIde
     m_popRank.set(identifier, uses + 1);
     archivePopRankData();
 
-    platform::NotificationCenter::defaultCenter()->postNotificationName(kCurrentLocationUpdatedNotification, change);
+    m_lock.defer([change] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            kCurrentLocationUpdatedNotification, change);
+    });
 }
 
 // Favourites.
 
 NRVLocationManager::Places NRVLocationManager::favoriteLocations() const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return m_favoriteLocations;
 }
 
 void NRVLocationManager::addFavoriteLocation(const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (place && !matching(m_favoriteLocations, place)) {
         m_favoriteLocations.push_back(place->identity());
         announceFavorites();
-        platform::NotificationCenter::defaultCenter()->postNotificationName(kLocationFavoriteUpdatedNotification,
-            sharedAs<NRVLocationManager>(),
-            platform::Value::makeDictionary({ { kFavoriteNotificationLocationIdKey, place->identifierAsString() },
-                { kFavoriteNotificationLocationStatusKey, kFavoriteNotificationLocationAdded } }));
+        announceFavoriteChange(place, kFavoriteNotificationLocationAdded);
     }
     archiveFavorites();
 }
 
 void NRVLocationManager::removeFavoriteLocation(const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (place) {
         if (auto entry = matching(m_favoriteLocations, place))
             std::erase(m_favoriteLocations, entry);
         announceFavorites();
-        platform::NotificationCenter::defaultCenter()->postNotificationName(kLocationFavoriteUpdatedNotification,
-            sharedAs<NRVLocationManager>(),
-            platform::Value::makeDictionary({ { kFavoriteNotificationLocationIdKey, place->identifierAsString() },
-                { kFavoriteNotificationLocationStatusKey, kFavoriteNotificationLocationRemoved } }));
+        announceFavoriteChange(place, kFavoriteNotificationLocationRemoved);
         // A place that is no longer saved keeps no alerts and is no longer home.
         if (pushLocation()->isEqualToLocation(place))
             removeAllPushLocations();
@@ -207,7 +204,7 @@ void NRVLocationManager::removeFavoriteLocation(const std::shared_ptr<NRVLocatio
 
 void NRVLocationManager::removeAllFavorites()
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     m_favoriteLocations.clear();
     announceFavorites();
     archiveFavorites();
@@ -221,7 +218,7 @@ bool NRVLocationManager::favoritesContainsLocation(const std::shared_ptr<NRVLoca
 std::shared_ptr<NRVLocationIdentity> NRVLocationManager::favoriteForLocation(
     const std::shared_ptr<NRVLocationIdentity>& place) const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return matching(m_favoriteLocations, place);
 }
 
@@ -242,7 +239,7 @@ void NRVLocationManager::setNicknameForFavoriteLocation(
     const std::optional<std::string>& nickname, const std::shared_ptr<NRVLocationIdentity>& place)
 {
     auto name = nickname && nickname->empty() ? std::nullopt : nickname;
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (auto entry = matching(m_favoriteLocations, place))
         entry->setNickname(name);
     for (auto list : { PushList, PollenList, HomeList }) {
@@ -258,7 +255,7 @@ void NRVLocationManager::moveFavoriteFromIndexToIndex(size_t from, size_t to)
 {
     if (from == to)
         return;
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (from >= m_favoriteLocations.size()) {
         platform::logFormat("Favorite index %lu is out of range (%lu favorites); nothing moved",
             static_cast<unsigned long>(from), static_cast<unsigned long>(m_favoriteLocations.size()));
@@ -275,7 +272,7 @@ void NRVLocationManager::moveFavoriteFromIndexToIndex(size_t from, size_t to)
 
 NRVLocationManager::Places NRVLocationManager::allLocations()
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     Places places(m_favoriteLocations.rbegin(), m_favoriteLocations.rend());
     auto current = currentLocation();
     // The empty identity stands for no current place and is no place to list.
@@ -286,14 +283,14 @@ NRVLocationManager::Places NRVLocationManager::allLocations()
 
 void NRVLocationManager::archiveFavorites()
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     storePlaces(m_favoriteLocations, kFavoriteLocationData);
 }
 
 void NRVLocationManager::loadFavoritesFromArchive()
 {
     auto places = loadPlaces(kFavoriteLocationData);
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     m_favoriteLocations = std::move(places);
 }
 
@@ -346,41 +343,49 @@ std::optional<int> NRVLocationManager::pushType(SinglePlaceList list)
 
 NRVLocationManager::Places NRVLocationManager::copyOf(SinglePlaceList list) const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return listLocked(list);
 }
 
 void NRVLocationManager::add(SinglePlaceList list, const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (place && !matching(listLocked(list), place)) {
         listLocked(list).push_back(place);
-        if (auto type = pushType(list))
-            NRVPushRegister::sharedInstance()->registerDeviceForLocationType(deviceToken(), place, *type);
+        if (auto type = pushType(list)) {
+            m_lock.defer([place, type = *type] {
+                NRVPushRegister::sharedInstance()->registerDeviceForLocationType(deviceToken(), place, type);
+            });
+        }
     }
     archive(list);
 }
 
 void NRVLocationManager::remove(SinglePlaceList list, const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (!place)
         return;
     if (auto entry = matching(listLocked(list), place))
         std::erase(listLocked(list), entry);
     // Only the pollen list tells the server; a severe-weather place is unregistered by
     // removeAllPushLocations.
-    if (list == PollenList)
-        NRVPushRegister::sharedInstance()->removeLocationForDeviceType(place, deviceToken(), kPushTypePollen);
+    if (list == PollenList) {
+        m_lock.defer([place] {
+            NRVPushRegister::sharedInstance()->removeLocationForDeviceType(place, deviceToken(), kPushTypePollen);
+        });
+    }
     archive(list);
 }
 
 void NRVLocationManager::removeAll(SinglePlaceList list)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (auto type = pushType(list)) {
-        for (auto& entry : listLocked(list))
-            NRVPushRegister::sharedInstance()->removeLocationForDeviceType(entry, deviceToken(), *type);
+        m_lock.defer([places = listLocked(list), type = *type] {
+            for (auto& entry : places)
+                NRVPushRegister::sharedInstance()->removeLocationForDeviceType(entry, deviceToken(), type);
+        });
     }
     listLocked(list).clear();
     archive(list);
@@ -388,7 +393,7 @@ void NRVLocationManager::removeAll(SinglePlaceList list)
 
 void NRVLocationManager::set(SinglePlaceList list, const std::shared_ptr<NRVLocationIdentity>& place)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     // The same place again changes nothing: removing and registering it anew would race at the
     // push server.
     auto current = head(list);
@@ -401,7 +406,7 @@ void NRVLocationManager::set(SinglePlaceList list, const std::shared_ptr<NRVLoca
 
 std::shared_ptr<NRVLocationIdentity> NRVLocationManager::head(SinglePlaceList list) const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     auto& places = listLocked(list);
     return places.empty() ? nullptr : places.front();
 }
@@ -409,15 +414,15 @@ std::shared_ptr<NRVLocationIdentity> NRVLocationManager::head(SinglePlaceList li
 std::shared_ptr<NRVLocationIdentity> NRVLocationManager::entryFor(
     SinglePlaceList list, const std::shared_ptr<NRVLocationIdentity>& place) const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return matching(listLocked(list), place);
 }
 
 void NRVLocationManager::archive(SinglePlaceList list)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     storePlaces(listLocked(list), defaultsKey(list));
-    m_listsObservers.notify(listName(list));
+    m_lock.defer([this, name = listName(list)] { m_listsObservers.notify(name); });
 }
 
 const char* NRVLocationManager::listName(SinglePlaceList list)
@@ -436,8 +441,21 @@ const char* NRVLocationManager::listName(SinglePlaceList list)
 
 void NRVLocationManager::announceFavorites() const
 {
-    m_favoriteLocationsObservers.notify();
-    m_listsObservers.notify(kFavoriteLocationsKey);
+    m_lock.defer([this] {
+        m_favoriteLocationsObservers.notify();
+        m_listsObservers.notify(kFavoriteLocationsKey);
+    });
+}
+
+void NRVLocationManager::announceFavoriteChange(const std::shared_ptr<NRVLocationIdentity>& place, const char* status)
+{
+    auto userInfo
+        = platform::Value::makeDictionary({ { kFavoriteNotificationLocationIdKey, place->identifierAsString() },
+            { kFavoriteNotificationLocationStatusKey, status } });
+    m_lock.defer([self = sharedAs<NRVLocationManager>(), userInfo] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            kLocationFavoriteUpdatedNotification, self, userInfo);
+    });
 }
 
 void NRVLocationManager::addListsObserver(const void* observer, std::function<void(std::string)> callback)
@@ -450,7 +468,7 @@ void NRVLocationManager::removeListsObserver(const void* observer) { m_listsObse
 void NRVLocationManager::load(SinglePlaceList list)
 {
     auto places = loadPlaces(defaultsKey(list));
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     listLocked(list) = std::move(places);
 }
 
@@ -553,13 +571,13 @@ void NRVLocationManager::loadHomeLocationsFromArchive() { load(HomeList); }
 
 platform::Value NRVLocationManager::popRank() const
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     return m_popRank;
 }
 
 void NRVLocationManager::setPopRank(platform::Value popRank)
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     m_popRank = popRank.isDictionary() ? std::move(popRank) : platform::Value::makeDictionary();
 }
 
@@ -577,7 +595,7 @@ void NRVLocationManager::loadPopRanksFromArchive()
 
 void NRVLocationManager::archivePopRankData()
 {
-    std::lock_guard lock(m_lock);
+    platform::DeferringMutex::Section section(m_lock);
     if (auto data = platform::KeyedArchiver::archivedDataWithRootValue(m_popRank))
         KZServiceDefaults::setObjectForKey(platform::Value(std::move(*data)), kPopRankData);
     KZServiceDefaults::synchronize();

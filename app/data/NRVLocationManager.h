@@ -3,6 +3,7 @@
 #include "app/data/ApplicationCacheLocationChangedDelegate.h"
 #include "app/data/NRVLocation.h"
 #include "app/data/NRVLocationIdentity.h"
+#include "platform/base/DeferringMutex.h"
 #include "platform/base/Object.h"
 #include "platform/runloop/ObserverList.h"
 #include "platform/values/Value.h"
@@ -162,6 +163,8 @@ private:
     static const char* defaultsKey(SinglePlaceList);
     static const char* listName(SinglePlaceList);
     void announceFavorites() const;
+    // Posts the favourite-change notification with the place and its status.
+    void announceFavoriteChange(const std::shared_ptr<NRVLocationIdentity>&, const char* status);
     // The push type the list registers with, or nothing for the home list.
     static std::optional<int> pushType(SinglePlaceList);
     Places copyOf(SinglePlaceList) const;
@@ -179,7 +182,9 @@ private:
     static std::shared_ptr<NRVLocationIdentity> matching(const Places&, const std::shared_ptr<NRVLocationIdentity>&);
     std::shared_ptr<NRVLocationDataCacheInterface> locationDataCache() const;
 
-    mutable std::recursive_mutex m_lock;
+    // What the manager tells others while it holds the lock (notifications, observers, the push
+    // server) is told once the lock is let go.
+    mutable platform::DeferringMutex m_lock;
     Places m_favoriteLocations;
     std::shared_ptr<NRVLocationIdentity> m_currentLocation;
     std::array<Places, SinglePlaceListCount> m_singlePlaceLists;

@@ -8,6 +8,7 @@
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/testing/ThreadProbe.h"
 #include "platform/values/KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,39 @@ TEST(NRVLocationManager, SettingTheCurrentPlaceStoresABareIdentityAndPostsOnce)
     EXPECT_EQ(posted.notifications.size(), 3u);
     EXPECT_TRUE(env.log().contains("are nil"));
     EXPECT_EQ(manager->currentLocation()->key(), "USGA0028");
+}
+
+TEST(NRVLocationManager, OthersAreToldWithTheManagerFree)
+{
+    platform::TestEnvironment env;
+    platform::ThreadProbe threads;
+    std::vector<std::string> told;
+    std::vector<bool> managerWasFree;
+    auto manager = NRVLocationManager::sharedInstance();
+    // Each one told looks at the manager from another thread.
+    auto probe = [&](const std::string& what) {
+        told.push_back(what);
+        managerWasFree.push_back(threads.finishesInTime([manager] { manager->favoriteLocations(); }));
+    };
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->addObserver(&told, NRVLocationManager::kCurrentLocationUpdatedNotification,
+        [&](const platform::Notification&) { probe("current"); });
+    center->addObserver(&told, NRVLocationManager::kLocationFavoriteUpdatedNotification,
+        [&](const platform::Notification&) { probe("favorite"); });
+    manager->addFavoriteLocationsObserver(&told, [&] { probe("favorites"); });
+    manager->addListsObserver(&told, [&](const std::string& key) { probe(key); });
+
+    manager->setCurrentLocation(identity("USGA0028"));
+    manager->addFavoriteLocation(identity("USNY0996"));
+    manager->setHomeLocation(identity("USNY0996"));
+    center->removeObserver(&told);
+    manager->removeFavoriteLocationsObserver(&told);
+    manager->removeListsObserver(&told);
+
+    EXPECT_EQ(told,
+        (std::vector<std::string> { "current", "favorites", NRVLocationManager::kFavoriteLocationsKey, "favorite",
+            "homeLocations", "homeLocations", "homeLocations" }));
+    EXPECT_EQ(managerWasFree, std::vector<bool>(told.size(), true));
 }
 
 TEST(NRVLocationManager, PlacesSurviveARelaunch)

@@ -89,20 +89,14 @@ TileRange tileRange(const NRVMapRect& rect, float zoomScale)
         index(rect.origin.y + rect.size.height) };
 }
 
-std::recursive_mutex& creationLock()
-{
-    static auto* lock = new std::recursive_mutex;
-    return *lock;
-}
-
 } // namespace
 
 // Instance.
 
 std::shared_ptr<NRVMapCache> NRVMapCache::sharedInstance()
 {
-    std::lock_guard lock(creationLock());
-    return platform::singleton<NRVMapCache>([] { return create(); });
+    // Made once: making it publishes it as the configuration provider and starts the first validation.
+    return platform::singletonMadeOnce<NRVMapCache>([] { return create(); });
 }
 
 std::shared_ptr<NRVMapCache> NRVMapCache::create()
@@ -167,20 +161,26 @@ std::optional<std::string> NRVMapCache::configurationLocalZone() const
 
 void NRVMapCache::startListeningForMapConfigWithDelegate(const Listener& listener)
 {
-    std::lock_guard lock(m_lock);
-    if (listener) {
-        if (std::find(m_mapConfigListeners.begin(), m_mapConfigListeners.end(), listener) != m_mapConfigListeners.end())
-            return;
-        m_mapConfigListeners.push_back(listener);
+    std::shared_ptr<NRVMapTileConfig> config;
+    {
+        std::lock_guard lock(m_lock);
+        if (listener) {
+            if (std::find(m_mapConfigListeners.begin(), m_mapConfigListeners.end(), listener)
+                != m_mapConfigListeners.end())
+                return;
+            m_mapConfigListeners.push_back(listener);
+        }
+        if (!m_currentTileConfig)
+            m_currentTileConfig = cachedConfiguration();
+        config = m_currentTileConfig;
     }
-    if (!m_currentTileConfig)
-        m_currentTileConfig = cachedConfiguration();
-    if (!m_currentTileConfig || m_currentTileConfig->isStale()) {
+    // The server and the listener are called with no lock held: a listener may call back in.
+    if (!config || config->isStale()) {
         requestSeriesList();
         return;
     }
     if (listener)
-        listener->mapConfigurationChanged(m_currentTileConfig);
+        listener->mapConfigurationChanged(config);
 }
 
 void NRVMapCache::stopListeningForMapConfigWithDelegate(const Listener& listener)
@@ -206,7 +206,6 @@ std::shared_ptr<NRVMapTileConfig> NRVMapCache::cachedConfiguration() const
 
 void NRVMapCache::requestSeriesList()
 {
-    std::lock_guard lock(m_lock);
     m_datasource->requestSeriesListFromServerWithTargetAction(
         NRVTileServerDatasource::action(sharedAs<NRVMapCache>(), &NRVMapCache::storeConfiguration));
 }
@@ -217,7 +216,7 @@ void NRVMapCache::storeConfiguration(const std::shared_ptr<NRVMapTileConfig>& co
     // or joining listener asks again.
     if (!config)
         return;
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     m_currentTileConfig = config;
 
     auto fileManager = platform::FileManager::defaultManager();
@@ -235,6 +234,7 @@ void NRVMapCache::storeConfiguration(const std::shared_ptr<NRVMapTileConfig>& co
         platform::logFormat("[Map Cache] could not write cache file for to URL: %@ error: %@ (%@)", path.string(),
             error.description, kFileErrorDomain);
     }
+    lock.unlock();
 
     std::weak_ptr<NRVMapCache> weakThis = weakAs<NRVMapCache>();
     platform::DispatchQueue::main()->async([weakThis, config] {
@@ -248,10 +248,15 @@ void NRVMapCache::storeConfiguration(const std::shared_ptr<NRVMapTileConfig>& co
 
 void NRVMapCache::validateTileCache()
 {
-    std::lock_guard lock(m_lock);
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer = nullptr;
+    // The timers, the server and the files are reached with no lock held; the lock only hands the
+    // timer over.
+    std::shared_ptr<platform::Timer> previous;
+    {
+        std::lock_guard lock(m_lock);
+        previous = std::exchange(m_timer, nullptr);
+    }
+    if (previous)
+        previous->invalidate();
 
     auto config = cachedConfiguration();
     if (!config || config->isStale())
@@ -260,10 +265,17 @@ void NRVMapCache::validateTileCache()
         pruneTilesForConfiguration(*config);
 
     std::weak_ptr<NRVMapCache> weakThis = weakAs<NRVMapCache>();
-    m_timer = platform::Timer::scheduledTimer(kValidationInterval, false, [weakThis](platform::Timer&) {
+    auto timer = platform::Timer::scheduledTimer(kValidationInterval, false, [weakThis](platform::Timer&) {
         if (auto self = weakThis.lock())
             self->validateTileCache();
     });
+    {
+        // Of two validations at once, the later timer stays.
+        std::lock_guard lock(m_lock);
+        previous = std::exchange(m_timer, timer);
+    }
+    if (previous)
+        previous->invalidate();
 }
 
 void NRVMapCache::pruneTilesForConfiguration(const NRVMapTileConfig& config)
@@ -367,13 +379,12 @@ void NRVMapCache::deliverTile(const Delegate& delegate, const std::shared_ptr<NR
 bool NRVMapCache::hasCachedTileForSeriesMapRectZoomScaleDelegate(
     const std::shared_ptr<NRVMapSeries>& series, const NRVMapRect& rect, float zoomScale, const Delegate& delegate)
 {
-    std::lock_guard lock(m_lock);
     auto tiles = tilesInMapRectZoomScale(rect, zoomScale);
     if (tiles.empty())
         return false;
     auto& first = tiles.front();
     auto path = tilePath(series, *first->quadKey());
-    if (path && platform::FileManager::defaultManager()->isReadableFileAtPath(*path))
+    if (path && isReadableTile(*path))
         return true;
     cachedTileForSeriesWithQuadKeyMapRectDelegate(series, *first->quadKey(), first->mapRect(), delegate);
     return false;
@@ -461,17 +472,22 @@ void NRVMapCache::cachedTileForSeriesWithQuadKeyMapRectDelegate(const std::share
     auto path = tilePath(series, quadKey);
     if (!path)
         return;
-    if (platform::FileManager::defaultManager()->isReadableFileAtPath(*path)) {
-        std::lock_guard lock(m_lock);
-        if (auto tile = tileAtPath(*path)) {
+    if (isReadableTile(*path)) {
+        std::shared_ptr<NRVMapTileData> tile;
+        {
+            std::lock_guard lock(m_lock);
+            tile = tileAtPath(*path);
+            if (!tile) {
+                platform::logFormat("could not unarchive tile from data; file = %@", path->filename().string());
+                removeCacheFile(*path);
+            }
+        }
+        if (tile) {
             tile->setMapRect(rect);
             deliverTile(delegate, tile);
             return;
         }
-        platform::logFormat("could not unarchive tile from data; file = %@", path->filename().string());
-        removeCacheFile(*path);
     }
-    std::lock_guard lock(m_lock);
     m_datasource->requestTileDataForLayerSeriesDateMasterSeriesDateQuadKeyMapRectTargetActionCallbackObj(
         series->layerName().value_or(""), series->seriesDate().value_or(""), series->masterSeriesDate(), quadKey, rect,
         NRVTileServerDatasource::action(sharedAs<NRVMapCache>(), &NRVMapCache::storeTileWithUserInfo), delegate);
@@ -497,8 +513,13 @@ void NRVMapCache::discardTileForSeriesMapRectZoomScaleDelegate(
 bool NRVMapCache::hasKeptTile(const NRVMapTileData& tile) const
 {
     auto path = tilePath(tile.layerName(), tile.seriesDate(), tile.quadKey().value_or(""));
+    return path && isReadableTile(*path);
+}
+
+bool NRVMapCache::isReadableTile(const std::filesystem::path& path) const
+{
     std::lock_guard lock(m_lock);
-    return path && platform::FileManager::defaultManager()->isReadableFileAtPath(*path);
+    return platform::FileManager::defaultManager()->isReadableFileAtPath(path);
 }
 
 void NRVMapCache::storeTileWithUserInfo(const NRVTileDelivery& delivery)
@@ -584,7 +605,6 @@ std::string NRVMapCache::quadKeyForXYZoomLevel(int64_t x, int64_t y, int zoomLev
 void NRVMapCache::cachedPOITypeForMapRectZoomScaleCallbackObjCallbackSelector(
     int64_t type, const NRVMapRect& rect, float zoomScale, ApplicationCache::POIListCallback callback)
 {
-    std::lock_guard lock(m_lock);
     if (type == 0)
         return;
     auto locationCache = ApplicationCacheFactory::sharedInstance()->cache();
@@ -612,7 +632,6 @@ void NRVMapCache::removeAllTileCaches()
 
 void NRVMapCache::startListeningForTileDataWithDelegate(const Delegate& delegate)
 {
-    std::lock_guard lock(m_lock);
     std::weak_ptr<NRVMapCache> weakThis = weakAs<NRVMapCache>();
     platform::DispatchQueue::main()->async([weakThis, delegate] {
         auto self = weakThis.lock();

@@ -38,7 +38,8 @@ class Timer;
 // prunes the tiles. Every listener and delegate call is made on the main queue, except the
 // immediate answer to a listener joining while the configuration is fresh.
 //
-// One recursive lock guards the fields and the tile files; it is taken before the tile client's.
+// One recursive lock guards the fields and the tile files; no listener, delegate, timer or the tile
+// client is called while it is held.
 // Names made from outside data pass through the platform's safe-file-name rule and stay inside the
 // folder; files are written atomically.
 class NRVMapCache : public platform::Object, public NRVMapConfigurationProvider {
@@ -139,6 +140,7 @@ private:
     static std::optional<std::filesystem::path> tilePath(
         const std::shared_ptr<NRVMapSeries>&, const std::string& quadKey);
     std::shared_ptr<NRVMapTileData> tileAtPath(const std::filesystem::path&) const;
+    bool isReadableTile(const std::filesystem::path&) const;
     void requestSeriesList();
     void pruneTilesForConfiguration(const NRVMapTileConfig&);
     void removeCacheFile(const std::filesystem::path&);

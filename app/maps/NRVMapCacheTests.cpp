@@ -13,6 +13,7 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/testing/ThreadProbe.h"
 #include "platform/values/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,23 @@ public:
         platform::DispatchQueue* queue;
     };
     std::vector<Call> calls;
+};
+
+// Asks for the cache while it is told, and looks at it from another thread.
+class ProbingListener : public NRVMapConfigurationChangedDelegate {
+public:
+    void mapConfigurationChanged(const std::shared_ptr<NRVMapTileConfig>&) override
+    {
+        auto cache = NRVMapCache::sharedInstance();
+        cacheWasFree.push_back(m_threads.finishesInTime([cache] {
+            cache->currentTileConfig();
+            cache->mapConfigListeners();
+        }));
+    }
+    std::vector<bool> cacheWasFree;
+
+private:
+    platform::ThreadProbe m_threads;
 };
 
 class RecordingDelegate : public NRVMapCacheDelegate {
@@ -163,6 +181,20 @@ TEST_F(NRVMapCacheTest, ListenersAreAnsweredAtOnceOnlyWithAFreshConfiguration)
     EXPECT_EQ(listener->calls.size(), 2u) << "a listener that stopped hears nothing";
     EXPECT_EQ(second->calls.size(), 3u);
     EXPECT_EQ(third->calls.size(), 2u);
+}
+
+TEST_F(NRVMapCacheTest, ListenersAreToldWithTheCacheFree)
+{
+    auto cache = NRVMapCache::sharedInstance();
+    auto first = std::make_shared<ProbingListener>();
+    cache->startListeningForMapConfigWithDelegate(first);
+    // Told of both answers (the first validation's and its own) on the main queue.
+    answerSeriesLists(kSeriesList);
+    // Fresh now: the next one is told at once, on this thread.
+    auto second = std::make_shared<ProbingListener>();
+    cache->startListeningForMapConfigWithDelegate(second);
+    EXPECT_EQ(first->cacheWasFree, (std::vector<bool> { true, true }));
+    EXPECT_EQ(second->cacheWasFree, std::vector<bool> { true });
 }
 
 TEST_F(NRVMapCacheTest, AnAnswerThatIsNoSeriesListKeepsTheConfigurationAndItsFile)

@@ -24,17 +24,20 @@ bool KZSponsoredBackgroundService::updateServiceWithJSON(const platform::Value& 
 {
     if (dictionary.isNull())
         throw platform::AssertionFailure("Invalid parameter not satisfying: dictionary != nil");
-    std::lock_guard lock(m_jsonLoadSyncObj);
     auto stamp = stringNamedFromDictionary("moddatetime", dictionary);
-    if (stamp && stamp == m_currentLoadSet)
+    if (stamp && stamp == currentLoadSet())
         return true;
     auto campaigns = processSponsoredBackgroundsFromJSON(dictionary);
     if (!campaigns)
         return false;
+    // Loaded with no lock held: the database starts downloads through the network service. Loads
+    // run one at a time on the main thread, which the database requires.
     bool isLoaded = m_database->loadCampaigns(campaigns);
     // Remembered only once taken, so a document that failed to load is taken when it comes again.
-    if (isLoaded)
+    if (isLoaded) {
+        std::lock_guard lock(m_jsonLoadSyncObj);
         m_currentLoadSet = stamp;
+    }
     return isLoaded;
 }
 

@@ -46,5 +46,5 @@ public:
 private:
     std::shared_ptr<KZSponsoredBackgroundDatabase> m_database;
     std::optional<std::string> m_currentLoadSet;
-    mutable std::recursive_mutex m_jsonLoadSyncObj;
+    mutable std::mutex m_jsonLoadSyncObj;
 };

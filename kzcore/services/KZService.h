@@ -37,7 +37,7 @@ public:
     ~KZService() override;
 
     // Each concrete service answers its one instance through this: made once (thread-safe) and
-    // registered with the shared registry in that moment.
+    // registered with the shared registry by its first caller.
     //     static std::shared_ptr<KZThrottleService> sharedInstance() { return
     //     registeredSharedInstance<KZThrottleService>(); }
     template <typename T> static std::shared_ptr<T> registeredSharedInstance();
@@ -96,10 +96,10 @@ private:
 
 template <typename T> std::shared_ptr<T> KZService::registeredSharedInstance()
 {
-    // Recursive: a service may ask for its own instance while it registers or starts.
-    static std::recursive_mutex lock;
-    std::lock_guard guard(lock);
-    auto instance = platform::singleton<T>([] { return std::make_shared<T>(); });
+    // Made once; registered by the first caller, with no lock held, since the registration hooks
+    // reach other services. A service may ask for its own instance while it registers or starts,
+    // and another thread may be handed the instance while its first caller is still registering it.
+    auto instance = platform::singletonMadeOnce<T>([] { return std::make_shared<T>(); });
     if (!instance->m_isRegistrationRequested.exchange(true))
         KZServiceManager::sharedInstance()->registerService(instance);
     return instance;

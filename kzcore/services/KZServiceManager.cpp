@@ -33,15 +33,17 @@ KZServiceManager::~KZServiceManager() { platform::NotificationCenter::defaultCen
 void KZServiceManager::registerService(const std::shared_ptr<KZService>& service)
 {
     platform::logFormat("Registering Service: %@", service->name());
-    std::lock_guard lock(m_lock);
-    m_services.push_back(service);
-    platform::logFormat("Loading Service: %@", service->name());
-    service->serviceDidRegister();
-    if (m_isRunning) {
-        platform::logFormat("Starting Service: %@", service->name());
-        service->serviceWillStart(platform::Value());
-        service->serviceDidStart();
-    }
+    auto entry = std::make_shared<Entry>();
+    entry->service = service;
+    std::unique_lock lock(m_lock);
+    m_entries.push_back(entry);
+    entry->steps.push_back({ Step::Register, platform::Value() });
+    if (m_isRunning)
+        entry->steps.push_back({ Step::Start, platform::Value() });
+    // The registering thread runs the steps itself, so the service has registered (and started, while
+    // the registry runs) when this returns; a start pass meanwhile leaves its step to this thread.
+    entry->isBusy = true;
+    runSteps(lock, entry);
 }
 
 void KZServiceManager::startServices() { startServices(nullptr); }
@@ -49,58 +51,100 @@ void KZServiceManager::startServices() { startServices(nullptr); }
 void KZServiceManager::startServices(const platform::Notification* notification)
 {
     platform::log("Starting Services...");
-    std::lock_guard lock(m_lock);
+    auto userInfo = notification ? notification->userInfo : platform::Value();
+    std::unique_lock lock(m_lock);
     if (m_isRunning)
         return;
-    auto userInfo = notification ? notification->userInfo : platform::Value();
-    // Indexes rather than iterators: a service that starts may register another one.
-    for (size_t index = 0; index < m_services.size(); ++index) {
-        auto service = m_services[index];
-        platform::logFormat("Starting Service: %@", service->name());
-        service->serviceWillStart(userInfo);
-        service->serviceDidStart();
-    }
     ++m_startGeneration;
     m_isRunning = true;
+    // A service registered from here on (one that starts may register another) finds the registry
+    // running and starts by itself; the pass starts the ones registered before it.
+    auto entries = m_entries;
+    for (auto& entry : entries)
+        runStep(lock, entry, { Step::Start, userInfo });
 }
 
 void KZServiceManager::stopServices()
 {
     platform::log("Stopping Services...");
-    std::lock_guard lock(m_lock);
-    if (!m_isRunning)
-        return;
-    m_isRunning = false;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_isRunning)
+            return;
+        m_isRunning = false;
+        generation = m_startGeneration;
+    }
     platform::BackgroundTaskIdentifier task = platform::kBackgroundTaskInvalid;
     beginBackgroundTask(&task);
-    auto generation = m_startGeneration;
     auto self = sharedAs<KZServiceManager>();
     platform::DispatchQueue::main()->async([self, generation, task] { self->stopServicesOfPass(generation, task); });
 }
 
 void KZServiceManager::stopServicesOfPass(uint64_t generation, platform::BackgroundTaskIdentifier task)
 {
-    // The services stop outside the lock: one that waits in `serviceWillStop` (the network service
-    // drains its requests) must not hold up registrations from other threads. A start pass that came
-    // after this stop was asked for makes it stale, so the running flag and the services' states
-    // never disagree.
-    std::vector<std::shared_ptr<KZService>> services;
+    // A start pass that came after this stop was asked for makes it stale, so the running flag and
+    // the services' states never disagree. A stop queued on a service is run before any start queued
+    // after it.
     {
-        std::lock_guard lock(m_lock);
+        std::unique_lock lock(m_lock);
+        std::vector<std::shared_ptr<Entry>> entries;
         if (generation == m_startGeneration && !m_isRunning)
-            services = m_services;
-    }
-    for (auto& service : services) {
-        {
-            std::lock_guard lock(m_lock);
+            entries = m_entries;
+        for (auto& entry : entries) {
             if (generation != m_startGeneration)
                 break;
+            runStep(lock, entry, { Step::Stop, platform::Value() });
         }
-        service->serviceWillStop();
-        service->serviceDidStop();
-        platform::logFormat("Service %@ Stopped", service->name());
     }
     endBackgroundTask(&task);
+}
+
+void KZServiceManager::runStep(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Entry>& entry, Step step)
+{
+    entry->steps.push_back(std::move(step));
+    if (entry->isBusy)
+        return;
+    entry->isBusy = true;
+    runSteps(lock, entry);
+}
+
+void KZServiceManager::runSteps(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Entry>& entry)
+{
+    while (!entry->steps.empty()) {
+        auto step = std::move(entry->steps.front());
+        entry->steps.pop_front();
+        lock.unlock();
+        try {
+            perform(*entry->service, step);
+        } catch (...) {
+            lock.lock();
+            entry->isBusy = false;
+            throw;
+        }
+        lock.lock();
+    }
+    entry->isBusy = false;
+}
+
+void KZServiceManager::perform(KZService& service, const Step& step)
+{
+    switch (step.kind) {
+    case Step::Register:
+        platform::logFormat("Loading Service: %@", service.name());
+        service.serviceDidRegister();
+        return;
+    case Step::Start:
+        platform::logFormat("Starting Service: %@", service.name());
+        service.serviceWillStart(step.userInfo);
+        service.serviceDidStart();
+        return;
+    case Step::Stop:
+        service.serviceWillStop();
+        service.serviceDidStop();
+        platform::logFormat("Service %@ Stopped", service.name());
+        return;
+    }
 }
 
 bool KZServiceManager::isRunning() const
@@ -112,7 +156,11 @@ bool KZServiceManager::isRunning() const
 std::vector<std::shared_ptr<KZService>> KZServiceManager::services() const
 {
     std::lock_guard lock(m_lock);
-    return m_services;
+    std::vector<std::shared_ptr<KZService>> services;
+    services.reserve(m_entries.size());
+    for (auto& entry : m_entries)
+        services.push_back(entry->service);
+    return services;
 }
 
 bool KZServiceManager::diagnosticModeEnabled() const { return m_diagnosticModeEnabled.load(); }

@@ -4,9 +4,11 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/ObserverList.h"
 #include "platform/ui/Application.h"
+#include "platform/values/Value.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,14 +60,30 @@ public:
     ~KZServiceManager() override;
 
 private:
+    // One service's life-cycle calls, run in the order they were asked for and never two at once.
+    // They run with no lock held, by whichever thread finds the service idle; a thread that finds it
+    // busy leaves its step to the thread running the others, so no thread ever waits for another.
+    struct Step {
+        enum Kind { Register, Start, Stop } kind;
+        platform::Value userInfo;
+    };
+    struct Entry {
+        std::shared_ptr<KZService> service;
+        std::deque<Step> steps;
+        bool isBusy { false };
+    };
+    // Queues the step and runs the entry's steps unless another thread already runs them; called
+    // with `lock` held, returns with it held.
+    void runStep(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Entry>&, Step);
+    void runSteps(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Entry>&);
+    static void perform(KZService&, const Step&);
     void stopServicesOfPass(uint64_t generation, platform::BackgroundTaskIdentifier);
     static bool loadDiagnosticModeEnabled();
     static void storeDiagnosticModeEnabled(bool);
 
-    // Services may register while another registers or starts (a service that creates another), so
-    // the thread holding the lock may take it again.
-    mutable std::recursive_mutex m_lock;
-    std::vector<std::shared_ptr<KZService>> m_services;
+    // Guards the fields below; never held while a service is called.
+    mutable std::mutex m_lock;
+    std::vector<std::shared_ptr<Entry>> m_entries;
     bool m_isRunning { false };
     // Counts start passes; a stop queued before the latest start is stale and does nothing.
     uint64_t m_startGeneration { 0 };

@@ -8,7 +8,14 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Application.h"
 
+#include "platform/testing/ThreadProbe.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -72,6 +79,106 @@ public:
         RecordingService::serviceDidRegister();
         SecondService::sharedInstance();
     }
+};
+
+// Waits, up to a few seconds, until the condition holds; whether it did.
+bool waitFor(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Looks at the registry from another thread inside each of its hooks: the registry must be free
+// while it calls a service.
+class ProbingService : public RecordingService {
+    PLATFORM_OBJECT(ProbingService, RecordingService)
+public:
+    static std::shared_ptr<ProbingService> sharedInstance() { return registeredSharedInstance<ProbingService>(); }
+    std::string name() const override { return "Probing"; }
+    void serviceDidRegister() override
+    {
+        RecordingService::serviceDidRegister();
+        probe();
+    }
+    void serviceWillStart(const platform::Value& userInfo) override
+    {
+        RecordingService::serviceWillStart(userInfo);
+        probe();
+    }
+    void serviceWillStop() override
+    {
+        RecordingService::serviceWillStop();
+        probe();
+    }
+    std::vector<bool> registryWasFree;
+
+private:
+    void probe()
+    {
+        auto manager = KZServiceManager::sharedInstance();
+        registryWasFree.push_back(m_threads.finishesInTime([manager] {
+            manager->services();
+            manager->isRunning();
+        }));
+    }
+    platform::ThreadProbe m_threads;
+};
+
+// Two services whose registration hooks ask for each other's instance once the other thread is
+// inside the other hook as well.
+std::atomic<int> crossingHooks { 0 };
+
+class NorthService : public RecordingService {
+    PLATFORM_OBJECT(NorthService, RecordingService)
+public:
+    static std::shared_ptr<NorthService> sharedInstance() { return registeredSharedInstance<NorthService>(); }
+    std::string name() const override { return "North"; }
+    void serviceDidRegister() override;
+};
+
+class SouthService : public RecordingService {
+    PLATFORM_OBJECT(SouthService, RecordingService)
+public:
+    static std::shared_ptr<SouthService> sharedInstance() { return registeredSharedInstance<SouthService>(); }
+    std::string name() const override { return "South"; }
+    void serviceDidRegister() override
+    {
+        RecordingService::serviceDidRegister();
+        ++crossingHooks;
+        waitFor([] { return crossingHooks == 2; });
+        NorthService::sharedInstance();
+    }
+};
+
+void NorthService::serviceDidRegister()
+{
+    RecordingService::serviceDidRegister();
+    ++crossingHooks;
+    waitFor([] { return crossingHooks == 2; });
+    SouthService::sharedInstance();
+}
+
+// Its registration hook holds on until the test lets it go.
+std::atomic<bool> gateEntered { false };
+std::atomic<bool> gateOpen { false };
+
+class GatedService : public RecordingService {
+    PLATFORM_OBJECT(GatedService, RecordingService)
+public:
+    static std::shared_ptr<GatedService> sharedInstance() { return registeredSharedInstance<GatedService>(); }
+    std::string name() const override { return "Gated"; }
+    void serviceDidRegister() override
+    {
+        RecordingService::serviceDidRegister();
+        gateEntered = true;
+        sawTheGateOpen = waitFor([] { return gateOpen.load(); });
+    }
+    std::atomic<bool> sawTheGateOpen { false };
 };
 
 class NamelessService : public KZService {
@@ -210,6 +317,50 @@ TEST_F(KZServiceManagerTest, AServiceMayRegisterAnotherWhileItRegisters)
     EXPECT_EQ(manager->services(), (std::vector<std::shared_ptr<KZService>> { dependent, second }));
     EXPECT_EQ(dependent->state(), KZServiceStateStarted);
     EXPECT_EQ(second->state(), KZServiceStateStarted);
+}
+
+TEST_F(KZServiceManagerTest, ServicesAreCalledWithTheRegistryFree)
+{
+    auto probing = ProbingService::sharedInstance();
+    manager->startServices();
+    manager->stopServices();
+    env.runUntilIdle();
+    EXPECT_EQ(probing->calls, (Calls { "didRegister", "willStart", "didStart", "willStop", "didStop" }));
+    EXPECT_EQ(probing->registryWasFree, (std::vector<bool> { true, true, true }));
+}
+
+TEST_F(KZServiceManagerTest, RegistrationHooksOnTwoThreadsThatAskForEachOthersServiceBothFinish)
+{
+    crossingHooks = 0;
+    manager->startServices();
+    std::shared_ptr<SouthService> south;
+    std::thread other([&] { south = SouthService::sharedInstance(); });
+    auto north = NorthService::sharedInstance();
+    other.join();
+    EXPECT_EQ(crossingHooks, 2);
+    EXPECT_EQ(SouthService::sharedInstance(), south);
+    for (std::shared_ptr<RecordingService> service :
+        { std::shared_ptr<RecordingService>(north), std::shared_ptr<RecordingService>(south) }) {
+        EXPECT_EQ(service->calls, (Calls { "didRegister", "willStart", "didStart" })) << service->name();
+        EXPECT_EQ(service->state(), KZServiceStateStarted) << service->name();
+    }
+    EXPECT_EQ(manager->services().size(), 2u);
+}
+
+TEST_F(KZServiceManagerTest, AStartPassDuringARegistrationOnAnotherThreadStartsTheServiceOnceAfterItsHook)
+{
+    gateEntered = false;
+    gateOpen = false;
+    std::shared_ptr<GatedService> gated;
+    std::thread other([&] { gated = GatedService::sharedInstance(); });
+    ASSERT_TRUE(waitFor([] { return gateEntered.load(); }));
+    // The pass does not wait for the hook: it leaves the start to the registering thread.
+    manager->startServices();
+    gateOpen = true;
+    other.join();
+    EXPECT_TRUE(gated->sawTheGateOpen);
+    EXPECT_EQ(gated->calls, (Calls { "didRegister", "willStart", "didStart" }));
+    EXPECT_EQ(gated->state(), KZServiceStateStarted);
 }
 
 TEST_F(KZServiceManagerTest, AServiceWithoutANameCannotRegister)

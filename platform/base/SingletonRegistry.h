@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -56,6 +57,44 @@ template <typename T, typename Tag = T> std::shared_ptr<T> singleton(const std::
     if (!slot->instance)
         slot->instance = std::move(created);
     return slot->instance;
+}
+
+// The one instance of T, made by `make` exactly once however many threads ask at first: the others
+// wait for it. For singletons whose making has effects that must not happen twice. `make` may reach
+// other singletons but never this one, and the caller holds no lock: a thread waiting here for the
+// instance must not hold what `make` needs. A test reset starts a new generation, made afresh.
+template <typename T, typename Tag = T>
+std::shared_ptr<T> singletonMadeOnce(const std::function<std::shared_ptr<T>()>& make)
+{
+    struct Generation {
+        std::once_flag once;
+        std::shared_ptr<T> instance;
+    };
+    struct Slot {
+        std::mutex lock;
+        std::shared_ptr<Generation> current;
+        bool hasResetHook { false };
+    };
+    static Slot* slot = new Slot;
+    std::shared_ptr<Generation> generation;
+    bool needsResetHook = false;
+    {
+        std::lock_guard lock(slot->lock);
+        if (!slot->current)
+            slot->current = std::make_shared<Generation>();
+        generation = slot->current;
+        needsResetHook = !std::exchange(slot->hasResetHook, true);
+    }
+    if (needsResetHook) {
+        SingletonRegistry::shared().addResetHook([] {
+            // The old instance goes outside the lock: its destructor may reach other singletons.
+            std::shared_ptr<Generation> old;
+            std::lock_guard lock(slot->lock);
+            old.swap(slot->current);
+        });
+    }
+    std::call_once(generation->once, [&] { generation->instance = make(); });
+    return generation->instance;
 }
 
 } // namespace platform
