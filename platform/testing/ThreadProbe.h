@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -28,8 +29,10 @@ public:
     {
         auto finished = std::make_shared<std::promise<void>>();
         auto future = finished->get_future();
-        m_threads.emplace_back([touch = std::move(touch), finished] {
-            touch();
+        m_threads.emplace_back([touch = std::move(touch), finished]() mutable {
+            // What the touch holds goes before it is said to be finished: the last hold on an object
+            // that owns this probe must not be let go on the probe's own thread.
+            std::exchange(touch, nullptr)();
             finished->set_value();
         });
         return future.wait_for(limit) == std::future_status::ready;
