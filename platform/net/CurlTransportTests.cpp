@@ -533,19 +533,28 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     server.setAnswer("/drip", drip);
     Transport::setShared(CurlTransport::create());
     auto client = HTTPClient::create();
-    int answered = 0;
-    bool isStopping = false;
-    std::function<void()> sendNext = [&] {
-        HTTPRequest request(server.url("/drip"));
+    // The answers of the requests cancelled at the end come after this test's frame is gone, on the
+    // next test's turn of the main loop: they reach its state only while it lives.
+    struct Drip {
+        int answered = 0;
+        bool isStopping = false;
+        std::function<void()> sendNext;
+    };
+    auto sending = std::make_shared<Drip>();
+    sending->sendNext = [weakDrip = std::weak_ptr(sending), client, url = server.url("/drip")] {
+        HTTPRequest request(url);
         request.setTimeoutInterval(1);
-        client->send(request, [&](const HTTPResult&) {
-            ++answered;
-            if (!isStopping)
-                sendNext();
+        client->send(request, [weakDrip](const HTTPResult&) {
+            auto state = weakDrip.lock();
+            if (!state)
+                return;
+            ++state->answered;
+            if (!state->isStopping)
+                state->sendNext();
         });
     };
-    sendNext();
-    sendNext();
+    sending->sendNext();
+    sending->sendNext();
 
     // Were the clock to stand still, the wait would never end; the watchdog ends it instead.
     std::mutex lock;
@@ -573,11 +582,12 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     EXPECT_LT(real, 3 + kGrace + 2) << "a 3 s wait took " << real << " s";
     EXPECT_GE(virtualSeconds, 3);
     EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
-    EXPECT_GE(answered, 2) << "the slow requests timed out and were sent again meanwhile";
+    EXPECT_GE(sending->answered, 2) << "the slow requests timed out and were sent again meanwhile";
 
-    isStopping = true;
+    sending->isStopping = true;
     client->cancelAll();
     client = nullptr;
+    sending = nullptr;
     Transport::setShared(nullptr);
     server.stop();
     scheduler.useRealClock();
