@@ -571,8 +571,8 @@ Value::Dictionary::Dictionary(std::vector<Entry>&& entries, UniqueKeys)
 std::vector<Value> Value::Dictionary::keys() const
 {
     std::vector<Value> result;
-    result.reserve(m_entries.size());
-    for (auto& entry : m_entries)
+    result.reserve(size());
+    for (auto& entry : *this)
         result.push_back(entry.first);
     return result;
 }
@@ -639,12 +639,60 @@ void Value::Dictionary::set(Value&& key, Value&& value)
 
 bool Value::Dictionary::remove(const Value& key)
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.first == key; });
-    if (it == m_entries.end())
+    if (m_index.isEmpty()) {
+        // A small dictionary has no gaps: it is searched in order, and moving a few entries is cheap.
+        auto it
+            = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.first == key; });
+        if (it == m_entries.end())
+            return false;
+        m_entries.erase(it);
+        return true;
+    }
+    uint64_t hash = key.hash();
+    size_t place = m_index.find(hash, [&](size_t place) { return m_entries[place].first == key; });
+    if (place == KeyedHashIndex::kMissing)
         return false;
-    m_entries.erase(it);
-    rebuildIndex();
+    m_index.erase(hash, place);
+    if (m_gaps.size() < m_entries.size())
+        m_gaps.resize(m_entries.size());
+    m_entries[place] = Entry {};
+    m_gaps[place] = true;
+    ++m_gapCount;
+    // Gaps at the end go at once, so removing the last entries again and again leaves nothing behind.
+    while (!m_entries.empty() && isGap(m_entries.size() - 1)) {
+        m_entries.pop_back();
+        m_gaps.pop_back();
+        --m_gapCount;
+    }
+    if (m_gapCount * 2 >= m_entries.size())
+        closeGaps();
     return true;
+}
+
+void Value::Dictionary::closeGaps()
+{
+    if (!m_gapCount) {
+        m_gaps.clear();
+        return;
+    }
+    // The new place of each entry that stays; the index keeps its slots and takes the new places.
+    std::vector<uint32_t> newPlaces(m_entries.size());
+    size_t kept = 0;
+    for (size_t place = 0; place < m_entries.size(); ++place) {
+        if (isGap(place))
+            continue;
+        newPlaces[place] = static_cast<uint32_t>(kept);
+        if (kept != place)
+            m_entries[kept] = std::move(m_entries[place]);
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_gaps.clear();
+    m_gapCount = 0;
+    if (m_entries.size() <= kIndexThreshold)
+        m_index.clear();
+    else
+        m_index.renumber([&](size_t place) { return newPlaces[place]; });
 }
 
 void Value::Dictionary::rebuildIndex()
@@ -687,7 +735,7 @@ bool Value::Dictionary::operator==(const Dictionary& other) const
 {
     if (size() != other.size())
         return false;
-    for (auto& [key, value] : m_entries) {
+    for (auto& [key, value] : *this) {
         auto* otherValue = other.find(key);
         if (!otherValue || !(*otherValue == value))
             return false;

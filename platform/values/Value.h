@@ -180,9 +180,57 @@ private:
 
 // An insertion-ordered dictionary. Keys are values: strings almost always, dates where a record
 // keys by dates. Setting an existing key keeps its place.
+//
+// Removing a key from a large dictionary leaves a gap in the entries' storage (an entry whose key and
+// value are null) rather than moving all that follow it; the gaps are closed together once they are
+// as many as the entries left, so a removal costs a few operations however large the dictionary is.
 class Value::Dictionary {
 public:
     using Entry = std::pair<Value, Value>;
+
+    // Walks the entries in their order, past the gaps of removed ones.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        Iterator() = default;
+        const Entry& operator*() const { return m_owner->m_entries[m_place]; }
+        const Entry* operator->() const { return &m_owner->m_entries[m_place]; }
+        Iterator& operator++()
+        {
+            ++m_place;
+            skipGaps();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_place == other.m_place; }
+
+    private:
+        friend class Dictionary;
+        Iterator(const Dictionary* owner, size_t place)
+            : m_owner(owner)
+            , m_place(place)
+        {
+            skipGaps();
+        }
+        void skipGaps()
+        {
+            while (m_place < m_owner->m_entries.size() && m_owner->isGap(m_place))
+                ++m_place;
+        }
+
+        const Dictionary* m_owner { nullptr };
+        size_t m_place { 0 };
+    };
 
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry>);
@@ -223,11 +271,14 @@ public:
         std::array<uint64_t, 4> m_bits {};
     };
 
-    size_t size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size() - m_gapCount; }
+    bool isEmpty() const { return size() == 0; }
+    // The entries' storage, in order, for callers that find an entry by its position. It holds the
+    // gaps of removed entries (null key and value) when `hasGaps`; iterating the dictionary skips them.
     const std::vector<Entry>& entries() const { return m_entries; }
-    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    bool hasGaps() const { return m_gapCount != 0; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, m_entries.size()); }
     std::vector<Value> keys() const;
 
     const Value* find(std::string_view key) const;
@@ -267,12 +318,18 @@ public:
     static constexpr size_t kIndexThreshold = 32;
 
 private:
+    bool isGap(size_t place) const { return place < m_gaps.size() && m_gaps[place]; }
     void rebuildIndex();
     // Builds the index of entries gathered in one go; false when two of them have the same key.
     bool indexUniqueKeys();
+    // Moves the entries over the gaps, keeping their order, and renumbers the index.
+    void closeGaps();
 
     std::vector<Entry> m_entries;
     KeyedHashIndex m_index;
+    // Which places of `m_entries` are gaps; empty while there are none. Places past its end are not.
+    std::vector<bool> m_gaps;
+    size_t m_gapCount { 0 };
 };
 
 // The `%@` text: strings as they are, numbers in their text form, containers in the platform's
