@@ -197,6 +197,26 @@ Value::Value(Dictionary dictionary)
 {
 }
 
+Value Value::sharedText(std::shared_ptr<const std::string> text)
+{
+    Value value;
+    if (text)
+        value.m_storage = std::move(text);
+    else
+        value.m_storage = std::string();
+    return value;
+}
+
+Value Value::sharedData(std::shared_ptr<const Data> bytes)
+{
+    Value value;
+    if (bytes)
+        value.m_storage = std::move(bytes);
+    else
+        value.m_storage = Data();
+    return value;
+}
+
 Value Value::makeArray(std::initializer_list<Value> elements) { return Value(Array(elements)); }
 
 Value Value::makeDictionary(std::initializer_list<std::pair<Value, Value>> entries)
@@ -485,9 +505,9 @@ bool Value::operator==(const Value& other) const
     case Type::Decimal:
         return decimal() == other.decimal();
     case Type::String:
-        return std::get<std::string>(m_storage) == std::get<std::string>(other.m_storage);
+        return *string() == *other.string();
     case Type::Data:
-        return std::get<Data>(m_storage) == std::get<Data>(other.m_storage);
+        return *data() == *other.data();
     case Type::Date:
         return std::get<platform::Date>(m_storage) == std::get<platform::Date>(other.m_storage);
     case Type::Array:
@@ -519,9 +539,9 @@ size_t Value::hash() const
         return hashCombine(seed, std::hash<double> {}(decimal().doubleValue()));
     case Type::String:
         // The text's hash alone, so a dictionary can look a text key up without making a value.
-        return hashOfString(std::get<std::string>(m_storage));
+        return hashOfString(*string());
     case Type::Data: {
-        auto& bytes = std::get<Data>(m_storage);
+        auto& bytes = *data();
         return hashCombine(
             seed, hashOfString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     }

@@ -85,12 +85,24 @@ public:
     Value(Array array);
     Value(Dictionary dictionary);
 
+    // A text or data whose bytes this value shares with every copy of it, for a reader that meets one
+    // object at many places of a document: each place then costs a value rather than the bytes again.
+    // Such a value is in every way the text or data it holds.
+    static Value sharedText(std::shared_ptr<const std::string>);
+    static Value sharedData(std::shared_ptr<const Data>);
+
     // Builders that read well at the call site: `Value::makeArray({1, "two"})`,
     // `Value::makeDictionary({{"key", 1}, {"other", "text"}})`.
     static Value makeArray(std::initializer_list<Value> = {});
     static Value makeDictionary(std::initializer_list<std::pair<Value, Value>> = {});
 
-    Type type() const { return static_cast<Type>(m_storage.index()); }
+    Type type() const
+    {
+        size_t index = m_storage.index();
+        if (index < kSharedTextIndex)
+            return static_cast<Type>(index);
+        return index == kSharedTextIndex ? Type::String : Type::Data;
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isBoolean() const { return type() == Type::Boolean; }
     bool isInteger() const { return type() == Type::Integer; }
@@ -122,8 +134,20 @@ public:
     std::optional<std::string> numberStringValue() const;
 
     // Direct access without copying; nullptr for another kind.
-    const std::string* string() const { return std::get_if<std::string>(&m_storage); }
-    const Data* data() const { return std::get_if<Data>(&m_storage); }
+    const std::string* string() const
+    {
+        if (auto* text = std::get_if<std::string>(&m_storage))
+            return text;
+        auto* shared = std::get_if<std::shared_ptr<const std::string>>(&m_storage);
+        return shared ? shared->get() : nullptr;
+    }
+    const Data* data() const
+    {
+        if (auto* bytes = std::get_if<Data>(&m_storage))
+            return bytes;
+        auto* shared = std::get_if<std::shared_ptr<const Data>>(&m_storage);
+        return shared ? shared->get() : nullptr;
+    }
     const Array* array() const;
     const Dictionary* dictionary() const;
     // Mutable access to a container; copies it first when another value shares it.
@@ -173,8 +197,13 @@ public:
 
 private:
     const platform::Decimal& decimal() const { return std::get<platform::Decimal>(m_storage); }
+    // In the order of `Type`, then the shared texts and data.
     using Storage = std::variant<std::monostate, bool, int64_t, double, platform::Decimal, std::string, Data,
-        platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>>;
+        platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>, std::shared_ptr<const std::string>,
+        std::shared_ptr<const Data>>;
+    static constexpr size_t kSharedTextIndex = 10;
+    static_assert(std::is_same_v<std::variant_alternative_t<kSharedTextIndex, Storage>,
+        std::shared_ptr<const std::string>>);
     Storage m_storage;
 };
 

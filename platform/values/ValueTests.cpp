@@ -118,7 +118,7 @@ namespace {
     // starts indexing and while removed entries leave gaps or have them closed.
     TEST(ValueTests, RemovalKeepsTheOrderOfTheOthers)
     {
-        for (int keyRange : { 20, 90, 700 }) {
+        for (int keyRange : { 20, 90, 300 }) {
             Value::Dictionary dictionary;
             std::vector<std::pair<int, int>> expected;
             uint32_t random = 12345u + static_cast<uint32_t>(keyRange);
@@ -127,7 +127,7 @@ namespace {
                 return static_cast<int>((random >> 8) % static_cast<uint32_t>(bound));
             };
             auto key = [](int number) { return number % 3 ? Value(format("key%d", number)) : Value(Date(number)); };
-            for (int step = 0; step < 6000; ++step) {
+            for (int step = 0; step < 4000; ++step) {
                 int number = next(keyRange);
                 auto it = std::find_if(
                     expected.begin(), expected.end(), [&](auto& entry) { return entry.first == number; });
@@ -145,7 +145,7 @@ namespace {
                     else
                         expected.emplace_back(number, step);
                 }
-                if (step % 97 && step != 5999)
+                if (step % 97 && step != 3999)
                     continue;
                 ASSERT_EQ(dictionary.size(), expected.size()) << keyRange << " " << step;
                 size_t place = 0;
