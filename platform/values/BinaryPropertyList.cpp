@@ -567,7 +567,8 @@ std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t 
     case Kind::Data: {
         auto data = *this->data(index);
         if (isShared)
-            return reading.keep(index, object, Value::sharedData(std::make_shared<const Value::Data>(data.begin(), data.end())));
+            return reading.keep(
+                index, object, Value::sharedData(std::make_shared<const Value::Data>(data.begin(), data.end())));
         return Value(Value::Data(data.begin(), data.end()));
     }
     case Kind::String: {
@@ -577,7 +578,8 @@ std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t 
         if (isPlain && text->find('\0') != std::string::npos)
             return refuse("text holds a NUL byte");
         if (isShared)
-            return reading.keep(index, object, Value::sharedText(std::make_shared<const std::string>(std::move(*text))));
+            return reading.keep(
+                index, object, Value::sharedText(std::make_shared<const std::string>(std::move(*text))));
         return Value(std::move(*text));
     }
     case Kind::UID:

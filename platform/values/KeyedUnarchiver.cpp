@@ -2,10 +2,10 @@
 
 #include "platform/base/KeyedHash.h"
 #include "platform/base/Object.h"
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiveNames.h"
 #include "platform/values/NumberText.h"
-#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/UTF8.h"
 
 #include <algorithm>

@@ -251,9 +251,8 @@ namespace {
     // unfold into a gigabyte are refused without being unfolded.
     TEST(PropertyListTests, TextsSharedByWritersReadWhileUnfoldingArraysAreRefused)
     {
-        auto copies = [](size_t count, size_t length) {
-            return Value(Value::Array(count, Value(std::string(length, 'x'))));
-        };
+        auto copies
+            = [](size_t count, size_t length) { return Value(Value::Array(count, Value(std::string(length, 'x')))); };
         auto ours = [](const Value& value) { return BinaryPropertyListWriter::write(value).value_or(""); };
         auto library = [](const Value& value) {
             auto bytes = PropertyList::write(value, PropertyList::Format::Binary);

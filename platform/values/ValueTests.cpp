@@ -2,8 +2,8 @@
 
 #include "platform/base/Format.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace platform {
