@@ -202,8 +202,8 @@ private:
         platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>, std::shared_ptr<const std::string>,
         std::shared_ptr<const Data>>;
     static constexpr size_t kSharedTextIndex = 10;
-    static_assert(std::is_same_v<std::variant_alternative_t<kSharedTextIndex, Storage>,
-        std::shared_ptr<const std::string>>);
+    static_assert(
+        std::is_same_v<std::variant_alternative_t<kSharedTextIndex, Storage>, std::shared_ptr<const std::string>>);
     Storage m_storage;
 };
 
