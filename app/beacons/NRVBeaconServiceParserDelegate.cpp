@@ -65,11 +65,40 @@ platform::Value* NRVBeaconServiceParserDelegate::currentVariables()
     return nullptr;
 }
 
-void NRVBeaconServiceParserDelegate::openEntry(platform::Value& dictionary, const std::string& name)
+void NRVBeaconServiceParserDelegate::openEntry(
+    platform::Value& dictionary, const std::string& name, const std::shared_ptr<NRVBeacon>& owner)
 {
+    auto& open = m_openEntries[&dictionary];
     // The open entry goes last, so an element opened inside another one is the one its end fills.
-    dictionary.remove(platform::Value(name));
+    if (auto* existing = dictionary.find(name)) {
+        if (existing->isNull())
+            ++open.reopened;
+        dictionary.remove(platform::Value(name));
+    }
     dictionary.set(name, platform::Value());
+    open.owner = owner;
+    open.names.push_back(name);
+}
+
+std::optional<std::string> NRVBeaconServiceParserDelegate::takeLastOpenEntry(const platform::Value& dictionary)
+{
+    auto found = m_openEntries.find(&dictionary);
+    if (found == m_openEntries.end())
+        return std::nullopt;
+    auto& open = found->second;
+    while (!open.names.empty()) {
+        std::string name = std::move(open.names.back());
+        open.names.pop_back();
+        if (!open.reopened)
+            return name;
+        // The last place of a name is its current one: a name left behind comes up only once its
+        // entry was filled or removed, and is passed over.
+        auto* entry = dictionary.find(name);
+        if (entry && entry->isNull())
+            return name;
+        --open.reopened;
+    }
+    return std::nullopt;
 }
 
 void NRVBeaconServiceParserDelegate::parserDidStartElementNamespaceURIQualifiedNameAttributes(
@@ -83,7 +112,7 @@ void NRVBeaconServiceParserDelegate::parserDidStartElementNamespaceURIQualifiedN
             parser.abortParsing();
             return;
         }
-        openEntry(m_baseURLs, *name);
+        openEntry(m_baseURLs, *name, nullptr);
         m_currentElementContents = std::string();
     } else if (elementName == "beacon") {
         auto name = attributes.valueForName("name");
@@ -127,7 +156,7 @@ void NRVBeaconServiceParserDelegate::parserDidStartElementNamespaceURIQualifiedN
         }
         // Without a beacon nothing is opened, so the end of the element fails the parse.
         if (auto* variables = currentVariables())
-            openEntry(*variables, *name);
+            openEntry(*variables, *name, m_currentBeacon);
         m_currentElementContents = std::string();
     } else if (elementName == "log" || elementName == "alert") {
         m_currentElementContents = std::string();
@@ -173,22 +202,26 @@ void NRVBeaconServiceParserDelegate::parserFoundCDATA(platform::XMLParser&, cons
 
 void NRVBeaconServiceParserDelegate::replaceNullKeyWithElementContentsInDictionary(platform::Value* dictionary)
 {
-    const platform::Value* openKey = nullptr;
+    std::optional<platform::Value> openKey;
     if (dictionary && dictionary->dictionary()) {
-        for (auto& [key, value] : *dictionary->dictionary()) {
-            if (value.isNull())
-                openKey = &key;
+        if (auto name = takeLastOpenEntry(*dictionary)) {
+            openKey = platform::Value(std::move(*name));
+        } else {
+            // A dictionary that this reader did not fill: its entries are searched.
+            for (auto& [key, value] : *dictionary->dictionary()) {
+                if (value.isNull())
+                    openKey = key;
+            }
         }
     }
     if (!openKey) {
         platform::Exception::raise(kNRVBeaconParsingErrorName, "There is no null key in the dictionary: %@",
             dictionary ? formatDescription(*dictionary) : std::string("(null)"));
     }
-    platform::Value key = *openKey;
     if (m_currentElementContents) {
-        dictionary->set(std::move(key), platform::Value(std::move(*m_currentElementContents)));
+        dictionary->set(std::move(*openKey), platform::Value(std::move(*m_currentElementContents)));
         m_currentElementContents.reset();
     } else {
-        dictionary->remove(key);
+        dictionary->remove(*openKey);
     }
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class NRVBeacon;
 class NRVBeaconURL;
@@ -59,9 +61,23 @@ public:
     static double rateLimitFromAttribute(const std::string&);
 
 private:
+    // The names of the entries of one dictionary that hold the null value, in the order they were
+    // opened, which is their order in the dictionary (an entry opened again moves to the end): the last
+    // one is the entry the next end fills. An entry opened again while open leaves its earlier name
+    // behind; `reopened` counts those, which are passed over.
+    struct OpenEntries {
+        // The beacon that owns the dictionary (none for the base addresses), kept alive until the
+        // reader goes so that no later dictionary takes its address.
+        std::shared_ptr<NRVBeacon> owner;
+        std::vector<std::string> names;
+        size_t reopened { 0 };
+    };
+
     // The dictionary of the current beacon that `var` elements fill, or nullptr.
     platform::Value* currentVariables();
-    static void openEntry(platform::Value& dictionary, const std::string& name);
+    void openEntry(platform::Value& dictionary, const std::string& name, const std::shared_ptr<NRVBeacon>& owner);
+    // The name of the last entry of the dictionary that holds the null value, and forgets it as open.
+    std::optional<std::string> takeLastOpenEntry(const platform::Value& dictionary);
 
     std::map<std::string, std::shared_ptr<NRVBeacon>> m_beacons;
     platform::Value m_baseURLs { platform::Value::makeDictionary() };
@@ -69,4 +85,7 @@ private:
     std::shared_ptr<NRVBeaconURL> m_currentURL;
     std::optional<std::string> m_currentElementContents;
     std::optional<std::string> m_currentSetElement;
+    // Found by the dictionary's address, so a document of many variables costs one look-up an element
+    // rather than a walk through the variables read so far.
+    std::unordered_map<const platform::Value*, OpenEntries> m_openEntries;
 };

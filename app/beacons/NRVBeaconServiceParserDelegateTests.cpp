@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 using platform::Value;
 
 namespace {
@@ -119,6 +124,59 @@ TEST(NRVBeaconServiceParserDelegate, NestedVariablesFillTheirOwnEntries)
     EXPECT_EQ(reading.beacon("a")->setBefore(), Value::makeDictionary({ { "B", "b" } }));
 }
 
+// A variable or base address set again takes its new value and moves after the others; one whose
+// text a nested element took goes away. Forty-odd names are more than a dictionary searches in
+// order, so its index is kept through the removals.
+TEST(NRVBeaconServiceParserDelegate, RepeatedNamesTakeTheLastValueAndGoLast)
+{
+    platform::TestEnvironment env;
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    auto entries = [](const Value& dictionary) {
+        Entries result;
+        if (auto* object = dictionary.dictionary()) {
+            for (auto& [key, value] : *object)
+                result.emplace_back(*key.string(), value.stringValue().value_or("(not a text)"));
+        }
+        return result;
+    };
+    std::string many;
+    Entries expectedMany;
+    for (int i = 0; i < 45; ++i) {
+        many += "<var name=\"v" + std::to_string(i) + "\">" + std::to_string(i) + "</var>";
+        if (i != 0 && i != 5 && i != 7)
+            expectedMany.emplace_back("v" + std::to_string(i), std::to_string(i));
+    }
+    many += R"(<var name="v5">again</var><var name="v7">seven</var><var name="v5">third</var>)"
+            R"(<var name="v0"><log>took it</log></var><var name="v44">last</var>)";
+    expectedMany.emplace_back("v7", "seven");
+    expectedMany.emplace_back("v5", "third");
+    expectedMany.erase(
+        std::find(expectedMany.begin(), expectedMany.end(), std::pair<std::string, std::string>("v44", "44")));
+    expectedMany.emplace_back("v44", "last");
+
+    struct Case {
+        std::string body;
+        Entries baseURLs;
+        Entries setBefore;
+    } cases[] = {
+        { R"(<baseurl name="a">1</baseurl><baseurl name="b">2</baseurl><baseurl name="a">3</baseurl>)"
+          R"(<beacon name="t"><setbefore><var name="A">1</var><var name="B">2</var><var name="A">3</var>)"
+          R"(<var name="B"/></setbefore></beacon>)",
+            { { "b", "2" }, { "a", "3" } }, { { "A", "3" }, { "B", "" } } },
+        { "<beacon name=\"t\"><setbefore>" + many + "</setbefore></beacon>", {}, expectedMany },
+        // Nested entries of one name: the inner one is the open one, and the outer one then has none.
+        { R"(<beacon name="t"><setbefore><var name="A">1</var><var name="C">c<var name="A">a</var></var>)"
+          R"(<var name="D">d</var></setbefore></beacon>)",
+            {}, { { "A", "a" }, { "D", "d" } } },
+    };
+    for (auto& c : cases) {
+        auto reading = read(c.body);
+        ASSERT_TRUE(reading.succeeded) << reading.error.description << "\n" << c.body;
+        EXPECT_EQ(entries(reading.reader->baseURLs()), c.baseURLs) << c.body;
+        EXPECT_EQ(entries(reading.beacon("t")->setBefore()), c.setBefore) << c.body;
+    }
+}
+
 TEST(NRVBeaconServiceParserDelegate, MalformedDocumentsFailWithTheirReason)
 {
     struct Case {
@@ -140,6 +198,10 @@ TEST(NRVBeaconServiceParserDelegate, MalformedDocumentsFailWithTheirReason)
                 "com.norvane.parsingError: There is no null key in the dictionary: (null)" },
             { R"(<beacon name="a"><setbefore><var name="X">x<setafter/></var></setbefore></beacon>)", nullptr,
                 "com.norvane.parsingError: There is no null key in the dictionary:" },
+            // A name opened again while open leaves one end too many.
+            { R"(<beacon name="a"><setbefore><var name="C">c<var name="A"><var name="A">a</var></var></var>)"
+              R"(</setbefore></beacon>)",
+                nullptr, "com.norvane.parsingError: There is no null key in the dictionary:" },
             { R"(<beacon name="a"><url baseurl="s">x</beacon>)", nullptr, "" } }) {
         platform::TestEnvironment env;
         auto reading = read(body);

@@ -82,6 +82,43 @@ public:
         m_count = count;
     }
 
+    // Forgets the entry at `place`, indexed under `hash`. The entries probed past it move back to
+    // where a look-up finds them without it, so a removal leaves no marker behind and costs a few
+    // slots.
+    void erase(uint64_t hash, size_t place)
+    {
+        if (m_slots.empty())
+            return;
+        size_t mask = m_slots.size() - 1;
+        auto wanted = static_cast<uint32_t>(place + 1);
+        size_t hole = static_cast<uint32_t>(hash) & mask;
+        while (m_slots[hole].place != wanted) {
+            if (!m_slots[hole].place)
+                return;
+            hole = (hole + 1) & mask;
+        }
+        for (size_t next = (hole + 1) & mask; m_slots[next].place; next = (next + 1) & mask) {
+            // A slot may fill the hole when its probe passes there: its home lies before the hole.
+            size_t home = m_slots[next].tag & mask;
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                m_slots[hole] = m_slots[next];
+                hole = next;
+            }
+        }
+        m_slots[hole] = Slot {};
+        --m_count;
+    }
+
+    // Gives every indexed entry the place `newPlace(place)`, for an owner that closed the gaps of its
+    // list; the slots stay where they are, so nothing is hashed again.
+    template <typename NewPlace> void renumber(const NewPlace& newPlace)
+    {
+        for (auto& slot : m_slots) {
+            if (slot.place)
+                slot.place = static_cast<uint32_t>(newPlace(slot.place - 1) + 1);
+        }
+    }
+
     // Room for `count` entries before the table grows.
     void reserve(size_t count)
     {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace platform {
 
@@ -413,20 +414,34 @@ bool BinaryPropertyListReader::isKey(uint64_t index, std::string_view key) const
 }
 
 // The state of one `value` read. Shared objects are read again wherever they are referred to,
-// so a list of a few references to one large object (or to a container that refers to another
-// many times) could unfold into a value vastly larger than itself; what the read makes is
-// therefore counted against a budget that grows with the list. Lists as writers make them share
-// only texts and numbers, so they unfold into about one value per reference and stay far below it.
+// so a list of a few references to a container that refers to another many times could unfold into
+// a value vastly larger than itself; every value the read makes is therefore counted against a
+// budget that grows with the list. Writers share texts, data and numbers: a text or data of more
+// than a few bytes is made once and shared in memory by every place that refers to it, so its bytes
+// count once and each further place costs one value. A list as a writer makes it from a value that
+// shares no container then unfolds into at most one value per reference, and stays below the budget.
 struct BinaryPropertyListReader::ValueReading {
+    struct WordHash {
+        size_t operator()(uint64_t word) const { return static_cast<size_t>(keyedHashOfWord(word)); }
+    };
+    // A text or data made once, by object index; `isKey` tells a text is fit to be a dictionary key.
+    struct Leaf {
+        Value value;
+        bool isKey { false };
+    };
+
     std::vector<bool> open;
     std::string error;
     uint64_t budget { 0 };
     Objects objects { Objects::OfArchives };
+    std::unordered_map<uint64_t, Leaf, WordHash> leaves;
 
     // Every value costs this much, texts and data their bytes besides.
     static constexpr uint64_t kValueCost = 16;
     static constexpr uint64_t kBudgetPerListByte = 32;
     static constexpr uint64_t kSmallestBudget = 64 * 1024;
+    // Shorter texts are kept inside their values, as cheaply as the shared form would refer to them.
+    static constexpr uint64_t kLargestUnsharedLeaf = 15;
 
     bool spend(uint64_t bytes)
     {
@@ -437,6 +452,28 @@ struct BinaryPropertyListReader::ValueReading {
         }
         budget -= cost;
         return true;
+    }
+
+    static bool isShared(const Object& object)
+    {
+        return (object.kind == Kind::String || object.kind == Kind::Data) && object.count > kLargestUnsharedLeaf;
+    }
+    // The leaf made before at `index`, counted as one more value.
+    const Leaf* sharedLeaf(uint64_t index)
+    {
+        auto found = leaves.find(index);
+        if (found == leaves.end())
+            return nullptr;
+        return spend(0) ? &found->second : nullptr;
+    }
+    Value keep(uint64_t index, const Object& object, Value value)
+    {
+        if (isShared(object)) {
+            auto* text = value.string();
+            bool isKey = text && text->find('\0') == std::string::npos;
+            leaves.emplace(index, Leaf { value, isKey });
+        }
+        return value;
     }
 };
 
@@ -454,6 +491,34 @@ std::optional<Value> BinaryPropertyListReader::value(
     return result;
 }
 
+std::optional<Value> BinaryPropertyListReader::makeKey(uint64_t index, ValueReading& reading) const
+{
+    auto refuse = [&reading](const char* reason) -> std::optional<Value> {
+        reading.error = reason;
+        return std::nullopt;
+    };
+    auto& object = checked(index);
+    if (ValueReading::isShared(object) && object.kind == Kind::String) {
+        if (auto* leaf = reading.sharedLeaf(index)) {
+            if (!leaf->isKey)
+                return refuse("a dictionary key holds a NUL byte");
+            return leaf->value;
+        }
+        if (!reading.error.empty())
+            return std::nullopt;
+    }
+    auto key = string(index);
+    if (!key)
+        return refuse("a dictionary key that is not text");
+    if (key->find('\0') != std::string::npos)
+        return refuse("a dictionary key holds a NUL byte");
+    if (!reading.spend(key->size()))
+        return std::nullopt;
+    if (ValueReading::isShared(object))
+        return reading.keep(index, object, Value::sharedText(std::make_shared<const std::string>(std::move(*key))));
+    return Value(std::move(*key));
+}
+
 std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t depth, ValueReading& reading) const
 {
     auto refuse = [&reading](const char* reason) -> std::optional<Value> {
@@ -464,6 +529,13 @@ std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t 
         return refuse("nested too deeply");
     auto& object = checked(index);
     bool isPlain = reading.objects == Objects::OfPropertyLists;
+    bool isShared = ValueReading::isShared(object);
+    if (isShared) {
+        if (auto* leaf = reading.sharedLeaf(index))
+            return leaf->value;
+        if (!reading.error.empty())
+            return std::nullopt;
+    }
     uint64_t bytes = object.kind == Kind::String || object.kind == Kind::Data ? object.count : 0;
     if (!reading.spend(bytes))
         return std::nullopt;
@@ -494,6 +566,9 @@ std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t 
     }
     case Kind::Data: {
         auto data = *this->data(index);
+        if (isShared)
+            return reading.keep(
+                index, object, Value::sharedData(std::make_shared<const Value::Data>(data.begin(), data.end())));
         return Value(Value::Data(data.begin(), data.end()));
     }
     case Kind::String: {
@@ -502,6 +577,9 @@ std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t 
             return refuse("text is not UTF-8");
         if (isPlain && text->find('\0') != std::string::npos)
             return refuse("text holds a NUL byte");
+        if (isShared)
+            return reading.keep(
+                index, object, Value::sharedText(std::make_shared<const std::string>(std::move(*text))));
         return Value(std::move(*text));
     }
     case Kind::UID:
@@ -530,17 +608,13 @@ std::optional<Value> BinaryPropertyListReader::makeValue(uint64_t index, size_t 
         Value::Dictionary dictionary;
         dictionary.reserve(object.count);
         for (uint64_t i = 0; i < object.count; ++i) {
-            auto key = string(keyAt(index, i));
+            auto key = makeKey(keyAt(index, i), reading);
             if (!key)
-                return refuse("a dictionary key that is not text");
-            if (key->find('\0') != std::string::npos)
-                return refuse("a dictionary key holds a NUL byte");
-            if (!reading.spend(key->size()))
                 return std::nullopt;
             auto element = makeValue(valueAt(index, i), depth + 1, reading);
             if (!element)
                 return std::nullopt;
-            dictionary.set(Value(std::move(*key)), std::move(*element));
+            dictionary.set(std::move(*key), std::move(*element));
         }
         result = Value(std::move(dictionary));
     }

@@ -260,6 +260,8 @@ private:
     bool isKey(uint64_t index, std::string_view key) const;
     struct ValueReading;
     std::optional<Value> makeValue(uint64_t index, size_t depth, ValueReading&) const;
+    // A dictionary key: text without NUL bytes.
+    std::optional<Value> makeKey(uint64_t index, ValueReading&) const;
 
     // The objects' bytes (up to the offset table), and the offset table.
     std::string_view m_bytes;

@@ -631,6 +631,23 @@ namespace {
         EXPECT_EQ(KeyedUnarchiver::unarchiveValueWithData(*data), value);
     }
 
+    // The archive stores a text once for all the places that hold it; read back, those places share
+    // its bytes, so an archive of many references to one long text costs a value a reference.
+    TEST(KeyedArchiveTests, ATextHeldAtManyPlacesIsReadOnceAndShared)
+    {
+        Value value = Value::makeDictionary({ { "texts", Value(Value::Array(2000, Value(std::string(5000, 't')))) },
+            { "data", Value(Value::Array(3, Value(Value::Data(40, 7)))) },
+            { "short", Value(Value::Array(3, Value("short text"))) } });
+        auto data = KeyedArchiver::archivedDataWithRootValue(value);
+        ASSERT_TRUE(data);
+        EXPECT_LT(data->size(), 20000u);
+        auto read = KeyedUnarchiver::unarchiveValueWithData(*data);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, value);
+        EXPECT_EQ((*read)["texts"][0].string(), (*read)["texts"][1999].string());
+        EXPECT_EQ(*(*read)["short"][2].string(), "short text");
+    }
+
     TEST(KeyedArchiveTests, MissingKeysAndWrongTypesGiveZeroOrNothing)
     {
         auto result = std::make_shared<ArchiveTestSearchResult>();

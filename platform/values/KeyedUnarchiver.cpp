@@ -1,10 +1,11 @@
 #include "platform/values/KeyedUnarchiver.h"
 
+#include "platform/base/KeyedHash.h"
 #include "platform/base/Object.h"
+#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/Coding.h"
 #include "platform/values/KeyedArchiveNames.h"
 #include "platform/values/NumberText.h"
-#include "platform/values/BinaryPropertyList.h"
 #include "platform/values/UTF8.h"
 
 #include <algorithm>
@@ -294,6 +295,34 @@ std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(Index contai
     return references;
 }
 
+size_t KeyedUnarchiver::ObjectHash::operator()(uint64_t index) const
+{
+    return static_cast<size_t>(keyedHashOfWord(index));
+}
+
+namespace {
+
+    // Shorter texts and data are kept inside their values, as cheaply as a shared one is referred to.
+    constexpr size_t kLargestUnsharedLeaf = 15;
+
+} // namespace
+
+Value KeyedUnarchiver::sharedLeaf(uint64_t node, std::string text)
+{
+    if (text.size() <= kLargestUnsharedLeaf)
+        return Value(std::move(text));
+    return m_sharedLeaves.emplace(node, Value::sharedText(std::make_shared<const std::string>(std::move(text))))
+        .first->second;
+}
+
+Value KeyedUnarchiver::sharedLeaf(uint64_t node, Value::Data bytes)
+{
+    if (bytes.size() <= kLargestUnsharedLeaf)
+        return Value(std::move(bytes));
+    return m_sharedLeaves.emplace(node, Value::sharedData(std::make_shared<const Value::Data>(std::move(bytes))))
+        .first->second;
+}
+
 std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t depth)
 {
     if (depth > kMaximumDepth || !m_remainingSteps)
@@ -304,10 +333,12 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
     auto node = object(reference);
     if (!node)
         return std::nullopt;
+    if (auto shared = m_sharedLeaves.find(*node); shared != m_sharedLeaves.end())
+        return shared->second;
     switch (m_list.kind(*node)) {
     case Kind::String:
         if (auto text = m_list.string(*node); text && *text != std::string_view(kNullObject))
-            return Value(std::move(*text));
+            return sharedLeaf(*node, std::move(*text));
         return std::nullopt;
     case Kind::Boolean:
         return Value(*m_list.boolean(*node));
@@ -316,7 +347,7 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
     case Kind::Real:
         return Value(*m_list.real(*node));
     case Kind::Data:
-        return Value(dataOf(*m_list.data(*node)));
+        return sharedLeaf(*node, dataOf(*m_list.data(*node)));
     case Kind::Dictionary:
         break;
     default:
@@ -338,11 +369,11 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         auto bytes = m_list.find(*node, "NS.bytes");
         if (auto data = bytes ? m_list.data(*bytes) : std::nullopt) {
             if (isValidUTF8(*data))
-                return Value(std::string(*data));
+                return sharedLeaf(*node, std::string(*data));
             return std::nullopt;
         }
         if (auto text = stringOf(m_list, m_list.find(*node, "NS.string")))
-            return Value(std::move(*text));
+            return sharedLeaf(*node, std::move(*text));
         return std::nullopt;
     }
     case ClassKind::MutableData: {
@@ -350,7 +381,7 @@ std::optional<Value> KeyedUnarchiver::decodeValue(uint64_t reference, size_t dep
         auto data = bytes ? m_list.data(*bytes) : std::nullopt;
         if (!data)
             return std::nullopt;
-        return Value(dataOf(*data));
+        return sharedLeaf(*node, dataOf(*data));
     }
     case ClassKind::Array: {
         auto references = referenceList(*node, "NS.objects");

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -312,6 +313,15 @@ private:
     // Each stored reference is followed a bounded number of times, so an archive whose containers
     // share their elements over and over cannot make decoding take exponential time.
     size_t m_remainingSteps;
+    // Texts and data of more than a few bytes that values decoded so far hold, by object: each further
+    // place that refers to one shares its bytes, so what decoding keeps stays within the archive's size
+    // times a value, however often one large text is referred to.
+    struct ObjectHash {
+        size_t operator()(uint64_t index) const;
+    };
+    std::unordered_map<uint64_t, Value, ObjectHash> m_sharedLeaves;
+    Value sharedLeaf(uint64_t node, std::string text);
+    Value sharedLeaf(uint64_t node, Value::Data bytes);
 };
 
 } // namespace platform

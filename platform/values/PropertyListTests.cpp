@@ -246,6 +246,55 @@ namespace {
         EXPECT_EQ(PropertyList::parse(shared), Value(records));
     }
 
+    // Writers put a text that an array holds many times in the list once and refer to it: such lists
+    // read, whoever wrote them, and the text's bytes are held once. Arrays shared the same way that
+    // unfold into a gigabyte are refused without being unfolded.
+    TEST(PropertyListTests, TextsSharedByWritersReadWhileUnfoldingArraysAreRefused)
+    {
+        auto copies
+            = [](size_t count, size_t length) { return Value(Value::Array(count, Value(std::string(length, 'x')))); };
+        auto ours = [](const Value& value) { return BinaryPropertyListWriter::write(value).value_or(""); };
+        auto library = [](const Value& value) {
+            auto bytes = PropertyList::write(value, PropertyList::Format::Binary);
+            return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+        };
+        auto file = [](const char* name) {
+            std::ifstream stream(std::string(NRV_TESTDATA_DIR) + "/" + name, std::ios::binary);
+            std::stringstream buffer;
+            buffer << stream.rdbuf();
+            return buffer.str();
+        };
+        Value thousand = copies(1000, 100);
+        Value hundredThousand = copies(100000, 17);
+        struct Case {
+            const char* name;
+            std::string bytes;
+            std::optional<Value> expected;
+        } cases[] = {
+            // Python's plistlib: the same as `["x" * 100] * 1000`, and three levels of a hundred
+            // references to the level below around a text of 1,000 bytes.
+            { "1,000 x 100 bytes, plistlib", file("texts-shared-by-plistlib.bplist"), thousand },
+            { "1,000 x 100 bytes, our writer", ours(thousand), thousand },
+            { "1,000 x 100 bytes, libplist", library(thousand), thousand },
+            { "100,000 x 17 bytes, our writer", ours(hundredThousand), hundredThousand },
+            { "arrays unfolding to a gigabyte, plistlib", file("arrays-unfolding-to-a-gigabyte.bplist"), std::nullopt },
+        };
+        for (auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(c.bytes.starts_with("bplist00"));
+            std::string error;
+            auto value = PropertyList::parse(c.bytes, &error);
+            if (!c.expected) {
+                EXPECT_EQ(value, std::nullopt);
+                EXPECT_NE(error.find("too large"), std::string::npos) << error;
+                continue;
+            }
+            ASSERT_TRUE(value) << error;
+            EXPECT_EQ(*value, *c.expected);
+            EXPECT_EQ((*value)[0].string(), (*value)[value->size() - 1].string()) << "the text is held once";
+        }
+    }
+
     TEST(XMLPropertyListTests, ListsInTheRepositoryReadAsTheLibraryReadsThem)
     {
         size_t files = 0;

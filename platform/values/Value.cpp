@@ -197,6 +197,26 @@ Value::Value(Dictionary dictionary)
 {
 }
 
+Value Value::sharedText(std::shared_ptr<const std::string> text)
+{
+    Value value;
+    if (text)
+        value.m_storage = std::move(text);
+    else
+        value.m_storage = std::string();
+    return value;
+}
+
+Value Value::sharedData(std::shared_ptr<const Data> bytes)
+{
+    Value value;
+    if (bytes)
+        value.m_storage = std::move(bytes);
+    else
+        value.m_storage = Data();
+    return value;
+}
+
 Value Value::makeArray(std::initializer_list<Value> elements) { return Value(Array(elements)); }
 
 Value Value::makeDictionary(std::initializer_list<std::pair<Value, Value>> entries)
@@ -485,9 +505,9 @@ bool Value::operator==(const Value& other) const
     case Type::Decimal:
         return decimal() == other.decimal();
     case Type::String:
-        return std::get<std::string>(m_storage) == std::get<std::string>(other.m_storage);
+        return *string() == *other.string();
     case Type::Data:
-        return std::get<Data>(m_storage) == std::get<Data>(other.m_storage);
+        return *data() == *other.data();
     case Type::Date:
         return std::get<platform::Date>(m_storage) == std::get<platform::Date>(other.m_storage);
     case Type::Array:
@@ -519,9 +539,9 @@ size_t Value::hash() const
         return hashCombine(seed, std::hash<double> {}(decimal().doubleValue()));
     case Type::String:
         // The text's hash alone, so a dictionary can look a text key up without making a value.
-        return hashOfString(std::get<std::string>(m_storage));
+        return hashOfString(*string());
     case Type::Data: {
-        auto& bytes = std::get<Data>(m_storage);
+        auto& bytes = *data();
         return hashCombine(
             seed, hashOfString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     }
@@ -571,8 +591,8 @@ Value::Dictionary::Dictionary(std::vector<Entry>&& entries, UniqueKeys)
 std::vector<Value> Value::Dictionary::keys() const
 {
     std::vector<Value> result;
-    result.reserve(m_entries.size());
-    for (auto& entry : m_entries)
+    result.reserve(size());
+    for (auto& entry : *this)
         result.push_back(entry.first);
     return result;
 }
@@ -639,12 +659,60 @@ void Value::Dictionary::set(Value&& key, Value&& value)
 
 bool Value::Dictionary::remove(const Value& key)
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.first == key; });
-    if (it == m_entries.end())
+    if (m_index.isEmpty()) {
+        // A small dictionary has no gaps: it is searched in order, and moving a few entries is cheap.
+        auto it
+            = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.first == key; });
+        if (it == m_entries.end())
+            return false;
+        m_entries.erase(it);
+        return true;
+    }
+    uint64_t hash = key.hash();
+    size_t place = m_index.find(hash, [&](size_t place) { return m_entries[place].first == key; });
+    if (place == KeyedHashIndex::kMissing)
         return false;
-    m_entries.erase(it);
-    rebuildIndex();
+    m_index.erase(hash, place);
+    if (m_gaps.size() < m_entries.size())
+        m_gaps.resize(m_entries.size());
+    m_entries[place] = Entry {};
+    m_gaps[place] = true;
+    ++m_gapCount;
+    // Gaps at the end go at once, so removing the last entries again and again leaves nothing behind.
+    while (!m_entries.empty() && isGap(m_entries.size() - 1)) {
+        m_entries.pop_back();
+        m_gaps.pop_back();
+        --m_gapCount;
+    }
+    if (m_gapCount * 2 >= m_entries.size())
+        closeGaps();
     return true;
+}
+
+void Value::Dictionary::closeGaps()
+{
+    if (!m_gapCount) {
+        m_gaps.clear();
+        return;
+    }
+    // The new place of each entry that stays; the index keeps its slots and takes the new places.
+    std::vector<uint32_t> newPlaces(m_entries.size());
+    size_t kept = 0;
+    for (size_t place = 0; place < m_entries.size(); ++place) {
+        if (isGap(place))
+            continue;
+        newPlaces[place] = static_cast<uint32_t>(kept);
+        if (kept != place)
+            m_entries[kept] = std::move(m_entries[place]);
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_gaps.clear();
+    m_gapCount = 0;
+    if (m_entries.size() <= kIndexThreshold)
+        m_index.clear();
+    else
+        m_index.renumber([&](size_t place) { return newPlaces[place]; });
 }
 
 void Value::Dictionary::rebuildIndex()
@@ -687,7 +755,7 @@ bool Value::Dictionary::operator==(const Dictionary& other) const
 {
     if (size() != other.size())
         return false;
-    for (auto& [key, value] : m_entries) {
+    for (auto& [key, value] : *this) {
         auto* otherValue = other.find(key);
         if (!otherValue || !(*otherValue == value))
             return false;

@@ -85,12 +85,24 @@ public:
     Value(Array array);
     Value(Dictionary dictionary);
 
+    // A text or data whose bytes this value shares with every copy of it, for a reader that meets one
+    // object at many places of a document: each place then costs a value rather than the bytes again.
+    // Such a value is in every way the text or data it holds.
+    static Value sharedText(std::shared_ptr<const std::string>);
+    static Value sharedData(std::shared_ptr<const Data>);
+
     // Builders that read well at the call site: `Value::makeArray({1, "two"})`,
     // `Value::makeDictionary({{"key", 1}, {"other", "text"}})`.
     static Value makeArray(std::initializer_list<Value> = {});
     static Value makeDictionary(std::initializer_list<std::pair<Value, Value>> = {});
 
-    Type type() const { return static_cast<Type>(m_storage.index()); }
+    Type type() const
+    {
+        size_t index = m_storage.index();
+        if (index < kSharedTextIndex)
+            return static_cast<Type>(index);
+        return index == kSharedTextIndex ? Type::String : Type::Data;
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isBoolean() const { return type() == Type::Boolean; }
     bool isInteger() const { return type() == Type::Integer; }
@@ -122,8 +134,20 @@ public:
     std::optional<std::string> numberStringValue() const;
 
     // Direct access without copying; nullptr for another kind.
-    const std::string* string() const { return std::get_if<std::string>(&m_storage); }
-    const Data* data() const { return std::get_if<Data>(&m_storage); }
+    const std::string* string() const
+    {
+        if (auto* text = std::get_if<std::string>(&m_storage))
+            return text;
+        auto* shared = std::get_if<std::shared_ptr<const std::string>>(&m_storage);
+        return shared ? shared->get() : nullptr;
+    }
+    const Data* data() const
+    {
+        if (auto* bytes = std::get_if<Data>(&m_storage))
+            return bytes;
+        auto* shared = std::get_if<std::shared_ptr<const Data>>(&m_storage);
+        return shared ? shared->get() : nullptr;
+    }
     const Array* array() const;
     const Dictionary* dictionary() const;
     // Mutable access to a container; copies it first when another value shares it.
@@ -173,16 +197,69 @@ public:
 
 private:
     const platform::Decimal& decimal() const { return std::get<platform::Decimal>(m_storage); }
+    // In the order of `Type`, then the shared texts and data.
     using Storage = std::variant<std::monostate, bool, int64_t, double, platform::Decimal, std::string, Data,
-        platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>>;
+        platform::Date, std::shared_ptr<Array>, std::shared_ptr<Dictionary>, std::shared_ptr<const std::string>,
+        std::shared_ptr<const Data>>;
+    static constexpr size_t kSharedTextIndex = 10;
+    static_assert(
+        std::is_same_v<std::variant_alternative_t<kSharedTextIndex, Storage>, std::shared_ptr<const std::string>>);
     Storage m_storage;
 };
 
 // An insertion-ordered dictionary. Keys are values: strings almost always, dates where a record
 // keys by dates. Setting an existing key keeps its place.
+//
+// Removing a key from a large dictionary leaves a gap in the entries' storage (an entry whose key and
+// value are null) rather than moving all that follow it; the gaps are closed together once they are
+// as many as the entries left, so a removal costs a few operations however large the dictionary is.
 class Value::Dictionary {
 public:
     using Entry = std::pair<Value, Value>;
+
+    // Walks the entries in their order, past the gaps of removed ones.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        Iterator() = default;
+        const Entry& operator*() const { return m_owner->m_entries[m_place]; }
+        const Entry* operator->() const { return &m_owner->m_entries[m_place]; }
+        Iterator& operator++()
+        {
+            ++m_place;
+            skipGaps();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_place == other.m_place; }
+
+    private:
+        friend class Dictionary;
+        Iterator(const Dictionary* owner, size_t place)
+            : m_owner(owner)
+            , m_place(place)
+        {
+            skipGaps();
+        }
+        void skipGaps()
+        {
+            while (m_place < m_owner->m_entries.size() && m_owner->isGap(m_place))
+                ++m_place;
+        }
+
+        const Dictionary* m_owner { nullptr };
+        size_t m_place { 0 };
+    };
 
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry>);
@@ -223,11 +300,14 @@ public:
         std::array<uint64_t, 4> m_bits {};
     };
 
-    size_t size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size() - m_gapCount; }
+    bool isEmpty() const { return size() == 0; }
+    // The entries' storage, in order, for callers that find an entry by its position. It holds the
+    // gaps of removed entries (null key and value) when `hasGaps`; iterating the dictionary skips them.
     const std::vector<Entry>& entries() const { return m_entries; }
-    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    bool hasGaps() const { return m_gapCount != 0; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, m_entries.size()); }
     std::vector<Value> keys() const;
 
     const Value* find(std::string_view key) const;
@@ -267,12 +347,18 @@ public:
     static constexpr size_t kIndexThreshold = 32;
 
 private:
+    bool isGap(size_t place) const { return place < m_gaps.size() && m_gaps[place]; }
     void rebuildIndex();
     // Builds the index of entries gathered in one go; false when two of them have the same key.
     bool indexUniqueKeys();
+    // Moves the entries over the gaps, keeping their order, and renumbers the index.
+    void closeGaps();
 
     std::vector<Entry> m_entries;
     KeyedHashIndex m_index;
+    // Which places of `m_entries` are gaps; empty while there are none. Places past its end are not.
+    std::vector<bool> m_gaps;
+    size_t m_gapCount { 0 };
 };
 
 // The `%@` text: strings as they are, numbers in their text form, containers in the platform's

@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -88,7 +89,7 @@ namespace {
         EXPECT_EQ(dictionary.optionalInt64("k39"), 39);
         EXPECT_EQ(*dictionary.find(Value(Date(86400))), Value("a day"));
         EXPECT_TRUE(dictionary.remove("k0"));
-        EXPECT_EQ(dictionary.entries()[0].first, Value("k1"));
+        EXPECT_EQ(dictionary.begin()->first, Value("k1"));
         EXPECT_EQ(dictionary.optionalInt64("k39"), 39);
         EXPECT_FALSE(dictionary.contains("k0"));
 
@@ -110,6 +111,68 @@ namespace {
         EXPECT_EQ(Value::makeDictionary({ { "a", 1 }, { "b", 2 } }), Value::makeDictionary({ { "b", 2 }, { "a", 1 } }));
         EXPECT_NE(Value(1), Value(1.0));
         EXPECT_NE(Value(1), Value(true));
+    }
+
+    // Keys set, removed and set again in a mixed order, against a list kept in order the plain way:
+    // the dictionary walks, finds and counts the same entries at every size, across the size where it
+    // starts indexing and while removed entries leave gaps or have them closed.
+    TEST(ValueTests, RemovalKeepsTheOrderOfTheOthers)
+    {
+        for (int keyRange : { 20, 90, 300 }) {
+            Value::Dictionary dictionary;
+            std::vector<std::pair<int, int>> expected;
+            uint32_t random = 12345u + static_cast<uint32_t>(keyRange);
+            auto next = [&](int bound) {
+                random = random * 1103515245u + 12345u;
+                return static_cast<int>((random >> 8) % static_cast<uint32_t>(bound));
+            };
+            auto key = [](int number) { return number % 3 ? Value(format("key%d", number)) : Value(Date(number)); };
+            for (int step = 0; step < 4000; ++step) {
+                int number = next(keyRange);
+                auto it = std::find_if(
+                    expected.begin(), expected.end(), [&](auto& entry) { return entry.first == number; });
+                // Removals come a little more often than additions while the dictionary is large, so
+                // it grows and shrinks across the indexing threshold again and again.
+                bool removes = next(100) < (expected.size() > static_cast<size_t>(keyRange / 2) ? 60 : 40);
+                if (removes) {
+                    EXPECT_EQ(dictionary.remove(key(number)), it != expected.end());
+                    if (it != expected.end())
+                        expected.erase(it);
+                } else {
+                    dictionary.set(key(number), step);
+                    if (it != expected.end())
+                        it->second = step;
+                    else
+                        expected.emplace_back(number, step);
+                }
+                if (step % 97 && step != 3999)
+                    continue;
+                ASSERT_EQ(dictionary.size(), expected.size()) << keyRange << " " << step;
+                size_t place = 0;
+                for (auto& [entryKey, value] : dictionary) {
+                    ASSERT_LT(place, expected.size());
+                    EXPECT_EQ(entryKey, key(expected[place].first));
+                    EXPECT_EQ(value, Value(expected[place].second));
+                    ++place;
+                }
+                EXPECT_EQ(place, expected.size());
+                for (int probe = 0; probe < keyRange; ++probe) {
+                    auto found = std::find_if(
+                        expected.begin(), expected.end(), [&](auto& entry) { return entry.first == probe; });
+                    auto* value = dictionary.find(key(probe));
+                    ASSERT_EQ(value != nullptr, found != expected.end()) << probe;
+                    if (value) {
+                        EXPECT_EQ(*value, Value(found->second));
+                    }
+                }
+                // A copy holding the same entries without gaps is equal and hashes alike.
+                Value::Dictionary rebuilt;
+                for (auto& [number, value] : expected)
+                    rebuilt.set(key(number), value);
+                EXPECT_EQ(Value(dictionary), Value(rebuilt));
+                EXPECT_EQ(Value(dictionary).hash(), Value(rebuilt).hash());
+            }
+        }
     }
 
     TEST(ValueTests, CopiesShareUntilChanged)

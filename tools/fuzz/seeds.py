@@ -167,6 +167,17 @@ def long_word(length):
     return ("<p>" + "w" * length + "</p>").encode()
 
 
+# --- a beacon configuration of many variables ----------------------------------------------------
+
+def many_variables(count):
+    """One beacon whose variables are each set twice, the second time in the same order: every
+    repeat takes an entry out of the middle of a large dictionary."""
+    names = ["v%d" % number for number in range(count)]
+    variables = "".join('<var name="%s">x</var>' % name for name in names + names)
+    return ('<beacons><baseurl name="b">http://127.0.0.1/?</baseurl><beacon name="t">'
+            '<url baseurl="b">%%v0%%</url><setbefore>' + variables + "</setbefore></beacon></beacons>").encode()
+
+
 # --- what each target gets -------------------------------------------------------------------
 
 def seeds(target, long):
@@ -182,6 +193,7 @@ def seeds(target, long):
         "NRVMRSSFeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 90000), "rss")},
         "ImageCodecFuzz": lambda: {"many-scans.jpg": many_scan_jpeg(size(120, 80000), size(64, 512))},
         "KZVMAPParserFuzz": lambda: {"colliding-keys.xml": colliding_vmap(size(4, 10))},
+        "NRVBeaconServiceParserDelegateFuzz": lambda: {"many-variables.xml": many_variables(size(40, 18000))},
         "WebViewDocumentFuzz": lambda: {
             "unclosed-anchors.html": unclosed_anchors(size(200, 80000)),
             "references.html": ampersands_without_names(size(100, 60000)),
