@@ -1,5 +1,4 @@
 #include "app/beacons/NRVBeaconRecorder.h"
-#include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
@@ -319,10 +318,9 @@ int main(int argc, char** argv)
     if (auto bundleError = NRVStartupBundle::writeRunFiles(
             bundle, sources, overrides, "http://" + sampleHost, std::move(secureSampleServer)))
         return fail(*bundleError);
-    NRVMainBundle::setFolder(bundle);
+    // Before any service reads what it keeps.
+    NRVRunHousekeeping::useMainBundle(bundle);
     platform::MainBundleImageProvider::install();
-    // Before any service reads what it keeps; after the bundle, which names the user defaults' file.
-    NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts();
 
     print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
     if (sampleService)

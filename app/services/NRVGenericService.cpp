@@ -55,9 +55,11 @@ void NRVGenericService::refresh() { }
 
 void NRVGenericService::prepareToStop() { }
 
-std::string NRVGenericService::serviceLastRefreshDateKey() const
+std::string NRVGenericService::serviceLastRefreshDateKey() const { return lastRefreshDateKeyOf(className()); }
+
+std::string NRVGenericService::lastRefreshDateKeyOf(const std::string& className)
 {
-    return platform::format("%@LastRefreshDateKey", className());
+    return platform::format("%@LastRefreshDateKey", className);
 }
 
 std::string NRVGenericService::currentModeKey() const { return platform::format("%@Mode", className()); }

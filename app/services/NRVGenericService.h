@@ -51,6 +51,7 @@ public:
 
     // "<class name>LastRefreshDateKey".
     virtual std::string serviceLastRefreshDateKey() const;
+    static std::string lastRefreshDateKeyOf(const std::string& className);
     // "<class name>Mode".
     std::string currentModeKey() const;
 

@@ -2,6 +2,7 @@
 
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVGenericRemoteService.h"
+#include "app/services/NRVMainBundle.h"
 #include "app/services/NRVNetworkService.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "kzcore/services/KZServiceManager.h"
@@ -17,9 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace NRVRunHousekeeping {
 
@@ -108,17 +113,20 @@ size_t sweepInterruptedWrites()
 
 namespace {
 
-// Whether the file's bytes name a loopback authority with a port, read a block at a time.
-bool namesLoopbackPort(const std::filesystem::path& file)
+// Whether the open file's bytes name a loopback authority with a port, read a block at a time.
+bool namesLoopbackPort(int file)
 {
     constexpr std::string_view kLoopback = "127.0.0.1:";
-    std::ifstream stream(file, std::ios::binary);
     std::string window;
     std::vector<char> block(64 * 1024);
-    while (stream) {
-        stream.read(block.data(), static_cast<std::streamsize>(block.size()));
+    for (;;) {
+        auto count = ::read(file, block.data(), block.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
         // The end of the last block stays in front of this one, so a name across the two is found.
-        window.append(block.data(), static_cast<size_t>(stream.gcount()));
+        window.append(block.data(), static_cast<size_t>(count));
         for (size_t at = window.find(kLoopback); at != std::string::npos; at = window.find(kLoopback, at + 1)) {
             size_t port = at + kLoopback.size();
             bool isPartOfAnother
@@ -129,7 +137,66 @@ bool namesLoopbackPort(const std::filesystem::path& file)
         if (window.size() > kLoopback.size() + 1)
             window.erase(0, window.size() - kLoopback.size() - 1);
     }
-    return false;
+}
+
+constexpr int kDeepestKeptFolder = 16;
+
+// Removes below the open folder each regular file that names a loopback port, a store with its
+// journal files. No link is followed, neither to a file nor to a folder: every name is looked at
+// and opened from its own folder's descriptor without following it, and removed from there, so
+// what a link leads to is never read or removed. Answers the names removed, from the folder on.
+std::vector<std::string> removeFilesNamingLoopbackPorts(int folder, const std::string& prefix, int depth)
+{
+    std::vector<std::string> named;
+    std::vector<std::string> folders;
+    int listing = ::dup(folder);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return {};
+    }
+    while (auto* entry = ::readdir(entries)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status;
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            if (depth < kDeepestKeptFolder)
+                folders.push_back(name);
+            continue;
+        }
+        if (!S_ISREG(status.st_mode))
+            continue;
+        // Not following, and not waiting on a pipe that took the file's place since it was looked at.
+        int file = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (file < 0)
+            continue;
+        if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && namesLoopbackPort(file))
+            named.push_back(name);
+        ::close(file);
+    }
+    ::closedir(entries);
+
+    std::vector<std::string> removed;
+    for (auto& name : folders) {
+        int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below < 0)
+            continue;
+        for (auto& found : removeFilesNamingLoopbackPorts(below, prefix + name + "/", depth + 1))
+            removed.push_back(std::move(found));
+        ::close(below);
+    }
+    for (auto& name : named) {
+        if (::unlinkat(folder, name.c_str(), 0) != 0)
+            continue;
+        removed.push_back(prefix + name);
+        for (const char* journal : { "-journal", "-wal", "-shm" })
+            ::unlinkat(folder, (name + journal).c_str(), 0);
+    }
+    return removed;
 }
 
 } // namespace
@@ -139,34 +206,42 @@ size_t removeKeptDocumentsNamingLoopbackPorts()
     auto defaults = platform::UserDefaults::standardUserDefaults();
     if (defaults->boolForKey(kKeptSampleAddressesCheckedKey))
         return 0;
-    auto library = platform::Sandbox::library();
-    std::vector<std::filesystem::path> found;
-    for (auto& folder : { library / NRVGenericRemoteService::kPrivateDocumentsFolderName,
-             library / NSFileManagerKZ::kPrivateDocumentsFolderName }) {
-        std::error_code error;
-        // Links are not followed: what they lead to is not the program's.
-        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            std::error_code statusError;
-            if (it->is_regular_file(statusError) && !it->is_symlink(statusError) && namesLoopbackPort(it->path()))
-                found.push_back(it->path());
+    size_t removed = 0;
+    int library = ::open(platform::Sandbox::library().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char* name : { NRVGenericRemoteService::kPrivateDocumentsFolderName,
+             NSFileManagerKZ::kPrivateDocumentsFolderName }) {
+        // The folders themselves are not followed either: a link in their place leads elsewhere.
+        int folder = library < 0 ? -1 : ::openat(library, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        auto gone = removeFilesNamingLoopbackPorts(folder, "", 0);
+        ::close(folder);
+        removed += gone.size();
+        if (name != std::string_view(NRVGenericRemoteService::kPrivateDocumentsFolderName))
+            continue;
+        // The application's services keep their document in a folder of their class's name and
+        // fetch it on the twice-a-day rule: one whose document went fetches it at this start, not
+        // up to a day later with the first copy's addresses meanwhile.
+        for (auto& path : gone) {
+            auto slash = path.find('/');
+            if (slash != std::string::npos)
+                defaults->removeObjectForKey(NRVGenericService::lastRefreshDateKeyOf(path.substr(0, slash)));
         }
     }
-    size_t removed = 0;
-    for (auto& path : found) {
-        std::error_code error;
-        if (!std::filesystem::remove(path, error))
-            continue;
-        ++removed;
-        for (const char* journal : { "-journal", "-wal", "-shm" })
-            std::filesystem::remove(path.string() + journal, error);
-    }
+    if (library >= 0)
+        ::close(library);
     if (removed)
         platform::logFormat(
             "Removed %lu kept documents that named an earlier build's sample service port; they are fetched again",
             static_cast<unsigned long>(removed));
     defaults->setBoolForKey(true, kKeptSampleAddressesCheckedKey);
     return removed;
+}
+
+void useMainBundle(const std::filesystem::path& folder)
+{
+    NRVMainBundle::setFolder(folder);
+    removeKeptDocumentsNamingLoopbackPorts();
 }
 
 std::function<bool()> beginStoppingServices()

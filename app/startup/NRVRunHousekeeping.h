@@ -38,11 +38,19 @@ size_t sweepInterruptedWrites();
 // program's own folders of kept documents ("Library/Private Documents" and
 // "Library/PrivateDocuments", never "Documents") that names a loopback port ("127.0.0.1:<digits>")
 // is removed, a store with its journal files, so that its owner fetches or makes it again; nothing
-// is rewritten. Answers how many went. `kKeptSampleAddressesCheckedKey` (a user default) records
-// that the home was looked at, so it is called once the main bundle, which names the user
-// defaults' file, is in place, and before any service reads what it keeps.
+// is rewritten and no link is followed (not the folders themselves, nothing below them). An
+// application service whose document went refreshes at this start (its last refresh date is
+// forgotten), not up to a day later with its first copy's addresses meanwhile. Answers how many
+// went. `kKeptSampleAddressesCheckedKey` (a user default) records that the home was looked at, so
+// it is called once the main bundle, which names the user defaults' file, is in place, and before
+// any service reads what it keeps.
 inline constexpr const char* kKeptSampleAddressesCheckedKey = "NRVKeptSampleAddressesChecked";
 size_t removeKeptDocumentsNamingLoopbackPorts();
+
+// Names the installed main bundle, then looks at the home once as above: in this order, because
+// the bundle names the user defaults' file, where the look is recorded. Looked at first, the user
+// defaults would be read from a fallback file for the whole run and an old home's settings lost.
+void useMainBundle(const std::filesystem::path& folder);
 
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and

@@ -175,7 +175,8 @@ void start()
 } // namespace
 
 // A person's files that name a loopback address with a port are theirs: two starts leave every
-// byte as it was, however often the home is looked at.
+// byte on disk as it was, however often the home is looked at, even where links lead there from
+// the program's own folders (one in the place of a whole folder, one to a folder below).
 TEST(NRVRunHousekeeping, APersonsFilesNamingALoopbackPortStayByteForByteOverTwoStarts)
 {
     platform::TestEnvironment env;
@@ -196,6 +197,10 @@ TEST(NRVRunHousekeeping, APersonsFilesNamingALoopbackPortStayByteForByteOverTwoS
         ASSERT_TRUE(store->execute("CREATE TABLE feed (url TEXT)"));
         ASSERT_TRUE(store->execute("INSERT INTO feed VALUES ('http://127.0.0.1:8080/feed')"));
     }
+    auto library = platform::Sandbox::library();
+    fs::create_directories(library / "PrivateDocuments" / "services");
+    fs::create_directory_symlink(documents, library / "Private Documents");
+    fs::create_directory_symlink(documents / "project", library / "PrivateDocuments" / "services" / "project");
     std::map<fs::path, std::string> planted;
     for (auto& entry : fs::recursive_directory_iterator(documents)) {
         if (entry.is_regular_file())
@@ -210,9 +215,11 @@ TEST(NRVRunHousekeeping, APersonsFilesNamingALoopbackPortStayByteForByteOverTwoS
     start();
     for (auto& [path, bytes] : planted)
         EXPECT_EQ(bytesOf(path), bytes) << path;
-    auto reread = platform::PropertyList::parse(*list);
+    auto kept = bytesOf(documents / "servers.plist");
+    auto reread = platform::PropertyList::parse(platform::Value::Data(kept.begin(), kept.end()));
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->optionalString("server"), "http://127.0.0.1:8080");
+    EXPECT_TRUE(fs::is_symlink(library / "Private Documents"));
 }
 
 // Documents the program kept from a build that named the sample service by its loopback port go
@@ -252,4 +259,45 @@ TEST(NRVRunHousekeeping, KeptDocumentsNamingALoopbackPortAreRemovedOnceAndNothin
     write(application / "later.xml", "http://127.0.0.1:41234/");
     EXPECT_EQ(NRVRunHousekeeping::removeKeptDocumentsNamingLoopbackPorts(), 0u);
     EXPECT_TRUE(fs::exists(application / "later.xml"));
+}
+
+// The home of an earlier build keeps its settings in the file that the installed bundle's
+// identifier names. The check records itself there, beside those settings, which stay; a service
+// whose document went is due for a refresh at this start, the others keep their last refresh.
+TEST(NRVRunHousekeeping, TheOneTimeCheckRunsOnTheInstalledBundlesUserDefaults)
+{
+    platform::TestEnvironment env;
+    auto bundle = env.sandbox() / "Installed.app";
+    fs::create_directories(bundle);
+    auto write = [](const fs::path& path, const platform::Value& value) {
+        fs::create_directories(path.parent_path());
+        auto bytes = platform::PropertyList::write(value, platform::PropertyList::Format::XML);
+        ASSERT_TRUE(bytes);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    };
+    write(
+        bundle / "Info.plist", platform::Value::makeDictionary({ { "CFBundleIdentifier", "com.norvane.installed" } }));
+    auto settings = platform::Sandbox::preferences() / "com.norvane.installed.plist";
+    platform::Value lastRefresh(platform::Date(1e9));
+    write(settings,
+        platform::Value::makeDictionary(
+            { { "lastVersionRan", "5.2" }, { "NRVUSVideoServiceLastRefreshDateKey", lastRefresh },
+                { "NRVBeaconServiceLastRefreshDateKey", lastRefresh } }));
+    auto feed = platform::Sandbox::library() / "Private Documents" / "NRVUSVideoService" / "config.xml";
+    fs::create_directories(feed.parent_path());
+    std::ofstream(feed) << "<rss><thumbnail url=\"http://127.0.0.1:41234/t.png\"/></rss>";
+
+    NRVRunHousekeeping::useMainBundle(bundle);
+    EXPECT_FALSE(fs::exists(feed));
+    platform::UserDefaults::resetStandardUserDefaults();
+    EXPECT_FALSE(fs::exists(platform::Sandbox::preferences()
+        / (std::string(platform::UserDefaults::kFallbackBundleIdentifier) + ".plist")));
+    auto kept = bytesOf(settings);
+    auto read = platform::PropertyList::parse(platform::Value::Data(kept.begin(), kept.end()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->optionalString("lastVersionRan"), "5.2");
+    EXPECT_TRUE(read->dictionary()->contains(NRVRunHousekeeping::kKeptSampleAddressesCheckedKey));
+    EXPECT_FALSE(read->dictionary()->contains("NRVUSVideoServiceLastRefreshDateKey"));
+    EXPECT_TRUE(read->dictionary()->contains("NRVBeaconServiceLastRefreshDateKey"));
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <curl/curl.h>
 #include <fstream>
+#include <unicode/uidna.h>
 
 namespace platform {
 
@@ -41,6 +42,10 @@ struct CurlTransport::Transfer {
     bool isHeadTooLarge { false };
     uint64_t headReceived { 0 };
     bool hasWriteFailed { false };
+    // The mappings the transfer was given: libcurl sends a name elsewhere only through these.
+    std::vector<ConnectTo> connectTo;
+    // A lookup of a reserved name was refused (on the first address or on a redirect's).
+    bool isLookupRefused { false };
     char errorDetail[CURL_ERROR_SIZE] {};
     // A program on the virtual clock does not jump past an exchange still open; the hold ends
     // when the transfer goes, after its completion has handed the answer on.
@@ -154,16 +159,88 @@ namespace {
         return text;
     }
 
+    // The name as the system's resolver would be asked about it: an international name in the
+    // ASCII form libcurl turns it into, in lower case, without the dots that may end it. Both
+    // mappings libcurl may use (the second when the first fails) are answered.
+    std::vector<std::string> lookupFormsOf(const std::string& host)
+    {
+        std::vector<std::string> forms;
+        bool isASCII = std::all_of(host.begin(), host.end(), [](unsigned char c) { return c < 0x80; });
+        if (isASCII) {
+            forms.push_back(host);
+        } else {
+            for (uint32_t options : { UIDNA_NONTRANSITIONAL_TO_ASCII, UIDNA_DEFAULT }) {
+                UErrorCode status = U_ZERO_ERROR;
+                UIDNA* idna = uidna_openUTS46(options, &status);
+                char ascii[512];
+                UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+                int32_t length = U_SUCCESS(status) ? uidna_nameToASCII_UTF8(idna, host.data(),
+                                     static_cast<int32_t>(host.size()), ascii, sizeof ascii, &info, &status)
+                                                   : 0;
+                if (U_SUCCESS(status) && length > 0 && length <= static_cast<int32_t>(sizeof ascii))
+                    forms.emplace_back(ascii, static_cast<size_t>(length));
+                if (idna)
+                    uidna_close(idna);
+            }
+        }
+        for (auto& form : forms) {
+            form = lowercased(form);
+            while (form.ends_with('.'))
+                form.pop_back();
+        }
+        return forms;
+    }
+
     // A name that no resolver must be asked about unless a mapping says where it is.
     bool isReservedTestName(const std::string& host)
     {
-        auto name = lowercased(host);
-        if (name.ends_with('.'))
-            name.pop_back();
-        return name == "test" || name.ends_with(".test");
+        auto forms = lookupFormsOf(host);
+        return std::any_of(forms.begin(), forms.end(),
+            [](const std::string& name) { return name == "test" || name.ends_with(".test"); });
     }
 
-    int portOf(const URL& url) { return url.port().value_or(url.scheme() == "https" ? 443 : 80); }
+    // Whether libcurl would ask the system's resolver about a reserved name to reach the address,
+    // read as libcurl reads it (escapes in the host undone, the scheme's port by default). A
+    // mapping takes a name only as libcurl compares it (any letter case, nothing else): another
+    // spelling of a mapped name would be looked up, so it is refused too.
+    bool isLookupOfReservedName(const char* address, const std::vector<CurlTransport::ConnectTo>& mappings)
+    {
+        CURLU* parsed = curl_url();
+        char* host = nullptr;
+        char* port = nullptr;
+        bool isRead = parsed && address && curl_url_set(parsed, CURLUPART_URL, address, 0) == CURLUE_OK
+            && curl_url_get(parsed, CURLUPART_HOST, &host, CURLU_URLDECODE) == CURLUE_OK
+            && curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+        bool isRefused = false;
+        if (isRead && isReservedTestName(host)) {
+            auto name = lowercased(host);
+            int number = std::atoi(port);
+            isRefused = std::none_of(mappings.begin(), mappings.end(), [&](const CurlTransport::ConnectTo& mapping) {
+                return lowercased(mapping.host) == name && mapping.port == number;
+            });
+        }
+        curl_free(host);
+        curl_free(port);
+        curl_url_cleanup(parsed);
+        // An address libcurl cannot read is refused by libcurl itself, before any lookup.
+        return isRefused;
+    }
+
+    // libcurl's call before each lookup it starts, for the first address and for every redirect's:
+    // the address it is about to reach is its effective one.
+    int startLookup(void*, void*, void* user)
+    {
+        auto& transfer = *static_cast<CurlTransport::Transfer*>(user);
+        char* address = nullptr;
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address
+            || isLookupOfReservedName(address, transfer.connectTo)) {
+            transfer.isLookupRefused = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    constexpr const char* kReservedNameRefusal = "A reserved name that nothing here maps is not looked up.";
 
     void initializeCurlOnce()
     {
@@ -207,9 +284,6 @@ public:
     int expireWaitingTransfers(int longest);
     bool hasFreeSlotFor(const Transfer&) const;
     void complete(Transfer&, int curlCode);
-
-    // The mapping for the address's host and port, if any.
-    const ConnectTo* connectToFor(const URL&) const;
 
     Settings m_settings;
     void* m_multi { nullptr };
@@ -300,17 +374,6 @@ void CurlTransport::addConnectTo(ConnectTo mapping)
         engine.m_hasNewConnectTo = true;
     }
     curl_multi_wakeup(engine.m_multi);
-}
-
-const CurlTransport::ConnectTo* CurlTransport::Engine::connectToFor(const URL& url) const
-{
-    auto host = lowercased(url.host().value_or(""));
-    int port = portOf(url);
-    for (auto& mapping : m_settings.connectTo) {
-        if (lowercased(mapping.host) == host && mapping.port == port)
-            return &mapping;
-    }
-    return nullptr;
 }
 
 void CurlTransport::cancel(uint64_t identifier) { m_engine->cancel(identifier); }
@@ -453,8 +516,8 @@ void CurlTransport::Engine::startWaitingTransfers()
             fail(URLError::UnsupportedURL, "Only http and https addresses are loaded.");
             continue;
         }
-        if (!connectToFor(request.url()) && isReservedTestName(request.url().host().value_or(""))) {
-            fail(URLError::CannotFindHost, "A reserved name that nothing here maps is not looked up.");
+        if (isLookupOfReservedName(request.url().absoluteString().c_str(), m_settings.connectTo)) {
+            fail(URLError::CannotFindHost, kReservedNameRefusal);
             continue;
         }
         if (request.bodyDestination()) {
@@ -507,6 +570,9 @@ void CurlTransport::Engine::startWaitingTransfers()
         }
         if (transfer->connectToList)
             curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectToList);
+        transfer->connectTo = m_settings.connectTo;
+        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &startLookup);
+        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_NOPROXY, directHosts.c_str());
         // Only the encodings every server speaks and that cost little to undo.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
@@ -552,6 +618,8 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
         // libcurl refuses a single header line past its own limit as if memory had run out.
         result.error = URLError::make(URLError::BadServerResponse,
             "The answer's header is larger than " + std::to_string(kMaximumHeadSize) + " bytes.", address);
+    } else if (transfer.isLookupRefused) {
+        result.error = URLError::make(URLError::CannotFindHost, kReservedNameRefusal, address);
     } else if (transfer.hasWriteFailed) {
         result.error
             = URLError::make(URLError::CannotWriteToFile, "The answer could not be written.", address);

@@ -24,7 +24,9 @@ namespace platform {
 // connect-to), so that a server on loopback answers for a reserved name while the requests, their
 // Host header and the TLS peer's name stay the reserved name's. A name under the reserved
 // top-level domain "test" that no such mapping names is never looked up: its requests fail as a
-// host that cannot be found, so nothing is sent to an address nobody configured.
+// host that cannot be found, so nothing is sent to an address nobody configured. That holds for
+// every lookup libcurl starts (the first address and each redirect's) and for every spelling the
+// resolver would take for the name (escapes, letter case, closing dots, an international form).
 class CurlTransport final : public Transport {
 public:
     // Requests to `host` on `port` (their address's port, or the scheme's default) connect to

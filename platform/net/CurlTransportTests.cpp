@@ -8,13 +8,16 @@
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netdb.h>
 #include <sstream>
 #include <thread>
 
@@ -456,6 +459,110 @@ TEST_F(CurlTransportTest, AReservedNameReachesOnlyTheLoopbackServersItIsMappedTo
     transport->addConnectTo({ kName, 443, "127.0.0.1", impostor.port() });
     expect({ { "https://sample.example.test/hello", std::nullopt, URLError::ServerCertificateUntrusted } });
     EXPECT_EQ(secure.requestCount(), 1u);
+}
+
+namespace {
+
+// The names handed to the system's resolver while a test records them. A recorded name is answered
+// as unknown without asking the system, so that nothing leaves the machine.
+struct SystemLookups {
+    std::mutex lock;
+    bool isRecording { false };
+    std::vector<std::string> names;
+};
+
+SystemLookups& systemLookups()
+{
+    static SystemLookups lookups;
+    return lookups;
+}
+
+} // namespace
+
+// Every library of the test program that asks the system's resolver comes here first.
+extern "C" int getaddrinfo(const char* __restrict name, const char* __restrict service,
+    const addrinfo* __restrict hints, addrinfo** __restrict result)
+{
+    auto& lookups = systemLookups();
+    in6_addr numeric;
+    bool isNumeric = name && (inet_pton(AF_INET, name, &numeric) == 1 || inet_pton(AF_INET6, name, &numeric) == 1);
+    if (name && !isNumeric) {
+        std::lock_guard lock(lookups.lock);
+        if (lookups.isRecording) {
+            lookups.names.push_back(name);
+            return EAI_NONAME;
+        }
+    }
+    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static auto system = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    return system(name, service, hints, result);
+}
+
+// However a reserved name is spelled (escapes, letter case, closing dots, an international form)
+// and however it is reached (the first address or a redirect, absolute or relative), the system's
+// resolver never hears of it unless a mapping sends it to loopback.
+TEST_F(CurlTransportTest, NoSpellingOfAReservedNameReachesTheSystemsResolverOnAnyRedirect)
+{
+    constexpr const char* kName = "sample.example.test";
+    install({ .connectTo = { { kName, 80, "127.0.0.1", m_server.port() } } });
+    const std::vector<std::string> redirects = {
+        "http://other.test/x",
+        "//other.test/x",
+        "http://OTHER.Test./x",
+        "http://other%2Etest/x",
+        "http://other.te%73t../x",
+        "http://sample.example.test./hello",
+        "http://sample.example.test:8080/hello",
+        "https://sample.example.test/hello",
+        "http://sample.example.\xef\xbd\x94\xef\xbd\x85\xef\xbd\x93\xef\xbd\x94/hello",
+        "http://SAMPLE.example.TEST/hello",
+    };
+    m_server.setHandler([&redirects](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+        if (request.path.starts_with("/to/")) {
+            auto& location = redirects.at(std::stoul(request.path.substr(4)));
+            return LoopbackServer::Answer { 302, "", "text/plain", { { "Location", location } }, 0, false };
+        }
+        return LoopbackServer::Answer { 200, request.headers.value("Host").value_or(""), "text/plain", {}, 0, false };
+    });
+    {
+        std::lock_guard lock(systemLookups().lock);
+        systemLookups().isRecording = true;
+    }
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < redirects.size(); ++i)
+        addresses.push_back(std::string("http://") + kName + "/to/" + std::to_string(i));
+    for (auto& first : { "http://OTHER.TEST./x", "http://other%2etest/x", "http://sample.example.test.:80/x" })
+        addresses.push_back(first);
+    // What is not reserved is looked up: the record sees it.
+    addresses.push_back("http://lookup-probe.invalid/x");
+    for (auto& address : addresses)
+        send(HTTPRequest(*URL::create(address)));
+    ASSERT_TRUE(waitForResults(addresses.size()));
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(systemLookups().lock);
+        systemLookups().isRecording = false;
+        names = systemLookups().names;
+    }
+    EXPECT_EQ(names, std::vector<std::string> { "lookup-probe.invalid" });
+    for (auto& result : m_results) {
+        auto address = result.error ? result.error->failingURL() : result.response->url->absoluteString();
+        if (!result.error) {
+            // Only a mapped name in another letter case, which libcurl maps all the same, is reached.
+            EXPECT_EQ(address, "http://SAMPLE.example.TEST/hello");
+            EXPECT_EQ(result.body, "SAMPLE.example.TEST");
+        } else if (address.ends_with("/to/8")) {
+            // Without a UTF-8 locale libcurl cannot convert the international name and stops itself.
+            ASSERT_TRUE(result.error);
+            EXPECT_TRUE(result.error->code == URLError::CannotFindHost || result.error->code == URLError::BadURL)
+                << formatDescription(*result.error);
+        } else {
+            ASSERT_TRUE(result.error) << address;
+            EXPECT_EQ(result.error->code, URLError::CannotFindHost)
+                << address << ": " << formatDescription(*result.error);
+        }
+    }
+    EXPECT_EQ(m_server.requestCount(), redirects.size() + 1);
 }
 
 // A completion may hold the transport's last reference (a client let go while its request ran):

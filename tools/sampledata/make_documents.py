@@ -108,7 +108,7 @@ def tweets():
     first = 1934567890123456789  # beyond the 53 bits a double holds exactly
     names = ["stormchaser", "atlwx", "peachtreeskies", "gaweather", "rainorshine"]
     for i in range(30):
-        post = {"tweetId": first - i * 1000003, "text": "Storms rolling in over #Atlanta, stay safe @%s http://127.0.0.1/p/%d"
+        post = {"tweetId": first - i * 1000003, "text": "Storms rolling in over #Atlanta, stay safe @%s http://sample.norvane.test/p/%d"
                 % (names[(i + 1) % 5], i), "date": REFERENCE - i * 1200}
         if i % 7 != 3:
             post["tweeter"] = {"screenName": names[i % 5],
@@ -128,11 +128,11 @@ def news_feed():
                ("Pollen counts stay high", "Grass pollen remains at high levels this week."),
                ("Cooler air for the Northeast", "A front brings relief from the humidity.")]
     for i, (title, summary) in enumerate(stories):
-        items.append("  <item>\n   <title>%s</title>\n   <link>http://127.0.0.1/news/%d</link>\n"
+        items.append("  <item>\n   <title>%s</title>\n   <link>http://sample.norvane.test/news/%d</link>\n"
                      "   <description>%s</description>\n   <pubDate>Sun, 15 Jun 2025 %02d:00:00 GMT</pubDate>\n  </item>\n"
                      % (title, i + 1, summary, 11 - i))
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0">\n <channel>\n  <title>Weather news</title>\n'
-            '  <link>http://127.0.0.1/news</link>\n  <description>The latest weather stories</description>\n'
+            '  <link>http://sample.norvane.test/news</link>\n  <description>The latest weather stories</description>\n'
             + "".join(items) + " </channel>\n</rss>\n")
 
 

@@ -46,6 +46,14 @@ bool isPlainName(std::string_view name)
             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
 }
 
+uint32_t hashOf(std::string_view text)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 std::string dayStamp(double when) { return platform::DateFormatter::fixedFormat("yyyyMMdd000000").stringFromDate(platform::Date(when)); }
 
 Value image(const std::string& base, const std::string& id, const char* condition, const char* start, const char* end)
@@ -78,9 +86,7 @@ Answer picture(std::string_view id, std::string_view size)
     platform::Size points = size == "sm" ? platform::Size { 320, 480 } : platform::Size { 320, size == "me" ? 480.0 : 568.0 };
     double scale = size == "sm" ? 1 : 2;
     platform::BitmapContext context(points, scale);
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : id)
-        hash = (hash ^ c) * 16777619u;
+    uint32_t hash = hashOf(id);
     auto top = platform::Color::colorWithRedGreenBlueAlpha((hash & 0xff) / 255.0, ((hash >> 8) & 0xff) / 255.0, 0.6, 1);
     context.drawLinearGradient({ top, platform::Color::colorWithWhiteAlpha(0.1, 1) }, {}, { 0, 0 }, { 0, points.height });
     // The sponsor's band across the lower third, where the tap area lies.
@@ -144,7 +150,13 @@ std::string campaignDocument(double now, const std::string& base, std::string_vi
 
     Value::Dictionary document;
     document.set("version", variant == "old-version" ? "0.9" : "1.0");
-    document.set("moddatetime", dayStamp(now) + (variant.empty() ? std::string() : "-" + std::string(variant)));
+    // The stamp changes with what the document says: its day, and the server its addresses name. A
+    // home that kept one server's document (the embedded default's, or a configured one's) takes
+    // another server's document of the same day in place of it, rather than keeping addresses
+    // that no longer answer as the same document.
+    document.set("moddatetime",
+        dayStamp(now) + platform::format("-%08x", hashOf(base))
+            + (variant.empty() ? std::string() : "-" + std::string(variant)));
     if (variant == "errors")
         document.set("errors", Value::makeArray({ Value("campaign service unavailable") }));
     if (variant == "campaigns-object")

@@ -7,6 +7,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 #include "platform/values/NumberText.h"
+#include "tools/sampleservice/SampleCampaignRoutes.h"
 #include "tools/sampleservice/SampleDocumentsLocalDays.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
 
@@ -749,6 +750,25 @@ TEST(SampleDataService, ReachedByItsReservedNameItsDocumentsNameThatNameWithNoPo
     auto& secureResult = results["https"];
     ASSERT_TRUE(secureResult.response) << (secureResult.error ? platform::formatDescription(*secureResult.error) : "");
     EXPECT_EQ(secureResult.response->statusCode, 404);
+}
+
+// The campaign document of one day names one server: the same day's document of another server
+// (the embedded default's reserved name, or a configured loopback port) carries another stamp, so
+// a home that kept the first takes the second in place of it.
+TEST(SampleDataService, ACampaignDocumentsStampChangesWithTheServerItNames)
+{
+    platform::TestEnvironment env;
+    auto stamp = [&](const std::string& base, double now) {
+        auto document = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(now, base));
+        return document ? document->optionalString("moddatetime").value_or("") : "";
+    };
+    double now = env.now();
+    std::string reserved = std::string("http://") + SampleDataService::kReservedHost;
+    EXPECT_FALSE(stamp(reserved, now).empty());
+    EXPECT_EQ(stamp(reserved, now), stamp(reserved, now));
+    EXPECT_NE(stamp(reserved, now), stamp("http://127.0.0.1:8080", now));
+    EXPECT_NE(stamp("http://127.0.0.1:8080", now), stamp("http://127.0.0.1:8081", now));
+    EXPECT_NE(stamp(reserved, now), stamp(reserved, now + 86400));
 }
 
 TEST(SampleDataService, StartsOnlyOnceAndOnAFreePort)
