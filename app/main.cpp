@@ -1,4 +1,6 @@
 #include "app/beacons/NRVBeaconRecorder.h"
+#include "app/data/NRVLocation.h"
+#include "app/screens/weather/WeatherViewController.h"
 #include "app/shell/NRVIPhoneStandardAppDelegate.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
@@ -151,6 +153,15 @@ void stopServices(platform::SystemScheduler& scheduler)
 {
     scheduler.runMainLoopUntil(NRVRunHousekeeping::beginStoppingServices(), kStopTimeLimit);
     NRVRunHousekeeping::sweepTemporaryFiles();
+}
+
+// The weather tab is on screen, and it and the root's header hold the current place's fresh record:
+// the cache delivers it to each of them on its own turn, some time after the watch had it.
+bool weatherTabHoldsItsRecord(const NRVMasterViewController& root)
+{
+    auto tab = std::dynamic_pointer_cast<WeatherViewController>(root.viewController());
+    auto isFresh = [](const std::shared_ptr<NRVLocation>& record) { return record && !record->isStale(); };
+    return tab && tab->isOnScreen() && isFresh(tab->currentLocation()) && isFresh(root.currentLocation());
 }
 
 // The program's own transport, so that its kept-alive connections can be closed on the way out.
@@ -381,12 +392,15 @@ int main(int argc, char** argv)
         else if (!screens->photographNow("splash"))
             status = fail("the screenshot of the splash screen could not be written");
     }
-    // The weather tab shows once the splash screen is done and the current place has its data.
+    // The weather tab shows once the splash screen is done and the current place has its data. The
+    // pictures start only when the tab and the header hold that data too, so that they show the
+    // same screens whenever the network answered.
     bool isComplete = screens
         && scheduler.runMainLoopUntil(
             [&] {
                 auto phone = delegate();
-                return watch->isComplete() && phone && phone->rootViewController();
+                auto root = phone ? phone->rootViewController() : nullptr;
+                return watch->isComplete() && root && weatherTabHoldsItsRecord(*root);
             },
             options->timeLimit);
 
@@ -394,6 +408,8 @@ int main(int argc, char** argv)
         auto why = watch->describeMissingData();
         if (!why.empty() && why.back() == '\n')
             why.pop_back();
+        if (why.empty() && watch->isComplete())
+            why = "the weather tab or its header never received the current place's record";
         runLog.step("waited for the weather tab and the current weather; gave up");
         status
             = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));

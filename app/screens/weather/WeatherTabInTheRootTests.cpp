@@ -58,7 +58,7 @@ public:
 
 class WeatherTabInTheRootTest : public ::testing::Test {
 protected:
-    explicit WeatherTabInTheRootTest(double screenHeight = 568, bool withSecondPlace = false)
+    explicit WeatherTabInTheRootTest(double screenHeight = 568, bool withSecondPlace = false, bool isKept = true)
     {
         platform::Screen::setBoundsForTesting({ 320, screenHeight });
         platform::Reachability::shared()->setReachableOverride(true);
@@ -71,7 +71,8 @@ protected:
 
         // The sample's default place, with its severe alerts, as the one favourite.
         auto record = samplePlace("USGA0028");
-        ApplicationCacheFactory::sharedInstance()->cache()->storeLocation(record);
+        if (isKept)
+            ApplicationCacheFactory::sharedInstance()->cache()->storeLocation(record);
         NRVLocationManager::sharedInstance()->addFavoriteLocation(record);
         if (withSecondPlace) {
             auto second = samplePlace("USFL0481");
@@ -363,6 +364,32 @@ TEST_F(WeatherTabWithTwoPlacesTest, ACollapsedStripStaysInItsOwnPage)
     EXPECT_LE(platform::sizeWithFont(root->locationLabel->text(), root->locationLabel->font()).width,
         root->locationLabel->bounds().width());
     EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("RootTwoPlacesSecondPage.png")));
+}
+
+// The current place's record comes from the network a moment after the weather tab appeared.
+class WeatherTabBeforeItsRecordTest : public WeatherTabInTheRootTest {
+protected:
+    WeatherTabBeforeItsRecordTest()
+        : WeatherTabInTheRootTest(568, false, false)
+    {
+    }
+};
+
+TEST_F(WeatherTabBeforeItsRecordTest, ARecordThatComesLaterBringsItsBanner)
+{
+    ASSERT_TRUE(tab && tab->isOnScreen() && root->severeAlertView);
+    ASSERT_FALSE(tab->currentLocation()) << "the case needs the tab on screen without its record";
+    EXPECT_DOUBLE_EQ(root->severeAlertView->alpha(), 0);
+
+    ApplicationCacheFactory::sharedInstance()->cache()->storeLocation(samplePlace("USGA0028"));
+    platform::ScreenDriver driver(window);
+    driver.advanceTime(1);
+    EXPECT_DOUBLE_EQ(root->severeAlertView->alpha(), 1);
+    EXPECT_TRUE(root->animatingSevere());
+    auto banner = root->severeAlertView->convertRectToView(root->severeAlertView->bounds(), nullptr);
+    auto content = root->contentView()->convertRectToView(root->contentView()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(content.y(), banner.maxY()) << "the page moves down under the banner";
+    EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("RootSevereBannerNow.png")));
 }
 
 } // namespace

@@ -497,7 +497,22 @@ void WeatherViewController::locationDataChanged(const std::shared_ptr<NRVLocatio
                 self->setScrollViewOffsetAnimated(false);
         });
     }
+    // The root's header shows the alerts of the page on screen. A record that reaches that page
+    // after the tab appeared (the network answered late) must bring them at once, not at the next
+    // swipe or appearance.
+    if (m_isOnScreen && isPageOnScreen(location)) {
+        if (auto root = delegate())
+            root->weatherViewControllerWillChangeToLocationAnimation(location, false);
+    }
     reloadTiles();
+}
+
+bool WeatherViewController::isPageOnScreen(const std::shared_ptr<NRVLocation>& location) const
+{
+    // The dots follow the pager at once; the index follows only when a swipe has rested.
+    int32_t page = m_pageControl ? m_pageControl->currentPage() : m_currentLocationIndex;
+    return page >= 0 && static_cast<size_t>(page) < m_locationIdList.size()
+        && sameLocation(m_locationIdList[static_cast<size_t>(page)], location);
 }
 
 // MARK: Favourites and the GPS place

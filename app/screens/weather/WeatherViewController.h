@@ -174,6 +174,8 @@ private:
     static bool writeSnapshot(platform::Layer&, platform::Size, const char* fileName, const char* defaultsKey);
     // The pager's page at the index in the shown section, or null when there is none.
     std::shared_ptr<BaseWeatherView> pagerSubviewAt(int32_t index) const;
+    // Whether the page that the pager shows is the record's place.
+    bool isPageOnScreen(const std::shared_ptr<NRVLocation>&) const;
     std::vector<std::shared_ptr<platform::Object>> locationIdListObjects() const;
     // The one listener the cache knows the tab by.
     const std::shared_ptr<ApplicationCacheLocationForwarder>& listener();

@@ -333,6 +333,33 @@ TEST_F(WeatherViewControllerTest, ASwipeBackToTheSamePageReportsByTheSection)
     }
 }
 
+// The root's header shows the page on screen; a fresh record of that page reaches it when it
+// arrives, not at the next swipe. Other pages, and a tab under a popup, leave the header alone.
+TEST_F(WeatherViewControllerTest, AFreshRecordOfThePageOnScreenReachesTheRoot)
+{
+    auto tab = showFavourites({ "FAV1", "FAV2" });
+    struct Case {
+        const char* what;
+        const char* key;
+        bool isOnScreen;
+        bool reachesTheRoot;
+    };
+    for (const auto& step : { Case { "the page on screen", "FAV1", true, true },
+             Case { "another page", "FAV2", true, false }, Case { "the tab under a popup", "FAV1", false, false } }) {
+        SCOPED_TRACE(step.what);
+        if (!step.isOnScreen)
+            tab->viewWillDisappear(false);
+        root->calls.clear();
+        tab->locationDataChanged(makeRecord(step.key));
+        m_env.runUntilIdle();
+        if (step.reachesTheRoot)
+            EXPECT_EQ(
+                root->calls, (std::vector<std::pair<std::string, bool>> { { std::string(step.key) + ":1", false } }));
+        else
+            EXPECT_TRUE(root->calls.empty());
+    }
+}
+
 TEST_F(WeatherViewControllerTest, AHomePlaceBecomesCurrentWhenTheTabLoads)
 {
     manager()->setCurrentLocation(makePlace("FAV1"));
