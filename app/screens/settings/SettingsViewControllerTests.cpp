@@ -11,6 +11,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Text.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/FeedbackForum.h"
@@ -120,6 +121,13 @@ TEST_F(SettingsScreenTest, HeadersRowsAndSubtitlesShowTheStoredChoices)
     auto picture
         = background->backgroundImage->convertRectToView(background->backgroundImage->bounds(), background.get());
     EXPECT_DOUBLE_EQ(picture.maxX(), background->bounds().width());
+    // Its label, shrunk to fit where it must, ends left of the picture's sun (from 200 of its 300
+    // points across).
+    auto& label = *background->label;
+    double sunLeft = picture.minX() + picture.width() * 200 / 300;
+    double textRight = label.convertRectToView(label.bounds(), background.get()).minX()
+        + platform::sizeWithFont(label.text(), label.effectiveStyle().font).width;
+    EXPECT_LT(textRight, sunLeft);
     EXPECT_FALSE(row->weatherImageBackground->image());
     EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Settings.png")));
     root->calls.clear();
