@@ -121,11 +121,15 @@ TEST_F(SettingsScreenTest, HeadersRowsAndSubtitlesShowTheStoredChoices)
     auto picture
         = background->backgroundImage->convertRectToView(background->backgroundImage->bounds(), background.get());
     EXPECT_DOUBLE_EQ(picture.maxX(), background->bounds().width());
-    // Its label, shrunk to fit where it must, ends left of the picture's sun (from 200 of its 300
-    // points across).
-    auto& label = *background->label;
-    double sunLeft = picture.minX() + picture.width() * 200 / 300;
-    double textRight = label.convertRectToView(label.bounds(), background.get()).minX()
+    // On the screen its label, shrunk to fit where it must, ends left of the picture's sun (from 200
+    // of its 300 points across).
+    settings->settingsTable->layoutIfNeeded();
+    auto shown
+        = std::dynamic_pointer_cast<DefaultSettingCell>(settings->settingsTable->cellForRowAtIndexPath(path(0, 0)));
+    ASSERT_TRUE(shown && shown->label);
+    auto& label = *shown->label;
+    double sunLeft = shown->bounds().width() * 200 / 300;
+    double textRight = label.convertRectToView(label.bounds(), shown.get()).minX()
         + platform::sizeWithFont(label.text(), label.effectiveStyle().font).width;
     EXPECT_LT(textRight, sunLeft);
     EXPECT_FALSE(row->weatherImageBackground->image());
