@@ -31,6 +31,7 @@ enum DateFormatterSlot {
     TimeIncludingZone,
     TimeIncludingZoneWithZone,
     DayMonth,
+    DayMonthWithZone,
     DateMonth,
     AlertDate,
     DateFormatterSlotCount,
@@ -297,6 +298,11 @@ std::string NRVFormattingService::formatTimeIncludingZoneWithTimeZone(
 std::string NRVFormattingService::formatTimeDayMonth(platform::Date date)
 {
     return formatWithPatternSetOnce(DayMonth, "format.day.daymonth", date, false);
+}
+
+std::string NRVFormattingService::formatTimeDayMonthWithTimeZone(platform::Date date, const platform::TimeZone& zone)
+{
+    return formatWithPatternEachCall(DayMonthWithZone, "format.day.daymonth", date, zone);
 }
 
 std::string NRVFormattingService::formatTimeDateMonth(platform::Date date)

@@ -47,6 +47,8 @@ public:
     static std::string formatTimeIncludingZoneWithTimeZone(
         platform::Date, const platform::TimeZone&); // formatTimeIncludingZone:withTimeZone:
     static std::string formatTimeDayMonth(platform::Date); // formatTimeDayMonth:
+    // The day and month as `formatTimeDayMonth` words them, on the calendar of `zone`.
+    static std::string formatTimeDayMonthWithTimeZone(platform::Date, const platform::TimeZone&);
     static std::string formatTimeDateMonth(platform::Date); // formatTimeDateMonth:
     static std::string formatAlertDateWithTimeZone(
         platform::Date, const platform::TimeZone&); // formatAlertDate:withTimeZone:

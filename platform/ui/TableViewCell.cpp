@@ -31,6 +31,8 @@ namespace {
             TableViewCellAccessoryType accessory { TableViewCellAccessoryType::None };
             // Where the chevron or check mark goes; empty for none.
             Rect accessoryArea;
+            // The row has a background view, a picture of any shade, behind the chevron.
+            bool overBackgroundView { false };
             Rect editingControl;
             bool deletes { false };
             Rect reorderGrip;
@@ -85,19 +87,37 @@ namespace {
             bool checkmark = m_controls.accessory == TableViewCellAccessoryType::Checkmark;
             double x = m_controls.accessoryArea.minX();
             double y = m_controls.accessoryArea.midY();
-            context.setLineWidth(2.5);
-            context.setStrokeColor(checkmark ? Color::fromBytes(50, 79, 133) : Color::grayColor());
-            context.beginPath();
             if (checkmark) {
+                context.setLineWidth(2.5);
+                context.setStrokeColor(Color::fromBytes(50, 79, 133));
+                context.beginPath();
                 context.moveToPoint({ x + 4, y });
                 context.addLineToPoint({ x + 9, y + 5 });
                 context.addLineToPoint({ x + 17, y - 6 });
-            } else {
-                context.moveToPoint({ x + 8, y - 6 });
-                context.addLineToPoint({ x + 14, y });
-                context.addLineToPoint({ x + 8, y + 6 });
+                context.strokePath();
+                return;
             }
-            context.strokePath();
+            auto chevron = [&](double reach) {
+                // `reach` lengthens both arms beyond their ends along their slopes.
+                context.beginPath();
+                context.moveToPoint({ x + 8 - reach, y - 6 - reach });
+                context.addLineToPoint({ x + 14, y });
+                context.addLineToPoint({ x + 8 - reach, y + 6 + reach });
+                context.strokePath();
+            };
+            if (m_controls.overBackgroundView) {
+                // Over a picture the grey chevron can sink into a shade like its own: a light
+                // chevron in a dark halo stands out from dark and light pictures alike.
+                context.setLineWidth(5);
+                context.setStrokeColor(Color::colorWithWhiteAlpha(0, 0.6));
+                chevron(1);
+                context.setLineWidth(2.5);
+                context.setStrokeColor(Color::whiteColor());
+            } else {
+                context.setLineWidth(2.5);
+                context.setStrokeColor(Color::grayColor());
+            }
+            chevron(0);
         }
 
         Controls m_controls;
@@ -218,6 +238,8 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
 {
     replaceSubviewInSlot(*this, m_backgroundView, std::move(view), 0, true);
+    // The chevron takes its look from whether a background view lies behind it.
+    setNeedsLayout();
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
@@ -347,6 +369,7 @@ void TableViewCell::updateControlsView()
         double x
             = area.maxX() - kMargin - kAccessoryWidth - (reorderControlRect().isEmpty() ? 0 : kEditingControlWidth);
         controls.accessoryArea = { x, 0, kAccessoryWidth, area.height() };
+        controls.overBackgroundView = m_backgroundView != nullptr;
     }
     controls.editingControl = editingControlRect();
     controls.deletes = m_editingStyle == TableViewCellEditingStyle::Delete;

@@ -1,6 +1,7 @@
 #include "platform/base/Exception.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PixelBuffer.h"
+#include "platform/testing/Contrast.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerRenderer.h"
@@ -410,4 +411,45 @@ TEST(TableViewCell, TheAccessoryAndEditingControlsDrawOverTheBackgroundViews)
     EXPECT_GT(brightestIn(*editing, editing->editingControlRect()), 200) << "the red delete button";
     editing->setEditingAnimated(false, false);
     EXPECT_LT(brightestIn(*editing, { 0, 0, 32, 44 }), 40) << "gone with editing";
+}
+
+// A chevron stands out from what lies behind it at 3:1 or more: grey on a plain row, light in a dark
+// halo over a background picture of any shade.
+TEST(TableViewCell, TheChevronStandsOutFromPlainRowsAndFromPicturesOfAnyShade)
+{
+    TestEnvironment env;
+    struct Case {
+        const char* what;
+        std::optional<Color> picture;
+    };
+    const Case cases[] = {
+        { "a plain white row", std::nullopt },
+        { "a black picture", Color::blackColor() },
+        { "a white picture", Color::whiteColor() },
+        { "a dark blue picture", Color::fromBytes(77, 95, 136) },
+        { "a mid-grey picture", Color::fromBytes(128, 128, 128) },
+    };
+    const Rect accessory { 290, 10, 20, 24 };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cell = TableViewCell::create(TableViewCellStyle::Default, "Row");
+        cell->setFrame({ 0, 0, 320, 44 });
+        if (c.picture) {
+            auto picture = std::make_shared<View>();
+            picture->setBackgroundColor(*c.picture);
+            cell->setBackgroundView(picture);
+        }
+        cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+        cell->layoutIfNeeded();
+        auto drawn = LayerRenderer::renderView(*cell);
+        const auto& pixels = drawn->pixelBuffer();
+        auto behind = pixels.rgbaAt(int(accessory.minX()), int(accessory.minY()));
+        // The chevron's strokes: the pixels that differ from the picture at 3:1 or more.
+        int standingOut = 0;
+        for (int y = int(accessory.minY()); y < int(accessory.maxY()); ++y) {
+            for (int x = int(accessory.minX()); x < int(accessory.maxX()); ++x)
+                standingOut += contrastRatio(pixels.rgbaAt(x, y), behind) >= 3;
+        }
+        EXPECT_GE(standingOut, 20);
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Image.h"
+#include "platform/testing/Contrast.h"
 
 #include <cmath>
 #include <filesystem>
@@ -13,16 +14,6 @@
 using namespace platform;
 
 namespace {
-
-// Relative luminance of an sRGB colour, 0 for black to 1 for white.
-double luminance(const PixelBuffer::RGBA& pixel)
-{
-    auto linear = [](uint8_t component) {
-        double value = component / 255.0;
-        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(pixel.red) + 0.7152 * linear(pixel.green) + 0.0722 * linear(pixel.blue);
-}
 
 bool isWeatherBackground(const std::string& name)
 {
@@ -50,7 +41,7 @@ TEST(ArtworkGenerator, EveryWeatherBackgroundKeepsWhiteTextReadableInTheNowViews
             double brightest = 0;
             for (int y = int(area.minY() * kScale); y < int(area.maxY() * kScale); ++y) {
                 for (int x = int(area.minX() * kScale); x < int(area.maxX() * kScale); ++x)
-                    brightest = std::max(brightest, luminance(context.pixelAt(x, y)));
+                    brightest = std::max(brightest, relativeLuminance(context.pixelAt(x, y)));
             }
             double contrast = 1.05 / (brightest + 0.05);
             EXPECT_GE(contrast, 3.0) << "area at y " << area.y();

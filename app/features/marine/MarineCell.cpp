@@ -8,9 +8,11 @@
 
 namespace {
 
-std::string dayMonth(const std::optional<platform::Date>& date)
+// The day and month of `date` on the place's calendar, so that a tide is filed under the place's
+// day and the rows read the same wherever the phone is.
+std::string dayMonth(const std::optional<platform::Date>& date, const platform::TimeZone& zone)
 {
-    return date ? NRVFormattingService::formatTimeDayMonth(*date) : std::string();
+    return date ? NRVFormattingService::formatTimeDayMonthWithTimeZone(*date, zone) : std::string();
 }
 
 // "%@, %@": an absent part is empty text.
@@ -36,15 +38,17 @@ MarineCell::MarineCell()
     registerOutlet("tideHeight", tideHeight);
 }
 
-bool MarineCell::tideMatchesForecast(const NRVTide& tide, const NRVMarineForecast& forecast)
+bool MarineCell::tideMatchesForecast(
+    const NRVTide& tide, const NRVMarineForecast& forecast, const platform::TimeZone& zone)
 {
-    return tide.name() == forecast.name() && tide.date() && dayMonth(tide.date()) == dayMonth(forecast.date());
+    return tide.name() == forecast.name() && tide.date()
+        && dayMonth(tide.date(), zone) == dayMonth(forecast.date(), zone);
 }
 
 void MarineCell::updateUsingForecastAndTidesAndTimeZone(
     const NRVMarineForecast& forecast, const std::vector<std::shared_ptr<NRVTide>>& tides, const platform::TimeZone& zone)
 {
-    setText(dateLabel, dayMonth(forecast.date()));
+    setText(dateLabel, dayMonth(forecast.date(), zone));
     setText(relativeTimeLabel, forecast.name().value_or(""));
     setText(seaTempAndState,
         pair(NRVFormattingService::formatTemperature(forecast.seaTemp()), forecast.seaDescription().value_or("")));
@@ -58,7 +62,7 @@ void MarineCell::updateUsingForecastAndTidesAndTimeZone(
     setText(tideHeight, {});
     // The last matching tide of the list is the one shown.
     for (const auto& tide : tides) {
-        if (!tide || !tideMatchesForecast(*tide, forecast))
+        if (!tide || !tideMatchesForecast(*tide, forecast, zone))
             continue;
         setText(tideTypeLabel, NRVMainBundle::localizedStringForKey(tide->isLow() ? "inseason.tide.lo" : "inseason.tide.hi", ""));
         setText(tideTime, NRVFormattingService::formatTimeWithTimeZone(*tide->date(), zone));

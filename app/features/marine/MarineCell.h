@@ -24,8 +24,8 @@ public:
         const platform::TimeZone&); // updateUsingForecast:andTides:andTimeZone:
 
     // Whether the tide falls in the forecast's part of the day: the same part-of-day name and the
-    // same day and month.
-    static bool tideMatchesForecast(const NRVTide&, const NRVMarineForecast&);
+    // same day and month in the place's zone.
+    static bool tideMatchesForecast(const NRVTide&, const NRVMarineForecast&, const platform::TimeZone&);
 
     std::shared_ptr<platform::Label> dateLabel;
     std::shared_ptr<platform::Label> relativeTimeLabel;

@@ -7,6 +7,7 @@
 #include "app/features/marine/MarineCell.h"
 #include "app/features/marine/MarineDataSource.h"
 #include "app/services/NRVAsOfLabel.h"
+#include "platform/intl/TimeZone.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/Label.h"
@@ -56,8 +57,9 @@ std::optional<double> MarineView::tableViewHeightForRowAtIndexPath(platform::Tab
         || !m_marineForecast[row])
         return kRowHeight;
     MarineDataSource::nameTides(*m_currentLocation);
+    auto zone = MarineDataSource::zoneOfLocation(*m_currentLocation);
     for (const auto& tide : m_currentLocation->beachAndBoatForecast()->tideArray()) {
-        if (tide && MarineCell::tideMatchesForecast(*tide, *m_marineForecast[row]))
+        if (tide && MarineCell::tideMatchesForecast(*tide, *m_marineForecast[row], zone))
             return kRowWithTideHeight;
     }
     return kRowHeight;

@@ -12,12 +12,14 @@
 #include "app/services/NRVAsOfLabel.h"
 #include "app/services/NRVFormattingService.h"
 #include "app/services/NRVMainBundle.h"
+#include "platform/graphics/Image.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
@@ -168,6 +170,73 @@ TEST(MarineView, EachForecastShowsTheTideOfItsPartOfTheDay)
     reused->updateUsingForecastAndTidesAndTimeZone(*place->beachAndBoatForecast()->marineForecastArray()[1],
         place->beachAndBoatForecast()->tideArray(), zone);
     EXPECT_EQ(Fixture::tideTexts(*reused), (Strings { "", "", "" }));
+}
+
+// A beach in New York's zone whose days start and end near the phone's midnight in other zones: the
+// evening of Thursday 12 June, with a high tide at 21:10; the morning of Friday 13 June, with a low
+// tide at 11:30 (past midnight in Tokyo and Sydney); and the evening of the 13th, whose low tide at
+// 00:40 falls on the 12th in Los Angeles.
+std::shared_ptr<NRVLocation> beachNearMidnight()
+{
+    auto location = beach();
+    auto marine = location->beachAndBoatForecast();
+    marine->setMarineForecastArray({ forecast(kJune12 + 19 * kHour, "Evening"),
+        forecast(kJune12 + 31 * kHour, "Morning"), forecast(kJune12 + 43 * kHour, "Evening") });
+    marine->setTideArray({ tide(kJune12 + 21 * kHour + 10 * 60, false, "2.10"),
+        tide(kJune12 + 24 * kHour + 40 * 60, true, "0.20"), tide(kJune12 + 35 * kHour + 30 * 60, true, "0.40") });
+    return location;
+}
+
+// The page reads the place's days and times wherever the phone is: the rows, their heights and the
+// picture below the status bar (whose clock shows the phone's time) are those of a phone in the
+// place's zone.
+TEST(MarineView, DaysTimesAndTidesFollowThePlacesZoneWhereverThePhoneIs)
+{
+    struct Case {
+        const char* what;
+        const char* deviceZone;
+    };
+    const Case cases[] = {
+        { "a phone in the place's zone", "America/New_York" },
+        { "a phone 13 hours east", "Asia/Tokyo" },
+        { "a phone 14 hours east", "Australia/Sydney" },
+        { "a phone 3 hours west", "America/Los_Angeles" },
+    };
+    const std::vector<Strings> expected {
+        { "Thu 12", "Evening", "High Tide", "9:10 PM", NRVFormattingService::formatShortDecimalDistance(2.1) },
+        { "Fri 13", "Morning", "Low Tide", "11:30 AM", NRVFormattingService::formatShortDecimalDistance(0.4) },
+        { "Fri 13", "Evening", "Low Tide", "12:40 AM", NRVFormattingService::formatShortDecimalDistance(0.2) },
+    };
+    constexpr int kStatusBarPixels = 40;
+    std::vector<uint32_t> placesPicture;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        platform::TimeZone::setDeviceForTesting(*platform::TimeZone::named(c.deviceZone));
+        f.show(beachNearMidnight());
+        ASSERT_EQ(f.rows(), 3);
+        std::vector<Strings> rows;
+        for (int row = 0; row < f.rows(); ++row) {
+            EXPECT_EQ(f.height(row), MarineView::kRowWithTideHeight) << row;
+            // The cell the table drew.
+            auto cell = std::dynamic_pointer_cast<MarineCell>(
+                f.view->marineTable->cellForRowAtIndexPath(platform::IndexPath::indexPathForRowInSection(row, 0)));
+            ASSERT_TRUE(cell) << row;
+            rows.push_back({ cell->dateLabel->text(), cell->relativeTimeLabel->text(), cell->tideTypeLabel->text(),
+                cell->tideTime->text(), cell->tideHeight->text() });
+        }
+        EXPECT_EQ(rows, expected);
+
+        auto picture = platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+        ASSERT_TRUE(picture);
+        const auto& buffer = picture->pixelBuffer();
+        std::vector<uint32_t> belowStatusBar(
+            buffer.pixels.begin() + std::ptrdiff_t(kStatusBarPixels) * buffer.width, buffer.pixels.end());
+        if (placesPicture.empty())
+            placesPicture = std::move(belowStatusBar);
+        else
+            EXPECT_TRUE(belowStatusBar == placesPicture) << "the page draws as in the place's zone";
+    }
 }
 
 TEST(MarineView, PlacesWithoutMarineDataOrWithoutAPlace)

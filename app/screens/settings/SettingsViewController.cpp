@@ -48,6 +48,9 @@ namespace {
 constexpr const char* kSubtitleCellIdentifier = "SettingsSubtitleWhiteCell";
 constexpr const char* kMeasurementCellIdentifier = "MeasurementCell";
 constexpr const char* kInfoCellIdentifier = "infocells";
+// The weather background row's picture has its sun from 200 of its 300 points across; the row's
+// label, 10 points in, stops 10 points short of it.
+constexpr double kWeatherBackgroundLabelWidth = 180;
 
 enum Section { WeatherBackground, SavedPlaces, PushPlaces, HomePlace, Options, Information };
 
@@ -398,7 +401,11 @@ std::shared_ptr<platform::TableViewCell> SettingsViewController::tableViewCellFo
             cell->label->setTextColor(rowColor());
             // The cell may come back from the add-place row, which reframes its label.
             cell->label->setBackgroundColor(platform::Color::clearColor());
-            cell->label->setFrame({ 10, 14, 240, 21 });
+            // The text keeps to the picture's open sky, left of its sun, in a smaller size where
+            // it needs one.
+            cell->label->setFrame({ 10, 14, kWeatherBackgroundLabelWidth, 21 });
+            cell->label->setAdjustsFontSizeToFitWidth(true);
+            cell->label->setMinimumScaleFactor(0.6);
         }
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
         if (cell->backgroundImage)

@@ -11,6 +11,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Text.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/FeedbackForum.h"
@@ -120,6 +121,17 @@ TEST_F(SettingsScreenTest, HeadersRowsAndSubtitlesShowTheStoredChoices)
     auto picture
         = background->backgroundImage->convertRectToView(background->backgroundImage->bounds(), background.get());
     EXPECT_DOUBLE_EQ(picture.maxX(), background->bounds().width());
+    // On the screen its label, shrunk to fit where it must, ends left of the picture's sun (from 200
+    // of its 300 points across).
+    settings->settingsTable->layoutIfNeeded();
+    auto shown
+        = std::dynamic_pointer_cast<DefaultSettingCell>(settings->settingsTable->cellForRowAtIndexPath(path(0, 0)));
+    ASSERT_TRUE(shown && shown->label);
+    auto& label = *shown->label;
+    double sunLeft = shown->bounds().width() * 200 / 300;
+    double textRight = label.convertRectToView(label.bounds(), shown.get()).minX()
+        + platform::sizeWithFont(label.text(), label.effectiveStyle().font).width;
+    EXPECT_LT(textRight, sunLeft);
     EXPECT_FALSE(row->weatherImageBackground->image());
     EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Settings.png")));
     root->calls.clear();
