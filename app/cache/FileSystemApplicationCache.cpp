@@ -122,6 +122,9 @@ void FileSystemApplicationCache::createOrReplaceFileWithData(
     const std::filesystem::path& path, const platform::Value::Data& data)
 {
     platform::DeferringMutex::Section section(this->lock());
+    // The new file may take the old one's file number and fall in the same step of the file system's
+    // times at the same size, which the record's stamp would not tell apart.
+    m_decodedLocations.erase(path);
     auto fileManager = platform::FileManager::defaultManager();
     auto folder = path.parent_path();
     bool isDirectory = false;
@@ -296,63 +299,73 @@ void FileSystemApplicationCache::validateCacheContents()
             return favorite->key() == record->key() && favorite->type() == record->type();
         });
     };
-    std::optional<platform::DeferringMutex::Section> section;
-    section.emplace(this->lock());
     platform::TimeInterval interval = kUnreachableValidationInterval;
-    if (isReachable) {
-        m_userAlertTimeStamp.reset();
-        std::vector<std::shared_ptr<NRVLocation>> deferred;
-        // Records of files that are gone are not kept.
-        std::erase_if(m_decodedLocations, [](auto& entry) { return !stampOfFile(entry.first); });
-        for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
-            auto path = pathForListedName(name);
-            if (!path)
-                continue;
-            auto record = decodedLocationInCachePath(*path, false);
-            if (!record) {
-                // Its place, when current or a favourite, is asked for below as one without a file.
-                removeCacheFile(*path);
-                continue;
-            }
-            bool isCurrent = record->isEqualToLocation(current);
-            if (record->isInvalid()) {
-                if (isCurrent || isFavorite(record))
-                    requestLocation(record);
-                else
+    // What the pass tells others runs as its section ends and may throw: the exception is passed on,
+    // with the next pass armed first, so a caller that lives on keeps a cache that checks itself.
+    try {
+        platform::DeferringMutex::Section section(this->lock());
+        if (isReachable) {
+            m_userAlertTimeStamp.reset();
+            std::vector<std::shared_ptr<NRVLocation>> deferred;
+            // Records of files that are gone are not kept.
+            std::erase_if(m_decodedLocations, [](auto& entry) { return !stampOfFile(entry.first); });
+            for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
+                auto path = pathForListedName(name);
+                if (!path)
+                    continue;
+                auto record = decodedLocationInCachePath(*path, false);
+                if (!record) {
+                    // Its place, when current or a favourite, is asked for below as one without a file.
                     removeCacheFile(*path);
-            } else if (record->isStale()) {
-                if (isCurrent)
-                    requestLocation(record);
-                else if (isFavorite(record))
-                    deferred.push_back(record);
+                    continue;
+                }
+                bool isCurrent = record->isEqualToLocation(current);
+                if (record->isInvalid()) {
+                    if (isCurrent || isFavorite(record))
+                        requestLocation(record);
+                    else
+                        removeCacheFile(*path);
+                } else if (record->isStale()) {
+                    if (isCurrent)
+                        requestLocation(record);
+                    else if (isFavorite(record))
+                        deferred.push_back(record);
+                }
             }
-        }
-        for (auto& record : deferred)
-            requestLocation(record);
+            for (auto& record : deferred)
+                requestLocation(record);
 
-        // Places that matter but have no readable file: a first request that failed, or a file
-        // that was damaged, is asked for again here.
-        auto places = favorites;
-        places.insert(places.begin(), current);
-        for (auto& place : places) {
-            if (place->type() == NRVLocationIdentity::kTypeEmpty)
-                continue;
-            auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
-            if (path && !cacheFileExistsForPath(*path))
-                requestLocation(place);
-        }
+            // Places that matter but have no readable file: a first request that failed, or a file
+            // that was damaged, is asked for again here.
+            auto places = favorites;
+            places.insert(places.begin(), current);
+            for (auto& place : places) {
+                if (place->type() == NRVLocationIdentity::kTypeEmpty)
+                    continue;
+                auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
+                if (path && !cacheFileExistsForPath(*path))
+                    requestLocation(place);
+            }
 
-        for (auto& name : pathsForCurrentCacheFilesWithSuffix(kPOICacheSuffix)) {
-            auto path = pathForListedName(name);
-            if (!path)
-                continue;
-            auto list = createPOIListFromDataInCachePath(*path);
-            if (!list || list->isStale())
-                removeCacheFile(*path);
+            for (auto& name : pathsForCurrentCacheFilesWithSuffix(kPOICacheSuffix)) {
+                auto path = pathForListedName(name);
+                if (!path)
+                    continue;
+                auto list = createPOIListFromDataInCachePath(*path);
+                if (!list || list->isStale())
+                    removeCacheFile(*path);
+            }
+            interval = kValidationInterval;
         }
-        interval = kValidationInterval;
+    } catch (...) {
+        scheduleValidation(interval);
+        throw;
     }
-    section.reset();
+    scheduleValidation(interval);
+}
+
+void FileSystemApplicationCache::scheduleValidation(platform::TimeInterval interval)
+{
     std::weak_ptr<FileSystemApplicationCache> weakThis = weakAs<FileSystemApplicationCache>();
     auto timer = platform::Timer::scheduledTimer(interval, false, [weakThis](platform::Timer&) {
         if (auto self = weakThis.lock())

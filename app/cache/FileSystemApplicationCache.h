@@ -99,6 +99,8 @@ private:
     };
 
     void stopValidationTimer();
+    // Arms the one-shot timer of the next pass.
+    void scheduleValidation(platform::TimeInterval);
     // A name as the folder listing gives it; such a name is already plain and is not encoded again.
     std::optional<std::filesystem::path> pathForListedName(const std::string& name) const;
     void requestLocation(const std::shared_ptr<NRVLocationIdentity>&);

@@ -3,6 +3,7 @@
 #include "app/cache/ApplicationCacheTestSupport.h"
 #include "app/data/NRVPOIList.h"
 #include "app/data/NRVPointOfInterest.h"
+#include "platform/base/Exception.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
@@ -297,4 +298,41 @@ TEST_F(ApplicationCacheTest, EachCallerGetsARecordOfItsOwnAndAChangedFileIsDecod
     cache()->validateCacheContents();
     writeBytes(folder() / "USGA0028:1.LocationCache", "damaged");
     EXPECT_FALSE(cache()->cachedLocation(makePlace("USGA0028")));
+}
+
+namespace {
+
+// A data source that fails each time it is asked for a place.
+class FailingDatasource : public NRVTestDatasource {
+public:
+    void requestLocation(const std::shared_ptr<NRVLocationIdentity>& place) override
+    {
+        requestedPlaces.push_back(place->identifierAsString());
+        throw platform::Exception("NRVTestFailure", "no place today");
+    }
+};
+
+} // namespace
+
+// The pass asks for places once its lock is let go; a request that throws reaches the pass's caller,
+// the requests after it are dropped, and the next pass is armed all the same.
+TEST_F(ApplicationCacheTest, ARequestThatThrowsReachesThePassesCallerAndTheNextPassStillComes)
+{
+    cache()->storeLocation(makeRecord("USGA0028"));
+    manager()->setCurrentLocation(makePlace("USGA0028"));
+    manager()->addFavoriteLocation(makePlace("NOFILE"));
+    m_env.advanceClock(400);
+    auto failing = std::make_shared<FailingDatasource>();
+    cache()->setDatasource(failing);
+
+    EXPECT_THROW(cache()->validateCacheContents(), platform::Exception);
+    EXPECT_EQ(failing->requestedPlaces, std::vector<std::string> { "USGA0028:1" });
+    ASSERT_TRUE(cache()->cacheValidationTimer());
+    EXPECT_EQ(cache()->cacheValidationTimer()->timeInterval(), FileSystemApplicationCache::kValidationInterval);
+
+    cache()->setDatasource(m_datasource);
+    m_datasource->requestedPlaces.clear();
+    m_env.fastForwardBy(FileSystemApplicationCache::kValidationInterval);
+    EXPECT_EQ(m_datasource->requestedPlaces, (std::vector<std::string> { "USGA0028:1", "NOFILE:1" }));
+    answerAll();
 }

@@ -5,6 +5,7 @@
 #include "app/services/NRVHyperLocalService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
+#include "platform/testing/FuzzFolder.h"
 #include "platform/values/JSON.h"
 #include "platform/values/PropertyList.h"
 
@@ -12,17 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::shared_ptr<NRVHyperLocalService> service()
 {
     static auto made = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "nrv-fuzz-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            std::abort();
-        platform::Sandbox::setHome(folder);
+        platform::Sandbox::setHome(platform::fuzzing::processFolder());
         return std::make_shared<NRVHyperLocalService>();
     }();
     return made;

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,16 +262,35 @@ std::optional<std::string> readText(const std::filesystem::path& path)
     return std::string(bytes->begin(), bytes->end());
 }
 
-// The copy's own list of what its files hold: "name, size, modification time, change time, file
-// number, CRC-32" lines. The sizes and times of the sources say when the copy is out of date; only
-// the bytes say that a file of the copy was damaged in place (overwritten at its own size, say),
-// which makes the copy again. Reading every file for its checksum was most of what checking a kept
-// copy cost, so a file whose status is still the one listed is taken as listed without being read:
-// no write to it leaves its change time as it was (the time a program can put back is the
-// modification time), unless the write came within the clock tick in which the file was listed,
-// so that holds only for a file listed in a tick before the manifest was written. Any other file,
-// or a copy that was itself copied (a home restored from a backup), is read and checked by its bytes.
+// Writes a file that this run makes again through the writer of kept files, so another reader
+// sees the old file or the new one and a failure (a full disk) leaves nothing behind. It needs no
+// flush to disk: the next run writes it again.
+std::optional<std::string> replaceFile(const std::filesystem::path& path, const platform::Value::Data& bytes)
+{
+    platform::FileError fileError;
+    if (!platform::FileManager::defaultManager()->writeDataToPathWithOptions(
+            bytes, path, { .isDurable = false }, &fileError))
+        return fileError.description;
+    return std::nullopt;
+}
+
+// The copy's own list of what its files hold: a first line with the file system's time from before
+// any file was listed, then "name, size, modification time, change time, file number, CRC-32"
+// lines. The sizes and times of the sources say when the copy is out of date; only the bytes say
+// that a file of the copy was damaged in place (overwritten at its own size, say), which makes the
+// copy again. Reading every file for its checksum was most of what checking a kept copy cost, so a
+// file whose status is still the one listed is taken as listed without being read, when that status
+// proves it. A write stamps the change time (a program can put back only the modification time),
+// but with the file system's own clock, which moves in steps: a second where times are kept in
+// seconds, a few milliseconds where the kernel stamps from its tick. A file written again within
+// the step of its listed change time keeps its status. So a status is trusted only when its change
+// time is earlier than the file system's time taken before it was listed: a later write is stamped
+// at that time or after, never with the listed one. Any other file, or a copy that was itself copied
+// (a home restored from a backup), is read and checked by its bytes, and once such files are older
+// than the reading taken before they were read, the manifest is written again with their statuses,
+// so later checks need not read them.
 constexpr const char* kContentsManifestName = ".NorvaneBundleContents";
+constexpr std::string_view kListedAfter = "listed after\t";
 
 std::string statusText(const struct stat& status)
 {
@@ -282,6 +302,67 @@ std::string statusText(const struct stat& status)
 bool isEarlier(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The file system's time as it stamps a file made in the open folder `folder` now: the change time
+// of a file made there and let go at once. Nothing when no file can be made there.
+std::optional<struct timespec> fileSystemNow(int folder)
+{
+    int file = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::string name;
+    if (file < 0) {
+        // A file system without unnamed files.
+        name = ".NorvaneClock." + std::to_string(::getpid());
+        file = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (file < 0)
+            return std::nullopt;
+    }
+    struct stat status;
+    bool isStamped = ::fstat(file, &status) == 0;
+    ::close(file);
+    if (!name.empty())
+        ::unlinkat(folder, name.c_str(), 0);
+    if (!isStamped)
+        return std::nullopt;
+    return status.st_ctim;
+}
+
+std::string listedAfterLine(const struct timespec& time)
+{
+    std::string line(kListedAfter);
+    appendNumber(line, time.tv_sec);
+    line += '.';
+    appendNumber(line, time.tv_nsec);
+    line += '\n';
+    return line;
+}
+
+// The time of a manifest's first line, which it takes off `lines`; nothing for a manifest without one.
+std::optional<struct timespec> takeListedAfter(std::string_view& lines)
+{
+    auto end = lines.find('\n');
+    if (!lines.starts_with(kListedAfter) || end == std::string_view::npos)
+        return std::nullopt;
+    auto text = lines.substr(kListedAfter.size(), end - kListedAfter.size());
+    lines.remove_prefix(end + 1);
+    struct timespec time { };
+    auto seconds = std::from_chars(text.data(), text.data() + text.size(), time.tv_sec);
+    if (seconds.ec != std::errc() || seconds.ptr == text.data() + text.size() || *seconds.ptr != '.')
+        return std::nullopt;
+    auto nanoseconds = std::from_chars(seconds.ptr + 1, text.data() + text.size(), time.tv_nsec);
+    if (nanoseconds.ec != std::errc() || nanoseconds.ptr != text.data() + text.size())
+        return std::nullopt;
+    return time;
+}
+
+void appendManifestLine(std::string& manifest, const std::string& relative, const struct stat& status, uint32_t checksum)
+{
+    manifest += relative;
+    manifest += '\t';
+    appendStatus(manifest, status);
+    manifest += '\t';
+    appendNumber(manifest, checksum);
+    manifest += '\n';
 }
 
 // The CRC-32 of the regular file `relative` under the open folder `root`, read in blocks, with its
@@ -318,7 +399,8 @@ std::optional<uint32_t> checksumOfFile(int root, const std::string& relative, st
 // order; nothing when one of them cannot be read.
 std::optional<std::string> contentsManifest(int root, const SourceListing& listing)
 {
-    std::string manifest;
+    auto listedAfter = fileSystemNow(root);
+    std::string manifest = listedAfter ? listedAfterLine(*listedAfter) : std::string();
     for (auto& file : listing.files) {
         if (isRewrittenEachRun(file.relative))
             continue;
@@ -326,33 +408,54 @@ std::optional<std::string> contentsManifest(int root, const SourceListing& listi
         auto checksum = checksumOfFile(root, file.relative, status);
         if (!checksum)
             return std::nullopt;
-        manifest += file.relative;
-        manifest += '\t';
-        appendStatus(manifest, status);
-        manifest += '\t';
-        appendNumber(manifest, *checksum);
-        manifest += '\n';
+        appendManifestLine(manifest, file.relative, status, *checksum);
     }
     return manifest;
 }
 
-// Whether the copy's file `relative`, whose status is `status`, holds what its manifest line says.
-bool holdsListedContents(int root, const std::string& relative, const struct stat& status, std::string_view line,
-    const struct stat& manifestStatus)
-{
-    auto checksumAt = line.rfind('\t');
-    if (!line.starts_with(relative + '\t') || checksumAt == std::string_view::npos || checksumAt <= relative.size())
-        return false;
-    std::string_view listedStatus = line.substr(relative.size() + 1, checksumAt - relative.size() - 1);
-    std::string_view checksum = line.substr(checksumAt + 1);
-    if (listedStatus == statusText(status) && isEarlier(status.st_ctim, manifestStatus.st_mtim))
+// A check of a kept copy against its manifest, which gathers the manifest as it would be written now.
+struct ManifestCheck {
+    ManifestCheck(int root, std::optional<struct timespec> listedAfter)
+        : root(root)
+        , listedAfter(listedAfter)
+    {
+    }
+
+    int root;
+    // The time of the kept manifest's first line.
+    std::optional<struct timespec> listedAfter;
+    // The file system's time before the first file that had to be read was read.
+    std::optional<struct timespec> readAfter;
+    bool hasRead { false };
+    std::string renewed;
+    // Whether a file that was read may now be trusted by its status.
+    bool isWorthRenewing { false };
+
+    // Whether the copy's file `relative`, whose status is `status`, holds what its manifest line says.
+    bool holdsListedContents(const std::string& relative, const struct stat& status, std::string_view line)
+    {
+        auto checksumAt = line.rfind('\t');
+        if (!line.starts_with(relative + '\t') || checksumAt == std::string_view::npos || checksumAt <= relative.size())
+            return false;
+        std::string_view listedStatus = line.substr(relative.size() + 1, checksumAt - relative.size() - 1);
+        std::string_view checksum = line.substr(checksumAt + 1);
+        if (listedStatus == statusText(status) && listedAfter && isEarlier(status.st_ctim, *listedAfter)) {
+            renewed += line;
+            renewed += '\n';
+            return true;
+        }
+        if (!std::exchange(hasRead, true))
+            readAfter = fileSystemNow(root);
+        struct stat readStatus;
+        auto computed = checksumOfFile(root, relative, readStatus);
+        if (!computed || !listedStatus.starts_with(std::to_string(readStatus.st_size) + '\t')
+            || checksum != std::to_string(*computed))
+            return false;
+        appendManifestLine(renewed, relative, readStatus, *computed);
+        isWorthRenewing = isWorthRenewing || (readAfter && isEarlier(readStatus.st_ctim, *readAfter));
         return true;
-    struct stat readStatus;
-    auto computed = checksumOfFile(root, relative, readStatus);
-    if (!computed || !listedStatus.starts_with(std::to_string(readStatus.st_size) + '\t'))
-        return false;
-    return checksum == std::to_string(*computed);
-}
+    }
+};
 
 // Whether `destination` is a whole copy of what `listing` names: its stamp is the listing's and
 // every file is there (a file cut short by a crash or removed by a cleaner is not) with the bytes it
@@ -361,15 +464,15 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
 {
     if (readText(destination / kSourcesStampName) != listing.stamp)
         return false;
+    auto manifest = readText(destination / kContentsManifestName);
+    if (!manifest)
+        return false;
     int root = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0)
         return false;
-    struct stat manifestStatus;
-    auto manifest = ::fstatat(root, kContentsManifestName, &manifestStatus, 0) == 0
-        ? readText(destination / kContentsManifestName)
-        : std::nullopt;
-    bool isWhole = manifest.has_value();
-    std::string_view lines = manifest ? std::string_view(*manifest) : std::string_view();
+    std::string_view lines = *manifest;
+    ManifestCheck check(root, takeListedAfter(lines));
+    bool isWhole = true;
     for (auto& file : listing.files) {
         if (!isWhole)
             break;
@@ -379,24 +482,18 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
         } else if (!isRewrittenEachRun(file.relative)) {
             auto end = lines.find('\n');
             isWhole = end != std::string_view::npos && static_cast<std::uintmax_t>(status.st_size) == file.size
-                && holdsListedContents(root, file.relative, status, lines.substr(0, end), manifestStatus);
+                && check.holdsListedContents(file.relative, status, lines.substr(0, end));
             lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
         }
     }
     ::close(root);
-    return isWhole && lines.empty();
-}
-
-// Writes a file that this run makes again through the writer of kept files, so another reader
-// sees the old file or the new one and a failure (a full disk) leaves nothing behind. It needs no
-// flush to disk: the next run writes it again.
-std::optional<std::string> replaceFile(const std::filesystem::path& path, const platform::Value::Data& bytes)
-{
-    platform::FileError fileError;
-    if (!platform::FileManager::defaultManager()->writeDataToPathWithOptions(
-            bytes, path, { .isDurable = false }, &fileError))
-        return fileError.description;
-    return std::nullopt;
+    isWhole = isWhole && lines.empty();
+    if (isWhole && check.isWorthRenewing) {
+        auto renewed = listedAfterLine(*check.readAfter) + check.renewed;
+        // A copy that cannot be written is still whole: its next check reads the same files again.
+        replaceFile(destination / kContentsManifestName, platform::Value::Data(renewed.begin(), renewed.end()));
+    }
+    return isWhole;
 }
 
 // Copies the sources into a new folder beside `destination`, writes the stamp last, and only then

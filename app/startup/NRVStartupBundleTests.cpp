@@ -240,7 +240,9 @@ TEST(NRVStartupBundle, ACopyIsMadeAgainWhenItsSourcesChangeOrItIsNotWhole)
             } },
         { "a copied file overwritten at its own size with its modification time put back",
             [](const SourceTree&, const fs::path& bundle) {
-                // Listed well before its manifest was written, so its status alone could pass it.
+                // Its manifest written well after it was listed. Where times come in whole seconds
+                // the write below most often falls in the second of its listed change time, which
+                // it then keeps: only the bytes can tell.
                 fs::last_write_time(bundle / ".NorvaneBundleContents",
                     fs::last_write_time(bundle / ".NorvaneBundleContents") + std::chrono::seconds(10));
                 auto path = bundle / "en.lproj" / "Localizable.strings";
@@ -302,6 +304,16 @@ TEST(NRVStartupBundle, ACopyWhoseFilesAreNewIsCheckedByItsBytesAndKept)
     auto copied = inode(restored / "KZCore.bundle" / "core.png");
     ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
     EXPECT_EQ(inode(restored / "KZCore.bundle" / "core.png"), copied) << "the copy was made again";
+    // Kept again, its files now listed by their own statuses, which still show an edit whose
+    // modification time was put back.
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
+    EXPECT_EQ(inode(restored / "KZCore.bundle" / "core.png"), copied) << "the copy was made again";
+    auto strings = restored / "en.lproj" / "Localizable.strings";
+    auto written = fs::last_write_time(strings);
+    std::fstream(strings, std::ios::in | std::ios::out | std::ios::binary).write("'", 1);
+    fs::last_write_time(strings, written);
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
+    EXPECT_EQ(readText(strings), readText(tree.sources.applicationResources / "en.lproj" / "Localizable.strings"));
 
     fs::remove_all(restored);
     fs::copy(made, restored, fs::copy_options::recursive);

@@ -11,13 +11,13 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
+#include "platform/testing/FuzzFolder.h"
 #include "platform/values/JSON.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -31,12 +31,10 @@ struct Services {
 Services& services()
 {
     static Services* made = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "nrv-fuzz-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            std::abort();
+        auto& folder = platform::fuzzing::processFolder();
         platform::Sandbox::setHome(folder);
         auto* services = new Services;
-        services->document = std::filesystem::path(folder) / "configuration.js";
+        services->document = folder / "configuration.js";
         services->fileBased = { std::make_shared<KZThrottleService>(), std::make_shared<KZBeaconService>(),
             std::make_shared<KZDynamicElementService>() };
         services->breaking = std::make_shared<KZBreakingWeatherService>();

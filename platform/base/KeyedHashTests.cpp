@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +42,38 @@ namespace {
             EXPECT_EQ(sipHash24(message(length), kVectorKey), expected) << length;
     }
 
+    // Every bit of the key changes the hash of every message, whatever its tail length, and changes
+    // about half of the hash's bits: a hash that leaves part of the key out, lets it reach only some
+    // messages or only a few bits of the result, is caught here.
     TEST(KeyedHash, TheKeyChangesTheHash)
     {
         EXPECT_EQ(keyedHash("impression"), keyedHash(std::string("impression")));
         EXPECT_NE(keyedHash("impression"), keyedHash("impressioN"));
-        EXPECT_NE(
-            sipHash13("impression", kVectorKey), sipHash13("impression", { kVectorKey.first + 1, kVectorKey.second }));
         EXPECT_NE(sipHash13(message(15), kVectorKey), sipHash24(message(15), kVectorKey));
+        for (auto* hash : { &sipHash13, &sipHash24 }) {
+            const char* name = hash == &sipHash13 ? "1-3" : "2-4";
+            int changedBits = 0;
+            int samples = 0;
+            std::vector<std::string> unchanged;
+            for (size_t length = 0; length <= 16; ++length) {
+                auto bytes = message(length);
+                uint64_t before = hash(bytes, kVectorKey);
+                for (int bit = 0; bit < 128; ++bit) {
+                    SipHashKey key = kVectorKey;
+                    (bit < 64 ? key.first : key.second) ^= uint64_t { 1 } << (bit % 64);
+                    uint64_t after = hash(bytes, key);
+                    if (after == before)
+                        unchanged.push_back("length " + std::to_string(length) + " key bit " + std::to_string(bit));
+                    changedBits += std::popcount(after ^ before);
+                    ++samples;
+                }
+            }
+            EXPECT_TRUE(unchanged.empty()) << name << ": " << unchanged.size() << " unchanged, first at "
+                                           << unchanged.front();
+            // Each of the 2176 samples of a well-mixed hash changes 32 bits on average, give or take 4;
+            // their mean strays from 32 by a tenth of a bit.
+            EXPECT_NEAR(double(changedBits) / samples, 32, 1) << name;
+        }
     }
 
     TEST(KeyedHash, AWordHashesAsItsLittleEndianBytes)

@@ -1,11 +1,11 @@
 #include "platform/net/ZipArchive.h"
 
 #include "platform/base/SafeFileName.h"
+#include "platform/testing/FuzzFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 // regular files and folders inside the destination.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const fs::path root = fs::temp_directory_path() / ("nrv-zip-fuzz-" + std::to_string(getpid()));
+    static const fs::path root = platform::fuzzing::processFolder() / "zip";
     fs::remove_all(root);
     fs::create_directories(root);
     auto archive = root / "input.zip";

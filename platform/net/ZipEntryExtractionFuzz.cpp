@@ -1,9 +1,10 @@
 #include "platform/net/ZipArchive.h"
 
+#include "platform/testing/FuzzFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 // refusal, and nothing else is left in the folder.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const fs::path root = fs::temp_directory_path() / ("nrv-zip-entry-fuzz-" + std::to_string(getpid()));
+    static const fs::path root = platform::fuzzing::processFolder() / "zip";
     fs::remove_all(root);
     fs::create_directories(root);
     auto archive = root / "input.zip";

@@ -15,6 +15,8 @@
 #   FIGURES_PARALLEL=N        counting runs side by side (default: 4)
 #   FIGURES_TIMEOUT=SECONDS   the longest any one run may take (default: 1500)
 #   FIGURES_REPORT_ONLY=1     build and run nothing: print the figures of the runs kept from the last time
+#   CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+#                             compile through a cache (CMake reads these when it first configures the folder)
 set -u
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -52,10 +54,6 @@ parts=$root/tools/callgrind-parts
 
 if [ -z "${FIGURES_REPORT_ONLY:-}" ]; then
 # ---- build ---------------------------------------------------------------------------------------
-if [ -f /work/ccache-env.sh ] && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
-    # shellcheck disable=SC1091
-    . /work/ccache-env.sh
-fi
 say "== Build: $build"
 configure=(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNRV_TESTS=OFF -DNRV_BENCHMARKS=ON)
 compile=(cmake --build "$build" -j "$jobs" --target norvane nrv_report_reference app_benchmark kzcore_benchmark
@@ -218,13 +216,20 @@ if ! failed launch && "$parts" "$work/launch/callgrind.out" 1 >"$work/launch/par
     done
     callgrind_annotate --inclusive=yes --threshold=100 "${last%:*}" >"$work/launch/last-launch.txt" 2>/dev/null
     inclusive() { awk -v f="$1" 'index($0, f) { n = $1; gsub(/,/, "", n); print n + 0; exit }' "$work/launch/last-launch.txt"; }
-    decoded=$(inclusive 'platform::decodeImage(')
+    # Every way of decoding (a picture by name, one checked whole, one decoded for a size, a tile's
+    # region) ends in one of the three decoders, which never call each other, so their inclusive
+    # counts add up to what the launch decoded, whichever wrapper the compiler kept.
+    decoded=0
+    for decoder in 'platform::decodePNG(' 'platform::decodeJPEG(' 'platform::decodePNGRegionInto('; do
+        decoded=$(calc "$decoded + $(inclusive "$decoder" | grep . || echo 0)" %.0f)
+    done
     checked=$(inclusive 'KZSponsoredBackgroundDatabase::storedImageIsWhole(')
-    say "   pictures decoded in that launch: $(calc "${decoded:-0} / 1e6") M (platform::decodeImage), of which"
-    say "   $(calc "${checked:-0} / 1e6") M check a stored sponsored background whole (storedImageIsWhole)."
-    say "   Which pictures a launch finds stored or receives in time varies from run to run (launches of"
-    say "   38, 52 and 177 M have been counted): compare launches only with like decoding."
-    row "a. launch: pictures decoded in it" "$(calc "${decoded:-0} / 1e6") M" "" "stored sponsored check $(calc "${checked:-0} / 1e6") M"
+    say "   pictures decoded in that launch: $(calc "$decoded / 1e6") M (platform::decodePNG, decodeJPEG and"
+    say "   decodePNGRegionInto); checking a stored sponsored background whole took $(calc "${checked:-0} / 1e6") M"
+    say "   (storedImageIsWhole: its row read and its picture decoded, that decoding counted above too)."
+    say "   Which pictures a launch finds stored or receives in time varies from run to run: compare"
+    say "   launches only with like decoding."
+    row "a. launch: pictures decoded in it" "$(calc "$decoded / 1e6") M" "" "stored sponsored check $(calc "${checked:-0} / 1e6") M"
     commands launch
     say "   $ $(quoted "$parts" "$work/launch/callgrind.out" 1)"
     row "a. redraw (main thread)" "$(calc "$redraw") M" "<= 20 M" "$(verdict "$redraw" 20)"
@@ -260,7 +265,7 @@ if ! failed cold; then
         total=$(calc "$total + $count" %.0f)
     done <<<"$opened"
     if [ "$total" != 0 ]; then
-        say "   all opened     $(calc "$total / 1e6") M   (last: about 17.9 M, Pango 10.4 M, Cairo 6.7 M)"
+        say "   all opened     $(calc "$total / 1e6") M"
         row "a. opening the drawing libraries" "$(calc "$total / 1e6") M" "" ""
     else
         say "   (openLibrary not found in $work/cold/callers.txt)"
@@ -374,7 +379,6 @@ if ! failed cold; then
         say "   by its real-time bound, say on a loaded machine): its count is of a different run; look at"
         say "   $work/cold/screenshots and run it again on an idle machine."
     fi
-    say "   (last: 15.06 G total, PNG encode 3.30 G, 44 pictures of 4,657,097 bytes)"
     commands cold
     commands cold-native
     say "   $ $(quoted callgrind_annotate --inclusive=yes --threshold=100 "$work/cold/callgrind.out") | grep 'platform::encodePNG('"

@@ -9,13 +9,13 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/testing/FuzzFolder.h"
 #include "platform/values/JSON.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -26,9 +26,7 @@ class FuzzStore : public LumoManagedObjectContextSource {
 public:
     FuzzStore()
     {
-        auto home = std::filesystem::temp_directory_path() / ("pv3-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        platform::Sandbox::setHome(home);
+        platform::Sandbox::setHome(platform::fuzzing::processFolder());
         NRVMainBundle::setFolder(std::filesystem::path(NRV_TESTDATA_DIR) / ".." / ".." / ".." / "resources");
     }
     std::shared_ptr<platform::ManagedObjectContext> managedObjectContext() override { return m_context; }
