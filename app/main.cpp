@@ -262,6 +262,9 @@ int main(int argc, char** argv)
     // Downloads and writes of a run that was killed left their temporary files behind.
     NRVRunHousekeeping::sweepTemporaryFiles();
     NRVRunHousekeeping::sweepInterruptedWrites();
+    // A home on a read-only or full disk: every store leaves its files as they are and the run goes
+    // on with what they hold, so it is said once here rather than by each.
+    auto homeRefusal = NRVRunHousekeeping::homeWriteRefusal();
     installTransport();
 
     // The resources are read where the build found them: beside the sample documents.
@@ -334,6 +337,12 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(output, folderError);
     if (folderError)
         return fail(platform::format("the output folder %@ could not be made: %@", output.string(), folderError.message()));
+    if (homeRefusal) {
+        platform::logFormat("The home refuses writes (%@)", *homeRefusal);
+        fail(platform::format("the home %@ refuses writes (%@); the run goes on and keeps nothing new in it, its "
+                              "log is in %@",
+            options->home.string(), *homeRefusal, (output / "norvane.log").string()));
+    }
     RunLog runLog(output / "run.log");
     NRVBeaconRecorder beacons;
 
@@ -437,8 +446,8 @@ int main(int argc, char** argv)
     stopServices(scheduler);
     platform::UserDefaults::standardUserDefaults()->synchronize();
     stopServing(sampleService);
-    // The lines the run logged go beside its steps.
-    std::error_code copyError;
-    std::filesystem::copy_file(logFile, output / "norvane.log", std::filesystem::copy_options::overwrite_existing, copyError);
+    // The lines the run logged go beside its steps, those a refusing disk kept from the file too.
+    if (!platform::copyRunLogTo(output / "norvane.log"))
+        status = fail("the run's log could not be written to " + (output / "norvane.log").string());
     return status;
 }
