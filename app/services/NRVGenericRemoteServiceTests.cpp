@@ -104,6 +104,19 @@ TEST(NRVGenericRemoteService, AMissingFirstCopyIsAConfigurationError)
     }
 }
 
+TEST(NRVGenericRemoteService, ADiskThatRefusesTheFirstCopyLeavesItReadFromTheBundle)
+{
+    platform::TestEnvironment env;
+    installBundle(env);
+    platform::FileManager::defaultManager()->failNextOperation(platform::FileManager::Operation::Copy, ENOSPC);
+    auto service = makeLoadedService(env);
+    EXPECT_EQ(service->loaded, "<config>first</config>");
+    EXPECT_TRUE(service->ready());
+    EXPECT_FALSE(fs::exists(service->fullyQualifiedPathToCachedFile()));
+    EXPECT_TRUE(env.log().contains("Unable to copy initial file from bundle ("));
+    EXPECT_TRUE(env.log().contains("it is read from the bundle"));
+}
+
 TEST(NRVGenericRemoteService, AnUpgradeThrowsTheDownloadedFileAwayOnce)
 {
     platform::TestEnvironment env;
