@@ -412,7 +412,8 @@ int main(int argc, char** argv)
         runLog.step("weather tab shown");
         auto& screenDriver = *driver;
         if (!screens->run()) {
-            status = fail("the screenshot run stopped; run.log names the step it waited for");
+            status
+                = fail("the screenshot run stopped: " + screens->failure() + "; see " + (output / "run.log").string());
         } else {
             // The other tabs and the popups in depth, each tour ending on the weather tab at the
             // default place; their pictures go on in the run's numbering.
