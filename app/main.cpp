@@ -447,8 +447,9 @@ int main(int argc, char** argv)
     stopServices(scheduler);
     platform::UserDefaults::standardUserDefaults()->synchronize();
     stopServing(sampleService);
-    // The lines the run logged go beside its steps, those a refusing disk kept from the file too.
-    if (!platform::copyRunLogTo(output / "norvane.log"))
+    // The lines the run logged go beside its steps, those a refusing disk kept from the file too. A
+    // run that stopped has said why already: on a full output disk this is the same failure.
+    if (!platform::copyRunLogTo(output / "norvane.log") && status == 0)
         status = fail("the run's log could not be written to " + (output / "norvane.log").string());
     return status;
 }
