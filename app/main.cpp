@@ -272,6 +272,9 @@ int main(int argc, char** argv)
     // Downloads and writes of a run that was killed left their temporary files behind.
     NRVRunHousekeeping::sweepTemporaryFiles();
     NRVRunHousekeeping::sweepInterruptedWrites();
+    // A home on a read-only or full disk: every store leaves its files as they are and the run goes
+    // on with what they hold, so it is said once here rather than by each.
+    auto homeRefusal = NRVRunHousekeeping::homeWriteRefusal();
     installTransport();
 
     // The resources are read where the build found them: beside the sample documents.
@@ -343,6 +346,12 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(output, folderError);
     if (folderError)
         return fail(platform::format("the output folder %@ could not be made: %@", output.string(), folderError.message()));
+    if (homeRefusal) {
+        platform::logFormat("The home refuses writes (%@)", *homeRefusal);
+        fail(platform::format("the home %@ refuses writes (%@); the run goes on and keeps nothing new in it, its "
+                              "log is in %@",
+            options->home.string(), *homeRefusal, (output / "norvane.log").string()));
+    }
     RunLog runLog(output / "run.log");
     NRVBeaconRecorder beacons;
 
@@ -417,7 +426,8 @@ int main(int argc, char** argv)
         runLog.step("weather tab shown");
         auto& screenDriver = *driver;
         if (!screens->run()) {
-            status = fail("the screenshot run stopped; run.log names the step it waited for");
+            status
+                = fail("the screenshot run stopped: " + screens->failure() + "; see " + (output / "run.log").string());
         } else {
             // The other tabs and the popups in depth, each tour ending on the weather tab at the
             // default place; their pictures go on in the run's numbering.
@@ -451,8 +461,9 @@ int main(int argc, char** argv)
     stopServices(scheduler);
     platform::UserDefaults::standardUserDefaults()->synchronize();
     stopServing(sampleService);
-    // The lines the run logged go beside its steps.
-    std::error_code copyError;
-    std::filesystem::copy_file(logFile, output / "norvane.log", std::filesystem::copy_options::overwrite_existing, copyError);
+    // The lines the run logged go beside its steps, those a refusing disk kept from the file too. A
+    // run that stopped has said why already: on a full output disk this is the same failure.
+    if (!platform::copyRunLogTo(output / "norvane.log") && status == 0)
+        status = fail("the run's log could not be written to " + (output / "norvane.log").string());
     return status;
 }

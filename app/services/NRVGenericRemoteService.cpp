@@ -28,12 +28,12 @@ void NRVGenericRemoteService::prepareCachedFile()
     // a folder: it goes for the first copy as a damaged file does.
     if (platform::FileManager::defaultManager()->isNonFileAtPath(target))
         replaceDamagedCachedFile(target, "it is no file");
-    copyFirstCopyIfMissing(target);
+    auto source = copyFirstCopyIfMissing(target);
     if (!automaticProcessingAtInit())
         return;
     auto queue = requiresMainThread() ? platform::DispatchQueue::main() : platform::DispatchQueue::global();
     auto self = sharedAs<NRVGenericRemoteService>();
-    queue->async([self, target] { self->loadFromCache(target); });
+    queue->async([self, source] { self->loadFromCache(source); });
 }
 
 bool NRVGenericRemoteService::replaceDamagedCachedFile(const fs::path& target, const std::string& reason)
@@ -45,12 +45,11 @@ bool NRVGenericRemoteService::replaceDamagedCachedFile(const fs::path& target, c
             "its first copy is used until a fresh one is fetched"))
         return false;
     try {
-        copyFirstCopyIfMissing(target);
+        return copyFirstCopyIfMissing(target) == target;
     } catch (const platform::Exception& exception) {
         platform::logFormat("%@", exception.reason());
         return false;
     }
-    return true;
 }
 
 uint32_t NRVGenericRemoteService::upgradeVersionNumber(const std::string& versionText)
@@ -72,11 +71,11 @@ void NRVGenericRemoteService::removeTargetFileAfterUpgrade(const fs::path& targe
     KZServiceDefaults::setObjectForKey(platform::Value(static_cast<int64_t>(number)), markerKey);
 }
 
-void NRVGenericRemoteService::copyFirstCopyIfMissing(const fs::path& target)
+fs::path NRVGenericRemoteService::copyFirstCopyIfMissing(const fs::path& target)
 {
     auto files = platform::FileManager::defaultManager();
     if (files->fileExistsAtPath(target))
-        return;
+        return target;
     auto fileName = fs::path(cachedFileName());
     auto type = fileName.extension().string();
     if (!type.empty())
@@ -86,13 +85,21 @@ void NRVGenericRemoteService::copyFirstCopyIfMissing(const fs::path& target)
     platform::logFormat("Source File Name: %@", className());
     platform::logFormat("No cached file found for service; copying default file '%@' at '%@' from bundle to '%@'",
         className(), resourcePath.string(), target.string());
-    platform::FileError error;
-    if (!resource || !files->copyItemAtPathToPath(*resource, target, &error)) {
-        auto reason = resource ? error.description : platform::format("%@ does not exist", resourcePath.string());
+    if (!resource) {
         platform::Exception::raise(kRemoteServiceException,
             "Unable to copy initial file from bundle (%@) to cache (%@): %@", resourcePath.string(), target.string(),
-            reason);
+            platform::format("%@ does not exist", resourcePath.string()));
     }
+    // A disk that refuses the copy (read-only, full) is no fault of the build: the first copy is
+    // read where it is until a download or a later start can keep one.
+    platform::FileError error;
+    if (!files->copyItemAtPathToPath(*resource, target, &error)) {
+        platform::logFormat(
+            "Unable to copy initial file from bundle (%@) to cache (%@): %@; it is read from the bundle",
+            resourcePath.string(), target.string(), error.description);
+        return *resource;
+    }
+    return target;
 }
 
 fs::path NRVGenericRemoteService::baseCachePath() const

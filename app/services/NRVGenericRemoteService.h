@@ -88,7 +88,9 @@ protected:
 
 private:
     void removeTargetFileAfterUpgrade(const std::filesystem::path& target);
-    void copyFirstCopyIfMissing(const std::filesystem::path& target);
+    // Where the kept file is to be read: `target`, the first copy put there when it was missing, or
+    // the first copy in the bundle when the disk refused the copy. Raises when the bundle lacks it.
+    std::filesystem::path copyFirstCopyIfMissing(const std::filesystem::path& target);
     // The mode whose server a refresh asks: the service's own in diagnostic mode, else production.
     int32_t refreshMode() const;
 };

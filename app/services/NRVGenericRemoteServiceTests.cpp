@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace fs = std::filesystem;
 using namespace NRVRemoteServiceTestBundle;
 
@@ -102,6 +104,19 @@ TEST(NRVGenericRemoteService, AMissingFirstCopyIsAConfigurationError)
         EXPECT_EQ(exception.name(), "Remote Service Exception");
         EXPECT_NE(exception.reason().find("Unable to copy initial file from bundle ("), std::string::npos);
     }
+}
+
+TEST(NRVGenericRemoteService, ADiskThatRefusesTheFirstCopyLeavesItReadFromTheBundle)
+{
+    platform::TestEnvironment env;
+    installBundle(env);
+    platform::FileManager::defaultManager()->failNextOperation(platform::FileManager::Operation::Copy, ENOSPC);
+    auto service = makeLoadedService(env);
+    EXPECT_EQ(service->loaded, "<config>first</config>");
+    EXPECT_TRUE(service->ready());
+    EXPECT_FALSE(fs::exists(service->fullyQualifiedPathToCachedFile()));
+    EXPECT_TRUE(env.log().contains("Unable to copy initial file from bundle ("));
+    EXPECT_TRUE(env.log().contains("it is read from the bundle"));
 }
 
 TEST(NRVGenericRemoteService, AnUpgradeThrowsTheDownloadedFileAwayOnce)

@@ -19,12 +19,15 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace NRVRunHousekeeping {
 
@@ -257,6 +260,28 @@ std::function<bool()> beginStoppingServices()
     return [isPassDone, downloads] {
         return isPassDone->load() && downloads->operationCount() == 0 && applicationTemporaryFiles().empty();
     };
+}
+
+std::optional<std::string> homeWriteRefusal()
+{
+    // A home made on a read-only disk lacks its folders: the nearest that exists is asked.
+    auto folder = platform::Sandbox::library();
+    std::error_code error;
+    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path())
+        folder = folder.parent_path();
+    int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR ? std::nullopt : std::optional(std::string(std::strerror(errno)));
+    std::vector<char> block(4096, 0);
+    ssize_t count;
+    do
+        count = ::write(file, block.data(), block.size());
+    while (count < 0 && errno == EINTR);
+    int reason = errno;
+    ::close(file);
+    if (count == static_cast<ssize_t>(block.size()))
+        return std::nullopt;
+    return std::string(count < 0 ? std::strerror(reason) : "a block could not be written whole");
 }
 
 } // namespace NRVRunHousekeeping

@@ -52,6 +52,11 @@ size_t removeKeptDocumentsNamingLoopbackPorts();
 // defaults would be read from a fallback file for the whole run and an old home's settings lost.
 void useMainBundle(const std::filesystem::path& folder);
 
+// Why the home's "Library" folder, where the program keeps its stores and its log, refuses writes
+// (a read-only or full disk), as the system words it; nothing when a block can be written there,
+// or the file system cannot tell. The check's file has no name, so nothing of it is left behind.
+std::optional<std::string> homeWriteRefusal();
+
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and
 // the core library's services stop. Answers whether all of that has finished; the caller runs the

@@ -7,6 +7,7 @@
 #include "platform/net/FakeTransport.h"
 #include "platform/store/SQLiteDatabase.h"
 #include "platform/testing/DamagedPropertyLists.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/PropertyList.h"
 
@@ -126,6 +127,34 @@ TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesO
     for (auto& path : kept) {
         auto read = files->contentsAtPath(path);
         EXPECT_EQ(read ? std::string(read->begin(), read->end()) : "", bytes(path)) << path;
+    }
+}
+
+// Skipped where the machine allows no mount.
+TEST(NRVRunHousekeeping, AHomeOnARefusingDiskIsToldAndTheCheckLeavesNothingBehind)
+{
+    using platform::SmallDisk::Fault;
+    for (auto fault : { Fault::ReadOnly, Fault::Full }) {
+        auto failures = platform::SmallDisk::runInChild([fault]() -> std::string {
+            platform::TestEnvironment env;
+            auto library = platform::Sandbox::library();
+            platform::SmallDisk::Mounted disk(library, 64 * 1024);
+            std::string failures;
+            if (NRVRunHousekeeping::homeWriteRefusal())
+                failures += "a writable home was refused\n";
+            if (!platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(library).value_or(
+                    std::vector<std::string> { "unreadable" }).empty())
+                failures += "the check left a file\n";
+            if (!disk.refuse(fault))
+                return "the fault could not be turned on";
+            auto expected = fault == Fault::ReadOnly ? "Read-only file system" : "No space left on device";
+            if (NRVRunHousekeeping::homeWriteRefusal() != std::optional<std::string>(expected))
+                failures += std::string("the refusal is not \"") + expected + "\"\n";
+            return failures;
+        });
+        if (!failures)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
     }
 }
 

@@ -551,6 +551,8 @@ void NRVScreenshotRun::settle(double seconds)
 
 bool NRVScreenshotRun::fail(const std::string& why)
 {
+    if (m_failure.empty())
+        m_failure = why;
     m_log(why);
     // What the window showed at that moment, for whoever reads the log.
     m_log("views on the window:\n" + m_driver.dumpViewTree());

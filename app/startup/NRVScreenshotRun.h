@@ -35,6 +35,8 @@ public:
     // Every step in turn; false at the first one that fails.
     bool run();
     int screenshotCount() const { return m_number; }
+    // Why the first step that failed failed (a wait that gave up, a picture that could not be written).
+    const std::string& failure() const { return m_failure; }
     // Lets the screen settle (animations, pending turns), then writes the next numbered PNG.
     bool screenshot(const std::string& name);
     // Writes the next numbered PNG of what the window shows at once (a screen that may go in a moment).
@@ -83,4 +85,5 @@ private:
     Pump m_pump;
     StepLog m_log;
     int m_number { 0 };
+    std::string m_failure;
 };

@@ -321,7 +321,8 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
         platform::logFormat("Failed to open sponsored background database: %@", message);
         return;
     }
-    auto schema = integrity == Integrity::Busy ? Schema::Unavailable : createMissingTables();
+    WriteFailure refusal;
+    auto schema = integrity == Integrity::Busy ? Schema::Unavailable : createMissingTables(refusal);
     if (schema == Schema::Foreign) {
         // Kept for a person to look at; the next document load fills the new file.
         m_database = nullptr;
@@ -338,7 +339,11 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
             platform::logFormat("Failed to open sponsored background database: %@", message);
             return;
         }
-        schema = createMissingTables();
+        schema = createMissingTables(refusal);
+    }
+    if (schema == Schema::Refused) {
+        closeRefusedDatabase(refusal);
+        return;
     }
     if (schema != Schema::Ready) {
         // A lock is no sign of damage: the file and its stored bytes stay for the next start.
@@ -348,7 +353,7 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
     }
 }
 
-KZSponsoredBackgroundDatabase::Schema KZSponsoredBackgroundDatabase::createMissingTables()
+KZSponsoredBackgroundDatabase::Schema KZSponsoredBackgroundDatabase::createMissingTables(WriteFailure& refusal)
 {
     for (auto& table : tables()) {
         auto named = query(kSelectNamedObjects, { Value(table.name) });
@@ -359,7 +364,8 @@ KZSponsoredBackgroundDatabase::Schema KZSponsoredBackgroundDatabase::createMissi
                 continue;
             if (m_database->lastErrorIsBusy())
                 return Schema::Unavailable;
-            throw platform::AssertionFailure(table.failure);
+            refusal = writeFailure(table.failure);
+            return Schema::Refused;
         }
         ++m_statementCount;
         auto layout = tableLayout(*m_database, table.name);
@@ -406,30 +412,53 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
     requireParameter(campaigns.has_value(), "campaigns != nil");
     if (!m_database)
         return true;
-    // One transaction for the whole reload: a row a transaction costs a write to the disk each,
-    // and a reload that stops part way leaves the rows of the last one in place.
-    platform::SQLiteTransaction transaction(*m_database);
-    if (!transaction.isOpen() || !execute(kDeleteCampaigns)) {
-        if (!m_database->lastErrorIsBusy())
-            throw platform::AssertionFailure("Failed to delete old campaigns from database before reloading.");
-        return reloadPutOff();
+    std::optional<WriteFailure> failure;
+    {
+        // One transaction for the whole reload: a row a transaction costs a write to the disk
+        // each, and a reload that stops part way leaves the rows of the last one in place.
+        platform::SQLiteTransaction transaction(*m_database);
+        if (!transaction.isOpen() || !execute(kDeleteCampaigns))
+            failure = writeFailure("Failed to delete old campaigns from database before reloading.");
+        else {
+            // Downloads still on their way from an earlier load store their bytes but add no rows for it.
+            ++m_loadGeneration;
+            for (auto& campaign : *campaigns)
+                loadCampaign(campaign);
+            if (!transaction.commit())
+                failure = writeFailure("Failed to store the reloaded campaigns.");
+        }
     }
-    // Downloads still on their way from an earlier load store their bytes but add no rows for it.
+    return !failure || reloadFailed(*failure);
+}
+
+KZSponsoredBackgroundDatabase::WriteFailure KZSponsoredBackgroundDatabase::writeFailure(const char* what) const
+{
+    // Taken before the transaction's rollback, which clears the connection's last error.
+    return { what, m_database->lastErrorMessage(), m_database->lastErrorIsBusy() };
+}
+
+bool KZSponsoredBackgroundDatabase::reloadFailed(const WriteFailure& failure)
+{
+    // The rows stay as they were, and the downloads this load started store their bytes without
+    // adding rows.
     ++m_loadGeneration;
-    for (auto& campaign : *campaigns)
-        loadCampaign(campaign);
-    if (!transaction.commit())
-        return reloadPutOff();
+    if (failure.isBusy) {
+        // Another connection holds the file: the caller takes the document again.
+        platform::logFormat("Sponsored background campaigns not reloaded: %@", failure.reason);
+        return false;
+    }
+    // The disk refuses the store's writes (read-only, full, failing) or the file does: it is left
+    // as it is for the next start, and this run shows default backgrounds. The document itself was
+    // sound, so its kept copy stays.
+    closeRefusedDatabase(failure);
     return true;
 }
 
-bool KZSponsoredBackgroundDatabase::reloadPutOff()
+void KZSponsoredBackgroundDatabase::closeRefusedDatabase(const WriteFailure& failure)
 {
-    // Another connection holds the file: the rows stay as they were, the downloads this load
-    // started store their bytes without adding rows, and the caller takes the document again.
-    platform::logFormat("Sponsored background campaigns not reloaded: %@", m_database->lastErrorMessage());
-    ++m_loadGeneration;
-    return false;
+    platform::logFormat("%@ (%@): sponsored backgrounds are off for this run", failure.what, failure.reason);
+    m_database = nullptr;
+    m_pendingDownloads.clear();
 }
 
 bool KZSponsoredBackgroundDatabase::loadCampaign(const std::shared_ptr<KZSponsoredBackgroundCampaign>& campaign)
@@ -715,22 +744,27 @@ std::shared_ptr<KZSponsoredBackgroundImage> KZSponsoredBackgroundDatabase::backg
     return KZSponsoredBackgroundImage::initCampaignImageWithData(std::move(*bytes), clickURL, beaconURL, *imageId);
 }
 
-unsigned KZSponsoredBackgroundDatabase::version()
+std::optional<unsigned> KZSponsoredBackgroundDatabase::version()
 {
-    std::optional<int64_t> stored;
-    if (m_database) {
-        if (auto rows = query(kSelectVersion); rows && !rows->empty())
-            stored = rows->back().optionalInt64("version");
-    }
+    if (!m_database)
+        return std::nullopt;
+    auto rows = query(kSelectVersion);
+    if (!rows)
+        return std::nullopt;
+    auto stored = rows->empty() ? std::nullopt : rows->back().optionalInt64("version");
     if (!stored || *stored == 0)
         throw platform::AssertionFailure("Sponsored Background database version has not been set");
     return static_cast<unsigned>(*stored);
 }
 
-void KZSponsoredBackgroundDatabase::setVersion(unsigned version)
+bool KZSponsoredBackgroundDatabase::setVersion(unsigned version)
 {
+    const char* failure = nullptr;
     if (!m_database || !execute(kDeleteVersion))
-        throw platform::AssertionFailure("Sponsored Background database version failed to clear");
-    if (!execute(kInsertVersion, { Value(static_cast<int64_t>(version)) }))
-        throw platform::AssertionFailure("Failed to update sponsored background version number");
+        failure = "Sponsored Background database version failed to clear";
+    else if (!execute(kInsertVersion, { Value(static_cast<int64_t>(version)) }))
+        failure = "Failed to update sponsored background version number";
+    if (failure)
+        platform::logFormat("%@: %@", failure, m_database ? m_database->lastErrorMessage() : "the store is closed");
+    return !failure;
 }

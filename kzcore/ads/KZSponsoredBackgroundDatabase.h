@@ -19,8 +19,9 @@
 // campaigns in one SQLite file ("sponsoredservice.db" in the library's private documents): a row
 // per campaign picture whose bytes are stored, the bytes by image id, and a version table.
 //
-// Used on the main thread only. A file that cannot be opened leaves the store serving default
-// backgrounds: loads and look-ups then skip the database.
+// Used on the main thread only. A file that cannot be opened, or that refuses the store's writes
+// (a read-only or full disk), leaves the store serving default backgrounds: loads and look-ups
+// then skip the database, and the file is left as it is.
 class KZSponsoredBackgroundDatabase : public platform::Object {
     PLATFORM_OBJECT(KZSponsoredBackgroundDatabase, platform::Object)
 public:
@@ -94,8 +95,10 @@ public:
     std::shared_ptr<KZSponsoredBackgroundImage> backgroundImageWithImageId(
         const std::optional<std::string>& imageId); // backgroundImageWithImageId:
     std::optional<platform::Value::Dictionary> getCampaignBackgroundForId(const std::string& imageId); // getCampaignBackgroundForId:
-    unsigned version();
-    void setVersion(unsigned); // setVersion:
+    // Raises when the table holds no version; nothing while the store is closed or cannot be read.
+    std::optional<unsigned> version();
+    // False, with the failure logged, when the store is closed or refuses the write.
+    bool setVersion(unsigned); // setVersion:
 
     // The campaign branch of the look-up.
     // The condition key of an icon code; "nl" for the codes without weather of their own and for
@@ -135,13 +138,24 @@ private:
     // Unavailable: the file cannot be read or written now (another connection's lock); Foreign: a
     // table of the store's (found as SQLite finds names, without regard to case) has another
     // layout, or its name is taken by something else, or a trigger (which could refuse the store's
-    // own writes) is in it.
-    enum class Schema { Ready, Unavailable, Foreign };
+    // own writes) is in it; Refused: a missing table could not be made.
+    enum class Schema { Ready, Unavailable, Foreign, Refused };
+    // A write that failed: what the store tried, and why.
+    struct WriteFailure {
+        std::string what;
+        std::string reason;
+        bool isBusy { false };
+    };
 
     void initializeDatabase();
-    Schema createMissingTables();
-    // A reload that could not take the file: false, so the caller takes the document again.
-    bool reloadPutOff();
+    Schema createMissingTables(WriteFailure& refusal);
+    WriteFailure writeFailure(const char* what) const;
+    // A reload that could not write: false when another connection held the file, so the caller
+    // takes the document again; true when the disk or the file refuses, which closes the store.
+    bool reloadFailed(const WriteFailure&);
+    // Logs what was refused and leaves the file as it is: the store serves default backgrounds
+    // for the rest of the run.
+    void closeRefusedDatabase(const WriteFailure&);
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
     // Whether the bytes stored under the id are a whole picture; those that are not (cut short or

@@ -4,11 +4,12 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/FakeTransport.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/testing/DamagedPictures.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 #include "tools/sampleservice/SampleCampaignRoutes.h"
@@ -363,7 +364,7 @@ TEST(KZSponsoredBackgroundDatabase, HealsMissingTablesAndDamagedFilesAndSurvives
         f.load({ campaignJSON("c", { "a" }) });
         EXPECT_EQ(1u, f.rows().size());
         EXPECT_THROW(f.store->version(), platform::AssertionFailure);
-        f.store->setVersion(3);
+        EXPECT_TRUE(f.store->setVersion(3));
         EXPECT_EQ(3u, f.store->version());
     }
     {
@@ -453,6 +454,53 @@ TEST(KZSponsoredBackgroundDatabase, ALockedFileKeepsItsBytesAndWaitsForTheNextSt
     EXPECT_TRUE(store.backgroundImageWithImageId(std::string("a")));
     EXPECT_EQ(1u, f.transport->requestCount());
     platform::SQLiteDatabase::setBusyTimeout(platform::SQLiteDatabase::kDefaultBusyTimeout);
+}
+
+// A warm store started on a disk that refuses its writes: the reload answers YES (the document
+// was sound and its kept copy stays), the file is left as it was, and the run shows default
+// backgrounds. Skipped where the machine allows no mount.
+TEST(KZSponsoredBackgroundDatabase, ADiskThatRefusesItsWritesLeavesTheFileAndTurnsCampaignsOff)
+{
+    using platform::SmallDisk::Fault;
+    for (auto fault : { Fault::ReadOnly, Fault::Full }) {
+        auto failures = platform::SmallDisk::runInChild([fault]() -> std::string {
+            std::string failures;
+            auto check = [&failures](bool holds, const char* what) {
+                if (!holds)
+                    failures += std::string(what) + "\n";
+            };
+            Fixture f;
+            auto folder = NSFileManagerKZ::privateDocumentsPath();
+            platform::SmallDisk::Mounted disk(folder);
+            f.open();
+            f.load({ campaignJSON("c", { "a" }) });
+            f.store = nullptr;
+            auto kept = platform::SmallDisk::contentsOf(folder);
+            if (!disk.refuse(fault))
+                return "the fault could not be turned on";
+
+            auto& store = f.open();
+            check(store.isDatabaseOpen(), "the store did not open");
+            check(store.loadCampaigns(campaigns({ campaignJSON("d", { "a", "b" }) })), "the reload answered NO");
+            f.env.runUntilIdle();
+            check(!store.isDatabaseOpen(), "the store stayed open");
+            auto reason
+                = fault == Fault::ReadOnly ? "(attempt to write a readonly database)" : "(database or disk is full)";
+            check(f.env.log().contains(std::string(reason) + ": sponsored backgrounds are off for this run"),
+                "no line says why");
+            check(f.transport->requestCount() == 1, "a picture was fetched for a closed store");
+            check(!store.setVersion(2) && !store.version(), "the version was written or read");
+            store.loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+            auto shown = store.getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(
+                11, 0, false, std::nullopt);
+            check(shown && shown->isDefault(), "no default background");
+            check(platform::SmallDisk::contentsOf(folder) == kept, "the store's files changed");
+            return failures;
+        });
+        if (!failures)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
+    }
 }
 
 TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)

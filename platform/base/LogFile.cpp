@@ -3,9 +3,12 @@
 #include "platform/base/Log.h"
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -25,6 +28,8 @@ namespace {
             if (startsNewFile && std::filesystem::file_size(m_file, error) > 0 && !error)
                 moveAside();
             open();
+            // Unless the earlier lines went aside, the file is not the run's own to copy.
+            m_isRunsOwnFile = startsNewFile && m_descriptor >= 0 && m_size == 0;
         }
         ~BoundedLogFile()
         {
@@ -37,20 +42,37 @@ namespace {
             std::lock_guard guard(m_lock);
             if (m_size > 0 && m_size + line.size() + 1 > m_maximumBytes)
                 rotate();
-            if (m_descriptor < 0)
-                return;
             std::string text(line);
             text += '\n';
-            for (size_t written = 0; written < text.size();) {
+            bool isWritten = m_descriptor >= 0;
+            for (size_t written = 0; isWritten && written < text.size();) {
                 ssize_t count = ::write(m_descriptor, text.data() + written, text.size() - written);
                 if (count < 0 && errno == EINTR)
                     continue;
-                // A full disk loses the line, not the run.
-                if (count <= 0)
-                    break;
-                written += static_cast<size_t>(count);
+                isWritten = count > 0;
+                if (isWritten)
+                    written += static_cast<size_t>(count);
             }
-            m_size += text.size();
+            if (isWritten)
+                m_size += text.size();
+            else
+                keepRefused(std::move(text));
+        }
+
+        // The run's lines: what its own file holds, then those that the file refused.
+        std::string runLines()
+        {
+            std::lock_guard guard(m_lock);
+            std::string lines;
+            if (m_isRunsOwnFile) {
+                std::ifstream stream(m_file, std::ios::binary);
+                std::ostringstream text;
+                text << stream.rdbuf();
+                lines = text.str();
+            }
+            for (auto& line : m_refused)
+                lines += line;
+            return lines;
         }
 
     private:
@@ -107,8 +129,23 @@ namespace {
                 std::filesystem::remove(m_file, error);
         }
 
+        // A read-only or full disk loses no line of the run, only the oldest of those it refused
+        // once they pass the file's bound.
+        void keepRefused(std::string text)
+        {
+            m_refusedBytes += text.size();
+            m_refused.push_back(std::move(text));
+            while (m_refusedBytes > m_maximumBytes && !m_refused.empty()) {
+                m_refusedBytes -= m_refused.front().size();
+                m_refused.pop_front();
+            }
+        }
+
         std::mutex m_lock;
         std::filesystem::path m_file;
+        std::deque<std::string> m_refused;
+        uint64_t m_refusedBytes { 0 };
+        bool m_isRunsOwnFile { false };
         uint64_t m_maximumBytes;
         uint64_t m_size { 0 };
         int m_descriptor { -1 };
@@ -125,9 +162,16 @@ std::filesystem::path previousLogFilePath(const std::filesystem::path& file)
 
 namespace {
 
+    std::mutex s_currentLock;
+    std::weak_ptr<BoundedLogFile> s_current;
+
     void logToBoundedFile(const std::filesystem::path& file, uint64_t maximumBytes, bool startsNewFile)
     {
         auto sink = std::make_shared<BoundedLogFile>(file, maximumBytes, startsNewFile);
+        {
+            std::lock_guard guard(s_currentLock);
+            s_current = sink;
+        }
         setLogSink([sink](std::string_view line) { sink->write(line); });
     }
 
@@ -141,6 +185,21 @@ void logToFile(const std::filesystem::path& file, uint64_t maximumBytes)
 void logToNewFile(const std::filesystem::path& file, uint64_t maximumBytes)
 {
     logToBoundedFile(file, maximumBytes, true);
+}
+
+bool copyRunLogTo(const std::filesystem::path& destination)
+{
+    std::shared_ptr<BoundedLogFile> current;
+    {
+        std::lock_guard guard(s_currentLock);
+        current = s_current.lock();
+    }
+    if (!current)
+        return false;
+    std::ofstream stream(destination, std::ios::binary | std::ios::trunc);
+    stream << current->runLines();
+    stream.flush();
+    return static_cast<bool>(stream);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/base/LogFile.h"
 
 #include "platform/base/Log.h"
+#include "platform/testing/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,41 @@ TEST_F(LogFileTest, SomethingThatIsNoFileInTheLogsPlaceNeitherBlocksNorTakesTheL
     platform::logToNewFile(file, 1000);
     platform::log("another line");
     EXPECT_EQ(contents(file), "another line\n");
+}
+
+// A home on a read-only or full disk: the run's copy of its log has the lines that the file refused
+// (the latest, within the bound), and none of an earlier run's. Skipped where no mount is allowed.
+TEST_F(LogFileTest, TheRunsCopyHasTheLinesThatADiskRefused)
+{
+    using platform::SmallDisk::Fault;
+    for (auto fault : { Fault::ReadOnly, Fault::Full }) {
+        auto failures = platform::SmallDisk::runInChild([&]() -> std::string {
+            auto home = m_folder / "home";
+            platform::SmallDisk::Mounted disk(home, 64 * 1024);
+            auto file = home / "norvane.log";
+            std::ofstream(file) << "an earlier run\n";
+            if (!disk.refuse(fault))
+                return "the fault could not be turned on";
+            platform::logToNewFile(file, 1000);
+            std::string expected;
+            for (int i = 0; i < 30; ++i)
+                platform::log(std::string(99, 'a' + i % 26));
+            for (int i = 20; i < 30; ++i)
+                expected += std::string(99, 'a' + i % 26) + "\n";
+            auto copy = m_folder / "run.log";
+            if (!platform::copyRunLogTo(copy))
+                return "no copy";
+            std::string failures;
+            if (contents(copy) != expected)
+                failures += "the copy holds \"" + contents(copy) + "\"\n";
+            if (contents(fault == Fault::ReadOnly ? file : platform::previousLogFilePath(file)) != "an earlier run\n")
+                failures += "the earlier run's lines are gone\n";
+            return failures;
+        });
+        if (!failures)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
+    }
 }
 
 TEST(Log, ALongLineKeepsItsStartAndStatesItsLength)

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include "platform/base/Sandbox.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
@@ -123,44 +124,34 @@ namespace {
         }
     }
 
-    // A real full file system: a small tmpfs mounted in a mount namespace of a child process, so
-    // nothing of it is seen outside. Skipped where the machine allows no mount.
+    // A real full file system, skipped where the machine allows no mount.
     TEST(FileManagerTests, AWriteOnAFullFileSystemLeavesTheOldFileWholeAndNothingBehind)
     {
-        constexpr int kCannotMount = 77;
         std::string pattern = (fs::temp_directory_path() / "nrv-full-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         fs::path folder = pattern;
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
-                ::_exit(kCannotMount);
+        auto failures = SmallDisk::runInChild([&]() -> std::string {
+            SmallDisk::Mounted disk(folder, 64 * 1024);
             auto manager = FileManager::defaultManager();
             auto file = folder / "com.norvane.settings.plist";
             std::string old(1000, 'o');
             if (!manager->writeStringToPathAtomically(old, file))
-                ::_exit(1);
-            // Fill what is left.
-            int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-            std::string block(4096, 'f');
-            while (::write(filler, block.data(), block.size()) > 0) { }
-            ::close(filler);
+                return "the first write failed";
+            if (!disk.refuse(SmallDisk::Fault::Full))
+                return "the disk could not be filled";
             FileError error;
             bool isWritten = manager->writeStringToPathAtomically(std::string(8000, 'n'), file, true, &error);
             auto kept = manager->contentsAtPath(file);
             auto names = manager->contentsOfDirectoryAtPath(folder);
-            bool isClean = names == std::vector<std::string> { "com.norvane.settings.plist", "filler" };
-            ::_exit(!isWritten && error.code == ENOSPC && kept == bytes(old) && isClean ? 0 : 2);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+            bool isClean = names == std::vector<std::string> { ".filler", "com.norvane.settings.plist" };
+            return !isWritten && error.code == ENOSPC && kept == bytes(old) && isClean
+                ? ""
+                : "the failed write was not clean";
+        });
         fs::remove_all(folder);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == kCannotMount)
+        if (!failures)
             GTEST_SKIP() << "no tmpfs can be mounted here";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first write failed; 2: the failed write was not clean";
+        EXPECT_EQ("", *failures);
     }
 
     TEST(FileManagerTests, APipeOrAFolderIsNoFileToReadAndIsNotWaitedOn)

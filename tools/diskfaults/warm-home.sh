@@ -1,0 +1,42 @@
+#!/bin/bash
+# A warm home started on a disk that refuses its writes. Runs the program once on a fresh home on a
+# small tmpfs (the warm run), then again with the tmpfs remounted read-only ("ro") or filled to its
+# last block ("full"), and prints that run's exit status, what it printed on standard error,
+# how many screenshots it wrote, and every file of the home that the run changed (the logs aside).
+# Needs root, for the mount.
+#
+#   tools/diskfaults/warm-home.sh build/app/norvane ro
+#   tools/diskfaults/warm-home.sh build/app/norvane full
+set -u
+program=$(realpath "$1")
+fault=$2
+work=$(mktemp -d /tmp/norvane-warm-home.XXXXXX)
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/disk"
+mount -t tmpfs -o size=64m tmpfs "$work/disk" || { echo "no tmpfs can be mounted here"; exit 2; }
+home=$work/disk/home
+"$program" --home "$home" --output "$work/warm" >/dev/null 2>&1 || { echo "the warm run failed"; exit 2; }
+
+# Every kept file by its bytes, and each SQLite file by its rows as well.
+fingerprint() {
+    (cd "$home" && find . -type f ! -name 'norvane.log*' -print0 | sort -z | xargs -0 sha256sum)
+    (cd "$home" && find . -type f \( -name '*.db' -o -name '*.sqlite' \) -print0 | sort -z |
+        while IFS= read -r -d '' file; do echo "rows $(sqlite3 -readonly "$file" .dump | sha256sum) $file"; done)
+}
+fingerprint >"$work/before"
+case $fault in
+ro) mount -o remount,ro "$work/disk" ;;
+full) dd if=/dev/zero of="$work/disk/filler" bs=1M count=128 >/dev/null 2>&1 ;;
+*) echo "the fault is ro or full"; exit 2 ;;
+esac
+"$program" --home "$home" --output "$work/run" >/dev/null 2>"$work/stderr"
+status=$?
+echo "exit status: $status"
+echo "standard error:"
+cat "$work/stderr"
+echo "screenshots: $(ls "$work/run" 2>/dev/null | grep -c '\.png$') (the warm run: $(ls "$work/warm" | grep -c '\.png$'))"
+[ "$fault" = ro ] && mount -o remount,rw "$work/disk"
+rm -f "$work/disk/filler"
+fingerprint >"$work/after"
+echo "files of the home the run changed:"
+diff "$work/before" "$work/after" && echo "(none)"
