@@ -8,7 +8,7 @@
 
 std::shared_ptr<Claritas> Claritas::sharedInstance()
 {
-    return platform::singleton<Claritas>([] { return std::make_shared<Claritas>(); });
+    return platform::singletonMadeOnce<Claritas>([] { return std::make_shared<Claritas>(); });
 }
 
 Claritas::Claritas()

@@ -36,7 +36,7 @@ std::optional<std::string> groupOf(const std::string& slotName)
 
 std::shared_ptr<NRVAdManager> NRVAdManager::sharedNRVAdManager()
 {
-    return platform::singleton<NRVAdManager>([] {
+    return platform::singletonMadeOnce<NRVAdManager>([] {
         auto manager = std::make_shared<NRVAdManager>();
         manager->registerForLocationUpdates();
         manager->setAdsRefreshEnabled(true);

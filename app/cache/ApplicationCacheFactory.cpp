@@ -6,7 +6,8 @@
 
 std::shared_ptr<ApplicationCacheFactory> ApplicationCacheFactory::sharedInstance()
 {
-    return platform::singleton<ApplicationCacheFactory>([] { return std::make_shared<ApplicationCacheFactory>(); });
+    return platform::singletonMadeOnce<ApplicationCacheFactory>(
+        [] { return std::make_shared<ApplicationCacheFactory>(); });
 }
 
 ApplicationCacheFactory::ApplicationCacheFactory()

@@ -19,7 +19,7 @@ struct NRVErrorRegistry {
 
 NRVErrorRegistry& registry()
 {
-    return *platform::singleton<NRVErrorRegistry>([] { return std::make_shared<NRVErrorRegistry>(); });
+    return *platform::singletonMadeOnce<NRVErrorRegistry>([] { return std::make_shared<NRVErrorRegistry>(); });
 }
 
 std::string describeRegistry(const NRVErrorRegistry& registry)

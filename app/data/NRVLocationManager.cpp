@@ -44,7 +44,7 @@ std::optional<platform::Value::Data> deviceToken() { return NRVSettingsService::
 
 std::shared_ptr<NRVLocationManager> NRVLocationManager::sharedInstance()
 {
-    return platform::singleton<NRVLocationManager>([] { return std::make_shared<NRVLocationManager>(); });
+    return platform::singletonMadeOnce<NRVLocationManager>([] { return std::make_shared<NRVLocationManager>(); });
 }
 
 void NRVLocationManager::setLocationDataCacheProvider(CacheProvider provider)

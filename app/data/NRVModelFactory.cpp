@@ -25,7 +25,7 @@ using platform::Value;
 
 std::shared_ptr<NRVModelFactory> NRVModelFactory::sharedInstance()
 {
-    return platform::singleton<NRVModelFactory>([] { return std::make_shared<NRVModelFactory>(); });
+    return platform::singletonMadeOnce<NRVModelFactory>([] { return std::make_shared<NRVModelFactory>(); });
 }
 
 void NRVModelFactory::raiseWrongKind(std::string_view key, const char* expected)

@@ -6,7 +6,7 @@
 
 std::shared_ptr<NRVDatasourceFactory> NRVDatasourceFactory::sharedInstance()
 {
-    return platform::singleton<NRVDatasourceFactory>([] { return std::make_shared<NRVDatasourceFactory>(); });
+    return platform::singletonMadeOnce<NRVDatasourceFactory>([] { return std::make_shared<NRVDatasourceFactory>(); });
 }
 
 NRVDatasourceFactory::NRVDatasourceFactory()

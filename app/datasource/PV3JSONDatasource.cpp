@@ -482,7 +482,7 @@ struct LastFailure {
 
 LastFailure& lastFailure()
 {
-    return *platform::singleton<LastFailure>([] { return std::make_shared<LastFailure>(); });
+    return *platform::singletonMadeOnce<LastFailure>([] { return std::make_shared<LastFailure>(); });
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct ClassState {
 
 ClassState& classState()
 {
-    return *platform::singleton<ClassState>([] { return std::make_shared<ClassState>(); });
+    return *platform::singletonMadeOnce<ClassState>([] { return std::make_shared<ClassState>(); });
 }
 
 std::string searchCoordinateText(double value)

@@ -29,7 +29,7 @@ std::shared_ptr<platform::FileManager> fileManager() { return platform::FileMana
 
 std::shared_ptr<ImageCache> ImageCache::sharedInstance()
 {
-    return platform::singleton<ImageCache>([] {
+    return platform::singletonMadeOnce<ImageCache>([] {
         auto cache = std::shared_ptr<ImageCache>(new ImageCache);
         cache->start();
         return cache;

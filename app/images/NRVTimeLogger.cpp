@@ -4,7 +4,7 @@
 
 std::shared_ptr<NRVTimeLogger> NRVTimeLogger::sharedInstance()
 {
-    return platform::singleton<NRVTimeLogger>([] { return std::make_shared<NRVTimeLogger>(); });
+    return platform::singletonMadeOnce<NRVTimeLogger>([] { return std::make_shared<NRVTimeLogger>(); });
 }
 
 std::optional<platform::Date> NRVTimeLogger::startTime() const

@@ -67,7 +67,7 @@ void lookUpLabelsLocked(State& state, int units)
 
 State& state()
 {
-    return *platform::singleton<State>([] {
+    return *platform::singletonMadeOnce<State>([] {
         auto state = std::make_shared<State>();
         lookUpLabelsLocked(*state, static_cast<int>(NRVSettingsService::sharedInstance()->unitOfMeasureSelection()));
         return state;

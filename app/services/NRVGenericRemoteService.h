@@ -31,7 +31,7 @@ public:
     // The one instance of a concrete service, made once (thread-safe) through `makeService`.
     template <typename T> static std::shared_ptr<T> sharedInstanceOf()
     {
-        return platform::singleton<T>([] { return makeService<T>(); });
+        return platform::singletonMadeOnce<T>([] { return makeService<T>(); });
     }
 
     // Constructs the service and runs the creation steps: the upgrade removal, the first copy and,

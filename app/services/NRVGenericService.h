@@ -33,7 +33,7 @@ public:
     // The one instance of a concrete service class, made once (thread-safe).
     template <typename T> static std::shared_ptr<T> sharedInstanceOf()
     {
-        return platform::singleton<T>([] { return std::make_shared<T>(); });
+        return platform::singletonMadeOnce<T>([] { return std::make_shared<T>(); });
     }
 
     // True makes the registry run `start` and `timedRefresh` on the main queue instead of the

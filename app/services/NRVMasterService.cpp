@@ -20,7 +20,7 @@ std::shared_ptr<platform::DispatchQueue> queueFor(const NRVGenericService& servi
 
 std::shared_ptr<NRVMasterService> NRVMasterService::sharedInstance()
 {
-    return platform::singleton<NRVMasterService>([] { return std::make_shared<NRVMasterService>(); });
+    return platform::singletonMadeOnce<NRVMasterService>([] { return std::make_shared<NRVMasterService>(); });
 }
 
 NRVMasterService::NRVMasterService()

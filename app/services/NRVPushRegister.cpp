@@ -44,7 +44,7 @@ void showAlert(const std::string& message)
 
 std::shared_ptr<NRVPushRegister> NRVPushRegister::sharedInstance()
 {
-    return platform::singleton<NRVPushRegister>([] { return std::make_shared<NRVPushRegister>(); });
+    return platform::singletonMadeOnce<NRVPushRegister>([] { return std::make_shared<NRVPushRegister>(); });
 }
 
 std::optional<std::string> NRVPushRegister::transformDeviceId(const std::optional<platform::Value::Data>& token)

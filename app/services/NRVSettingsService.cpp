@@ -28,7 +28,7 @@ struct ClassValues {
 
 const ClassValues& classValues()
 {
-    return *platform::singleton<ClassValues>([] {
+    return *platform::singletonMadeOnce<ClassValues>([] {
         auto values = std::make_shared<ClassValues>();
         auto stored = KZServiceDefaults::stringForKey(NRVSettingsService::kNRVApplicationGuid);
         if (stored && !stored->empty()) {

@@ -41,7 +41,7 @@ CustomBackground& customBackground()
     struct Holder : platform::Object {
         CustomBackground state;
     };
-    auto holder = platform::singleton<Holder>([] {
+    auto holder = platform::singletonMadeOnce<Holder>([] {
         auto made = std::make_shared<Holder>();
         auto defaults = platform::UserDefaults::standardUserDefaults();
         made->state.fileName = defaults->stringForKey(BackgroundView::kCustomBackgroundImageNameKey);

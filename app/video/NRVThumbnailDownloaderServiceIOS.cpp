@@ -46,7 +46,7 @@ std::optional<platform::Value::Data> fetchSynchronously(const platform::URL& url
 
 std::shared_ptr<NRVThumbnailDownloaderServiceIOS> NRVThumbnailDownloaderServiceIOS::sharedInstance()
 {
-    return platform::singleton<NRVThumbnailDownloaderServiceIOS>(
+    return platform::singletonMadeOnce<NRVThumbnailDownloaderServiceIOS>(
         [] { return std::make_shared<NRVThumbnailDownloaderServiceIOS>(); });
 }
 

@@ -22,7 +22,7 @@ struct Registry {
 
 Registry& registry()
 {
-    return *platform::singleton<Registry>([] { return std::make_shared<Registry>(); });
+    return *platform::singletonMadeOnce<Registry>([] { return std::make_shared<Registry>(); });
 }
 
 class GuardHeld {

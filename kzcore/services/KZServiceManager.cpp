@@ -9,7 +9,7 @@
 
 std::shared_ptr<KZServiceManager> KZServiceManager::sharedInstance()
 {
-    return platform::singleton<KZServiceManager>([] { return std::make_shared<KZServiceManager>(); });
+    return platform::singletonMadeOnce<KZServiceManager>([] { return std::make_shared<KZServiceManager>(); });
 }
 
 void KZServiceManager::startServicesOfSharedManager() { sharedInstance()->startServices(); }

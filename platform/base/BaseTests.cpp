@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using platform::format;
@@ -141,11 +147,60 @@ TEST(SingletonRegistry, ResetGivesAFreshInstance)
         int value { 0 };
     };
     auto make = [] { return std::make_shared<Counter>(); };
-    auto first = platform::singleton<Counter>(make);
+    auto first = platform::singletonMadeOnce<Counter>(make);
     first->value = 5;
-    EXPECT_EQ(first, platform::singleton<Counter>(make));
+    EXPECT_EQ(first, platform::singletonMadeOnce<Counter>(make));
     platform::SingletonRegistry::shared().resetAllForTesting();
-    EXPECT_EQ(0, platform::singleton<Counter>(make)->value);
+    EXPECT_EQ(0, platform::singletonMadeOnce<Counter>(make)->value);
+}
+
+// Threads that ask at once all wait for the one instance, made once in each generation.
+TEST(SingletonRegistry, ThreadsAskingAtOnceShareOneInstance)
+{
+    struct Shared { };
+    std::atomic<int> made { 0 };
+    auto make = [&] {
+        ++made;
+        // Long enough for every other thread to ask while it is being made.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::make_shared<Shared>();
+    };
+    constexpr int kThreads = 16;
+    for (int generation = 1; generation <= 2; ++generation) {
+        std::atomic<int> ready { 0 };
+        std::vector<std::shared_ptr<Shared>> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < kThreads)
+                    std::this_thread::yield();
+                seen[i] = platform::singletonMadeOnce<Shared>(make);
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(generation, made.load());
+        for (auto& instance : seen)
+            EXPECT_EQ(seen.front(), instance);
+        platform::SingletonRegistry::shared().resetAllForTesting();
+    }
+}
+
+// A constructor that asks for its own instance would wait for itself for ever; it stops instead.
+TEST(SingletonRegistryDeathTest, AMakerAskingForItsOwnInstanceStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Selfish { };
+    auto askItself = [] {
+        std::function<std::shared_ptr<Selfish>()> make;
+        make = [&make] {
+            platform::singletonMadeOnce<Selfish>(make);
+            return std::make_shared<Selfish>();
+        };
+        platform::singletonMadeOnce<Selfish>(make);
+    };
+    EXPECT_DEATH(askItself(), "CHECK failed");
 }
 
 TEST(Log, CaptureCollectsLinesAndNests)

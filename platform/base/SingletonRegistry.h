@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Check.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,42 +29,11 @@ private:
     bool m_hasReset { false };
 };
 
-// The one instance of T, made by `make` on first use; thread-safe. `Tag` separates two singletons
-// of one type.
-template <typename T, typename Tag = T> std::shared_ptr<T> singleton(const std::function<std::shared_ptr<T>()>& make)
-{
-    struct Slot {
-        std::mutex lock;
-        std::shared_ptr<T> instance;
-        bool hasResetHook { false };
-    };
-    static Slot* slot = new Slot;
-    std::shared_ptr<T> created;
-    {
-        std::lock_guard lock(slot->lock);
-        if (slot->instance)
-            return slot->instance;
-        if (!slot->hasResetHook) {
-            slot->hasResetHook = true;
-            SingletonRegistry::shared().addResetHook([] {
-                std::shared_ptr<T> old;
-                std::lock_guard lock(slot->lock);
-                old.swap(slot->instance);
-            });
-        }
-    }
-    // Made outside the lock, so a constructor may reach other singletons; the first one stored wins.
-    created = make();
-    std::lock_guard lock(slot->lock);
-    if (!slot->instance)
-        slot->instance = std::move(created);
-    return slot->instance;
-}
-
 // The one instance of T, made by `make` exactly once however many threads ask at first: the others
-// wait for it. For singletons whose making has effects that must not happen twice. `make` may reach
-// other singletons but never this one, and the caller holds no lock: a thread waiting here for the
-// instance must not hold what `make` needs. A test reset starts a new generation, made afresh.
+// wait for it. `Tag` separates two singletons of one type. `make` may reach other singletons but
+// never this one (a constructor that asks for its own instance stops the program with a check
+// rather than waiting for itself for ever), and the caller holds no lock: a thread waiting here for
+// the instance must not hold what `make` needs. A test reset starts a new generation, made afresh.
 template <typename T, typename Tag = T>
 std::shared_ptr<T> singletonMadeOnce(const std::function<std::shared_ptr<T>()>& make)
 {
@@ -93,7 +64,15 @@ std::shared_ptr<T> singletonMadeOnce(const std::function<std::shared_ptr<T>()>& 
             old.swap(slot->current);
         });
     }
-    std::call_once(generation->once, [&] { generation->instance = make(); });
+    static thread_local bool isMakingHere = false;
+    PLATFORM_CHECK(!isMakingHere);
+    std::call_once(generation->once, [&] {
+        isMakingHere = true;
+        struct Done {
+            ~Done() { isMakingHere = false; }
+        } done;
+        generation->instance = make();
+    });
     return generation->instance;
 }
 

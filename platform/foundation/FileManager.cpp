@@ -52,7 +52,7 @@ namespace {
 
 std::shared_ptr<FileManager> FileManager::defaultManager()
 {
-    return singleton<FileManager>([] { return std::make_shared<FileManager>(); });
+    return singletonMadeOnce<FileManager>([] { return std::make_shared<FileManager>(); });
 }
 
 void FileManager::setFailureInjector(FailureInjector injector)

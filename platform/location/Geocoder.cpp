@@ -18,7 +18,7 @@ struct GeocoderState {
 
 std::shared_ptr<GeocoderState> geocoderState()
 {
-    return singleton<GeocoderState>([] { return std::make_shared<GeocoderState>(); });
+    return singletonMadeOnce<GeocoderState>([] { return std::make_shared<GeocoderState>(); });
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
     std::shared_ptr<PlayedFiles> playedFileList()
     {
-        return singleton<PlayedFiles>([] { return std::make_shared<PlayedFiles>(); });
+        return singletonMadeOnce<PlayedFiles>([] { return std::make_shared<PlayedFiles>(); });
     }
 
 } // namespace

@@ -24,7 +24,7 @@ bool isKnownCategory(const std::string& name)
 
 std::shared_ptr<AudioSession> AudioSession::sharedInstance()
 {
-    return singleton<AudioSession>([] { return std::make_shared<AudioSession>(); });
+    return singletonMadeOnce<AudioSession>([] { return std::make_shared<AudioSession>(); });
 }
 
 bool AudioSession::setActiveError(bool active, Error*)

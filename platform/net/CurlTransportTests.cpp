@@ -626,6 +626,10 @@ TEST(CurlTransportAfterTheTest, AnswersThatArriveAsTheTestEndsAreDropped)
     }
 }
 
+// A loaded machine may stretch a bounded wait by this share of its bound, and no more: a wait that
+// lasts twice its bound fails.
+constexpr double kLoadedMachineShare = 0.2;
+
 // The program's virtual clock moves with real time while requests stay open, so a bounded wait ends
 // within its bound (and the clock's grace) in real time even while a slow server keeps one request
 // after another open.
@@ -686,7 +690,7 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     watchdog.join();
 
     constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
-    EXPECT_LT(real, 3 + kGrace + 2) << "a 3 s wait took " << real << " s";
+    EXPECT_LT(real, 3 + kGrace + kLoadedMachineShare * 3) << "a 3 s wait took " << real << " s";
     EXPECT_GE(virtualSeconds, 3);
     EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
     EXPECT_GE(sending->answered, 2) << "the slow requests timed out and were sent again meanwhile";
@@ -764,7 +768,6 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         { "answers of 0.9 s, 10 ms apart", { 200, "late", "text/plain", {}, 0.9, false }, 0.01, 0.5 },
         { "answers dripping a byte every 50 ms, 50 ms apart", dripping, 0.05, 2 },
     };
-    constexpr double kLoadedMachineMargin = 3;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scheduler.useVirtualClock();
@@ -780,7 +783,7 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
         double virtualSeconds = Clock::current().monotonicNow() - start;
         std::printf("a %.1f s bound, %s: %.3f s of real time, answered %d times\n", c.bound, c.name, real, pages->answered());
-        EXPECT_LT(real, c.bound + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
+        EXPECT_LT(real, c.bound + SystemScheduler::kVirtualClockGrace + kLoadedMachineShare * c.bound);
         EXPECT_GE(virtualSeconds, c.bound);
 
         pages->stop();

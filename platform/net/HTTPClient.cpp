@@ -22,7 +22,7 @@ std::shared_ptr<HTTPClient> HTTPClient::create() { return std::make_shared<HTTPC
 
 std::shared_ptr<HTTPClient> HTTPClient::shared()
 {
-    return singleton<HTTPClient>([] { return create(); });
+    return singletonMadeOnce<HTTPClient>([] { return create(); });
 }
 
 std::shared_ptr<HTTPTask> HTTPClient::send(

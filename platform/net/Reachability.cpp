@@ -12,7 +12,7 @@ namespace platform {
 
 std::shared_ptr<Reachability> Reachability::shared()
 {
-    return singleton<Reachability>([] { return std::make_shared<Reachability>(); });
+    return singletonMadeOnce<Reachability>([] { return std::make_shared<Reachability>(); });
 }
 
 Reachability::~Reachability()

@@ -6,7 +6,7 @@ namespace platform {
 
 std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter()
 {
-    return singleton<NotificationCenter>([] { return std::make_shared<NotificationCenter>(); });
+    return singletonMadeOnce<NotificationCenter>([] { return std::make_shared<NotificationCenter>(); });
 }
 
 NotificationObserverToken::NotificationObserverToken(

@@ -21,7 +21,7 @@ std::shared_ptr<OperationQueue> OperationQueue::create(std::string name)
 
 std::shared_ptr<OperationQueue> OperationQueue::mainQueue()
 {
-    return singleton<OperationQueue>([] {
+    return singletonMadeOnce<OperationQueue>([] {
         auto queue = create("main");
         queue->m_runsOnMain = true;
         queue->m_maxConcurrent = 1;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -252,13 +253,17 @@ TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
 }
 
 // Work on the main thread of `seconds` each, the next one `gap` seconds of the clock after the last
-// (slow draws on a loaded machine, a short timer apart), for as long as it lives.
+// (slow draws on a loaded machine, a short timer apart), for as long as it lives or until
+// `realSeconds` have passed, so that a wait they would hold for ever fails rather than hangs.
 class SlowDraws {
 public:
-    SlowDraws(double seconds, double gap)
+    SlowDraws(double seconds, double gap, double realSeconds = 3600)
     {
         m_state->seconds = seconds;
         m_state->gap = gap;
+        m_state->until = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(realSeconds));
         schedule(m_state, 0);
     }
     // The last one posted runs and sees that the draws have ended, so no later test meets it.
@@ -274,13 +279,14 @@ private:
     struct State {
         double seconds { 0 };
         double gap { 0 };
+        std::chrono::steady_clock::time_point until;
         bool isStopping { false };
         bool hasStopped { false };
     };
     static void schedule(const std::shared_ptr<State>& state, double delay)
     {
         DispatchQueue::main()->after(delay, [state] {
-            if (state->isStopping) {
+            if (state->isStopping || std::chrono::steady_clock::now() >= state->until) {
                 state->hasStopped = true;
                 return;
             }
@@ -291,23 +297,64 @@ private:
     std::shared_ptr<State> m_state { std::make_shared<State>() };
 };
 
-// Short work between short leaps: were the clock to stand still for its grace after every leap, it
-// would move only the leaps (50 ms in each 0.45 s) and these bounds would last many times over in
-// real time. Over the whole stretch it falls at most the grace behind, so each ends within its
-// bound and the grace, plus a margin for a loaded machine.
-constexpr double kLoadedMachineMargin = 3;
+// A loaded machine may stretch a wait by this share of its bound, and no more: a wait that lasts
+// twice its bound fails.
+constexpr double kLoadedMachineShare = 0.2;
 
-TEST_F(VirtualClock, AMainLoopsBoundEndsInTimeWhileSlowDrawsAndShortTimersAlternate)
+// Main-thread work that keeps coming due. Short work between short leaps: were the clock to stand
+// still for its grace after every leap, it would move only the leaps (50 ms in each 0.45 s) and a
+// bound would last many times over in real time. Two draws a short timer apart, or a task that
+// posts itself again at once, always have a task due: a loop that looked at its deadline only when
+// nothing was due would never end. Each wait ends within its bound (and on the virtual clock the
+// grace, which it may fall behind), past it only by the draw it finds running.
+struct DueWork {
+    const char* name;
+    int draws;
+    double seconds;
+    double gap;
+    double bound;
+};
+constexpr DueWork kDueWork[] = {
+    { "a draw of 0.4 s every 50 ms", 1, 0.4, 0.05, 3 },
+    { "two draws of 0.4 s, each 50 ms after its last", 2, 0.4, 0.05, 3 },
+    { "a task posting itself again at no delay", 1, 0, 0, 1 },
+};
+
+// Runs a main loop's wait of the work's bound while the work goes on; answers its real seconds.
+double boundedWaitWhile(const DueWork& work, const char* clock)
 {
     auto& scheduler = SystemScheduler::shared();
-    SlowDraws draws(0.4, 0.05);
-    double start = clockNow();
+    std::vector<std::unique_ptr<SlowDraws>> draws;
+    for (int i = 0; i < work.draws; ++i)
+        draws.push_back(std::make_unique<SlowDraws>(work.seconds, work.gap, 4 * work.bound));
+    double start = platform::Clock::current().monotonicNow();
     auto realStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 3));
-    double real = realSecondsSince(realStart);
-    std::printf("a main loop's 3 s bound, draws of 0.4 s 50 ms apart: %.3f s of real time\n", real);
-    EXPECT_GE(clockNow() - start, 3);
-    EXPECT_LT(real, 3 + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
+    EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, work.bound)) << work.name;
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_GE(platform::Clock::current().monotonicNow() - start, work.bound) << work.name;
+    std::printf("%s clock, a main loop's %g s bound, %s: %.3f s of real time\n", clock, work.bound, work.name, real);
+    return real;
+}
+
+TEST(RealThreads, AMainLoopsBoundHoldsWhateverIsDue)
+{
+    mainLoop();
+    for (auto& work : kDueWork)
+        EXPECT_LT(boundedWaitWhile(work, "real"), work.bound + work.seconds + kLoadedMachineShare * work.bound)
+            << work.name;
+}
+
+TEST_F(VirtualClock, AMainLoopsBoundHoldsWhateverIsDue)
+{
+    auto& scheduler = SystemScheduler::shared();
+    for (auto& work : kDueWork) {
+        // Each on a fresh clock, which has its whole grace to fall behind.
+        scheduler.useRealClock();
+        scheduler.useVirtualClock();
+        EXPECT_LT(boundedWaitWhile(work, "virtual"),
+            work.bound + SystemScheduler::kVirtualClockGrace + work.seconds + kLoadedMachineShare * work.bound)
+            << work.name;
+    }
 }
 
 TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlternate)
@@ -329,7 +376,7 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
     std::printf("a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.3f s of real time\n", real.load());
     EXPECT_FALSE(signalled);
     EXPECT_GE(waited.load(), 2);
-    EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kLoadedMachineMargin);
+    EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kLoadedMachineShare * 2);
 }
 
 // A thread blocked in a timed wait is idle for the clock until its deadline, and what only it

@@ -19,6 +19,11 @@ namespace {
     // that nothing signalled (a condition that a worker made true without posting).
     constexpr std::chrono::milliseconds kVirtualClockPoll { 20 };
 
+    // How far past its deadline the clock may be for a main loop's wait still to run what was due
+    // by it: a leap lands on the deadline to within rounding, and brief work there sees the clock
+    // stand still, so what is due at the deadline runs as it would at any other leap.
+    constexpr TimeInterval kDeadlineSlack = 0.001;
+
     thread_local bool t_isWorker = false;
 
 } // namespace
@@ -319,7 +324,11 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
         if (m_stopRequested)
             return false;
         TimeInterval current = now();
-        if (!m_mainTasks.empty() && m_mainTasks.top().due <= current) {
+        // Past the deadline only what was due by it runs, and only while the clock stands at it (as
+        // where a leap lands): tasks that keep coming due, or a backlog behind slow work, never
+        // hold the wait past its bound.
+        if (!m_mainTasks.empty() && m_mainTasks.top().due <= current
+            && (current < deadline || (m_mainTasks.top().due <= deadline && current <= deadline + kDeadlineSlack))) {
             Entry entry = std::move(const_cast<Entry&>(m_mainTasks.top()));
             m_mainTasks.pop();
             lock.unlock();

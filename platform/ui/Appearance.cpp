@@ -16,7 +16,7 @@ namespace {
 
     Proxies& proxies()
     {
-        return *singleton<Proxies>([] { return std::make_shared<Proxies>(); });
+        return *singletonMadeOnce<Proxies>([] { return std::make_shared<Proxies>(); });
     }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace platform {
 
 std::shared_ptr<Application> Application::sharedApplication()
 {
-    return singleton<Application>([] { return std::make_shared<Application>(); });
+    return singletonMadeOnce<Application>([] { return std::make_shared<Application>(); });
 }
 
 void Application::startWithDelegateClassName(const std::string& delegateClassName, const Value& launchOptions)

@@ -16,7 +16,7 @@ namespace {
 
     KeyboardState& state()
     {
-        return *singleton<KeyboardState>([] { return std::make_shared<KeyboardState>(); });
+        return *singletonMadeOnce<KeyboardState>([] { return std::make_shared<KeyboardState>(); });
     }
 
     Rect hiddenFrame()

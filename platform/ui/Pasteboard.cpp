@@ -6,7 +6,7 @@ namespace platform {
 
 std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard()
 {
-    return singleton<Pasteboard>([] { return std::make_shared<Pasteboard>(); });
+    return singletonMadeOnce<Pasteboard>([] { return std::make_shared<Pasteboard>(); });
 }
 
 std::optional<std::string> Pasteboard::string() const

@@ -50,7 +50,7 @@ private:
     };
     static std::vector<Entry>& entries()
     {
-        return singleton<List, ShownUntilAnswered>([] { return std::make_shared<List>(); })->entries;
+        return singletonMadeOnce<List, ShownUntilAnswered>([] { return std::make_shared<List>(); })->entries;
     }
 };
 

@@ -89,7 +89,7 @@ KickAppsDataSource::Configuration KickAppsDataSource::Configuration::fromInfoPli
 
 std::shared_ptr<KickAppsDataSource> KickAppsDataSource::sharedInstance()
 {
-    return platform::singleton<KickAppsDataSource>([] { return std::make_shared<KickAppsDataSource>(); });
+    return platform::singletonMadeOnce<KickAppsDataSource>([] { return std::make_shared<KickAppsDataSource>(); });
 }
 
 KickAppsDataSource::KickAppsDataSource() = default;

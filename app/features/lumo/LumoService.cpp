@@ -75,7 +75,7 @@ std::vector<std::shared_ptr<LMAsset>> asAssets(const std::vector<std::shared_ptr
 
 std::shared_ptr<LumoService> LumoService::sharedInstance()
 {
-    return platform::singleton<LumoService>([] {
+    return platform::singletonMadeOnce<LumoService>([] {
         auto service = makeService<LumoService>();
         service->attachDataSources(KickAppsDataSource::sharedInstance(), PV3DataSource::sharedInstance());
         return service;

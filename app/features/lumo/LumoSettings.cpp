@@ -4,5 +4,5 @@
 
 std::shared_ptr<LumoSettings> LumoSettings::sharedLumoSettings()
 {
-    return platform::singleton<LumoSettings>([] { return std::make_shared<LumoSettings>(); });
+    return platform::singletonMadeOnce<LumoSettings>([] { return std::make_shared<LumoSettings>(); });
 }

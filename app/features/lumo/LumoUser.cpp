@@ -8,7 +8,7 @@
 
 std::shared_ptr<LumoUser> LumoUser::sharedInstance()
 {
-    return platform::singleton<LumoUser>([] {
+    return platform::singletonMadeOnce<LumoUser>([] {
         auto user = std::make_shared<LumoUser>();
         user->clearData();
         user->load();

@@ -35,7 +35,7 @@ platform::Error answerError(const std::string& description, const std::string& u
 
 std::shared_ptr<PV3DataSource> PV3DataSource::sharedInstance()
 {
-    return platform::singleton<PV3DataSource>([] { return std::make_shared<PV3DataSource>(); });
+    return platform::singletonMadeOnce<PV3DataSource>([] { return std::make_shared<PV3DataSource>(); });
 }
 
 PV3DataSource::PV3DataSource()

@@ -5,7 +5,7 @@
 
 std::shared_ptr<HurricaneImageCacheIOS> HurricaneImageCacheIOS::sharedInstance()
 {
-    return platform::singleton<HurricaneImageCacheIOS>([] { return create<HurricaneImageCacheIOS>(); });
+    return platform::singletonMadeOnce<HurricaneImageCacheIOS>([] { return create<HurricaneImageCacheIOS>(); });
 }
 
 std::shared_ptr<NRVCachedImage> HurricaneImageCacheIOS::newCachedImage() const

@@ -8,7 +8,7 @@
 
 std::shared_ptr<KZLegacySettings> KZLegacySettings::sharedInstance()
 {
-    return platform::singleton<KZLegacySettings>([] { return std::make_shared<KZLegacySettings>(); });
+    return platform::singletonMadeOnce<KZLegacySettings>([] { return std::make_shared<KZLegacySettings>(); });
 }
 
 KZLegacySettings::KZLegacySettings()
