@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +40,11 @@ SipHashKey processHashKey();
 struct KeyedStringHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const noexcept { return static_cast<size_t>(keyedHash(text)); }
+};
+
+// The hasher of standard tables indexed by numbers from outside (a document's object indexes).
+struct KeyedWordHash {
+    size_t operator()(uint64_t word) const noexcept { return static_cast<size_t>(keyedHashOfWord(word)); }
 };
 
 template <typename Mapped>

@@ -421,9 +421,6 @@ bool BinaryPropertyListReader::isKey(uint64_t index, std::string_view key) const
 // count once and each further place costs one value. A list as a writer makes it from a value that
 // shares no container then unfolds into at most one value per reference, and stays below the budget.
 struct BinaryPropertyListReader::ValueReading {
-    struct WordHash {
-        size_t operator()(uint64_t word) const { return static_cast<size_t>(keyedHashOfWord(word)); }
-    };
     // A text or data made once, by object index; `isKey` tells a text is fit to be a dictionary key.
     struct Leaf {
         Value value;
@@ -434,14 +431,12 @@ struct BinaryPropertyListReader::ValueReading {
     std::string error;
     uint64_t budget { 0 };
     Objects objects { Objects::OfArchives };
-    std::unordered_map<uint64_t, Leaf, WordHash> leaves;
+    std::unordered_map<uint64_t, Leaf, KeyedWordHash> leaves;
 
     // Every value costs this much, texts and data their bytes besides.
     static constexpr uint64_t kValueCost = 16;
     static constexpr uint64_t kBudgetPerListByte = 32;
     static constexpr uint64_t kSmallestBudget = 64 * 1024;
-    // Shorter texts are kept inside their values, as cheaply as the shared form would refer to them.
-    static constexpr uint64_t kLargestUnsharedLeaf = 15;
 
     bool spend(uint64_t bytes)
     {

@@ -17,6 +17,10 @@
 
 namespace platform {
 
+// Readers of lists keep a text or data up to this many bytes inside its value; a longer one is made
+// once and shared by every place that refers to it, as cheaply as a short one is copied.
+inline constexpr size_t kLargestUnsharedLeaf = 15;
+
 // The binary property-list format ("bplist00"), read and written directly: objects are found
 // through the file's offset table by index, with no tree built in between. Keyed archives read and
 // write their objects through here.

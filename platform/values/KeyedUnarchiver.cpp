@@ -1,6 +1,5 @@
 #include "platform/values/KeyedUnarchiver.h"
 
-#include "platform/base/KeyedHash.h"
 #include "platform/base/Object.h"
 #include "platform/values/BinaryPropertyList.h"
 #include "platform/values/Coding.h"
@@ -294,18 +293,6 @@ std::optional<std::vector<uint64_t>> KeyedUnarchiver::referenceList(Index contai
     }
     return references;
 }
-
-size_t KeyedUnarchiver::ObjectHash::operator()(uint64_t index) const
-{
-    return static_cast<size_t>(keyedHashOfWord(index));
-}
-
-namespace {
-
-    // Shorter texts and data are kept inside their values, as cheaply as a shared one is referred to.
-    constexpr size_t kLargestUnsharedLeaf = 15;
-
-} // namespace
 
 Value KeyedUnarchiver::sharedLeaf(uint64_t node, std::string text)
 {

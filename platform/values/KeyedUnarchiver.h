@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/KeyedHash.h"
 #include "platform/values/ArchiveKey.h"
 #include "platform/values/BinaryPropertyList.h"
 #include "platform/values/IndexTable.h"
@@ -316,10 +317,7 @@ private:
     // Texts and data of more than a few bytes that values decoded so far hold, by object: each further
     // place that refers to one shares its bytes, so what decoding keeps stays within the archive's size
     // times a value, however often one large text is referred to.
-    struct ObjectHash {
-        size_t operator()(uint64_t index) const;
-    };
-    std::unordered_map<uint64_t, Value, ObjectHash> m_sharedLeaves;
+    std::unordered_map<uint64_t, Value, KeyedWordHash> m_sharedLeaves;
     Value sharedLeaf(uint64_t node, std::string text);
     Value sharedLeaf(uint64_t node, Value::Data bytes);
 };
