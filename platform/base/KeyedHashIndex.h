@@ -14,18 +14,28 @@ namespace platform {
 // The owners hash keys from outside with `keyedHash`, under this process's secret key, so that no
 // document can choose keys that all land on one place of the table. The table is flat and probed in
 // order, at most half full; a slot holds 32 bits of its key's hash beside the place, so a probe
-// compares keys only when their hashes agree and growing the table hashes nothing again. Places are
+// compares keys only when their hashes agree and resizing the table hashes nothing again. Places are
 // below 2^32 - 1: a list of more entries would not fit in memory anyway.
+//
+// The table follows its entries down as well as up: when removals leave it an eighth full it is
+// placed again in a quarter of its size or less, so a list that once held a million entries and now
+// holds forty costs forty entries' worth to walk, copy or renumber. Growing takes the entries to a
+// fill between a quarter and a half, and shrinking to at most a quarter, so neither follows the other
+// until the entries have about doubled or halved, and both cost a few operations a change.
 class KeyedHashIndex {
 public:
     static constexpr size_t kMissing = ~size_t { 0 };
 
     bool isEmpty() const { return m_slots.empty(); }
+    // Forgets every entry and gives the table's memory back.
     void clear()
     {
-        m_slots.clear();
+        m_slots = std::vector<Slot>();
         m_count = 0;
     }
+    // The slots of the table: at least twice the entries, and after a removal fewer than eight times
+    // as many (or the smallest table).
+    size_t slotCount() const { return m_slots.size(); }
 
     // The place of the entry under `hash` for which `matches(place)` holds; kMissing when none does.
     template <typename Matches> size_t find(uint64_t hash, const Matches& matches) const
@@ -107,6 +117,8 @@ public:
         }
         m_slots[hole] = Slot {};
         --m_count;
+        if (m_count * 8 <= m_slots.size() && m_slots.size() > kSmallestSize)
+            resize(sizeFor(m_count * 4));
     }
 
     // Gives every indexed entry the place `newPlace(place)`, for an owner that closed the gaps of its
@@ -157,16 +169,28 @@ private:
         m_slots[index] = slot;
     }
 
-    // At least `size` slots, a power of two, with the ones held placed again by their tags.
+    // The smallest table of at least `size` slots: a power of two.
+    static size_t sizeFor(size_t size)
+    {
+        size_t result = kSmallestSize;
+        while (result < size)
+            result *= 2;
+        return result;
+    }
+
+    // At least `size` slots.
     void grow(size_t size)
     {
-        size_t newSize = kSmallestSize;
-        while (newSize < size)
-            newSize *= 2;
-        if (newSize <= m_slots.size())
-            return;
+        size_t newSize = sizeFor(size);
+        if (newSize > m_slots.size())
+            resize(newSize);
+    }
+
+    // A table of `size` slots holding the ones held now, each placed again by its tag.
+    void resize(size_t size)
+    {
         std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(newSize, Slot {});
+        m_slots.assign(size, Slot {});
         for (auto& slot : old) {
             if (slot.place)
                 put(slot);

@@ -68,8 +68,8 @@ namespace {
                     ++samples;
                 }
             }
-            EXPECT_TRUE(unchanged.empty()) << name << ": " << unchanged.size() << " unchanged, first at "
-                                           << unchanged.front();
+            EXPECT_TRUE(unchanged.empty())
+                << name << ": " << unchanged.size() << " unchanged, first at " << unchanged.front();
             // Each of the 2176 samples of a well-mixed hash changes 32 bits on average, give or take 4;
             // their mean strays from 32 by a tenth of a bit.
             EXPECT_NEAR(double(changedBits) / samples, 32, 1) << name;
@@ -153,15 +153,17 @@ namespace {
         }
     };
 
+    // Hashes that all agree, that agree in the 32 bits a slot keeps and differ above, and keyed ones.
+    using TextHash = uint64_t (*)(std::string_view);
+    const TextHash kHashes[] = {
+        [](std::string_view) -> uint64_t { return 7; },
+        [](std::string_view text) -> uint64_t { return 7 | (uint64_t { text.size() } << 40); },
+        [](std::string_view text) { return keyedHash(text); },
+    };
+
     TEST(KeyedHashIndex, FindsEveryKeyWhateverItsHashShares)
     {
-        // Hashes that all agree, that agree in the 32 bits a slot keeps and differ above, and keyed ones.
-        uint64_t (*hashes[])(std::string_view) = {
-            [](std::string_view) -> uint64_t { return 7; },
-            [](std::string_view text) -> uint64_t { return 7 | (uint64_t { text.size() } << 40); },
-            [](std::string_view text) { return keyedHash(text); },
-        };
-        for (auto* hash : hashes) {
+        for (auto* hash : kHashes) {
             IndexedTexts indexed { {}, {}, hash };
             EXPECT_EQ(indexed.find("absent"), KeyedHashIndex::kMissing);
             // Past a few growths of the table.
@@ -178,6 +180,31 @@ namespace {
             indexed.index.add(hash("late"), indexed.texts.size() - 1);
             EXPECT_EQ(indexed.find("k299"), 299u);
             EXPECT_EQ(indexed.find("late"), 300u);
+        }
+    }
+
+    // Erasing all but a few entries takes the table down to a few times their number, and what is
+    // left is found as before, erased entries are not, and the table grows again as it fills.
+    TEST(KeyedHashIndex, ShrinksWithItsEntries)
+    {
+        for (auto* hash : kHashes) {
+            IndexedTexts indexed { {}, {}, hash };
+            for (int i = 0; i < 2400; ++i)
+                indexed.add("k" + std::to_string(i));
+            size_t peak = indexed.index.slotCount();
+            for (size_t place = 0; place < 2400; ++place) {
+                if (place % 60 != 7)
+                    indexed.index.erase(hash(indexed.texts[place]), place);
+            }
+            EXPECT_GE(peak, 4800u);
+            EXPECT_LT(indexed.index.slotCount(), 8 * 40u);
+            for (size_t place = 0; place < 2400; ++place)
+                EXPECT_EQ(indexed.find(indexed.texts[place]), place % 60 == 7 ? place : KeyedHashIndex::kMissing);
+            for (int i = 0; i < 1000; ++i)
+                EXPECT_TRUE(indexed.add("again" + std::to_string(i)).second);
+            EXPECT_EQ(indexed.find("k7"), 7u);
+            EXPECT_EQ(indexed.find("again999"), 3399u);
+            EXPECT_GE(indexed.index.slotCount(), 2 * 1040u);
         }
     }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -135,14 +136,16 @@ namespace {
         template <typename Other> DictionaryAllocator(const DictionaryAllocator<Other>&) { }
         T* allocate(size_t count)
         {
-            auto* storage = count == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? DictionaryStorage::current() : nullptr;
+            auto* storage
+                = count == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? DictionaryStorage::current() : nullptr;
             if (void* object = storage ? storage->takeObject(sizeof(T)) : nullptr)
                 return static_cast<T*>(object);
             return std::allocator<T> {}.allocate(count);
         }
         void deallocate(T* pointer, size_t count)
         {
-            auto* storage = count == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? DictionaryStorage::current() : nullptr;
+            auto* storage
+                = count == 1 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? DictionaryStorage::current() : nullptr;
             if (storage && storage->keepObject(pointer, sizeof(T)))
                 return;
             std::allocator<T> {}.deallocate(pointer, count);
@@ -678,21 +681,41 @@ bool Value::Dictionary::remove(const Value& key)
     m_entries[place] = Entry {};
     m_gaps[place] = true;
     ++m_gapCount;
+    // Each gap is passed once on the way to the first entry, however often the first is taken.
+    while (m_firstPlace < m_entries.size() && isGap(m_firstPlace))
+        ++m_firstPlace;
     // Gaps at the end go at once, so removing the last entries again and again leaves nothing behind.
     while (!m_entries.empty() && isGap(m_entries.size() - 1)) {
         m_entries.pop_back();
         m_gaps.pop_back();
         --m_gapCount;
     }
+    m_firstPlace = std::min(m_firstPlace, m_entries.size());
     if (m_gapCount * 2 >= m_entries.size())
         closeGaps();
+    releaseUnusedStorage();
     return true;
+}
+
+void Value::Dictionary::releaseUnusedStorage()
+{
+    // At a quarter, so that a dictionary that shrinks and grows a little around one size does not
+    // move its entries again and again.
+    if (m_entries.capacity() <= kIndexThreshold || m_entries.size() * 4 > m_entries.capacity())
+        return;
+    std::vector<Entry> kept;
+    kept.reserve(m_entries.size());
+    std::move(m_entries.begin(), m_entries.end(), std::back_inserter(kept));
+    m_entries = std::move(kept);
+    if (m_gaps.capacity() > m_gaps.size() * 4)
+        m_gaps = std::vector<bool>(m_gaps.begin(), m_gaps.end());
 }
 
 void Value::Dictionary::closeGaps()
 {
+    m_firstPlace = 0;
     if (!m_gapCount) {
-        m_gaps.clear();
+        m_gaps = std::vector<bool>();
         return;
     }
     // The new place of each entry that stays; the index keeps its slots and takes the new places.
@@ -707,7 +730,7 @@ void Value::Dictionary::closeGaps()
         ++kept;
     }
     m_entries.resize(kept);
-    m_gaps.clear();
+    m_gaps = std::vector<bool>();
     m_gapCount = 0;
     if (m_entries.size() <= kIndexThreshold)
         m_index.clear();

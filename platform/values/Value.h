@@ -213,6 +213,9 @@ private:
 // Removing a key from a large dictionary leaves a gap in the entries' storage (an entry whose key and
 // value are null) rather than moving all that follow it; the gaps are closed together once they are
 // as many as the entries left, so a removal costs a few operations however large the dictionary is.
+// The index and the entries' storage shrink with the entries, so a dictionary that once held a
+// million keys and now holds forty costs forty keys' worth to copy or to close the gaps of, and
+// taking its first entry again and again never walks the gaps before it.
 class Value::Dictionary {
 public:
     using Entry = std::pair<Value, Value>;
@@ -306,7 +309,7 @@ public:
     // gaps of removed entries (null key and value) when `hasGaps`; iterating the dictionary skips them.
     const std::vector<Entry>& entries() const { return m_entries; }
     bool hasGaps() const { return m_gapCount != 0; }
-    Iterator begin() const { return Iterator(this, 0); }
+    Iterator begin() const { return Iterator(this, m_firstPlace); }
     Iterator end() const { return Iterator(this, m_entries.size()); }
     std::vector<Value> keys() const;
 
@@ -341,6 +344,9 @@ public:
     // How evenly the index spreads the keys: the most slots a look-up of a key held reads (0 for a
     // small dictionary, which has no index).
     size_t longestIndexProbe() const { return m_index.longestProbe(); }
+    // The slots of the index (0 for a small dictionary): a few times the entries, never the most the
+    // dictionary ever held.
+    size_t indexSlotCount() const { return m_index.slotCount(); }
 
     // Small dictionaries are searched in order; larger ones index their keys by `Value::hash`, under
     // the process's secret key for texts.
@@ -353,12 +359,16 @@ private:
     bool indexUniqueKeys();
     // Moves the entries over the gaps, keeping their order, and renumbers the index.
     void closeGaps();
+    // Gives back the entries' storage that a shrunk dictionary no longer needs.
+    void releaseUnusedStorage();
 
     std::vector<Entry> m_entries;
     KeyedHashIndex m_index;
     // Which places of `m_entries` are gaps; empty while there are none. Places past its end are not.
     std::vector<bool> m_gaps;
     size_t m_gapCount { 0 };
+    // The place of the first entry that is not a gap (the end when there is none).
+    size_t m_firstPlace { 0 };
 };
 
 // The `%@` text: strings as they are, numbers in their text form, containers in the platform's

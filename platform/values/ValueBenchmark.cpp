@@ -156,4 +156,107 @@ void BM_ReadObjectOfKeysCollidingUnderTheStandardHash(benchmark::State& state)
 }
 BENCHMARK(BM_ReadObjectOfKeysCollidingUnderTheStandardHash)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
+// A dictionary that grew to a million keys and shrank to forty, against one that always held forty:
+// taking a key out and setting it again (which closes the gaps now and then) and copying the
+// dictionary cost what forty keys cost in both, so each pair of benchmarks should run at a ratio
+// near 1. The shrunk one is made once per process: growing it costs far more than what is measured.
+using platform::Value;
+
+std::vector<Value> fortyKeys()
+{
+    std::vector<Value> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.emplace_back(platform::format("key-%d", i * 25000));
+    return keys;
+}
+
+Value::Dictionary& shrunkDictionary()
+{
+    static auto* dictionary = [] {
+        auto* made = new Value::Dictionary;
+        for (int i = 0; i < 1000000; ++i)
+            made->set(platform::format("key-%d", i), i);
+        for (int i = 999999; i >= 0; --i) {
+            if (i % 25000)
+                made->remove(platform::format("key-%d", i));
+        }
+        return made;
+    }();
+    return *dictionary;
+}
+
+Value::Dictionary& dictionaryThatNeverGrew()
+{
+    static auto* dictionary = [] {
+        auto* made = new Value::Dictionary;
+        for (auto& key : fortyKeys())
+            made->set(key, 0);
+        return made;
+    }();
+    return *dictionary;
+}
+
+void removeAndSet(benchmark::State& state, Value::Dictionary& dictionary)
+{
+    auto keys = fortyKeys();
+    size_t next = 0;
+    for (auto _ : state) {
+        auto& key = keys[next++ % keys.size()];
+        dictionary.remove(key);
+        dictionary.set(key, 1);
+    }
+    if (dictionary.size() != keys.size())
+        state.SkipWithError("the dictionary lost or gained keys");
+    state.counters["indexSlots"] = static_cast<double>(dictionary.indexSlotCount());
+}
+
+void BM_RemoveAndSetInAShrunkDictionary(benchmark::State& state) { removeAndSet(state, shrunkDictionary()); }
+BENCHMARK(BM_RemoveAndSetInAShrunkDictionary);
+
+void BM_RemoveAndSetInADictionaryThatNeverGrew(benchmark::State& state)
+{
+    removeAndSet(state, dictionaryThatNeverGrew());
+}
+BENCHMARK(BM_RemoveAndSetInADictionaryThatNeverGrew);
+
+void copy(benchmark::State& state, const Value::Dictionary& dictionary)
+{
+    for (auto _ : state) {
+        Value::Dictionary copied = dictionary;
+        benchmark::DoNotOptimize(copied);
+    }
+}
+
+void BM_CopyAShrunkDictionary(benchmark::State& state) { copy(state, shrunkDictionary()); }
+BENCHMARK(BM_CopyAShrunkDictionary);
+
+void BM_CopyADictionaryThatNeverGrew(benchmark::State& state) { copy(state, dictionaryThatNeverGrew()); }
+BENCHMARK(BM_CopyADictionaryThatNeverGrew);
+
+// Emptying a dictionary by taking its first entry again and again, against taking its last: both
+// cost a few operations a key, so the ratio stays near 1 and ten times the keys take ten times as long.
+void empty(benchmark::State& state, bool fromTheFront)
+{
+    auto count = static_cast<int>(state.range(0));
+    Value::Dictionary full;
+    for (int i = 0; i < count; ++i)
+        full.set(platform::format("key-%d", i), i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Value::Dictionary dictionary = full;
+        state.ResumeTiming();
+        while (!dictionary.isEmpty()) {
+            Value key = fromTheFront ? dictionary.begin()->first : dictionary.entries().back().first;
+            dictionary.remove(key);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+}
+
+void BM_EmptyADictionaryFromTheFront(benchmark::State& state) { empty(state, true); }
+BENCHMARK(BM_EmptyADictionaryFromTheFront)->Arg(8000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyADictionaryFromTheBack(benchmark::State& state) { empty(state, false); }
+BENCHMARK(BM_EmptyADictionaryFromTheBack)->Arg(8000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -175,6 +175,99 @@ namespace {
         }
     }
 
+    // A dictionary grown large and shrunk to a few keys, whichever way its keys went: it keeps the
+    // order of the ones left, finds them and no other, copies and closes its gaps at the size it has
+    // now (its index a few times its keys, not the most it held), and any of its keys can go next.
+    TEST(ValueTests, AShrunkDictionaryBehavesAsOneThatNeverGrew)
+    {
+        constexpr int kPeak = 5000;
+        constexpr size_t kLeft = 40;
+        auto key = [](int number) { return number % 5 ? Value(format("key%d", number)) : Value(Date(number)); };
+        // Each way of shrinking names the place of the key to remove next, out of the ones left in order,
+        // at the removal's step.
+        struct Shrinking {
+            const char* name;
+            size_t (*next)(size_t left, size_t step);
+        };
+        const Shrinking ways[] = {
+            { "from the front", [](size_t, size_t) { return size_t { 0 }; } },
+            { "from the back", [](size_t left, size_t) { return left - 1; } },
+            { "in the middle", [](size_t left, size_t) { return left / 2; } },
+            { "scattered", [](size_t left, size_t step) { return (step * 2654435761u) % left; } },
+        };
+        auto expectHolds = [&](const Value::Dictionary& dictionary, const std::vector<int>& left, const char* when) {
+            ASSERT_EQ(dictionary.size(), left.size()) << when;
+            size_t place = 0;
+            for (auto& [entryKey, value] : dictionary) {
+                ASSERT_LT(place, left.size()) << when;
+                EXPECT_EQ(entryKey, key(left[place])) << when << " at " << place;
+                EXPECT_EQ(value, Value(left[place])) << when;
+                ++place;
+            }
+            for (int number = 0; number < kPeak; number += 7) {
+                bool isLeft = std::find(left.begin(), left.end(), number) != left.end();
+                EXPECT_EQ(dictionary.contains(key(number)), isLeft) << when << ": " << number;
+            }
+            for (int number : left) {
+                auto* value = dictionary.find(key(number));
+                ASSERT_TRUE(value) << when << ": " << number;
+                EXPECT_EQ(*value, Value(number)) << when;
+            }
+            EXPECT_LE(dictionary.indexSlotCount(), 8 * std::max(left.size(), size_t { 8 })) << when;
+        };
+        for (auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            Value::Dictionary dictionary;
+            std::vector<int> left;
+            for (int number = 0; number < kPeak; ++number) {
+                dictionary.set(key(number), number);
+                left.push_back(number);
+            }
+            for (size_t step = 0; left.size() > kLeft; ++step) {
+                size_t place = way.next(left.size(), step);
+                // The first entry is taken as a caller would, from the dictionary's own start.
+                Value removed = place ? key(left[place]) : dictionary.begin()->first;
+                ASSERT_EQ(removed, key(left[place]));
+                ASSERT_TRUE(dictionary.remove(removed));
+                left.erase(left.begin() + static_cast<std::ptrdiff_t>(place));
+            }
+            expectHolds(dictionary, left, "shrunk");
+            Value::Dictionary copy = dictionary;
+            expectHolds(copy, left, "copied");
+
+            // Keys taken out and set again, which moves them to the end.
+            for (int round = 0; round < 200; ++round) {
+                int number = left[static_cast<size_t>(round * 7) % left.size()];
+                ASSERT_TRUE(dictionary.remove(key(number)));
+                dictionary.set(key(number), number);
+                left.erase(std::find(left.begin(), left.end(), number));
+                left.push_back(number);
+            }
+            expectHolds(dictionary, left, "after removals and sets");
+
+            for (size_t place = 0; place < left.size(); ++place) {
+                Value::Dictionary fewer = dictionary;
+                auto others = left;
+                EXPECT_TRUE(fewer.remove(key(others[place])));
+                EXPECT_FALSE(fewer.remove(key(others[place])));
+                others.erase(others.begin() + static_cast<std::ptrdiff_t>(place));
+                expectHolds(fewer, others, "one removed");
+            }
+
+            // Emptied from the front, then filled again.
+            while (!dictionary.isEmpty()) {
+                ASSERT_EQ(dictionary.begin()->first, key(left.front()));
+                Value first = dictionary.begin()->first;
+                dictionary.remove(first);
+                left.erase(left.begin());
+            }
+            EXPECT_TRUE(dictionary.begin() == dictionary.end());
+            dictionary.set("again", 1);
+            EXPECT_EQ(dictionary.begin()->first, Value("again"));
+            EXPECT_EQ(dictionary.size(), 1u);
+        }
+    }
+
     TEST(ValueTests, CopiesShareUntilChanged)
     {
         Value original = Value::makeArray({ 1, 2 });
