@@ -118,7 +118,7 @@ std::vector<std::string> FileSystemApplicationCache::pathsForCurrentCacheFilesWi
 
 // Files.
 
-void FileSystemApplicationCache::createOrReplaceFileWithData(
+bool FileSystemApplicationCache::createOrReplaceFileWithData(
     const std::filesystem::path& path, const platform::Value::Data& data)
 {
     platform::DeferringMutex::Section section(this->lock());
@@ -137,13 +137,16 @@ void FileSystemApplicationCache::createOrReplaceFileWithData(
     if (!fileManager->writeDataToPathAtomically(data, path, true, &error)) {
         platform::logFormat("[File System Cache] could not write cache file for to URL: %@ error: %@ (%@)",
             path.string(), error.description, kFileErrorDomain);
+        return false;
     }
+    return true;
 }
 
 void FileSystemApplicationCache::removeCacheFile(const std::filesystem::path& path)
 {
     platform::DeferringMutex::Section section(this->lock());
     m_decodedLocations.erase(path);
+    m_unwrittenLocations.erase(path);
     platform::FileError error;
     if (!platform::FileManager::defaultManager()->removeItemAtPath(path, &error)) {
         platform::logFormat("could not remove cache file for to URL: %@ error: %@ (%@)", path.string(),
@@ -213,7 +216,12 @@ std::shared_ptr<NRVLocation> FileSystemApplicationCache::cachedLocation(
         return nullptr;
     platform::DeferringMutex::Section section(this->lock());
     auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
-    if (!path || !cacheFileExistsForPath(*path))
+    if (!path)
+        return nullptr;
+    // A record the disk refused is newer than whatever its file still holds.
+    if (auto kept = m_unwrittenLocations.find(*path); kept != m_unwrittenLocations.end())
+        return std::make_shared<NRVLocation>(*kept->second);
+    if (!cacheFileExistsForPath(*path))
         return nullptr;
     return decodedLocationInCachePath(*path, true);
 }
@@ -225,10 +233,17 @@ void FileSystemApplicationCache::storeLocation(const std::shared_ptr<NRVLocation
     platform::DeferringMutex::Section section(this->lock());
     auto path = cachesPathURLWithFileName(fileNameForLocationId(record));
     auto data = platform::KeyedArchiver::archivedDataWithRootObject(record);
+    bool isWritten = false;
     if (path && data)
-        createOrReplaceFileWithData(*path, *data);
+        isWritten = createOrReplaceFileWithData(*path, *data);
     else
         platform::logFormat("[File System Cache] could not archive the record of %@", record->identifierAsString());
+    // On a disk that refuses the write (read-only, full) the record stays in memory for the run, so
+    // that a listener that starts later hears it and not the older file.
+    if (path && isWritten)
+        m_unwrittenLocations.erase(*path);
+    else if (path)
+        m_unwrittenLocations[*path] = std::make_shared<NRVLocation>(*record);
     notifyDelegatesForLocation(record);
 }
 
@@ -252,6 +267,7 @@ void FileSystemApplicationCache::removeAllLocations()
         if (auto path = pathForListedName(name))
             removeCacheFile(*path);
     }
+    m_unwrittenLocations.clear();
 }
 
 // Validation.
@@ -299,6 +315,24 @@ void FileSystemApplicationCache::validateCacheContents()
             return favorite->key() == record->key() && favorite->type() == record->type();
         });
     };
+    // A record kept in memory is judged as its file would be; forgetting it removes its file too.
+    auto judge = [&](const std::filesystem::path& path, const std::shared_ptr<NRVLocation>& record,
+                     std::vector<std::shared_ptr<NRVLocation>>& deferred) {
+        bool isCurrent = record->isEqualToLocation(current);
+        if (record->isInvalid()) {
+            if (isCurrent || isFavorite(record))
+                requestLocation(record);
+            else if (stampOfFile(path))
+                removeCacheFile(path);
+            else
+                m_unwrittenLocations.erase(path);
+        } else if (record->isStale()) {
+            if (isCurrent)
+                requestLocation(record);
+            else if (isFavorite(record))
+                deferred.push_back(record);
+        }
+    };
     platform::TimeInterval interval = kUnreachableValidationInterval;
     // What the pass tells others runs as its section ends and may throw: the exception is passed on,
     // with the next pass armed first, so a caller that lives on keeps a cache that checks itself.
@@ -309,29 +343,27 @@ void FileSystemApplicationCache::validateCacheContents()
             std::vector<std::shared_ptr<NRVLocation>> deferred;
             // Records of files that are gone are not kept.
             std::erase_if(m_decodedLocations, [](auto& entry) { return !stampOfFile(entry.first); });
+            auto unwritten = m_unwrittenLocations;
             for (auto& name : pathsForCurrentCacheFilesWithSuffix(kLocationCacheSuffix)) {
                 auto path = pathForListedName(name);
                 if (!path)
                     continue;
+                if (auto kept = unwritten.find(*path); kept != unwritten.end()) {
+                    judge(*path, kept->second, deferred);
+                    unwritten.erase(kept);
+                    continue;
+                }
                 auto record = decodedLocationInCachePath(*path, false);
                 if (!record) {
                     // Its place, when current or a favourite, is asked for below as one without a file.
                     removeCacheFile(*path);
                     continue;
                 }
-                bool isCurrent = record->isEqualToLocation(current);
-                if (record->isInvalid()) {
-                    if (isCurrent || isFavorite(record))
-                        requestLocation(record);
-                    else
-                        removeCacheFile(*path);
-                } else if (record->isStale()) {
-                    if (isCurrent)
-                        requestLocation(record);
-                    else if (isFavorite(record))
-                        deferred.push_back(record);
-                }
+                judge(*path, record, deferred);
             }
+            // Records whose first file the disk refused.
+            for (auto& [path, record] : unwritten)
+                judge(path, record, deferred);
             for (auto& record : deferred)
                 requestLocation(record);
 
@@ -343,7 +375,7 @@ void FileSystemApplicationCache::validateCacheContents()
                 if (place->type() == NRVLocationIdentity::kTypeEmpty)
                     continue;
                 auto path = cachesPathURLWithFileName(fileNameForLocationId(place));
-                if (path && !cacheFileExistsForPath(*path))
+                if (path && !m_unwrittenLocations.contains(*path) && !cacheFileExistsForPath(*path))
                     requestLocation(place);
             }
 

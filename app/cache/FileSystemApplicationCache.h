@@ -31,6 +31,10 @@ class Timer;
 // A place file is decoded once while it stays the same file: the pass keeps each record it
 // decoded with the file's identity (inode, size, modification time), reuses it in later passes,
 // and hands it on to the first `cachedLocation` for that place, so a launch decodes each file once.
+//
+// A record whose file the disk refused (read-only, full) is kept in memory in place of its file
+// until a later write of that place succeeds or the place is removed: listeners that start after
+// the refusal hear it rather than the older file, and the pass judges it as it would the file.
 class FileSystemApplicationCache : public ApplicationCache {
     PLATFORM_OBJECT(FileSystemApplicationCache, ApplicationCache)
 public:
@@ -47,7 +51,7 @@ public:
     ~FileSystemApplicationCache() override;
 
     std::shared_ptr<NRVLocation> cachedLocation(const std::shared_ptr<NRVLocationIdentity>&) override;
-    // Listeners are told even when the write failed.
+    // Listeners are told even when the write failed; the record is then kept in memory for the run.
     void storeLocation(const std::shared_ptr<NRVLocation>&) override;
     void removeLocationHavingId(const std::shared_ptr<NRVLocationIdentity>&) override;
     // Point-of-interest files stay.
@@ -59,7 +63,8 @@ public:
     // that would leave it.
     std::optional<std::filesystem::path> cachesPathURLWithFileName(
         const std::string& name) const; // cachesPathURLWithFileName:
-    void createOrReplaceFileWithData(
+    // Whether the data is in the file now.
+    bool createOrReplaceFileWithData(
         const std::filesystem::path&, const platform::Value::Data&); // createOrReplaceFile:withData:
     void removeCacheFile(const std::filesystem::path&); // removeCacheFile:
     bool cacheFileExistsForPath(const std::filesystem::path&) const; // cacheFileExistsForPath:
@@ -127,6 +132,9 @@ private:
 
     std::shared_ptr<platform::Timer> m_cacheValidationTimer;
     std::map<std::filesystem::path, DecodedLocation> m_decodedLocations;
+    // Records whose file could not be written, by the path of that file; the cache's own, never
+    // handed on.
+    std::map<std::filesystem::path, std::shared_ptr<NRVLocation>> m_unwrittenLocations;
     std::optional<platform::Date> m_userAlertTimeStamp;
     std::vector<WaitingPOIAnswer> m_waitingPOIAnswers;
 };

@@ -8,6 +8,7 @@
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
+#include "platform/testing/SmallDisk.h"
 
 #include <filesystem>
 #include <fstream>
@@ -262,6 +263,74 @@ TEST_F(ApplicationCacheTest, AFailedWriteIsLoggedAndTheListenersAreStillTold)
     EXPECT_EQ(listener->heard, std::vector<std::string> { "USGA0028:1" });
     EXPECT_TRUE(m_env.log().contains("could not create location cache directory: "));
     EXPECT_TRUE(m_env.log().contains("[File System Cache] could not write cache file for to URL: "));
+    EXPECT_TRUE(namesIn(folder()).empty());
+    EXPECT_TRUE(cache()->cachedLocation(makePlace("USGA0028"))) << "the record is kept in memory";
+}
+
+// On a disk that refuses writes (read-only, full) a fetched record cannot replace its file. Kept in
+// memory, it is what a listener that starts later hears, in place of an older file or of none,
+// and the pass does not ask for it again while it is fresh. A write that goes through, or the
+// place's removal, ends that.
+TEST_F(ApplicationCacheTest, AListenerThatStartsAfterARefusedWriteHearsTheRecordThatWasRefused)
+{
+    struct Case {
+        bool hasOlderFile;
+        int errorNumber;
+    } cases[] = { { true, EROFS }, { true, ENOSPC }, { false, EROFS }, { false, ENOSPC } };
+    auto path = folder() / "USGA0028:1.LocationCache";
+    manager()->setCurrentLocation(makePlace("USGA0028"));
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hasOlderFile) + " " + std::to_string(c.errorNumber));
+        if (c.hasOlderFile) {
+            auto older = makeRecord("USGA0028");
+            older->setName("older");
+            cache()->storeLocation(older);
+            m_env.advanceClock(NRVLocation::kStaleAge + 100);
+        }
+        auto onDisk = platform::SmallDisk::contentsOf(folder());
+        platform::FileManager::defaultManager()->setFailureInjector(
+            [&c](platform::FileManager::Operation operation, const std::filesystem::path&) -> std::optional<int> {
+                if (operation == platform::FileManager::Operation::Remove)
+                    return std::nullopt;
+                return c.errorNumber;
+            });
+        m_datasource->requestedPlaces.clear();
+        cache()->validateCacheContents();
+        answerAll();
+        EXPECT_EQ(m_datasource->requestedPlaces, std::vector<std::string> { "USGA0028:1" });
+
+        auto listener = std::make_shared<RecordingListener>();
+        cache()->startListeningForCurrentLocationWithDelegate(listener);
+        m_env.runUntilIdle();
+        ASSERT_EQ(listener->records.size(), 1u);
+        EXPECT_FALSE(listener->records[0]->isStale());
+        EXPECT_NE(listener->records[0]->name(), std::optional<std::string>("older"));
+        // The next pass finds the place fresh: nothing is asked again, nothing is written.
+        m_env.fastForwardBy(FileSystemApplicationCache::kValidationInterval);
+        answerAll();
+        EXPECT_EQ(m_datasource->requestedPlaces, std::vector<std::string> { "USGA0028:1" });
+        EXPECT_EQ(platform::SmallDisk::contentsOf(folder()), onDisk);
+        // Once it is stale it is asked for again like a file.
+        m_env.fastForwardBy(NRVLocation::kStaleAge);
+        answerAll();
+        EXPECT_GE(m_datasource->requestedPlaces.size(), 2u);
+        cache()->stopListeningForCurrentLocationWithDelegate(listener);
+
+        platform::FileManager::defaultManager()->setFailureInjector(nullptr);
+        cache()->removeLocationHavingId(makePlace("USGA0028"));
+        EXPECT_FALSE(cache()->cachedLocation(makePlace("USGA0028")));
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+
+    // A write that goes through replaces what memory held.
+    platform::FileManager::defaultManager()->failNextOperation(platform::FileManager::Operation::Write, ENOSPC);
+    auto refused = makeRecord("USGA0028");
+    refused->setName("refused");
+    cache()->storeLocation(refused);
+    auto written = makeRecord("USGA0028");
+    written->setName("written");
+    cache()->storeLocation(written);
+    std::filesystem::remove(path);
     EXPECT_FALSE(cache()->cachedLocation(makePlace("USGA0028")));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
+#include "platform/base/StableHash.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -21,6 +22,7 @@ NRVGenericRemoteService::NRVGenericRemoteService() = default;
 
 void NRVGenericRemoteService::prepareCachedFile()
 {
+    forgetRefreshDateWhenServersChanged();
     auto target = fullyQualifiedPathToCachedFile();
     if (removeTargetOnUpgrade())
         removeTargetFileAfterUpgrade(target);
@@ -50,6 +52,30 @@ bool NRVGenericRemoteService::replaceDamagedCachedFile(const fs::path& target, c
         platform::logFormat("%@", exception.reason());
         return false;
     }
+}
+
+void NRVGenericRemoteService::forgetRefreshDateWhenServersChanged()
+{
+    std::string addresses;
+    auto servers = NRVMainBundle::objectForInfoDictionaryKey(className());
+    auto list = servers ? servers->arrayValue() : std::nullopt;
+    for (auto& server : list.value_or(platform::Value::Array {})) {
+        addresses += server.stringValue().value_or("");
+        addresses += '\n';
+    }
+    // Kept as a hash: a configured address may carry a key, which no file holds.
+    auto stamp = std::to_string(platform::stableHash(addresses));
+    auto key = platform::format(kServersStampKeyFormat, className());
+    auto recorded = KZServiceDefaults::stringForKey(key);
+    if (recorded == stamp)
+        return;
+    // A home made before the stamp was kept has nothing to compare: its date stands.
+    if (recorded) {
+        platform::logFormat("The servers of %@ changed since its last start; it refreshes now", className());
+        KZServiceDefaults::removeObjectForKey(serviceLastRefreshDateKey());
+    }
+    KZServiceDefaults::setObjectForKey(platform::Value(stamp), key);
+    KZServiceDefaults::synchronize();
 }
 
 uint32_t NRVGenericRemoteService::upgradeVersionNumber(const std::string& versionText)

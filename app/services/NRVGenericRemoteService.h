@@ -25,6 +25,9 @@ public:
     static constexpr const char* kGenericRemoteServiceException = "Generic Remote Service Exception";
     // User default: the version number recorded when the file was last thrown away on an upgrade.
     static constexpr const char* kPreviousAppVersionKeyFormat = "previousAppVersion_%@";
+    // User default: a stamp of the server addresses the Info.plist gives the service, recorded when
+    // the service is made; a start whose addresses differ forgets the last refresh date.
+    static constexpr const char* kServersStampKeyFormat = "serversStamp_%@";
     static constexpr const char* kPrivateDocumentsFolderName = "Private Documents";
     static constexpr const char* kDefaultCachedFileName = "config.xml";
 
@@ -76,7 +79,8 @@ public:
     static uint32_t upgradeVersionNumber(const std::string& versionText);
 
 protected:
-    // The creation steps after construction (see `makeService`).
+    // The creation steps after construction (see `makeService`): the servers' check, the upgrade
+    // removal, the first copy and the first load.
     void prepareCachedFile();
     // For a load that found the kept file unreadable: the file is set aside once as
     // "<file>.damaged" with one log line, and the first copy takes its place until the next refresh
@@ -87,6 +91,11 @@ protected:
     void refreshWithCompletion(std::function<void(bool succeeded)>) override;
 
 private:
+    // The kept file names the servers it came from (its pictures, its clips' thumbnails). When the
+    // Info.plist names other servers for the service than when it was last made (a configuration
+    // given or dropped), its last refresh date is forgotten, so it fetches the new servers' file at
+    // this start rather than keeping addresses that nobody answers until its next timed refresh.
+    void forgetRefreshDateWhenServersChanged();
     void removeTargetFileAfterUpgrade(const std::filesystem::path& target);
     // Where the kept file is to be read: `target`, the first copy put there when it was missing, or
     // the first copy in the bundle when the disk refused the copy. Raises when the bundle lacks it.

@@ -236,3 +236,46 @@ TEST(NRVGenericRemoteService, TheBaseHasNoReader)
     NRVGenericRemoteService base;
     EXPECT_THROW(base.loadFromCache("x"), platform::Exception);
 }
+
+// A home that ran on one server and starts with another (a configuration given, or dropped) holds
+// the first one's file, whose addresses the new server does not answer: the service fetches the
+// new server's file at that start, not at its next timed refresh. Starts on the same servers keep
+// the twice-a-day rule, and the stamp keeps no address.
+TEST(NRVGenericRemoteService, AStartOnOtherServersForgetsTheLastRefreshDate)
+{
+    platform::TestEnvironment env;
+    const std::vector<std::string> configured { "http://127.0.0.1:9090/prod/config.xml",
+        "http://127.0.0.1:9090/dev/config.xml" };
+    auto start = [&env](const std::vector<std::string>& addresses) {
+        install(env.sandbox(), "4.2", { { "NRVRemoteTestService", addresses } },
+            { { "NRVRemoteTestService.xml", "<config>first</config>" } });
+        auto service = makeLoadedService(env);
+        auto before = env.transport()->requestCount();
+        service->timedRefresh();
+        env.runUntilIdle();
+        std::optional<std::string> fetched;
+        if (env.transport()->requestCount() > before) {
+            auto request = env.transport()->lastRequest();
+            fetched = request->url();
+            env.transport()->respond(request->identifier, 200, "<config>" + *fetched + "</config>");
+            env.runUntilIdle();
+        }
+        return fetched;
+    };
+    EXPECT_EQ(start(kAddresses), kAddresses[0]) << "never refreshed";
+    EXPECT_EQ(start(kAddresses), std::nullopt) << "the same servers";
+    EXPECT_EQ(start(configured), configured[0]) << "a configuration given";
+    EXPECT_EQ(start(configured), std::nullopt) << "the same configuration";
+    EXPECT_EQ(start(kAddresses), kAddresses[0]) << "the configuration dropped";
+    EXPECT_TRUE(
+        env.log().contains("The servers of NRVRemoteTestService changed since its last start; it refreshes now"));
+
+    auto stamp = KZServiceDefaults::stringForKey("serversStamp_NRVRemoteTestService");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->find("127.0.0.1"), std::string::npos);
+
+    // A home made before the stamp was kept has nothing to compare: its date stands.
+    KZServiceDefaults::removeObjectForKey("serversStamp_NRVRemoteTestService");
+    EXPECT_EQ(start(configured), std::nullopt);
+    EXPECT_EQ(start(kAddresses), kAddresses[0]);
+}
