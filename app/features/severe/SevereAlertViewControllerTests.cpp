@@ -365,8 +365,9 @@ TEST(SevereAlertViewController, DrawsTheListAndTheDetail)
         SevereFixture single(place({ alert("Flood Warning", 2, kEndTime) }), phone);
         single.window->layoutIfNeeded();
         EXPECT_EQ(single.detail().frame(), single.popup->contentView->bounds());
-        if (phone.name() == platform::TimeZone::kTestName)
+        if (phone.name() == platform::TimeZone::kTestName) {
             EXPECT_TRUE(platform::screenMatchesReference(single.driver, kReferences / "SevereSingleDetail.png"));
+        }
         return platform::ScreenRenderer::renderWindowImage(*single.window, 2);
     };
     EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("SevereSingleDetail", draw));

@@ -356,8 +356,9 @@ TEST(CurrentConditionsMainView, Screenshots)
         f.view->reloadForLocationForFavoritateLocation(
             samplePlace(with([&](Sample& s) { s.severities = { 3 }; })), false);
         f.env.fastForwardBy(1);
-        if (isReferenceZone)
+        if (isReferenceZone) {
             EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowClosedWithBadge.png"));
+        }
         f.driver.tapIdentifier("detailButton");
         f.driver.tapView(f.view->nextPrecipitationView);
         f.env.fastForwardBy(1.5);
@@ -371,8 +372,9 @@ TEST(CurrentConditionsMainView, Screenshots)
         EXPECT_GE(strip.y(), lineTop(temperature) + temperature.font().ascender());
         auto& phrase = *f.view->weatherPhraseLabel;
         EXPECT_LE(strip.maxY(), lineTop(phrase) + phrase.font().ascender() - phrase.font().pointSize() * 0.7);
-        if (isReferenceZone)
+        if (isReferenceZone) {
             EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowOpenStripOpen.png"));
+        }
         return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
     };
     EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("NowOpenStripOpen", draw));

@@ -318,8 +318,9 @@ TEST(HourlyView, Screenshot)
         EXPECT_EQ((std::vector<std::string> { "10:00", "10:15", "10:30", "10:45" }),
             clocks({ f.view->fineGridHourlyData()[1], f.view->hourlyDetailData()[0], f.view->hourlyDetailData()[1],
                 f.view->hourlyDetailData()[2] }));
-        if (phone.name() == platform::TimeZone::kTestName)
+        if (phone.name() == platform::TimeZone::kTestName) {
             EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "HourlyRowOpen.png"));
+        }
         return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
     };
     EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("HourlyRowOpen", draw));

@@ -396,9 +396,10 @@ TEST(TenDayView, Screenshot)
         f.driver.scrollBy(f.view->tenDayTable, { 0, 400 });
         f.driver.scrollBy(f.view->tenDayTable, { 0, -400 });
         f.env.fastForwardBy(1);
-        if (phone.name() == platform::TimeZone::kTestName)
+        if (phone.name() == platform::TimeZone::kTestName) {
             EXPECT_TRUE(platform::screenMatchesReference(
                 f.driver, std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata/TenDayRowOpen.png"));
+        }
         return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
     };
     EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("TenDayRowOpen", draw));

@@ -166,8 +166,9 @@ TEST(ThirtySixHourView, Screenshot)
         f.driver.scrollBy(f.view->thirtySixHourTable, { 0, 100 });
         f.driver.scrollBy(f.view->thirtySixHourTable, { 0, -100 });
         f.env.fastForwardBy(1);
-        if (phone.name() == platform::TimeZone::kTestName)
+        if (phone.name() == platform::TimeZone::kTestName) {
             EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "ThirtySixHourList.png"));
+        }
         return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
     };
     EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("ThirtySixHourList", draw));
