@@ -136,23 +136,24 @@ std::string NRVLocation::cityName() const
 
 bool NRVLocation::hasPollenData() const { return m_pollenData && !m_pollenData->forecasts().empty(); }
 
+platform::TimeZone NRVLocation::localTimeZone() const { return m_timeZone.value_or(platform::TimeZone::device()); }
+
 namespace {
 
-int currentHourAt(const std::optional<platform::TimeZone>& zone)
+int currentHourAt(const platform::TimeZone& zone)
 {
-    platform::Calendar calendar(zone.value_or(platform::TimeZone::device()));
-    return calendar.components(platform::Date::now()).hour.value_or(0);
+    return platform::Calendar(zone).components(platform::Date::now()).hour.value_or(0);
 }
 
 } // namespace
 
-bool NRVLocation::isAfternoon() const { return currentHourAt(m_timeZone) > 11; }
+bool NRVLocation::isAfternoon() const { return currentHourAt(localTimeZone()) > 11; }
 
-bool NRVLocation::isEvening() const { return currentHourAt(m_timeZone) > 13; }
+bool NRVLocation::isEvening() const { return currentHourAt(localTimeZone()) > 13; }
 
 std::shared_ptr<NRVSunriseSunset> NRVLocation::sunriseSunsetForDate(platform::Date date) const
 {
-    platform::Calendar calendar(m_timeZone.value_or(platform::TimeZone::device()));
+    platform::Calendar calendar(localTimeZone());
     auto wanted = calendar.components(date);
     for (auto& entry : m_sunriseSunsets) {
         if (!entry || !entry->sunrise())

@@ -89,6 +89,9 @@ public:
     }
     const std::optional<platform::TimeZone>& timeZone() const { return m_timeZone; }
     void setTimeZone(std::optional<platform::TimeZone> timeZone) { m_timeZone = std::move(timeZone); }
+    // The zone the place's days and hours are read in: its own, or the phone's for a place without
+    // one, so that a day stands under the place's date wherever the phone is.
+    platform::TimeZone localTimeZone() const;
     const std::shared_ptr<NRVCurrentConditions>& currentConditions() const { return m_currentConditions; }
     void setCurrentConditions(std::shared_ptr<NRVCurrentConditions> currentConditions)
     {

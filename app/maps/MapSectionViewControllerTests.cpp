@@ -16,9 +16,11 @@
 #include "app/shell/BackgroundView.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/base/Sandbox.h"
+#include "platform/intl/TimeZone.h"
 #include "platform/map/MapView.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
@@ -289,6 +292,34 @@ TEST(MapSectionViewController, ProgressAndFrameTime)
     f.env.fastForwardBy(MapSectionViewController::kLabelAnimationDuration);
     EXPECT_EQ(f.tab->animationLabel->frame(), platform::Rect(50, 6, 155, 12));
     EXPECT_EQ(f.tab->animationProgressView->alpha(), 1);
+}
+
+// The loop's map time is the place's clock wherever the phone is: radar frames five minutes apart up
+// to 03:00 in Ottawa, which is the evening before at UTC-11 and the same evening at UTC+14.
+TEST(MapSectionViewController, TheMapTimeIsThePlacesClockWhereverThePhoneIs)
+{
+    auto draw = [](const platform::TimeZone& phone) {
+        SCOPED_TRACE(phone.name());
+        TabFixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        NRVMapSeries::List radar;
+        for (int index = 0; index < 6; ++index) {
+            auto milliseconds = int64_t(platform::TestEnvironment::kStartDate - 5 * 3600 - 300 * index) * 1000;
+            radar.push_back(frame("radar", "r" + std::to_string(index), std::to_string(milliseconds)));
+        }
+        f.config = configuration({ layer("radar", radar), layer("eurorad", frames("eurorad", 6, "e")) });
+        f.show();
+        auto ottawa = place("ottawa", "CA");
+        ottawa->setTimeZone(platform::TimeZone::named("America/Toronto"));
+        f.tab->locationDataChanged(ottawa);
+        f.driver.tapIdentifier("playButton");
+        f.env.fastForwardBy(2);
+        EXPECT_TRUE(f.tab->animationsOn());
+        auto text = f.tab->animationLabel->text();
+        EXPECT_TRUE(text.starts_with("Map time: 2:") || text.starts_with("Map time: 3:00 AM")) << text;
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("MapTime", draw));
 }
 
 TEST(MapSectionViewController, ExpandTwiceReturnsTheRootAndTheMap)

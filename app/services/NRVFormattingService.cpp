@@ -33,6 +33,7 @@ enum DateFormatterSlot {
     DayMonth,
     DayMonthWithZone,
     DateMonth,
+    DateMonthWithZone,
     AlertDate,
     DateFormatterSlotCount,
 };
@@ -308,6 +309,11 @@ std::string NRVFormattingService::formatTimeDayMonthWithTimeZone(platform::Date 
 std::string NRVFormattingService::formatTimeDateMonth(platform::Date date)
 {
     return formatWithPatternSetOnce(DateMonth, "format.day.datemonth", date, false);
+}
+
+std::string NRVFormattingService::formatTimeDateMonthWithTimeZone(platform::Date date, const platform::TimeZone& zone)
+{
+    return formatWithPatternEachCall(DateMonthWithZone, "format.day.datemonth", date, zone);
 }
 
 std::string NRVFormattingService::formatAlertDateWithTimeZone(platform::Date date, const platform::TimeZone& zone)

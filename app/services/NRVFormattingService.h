@@ -50,6 +50,8 @@ public:
     // The day and month as `formatTimeDayMonth` words them, on the calendar of `zone`.
     static std::string formatTimeDayMonthWithTimeZone(platform::Date, const platform::TimeZone&);
     static std::string formatTimeDateMonth(platform::Date); // formatTimeDateMonth:
+    // The date and month as `formatTimeDateMonth` words them, on the calendar of `zone`.
+    static std::string formatTimeDateMonthWithTimeZone(platform::Date, const platform::TimeZone&);
     static std::string formatAlertDateWithTimeZone(
         platform::Date, const platform::TimeZone&); // formatAlertDate:withTimeZone:
 

@@ -41,7 +41,7 @@ std::string dayLabel(platform::Date start, const NRVLocation& place)
     platform::DateFormatter formatter;
     formatter.setLocale(platform::Locale::current());
     formatter.setDateFormat(NRVMainBundle::localizedStringForKey("format.day.daymonth"));
-    formatter.setTimeZone(place.timeZone().value_or(platform::TimeZone::device()));
+    formatter.setTimeZone(place.localTimeZone());
     return formatter.stringFromDate(start);
 }
 

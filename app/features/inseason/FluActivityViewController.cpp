@@ -139,7 +139,9 @@ void FluActivityViewController::updatePageForLocationAnimated(const std::shared_
             continue;
         }
         const auto& entry = *entries[i];
-        std::string caption = entry.date() ? NRVFormattingService::formatTimeDateMonth(*entry.date()) : std::string();
+        std::string caption = entry.date()
+            ? NRVFormattingService::formatTimeDateMonthWithTimeZone(*entry.date(), location->localTimeZone())
+            : std::string();
         platform::logFormat("flu forecast: %@, %@", caption, entry.description());
         double fraction = fractionForActivity(entry.description());
         if (bar) {

@@ -215,7 +215,7 @@ void PollenViewController::updatePageForLocationAnimated(const std::shared_ptr<N
         if (i == 0)
             caption = SeasonalPageSupport::localizedText(location->isEvening() ? "Tonight" : "Today");
         else
-            caption = NRVFormattingService::formatTimeDateMonth(dates[i]);
+            caption = NRVFormattingService::formatTimeDateMonthWithTimeZone(dates[i], location->localTimeZone());
         double fraction = 0;
         if (type) {
             auto day = pollen.forecasts().find(dates[i]);

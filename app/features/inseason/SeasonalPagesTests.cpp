@@ -13,7 +13,9 @@
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PixelBuffer.h"
+#include "platform/intl/TimeZone.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScreenDriver.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tools/sampleservice/SampleSeasonalRoutes.h"
@@ -327,6 +330,51 @@ TEST(FluActivityViewController, ShowsTheNoReportViewWithoutAForecastAndFillsItsB
     EXPECT_EQ(f.bar(4)->text(), "");
     EXPECT_TRUE(f.env.log().contains("Unexpected Value for Flu Activity"));
     EXPECT_EQ(f.env.log().count("flu forecast: "), 4u);
+}
+
+// The bars stand under the place's days wherever the phone is: pollen days dated 07:00 at the place
+// fall on the next day at UTC+14, flu reports dated 03:00 at the place on the day before at UTC-11.
+TEST(SeasonalPages, BarsNameThePlacesDaysWhereverThePhoneIs)
+{
+    constexpr double kSevenAtThePlace = TestEnvironment::kStartDate - 3600;
+    constexpr double kThreeAtThePlace = TestEnvironment::kStartDate - 5 * 3600;
+    auto pollen = [&](const platform::TimeZone& phone) -> std::shared_ptr<platform::Image> {
+        SCOPED_TRACE(phone.name());
+        PollenFixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        f.show();
+        auto location = place("US", "America/New_York");
+        auto data = std::make_shared<NRVPollenInformation>();
+        for (uint32_t day = 0; day < 3; ++day)
+            data->addPollenValueDescriptionTypeForDate(
+                day + 1, "", "TREEPOLLEN", platform::Date(kSevenAtThePlace + kDay * day));
+        location->setPollenData(data);
+        f.page->locationDataChanged(location);
+        f.env.fastForwardBy(1);
+        EXPECT_EQ((Strings { f.bar(0)->text(), f.bar(1)->text(), f.bar(2)->text() }),
+            (Strings { "Today", "Jun 16", "Jun 17" }));
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("PollenPage", pollen));
+
+    auto flu = [&](const platform::TimeZone& phone) -> std::shared_ptr<platform::Image> {
+        SCOPED_TRACE(phone.name());
+        FluFixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        f.show();
+        auto location = place("US", "America/New_York");
+        auto report = std::make_shared<NRVFluActivityForecast>();
+        for (int week = 0; week < 3; ++week)
+            report->addFluForecastEntry(
+                std::make_shared<NRVFluActivityEntry>(platform::Date(kThreeAtThePlace - 7 * kDay * week), "Regional"));
+        location->setFluForecast(report);
+        f.page->locationDataChanged(location);
+        f.env.fastForwardBy(1);
+        EXPECT_EQ((Strings { f.bar(0)->text(), f.bar(1)->text(), f.bar(2)->text() }),
+            (Strings { "Jun 15", "Jun 8", "Jun 1" }));
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("FluPage", flu));
 }
 
 TEST(FluActivityViewController, AFailedOrNonPictureMapShowsTheErrorLabel)

@@ -16,16 +16,11 @@ int MarineDataSource::tableViewNumberOfRowsInSection(platform::TableView&, int)
     return static_cast<int>(location->beachAndBoatForecast()->marineForecastArray().size());
 }
 
-platform::TimeZone MarineDataSource::zoneOfLocation(const NRVLocation& place)
-{
-    return place.timeZone() ? *place.timeZone() : platform::TimeZone::device();
-}
-
 void MarineDataSource::nameTides(const NRVLocation& place)
 {
     if (!place.beachAndBoatForecast())
         return;
-    auto zone = zoneOfLocation(place);
+    auto zone = place.localTimeZone();
     for (const auto& tide : place.beachAndBoatForecast()->tideArray()) {
         if (tide)
             tide->initNameWithTimeZone(zone);
@@ -45,6 +40,6 @@ std::shared_ptr<platform::TableViewCell> MarineDataSource::tableViewCellForRowAt
         return cell;
     nameTides(*location);
     cell->updateUsingForecastAndTidesAndTimeZone(
-        *forecasts[row], location->beachAndBoatForecast()->tideArray(), zoneOfLocation(*location));
+        *forecasts[row], location->beachAndBoatForecast()->tideArray(), location->localTimeZone());
     return cell;
 }

@@ -22,8 +22,6 @@ public:
 
     // Names every tide of the place after its part of the day in the place's zone.
     static void nameTides(const NRVLocation&);
-    // The place's zone, or the device's for a place without one.
-    static platform::TimeZone zoneOfLocation(const NRVLocation&);
 
     std::shared_ptr<NRVLocation> location;
     // Nothing sets it, so every row loads a fresh cell from its layout.

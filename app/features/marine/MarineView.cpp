@@ -57,7 +57,7 @@ std::optional<double> MarineView::tableViewHeightForRowAtIndexPath(platform::Tab
         || !m_marineForecast[row])
         return kRowHeight;
     MarineDataSource::nameTides(*m_currentLocation);
-    auto zone = MarineDataSource::zoneOfLocation(*m_currentLocation);
+    auto zone = m_currentLocation->localTimeZone();
     for (const auto& tide : m_currentLocation->beachAndBoatForecast()->tideArray()) {
         if (tide && MarineCell::tideMatchesForecast(*tide, *m_marineForecast[row], zone))
             return kRowWithTideHeight;

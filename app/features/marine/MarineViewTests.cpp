@@ -14,6 +14,7 @@
 #include "app/services/NRVMainBundle.h"
 #include "platform/graphics/Image.h"
 #include "platform/intl/TimeZone.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
@@ -192,51 +193,34 @@ std::shared_ptr<NRVLocation> beachNearMidnight()
 // place's zone.
 TEST(MarineView, DaysTimesAndTidesFollowThePlacesZoneWhereverThePhoneIs)
 {
-    struct Case {
-        const char* what;
-        const char* deviceZone;
-    };
-    const Case cases[] = {
-        { "a phone in the place's zone", "America/New_York" },
-        { "a phone 13 hours east", "Asia/Tokyo" },
-        { "a phone 14 hours east", "Australia/Sydney" },
-        { "a phone 3 hours west", "America/Los_Angeles" },
-    };
+    // The place's zone, 13 and 14 hours east, the earliest and the latest zones, 3 hours west.
+    const char* const zones[] = { "America/New_York", "Asia/Tokyo", "Australia/Sydney", "Pacific/Kiritimati",
+        "Pacific/Pago_Pago", "America/Los_Angeles" };
     const std::vector<Strings> expected {
         { "Thu 12", "Evening", "High Tide", "9:10 PM", NRVFormattingService::formatShortDecimalDistance(2.1) },
         { "Fri 13", "Morning", "Low Tide", "11:30 AM", NRVFormattingService::formatShortDecimalDistance(0.4) },
         { "Fri 13", "Evening", "Low Tide", "12:40 AM", NRVFormattingService::formatShortDecimalDistance(0.2) },
     };
-    constexpr int kStatusBarPixels = 40;
-    std::vector<uint32_t> placesPicture;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    auto draw = [&](const platform::TimeZone& phone) -> std::shared_ptr<platform::Image> {
+        SCOPED_TRACE(phone.name());
         Fixture f;
-        platform::TimeZone::setDeviceForTesting(*platform::TimeZone::named(c.deviceZone));
+        platform::TimeZone::setDeviceForTesting(phone);
         f.show(beachNearMidnight());
-        ASSERT_EQ(f.rows(), 3);
         std::vector<Strings> rows;
         for (int row = 0; row < f.rows(); ++row) {
             EXPECT_EQ(f.height(row), MarineView::kRowWithTideHeight) << row;
             // The cell the table drew.
             auto cell = std::dynamic_pointer_cast<MarineCell>(
                 f.view->marineTable->cellForRowAtIndexPath(platform::IndexPath::indexPathForRowInSection(row, 0)));
-            ASSERT_TRUE(cell) << row;
+            if (!cell)
+                return nullptr;
             rows.push_back({ cell->dateLabel->text(), cell->relativeTimeLabel->text(), cell->tideTypeLabel->text(),
                 cell->tideTime->text(), cell->tideHeight->text() });
         }
         EXPECT_EQ(rows, expected);
-
-        auto picture = platform::ScreenRenderer::renderWindowImage(*f.window, 2);
-        ASSERT_TRUE(picture);
-        const auto& buffer = picture->pixelBuffer();
-        std::vector<uint32_t> belowStatusBar(
-            buffer.pixels.begin() + std::ptrdiff_t(kStatusBarPixels) * buffer.width, buffer.pixels.end());
-        if (placesPicture.empty())
-            placesPicture = std::move(belowStatusBar);
-        else
-            EXPECT_TRUE(belowStatusBar == placesPicture) << "the page draws as in the place's zone";
-    }
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("MarinePage", draw, zones));
 }
 
 TEST(MarineView, PlacesWithoutMarineDataOrWithoutAPlace)

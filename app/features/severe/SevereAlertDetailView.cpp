@@ -42,8 +42,7 @@ void SevereAlertDetailView::populateAlertLabels()
     if (m_currentAlert && timeLabel) {
         auto endTime = m_currentAlert->endTime().value_or(platform::Date(0));
         if (endTime.timeIntervalSince1970() != 0) {
-            auto zone = m_currentLocation && m_currentLocation->timeZone() ? *m_currentLocation->timeZone()
-                                                                           : platform::TimeZone::device();
+            auto zone = m_currentLocation ? m_currentLocation->localTimeZone() : platform::TimeZone::device();
             timeLabel->setText("Until " + NRVFormattingService::formatTimeStampForLocalTimeWithTimeZone(endTime, zone));
         }
     }

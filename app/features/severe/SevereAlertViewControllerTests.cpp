@@ -12,6 +12,8 @@
 #include "app/shell/NRVProgramBundleTestSupport.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "platform/graphics/Text.h"
+#include "platform/intl/TimeZone.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Button.h"
@@ -70,7 +72,14 @@ std::vector<std::shared_ptr<NRVSevereWeather>> threeAlerts()
 }
 
 struct SevereFixture {
-    explicit SevereFixture(std::shared_ptr<NRVLocation> location) { open(std::move(location)); }
+    // The phone in `phoneZone`, when given, from before the popup opens.
+    explicit SevereFixture(
+        std::shared_ptr<NRVLocation> location, const std::optional<platform::TimeZone>& phoneZone = std::nullopt)
+    {
+        if (phoneZone)
+            platform::TimeZone::setDeviceForTesting(*phoneZone);
+        open(std::move(location));
+    }
     // One of the sample service's places drawn with the program's own pictures, as the program
     // shows its popup.
     explicit SevereFixture(const std::string& samplePlaceKey)
@@ -350,11 +359,18 @@ TEST(SevereAlertViewController, DrawsTheListAndTheDetail)
         f.env.fastForwardBy(1);
         EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "SevereDetail.png"));
     }
-    // A single alert opens on its detail, which fills the content view as the popup is laid out.
-    SevereFixture single(place({ alert("Flood Warning", 2, kEndTime) }));
-    single.window->layoutIfNeeded();
-    EXPECT_EQ(single.detail().frame(), single.popup->contentView->bounds());
-    EXPECT_TRUE(platform::screenMatchesReference(single.driver, kReferences / "SevereSingleDetail.png"));
+    // A single alert opens on its detail, which fills the content view as the popup is laid out; its
+    // end is the place's day and hour wherever the phone is.
+    auto draw = [](const platform::TimeZone& phone) {
+        SevereFixture single(place({ alert("Flood Warning", 2, kEndTime) }), phone);
+        single.window->layoutIfNeeded();
+        EXPECT_EQ(single.detail().frame(), single.popup->contentView->bounds());
+        if (phone.name() == platform::TimeZone::kTestName) {
+            EXPECT_TRUE(platform::screenMatchesReference(single.driver, kReferences / "SevereSingleDetail.png"));
+        }
+        return platform::ScreenRenderer::renderWindowImage(*single.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("SevereSingleDetail", draw));
 }
 
 // The rows' backgrounds are the program's drawn pictures: a faint frost over the popup's colour, so

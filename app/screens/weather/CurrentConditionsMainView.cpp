@@ -304,7 +304,7 @@ void CurrentConditionsMainView::fillDetails(const std::shared_ptr<NRVLocation>& 
             conditions->pressure() ? platform::Value(*conditions->pressure()) : platform::Value()));
     auto sun = location->sunriseSunsetForToday();
     if (sun && sun->sunrise() && sun->sunset()) {
-        auto zone = location->timeZone().value_or(platform::TimeZone::device());
+        auto zone = location->localTimeZone();
         setText(sunriseLabel, NRVFormattingService::formatTimeWithTimeZone(*sun->sunrise(), zone));
         setText(sunsetLabel, NRVFormattingService::formatTimeWithTimeZone(*sun->sunset(), zone));
     }

@@ -18,6 +18,7 @@
 #include "platform/intl/TimeZone.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Timer.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -344,26 +345,39 @@ TEST(CurrentConditionsMainView, PullToRefreshAsksForTheRecordAndEndsWithinFiveSe
 }
 
 // The section as it looks, against its references.
+// The place's sun times and its day or evening wherever the phone is.
 TEST(CurrentConditionsMainView, Screenshots)
 {
-    Fixture f;
-    f.view->reloadForLocationForFavoritateLocation(samplePlace(with([&](Sample& s) { s.severities = { 3 }; })), false);
-    f.env.fastForwardBy(1);
-    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowClosedWithBadge.png"));
-    f.driver.tapIdentifier("detailButton");
-    f.driver.tapView(f.view->nextPrecipitationView);
-    f.env.fastForwardBy(1.5);
-    // Opened, the strip lies between the temperature's digits and the phrase's letters, over neither.
-    auto strip = f.view->nextPrecipitationView->frame();
-    ASSERT_DOUBLE_EQ(strip.maxX(), f.view->bounds().width());
-    auto lineTop = [](const platform::Label& label) {
-        return label.frame().y() + (label.frame().height() - label.font().lineHeight()) / 2;
+    auto draw = [](const platform::TimeZone& phone) {
+        SCOPED_TRACE(phone.name());
+        bool isReferenceZone = phone.name() == platform::TimeZone::kTestName;
+        Fixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        f.view->reloadForLocationForFavoritateLocation(
+            samplePlace(with([&](Sample& s) { s.severities = { 3 }; })), false);
+        f.env.fastForwardBy(1);
+        if (isReferenceZone) {
+            EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowClosedWithBadge.png"));
+        }
+        f.driver.tapIdentifier("detailButton");
+        f.driver.tapView(f.view->nextPrecipitationView);
+        f.env.fastForwardBy(1.5);
+        // Opened, the strip lies between the temperature's digits and the phrase's letters, over neither.
+        auto strip = f.view->nextPrecipitationView->frame();
+        EXPECT_DOUBLE_EQ(strip.maxX(), f.view->bounds().width());
+        auto lineTop = [](const platform::Label& label) {
+            return label.frame().y() + (label.frame().height() - label.font().lineHeight()) / 2;
+        };
+        auto& temperature = *f.view->currentTempLabel;
+        EXPECT_GE(strip.y(), lineTop(temperature) + temperature.font().ascender());
+        auto& phrase = *f.view->weatherPhraseLabel;
+        EXPECT_LE(strip.maxY(), lineTop(phrase) + phrase.font().ascender() - phrase.font().pointSize() * 0.7);
+        if (isReferenceZone) {
+            EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowOpenStripOpen.png"));
+        }
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
     };
-    auto& temperature = *f.view->currentTempLabel;
-    EXPECT_GE(strip.y(), lineTop(temperature) + temperature.font().ascender());
-    auto& phrase = *f.view->weatherPhraseLabel;
-    EXPECT_LE(strip.maxY(), lineTop(phrase) + phrase.font().ascender() - phrase.font().pointSize() * 0.7);
-    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "NowOpenStripOpen.png"));
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("NowOpenStripOpen", draw));
 }
 
 } // namespace

@@ -39,7 +39,7 @@ std::shared_ptr<platform::TableViewCell> HourlyDataSource::tableViewCellForRowAt
     platform::TableView& table, const platform::IndexPath& indexPath)
 {
     int row = indexPath.row;
-    auto zone = location && location->timeZone() ? *location->timeZone() : platform::TimeZone::device();
+    auto zone = location ? location->localTimeZone() : platform::TimeZone::device();
     auto at = [](const Records& records, int index) {
         return index >= 0 && static_cast<size_t>(index) < records.size() ? records[static_cast<size_t>(index)]
                                                                          : nullptr;

@@ -109,8 +109,7 @@ std::string HourlyView::extractMinutesFromDate(const platform::Date& date) const
 {
     platform::DateFormatter formatter;
     formatter.setDateFormat("mm");
-    formatter.setTimeZone(
-        m_location && m_location->timeZone() ? *m_location->timeZone() : platform::TimeZone::device());
+    formatter.setTimeZone(m_location ? m_location->localTimeZone() : platform::TimeZone::device());
     return formatter.stringFromDate(date);
 }
 

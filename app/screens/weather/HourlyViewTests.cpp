@@ -15,6 +15,7 @@
 #include "platform/intl/DateFormatter.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
@@ -296,22 +297,33 @@ TEST(HourlyView, PullToRefreshEndsASecondAfterTheNextRecordOrAfterFiveSeconds)
     }
 }
 
-// The sample service's Atlanta document, with its second hour opened into its quarter-hours.
+// The sample service's Atlanta document, with its second hour opened into its quarter-hours: the
+// place's hours wherever the phone is.
 TEST(HourlyView, Screenshot)
 {
-    Fixture f;
-    auto atlanta = NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json"));
-    ASSERT_TRUE(atlanta);
-    f.show(atlanta);
-    // Six full hours, each opening into three quarter-hours, then the hourly forecast.
-    EXPECT_EQ(48, f.rows());
-    f.tap(1);
-    f.env.fastForwardBy(1);
-    ASSERT_EQ(51, f.rows());
-    EXPECT_EQ((std::vector<std::string> { "10:00", "10:15", "10:30", "10:45" }),
-        clocks({ f.view->fineGridHourlyData()[1], f.view->hourlyDetailData()[0], f.view->hourlyDetailData()[1],
-            f.view->hourlyDetailData()[2] }));
-    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "HourlyRowOpen.png"));
+    auto draw = [](const platform::TimeZone& phone) -> std::shared_ptr<platform::Image> {
+        SCOPED_TRACE(phone.name());
+        Fixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        auto atlanta = NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json"));
+        if (!atlanta)
+            return nullptr;
+        f.show(atlanta);
+        // Six full hours, each opening into three quarter-hours, then the hourly forecast.
+        EXPECT_EQ(48, f.rows());
+        f.tap(1);
+        f.env.fastForwardBy(1);
+        if (f.rows() != 51)
+            return nullptr;
+        EXPECT_EQ((std::vector<std::string> { "10:00", "10:15", "10:30", "10:45" }),
+            clocks({ f.view->fineGridHourlyData()[1], f.view->hourlyDetailData()[0], f.view->hourlyDetailData()[1],
+                f.view->hourlyDetailData()[2] }));
+        if (phone.name() == platform::TimeZone::kTestName) {
+            EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "HourlyRowOpen.png"));
+        }
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("HourlyRowOpen", draw));
 }
 
 } // namespace

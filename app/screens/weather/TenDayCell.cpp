@@ -104,7 +104,7 @@ void TenDayCell::setDataForRowForLocation(
         bool evening = location->isEvening();
         bool tonight = dayIndex == 0 && showsTonight(*record, *location);
         platform::DateFormatter formatter;
-        formatter.setTimeZone(location->timeZone().value_or(platform::TimeZone::device()));
+        formatter.setTimeZone(location->localTimeZone());
         std::string weekday;
         if (dayIndex == 0)
             weekday = NRVMainBundle::localizedStringForKey(tonight ? "common.label.tonight" : "common.label.today");

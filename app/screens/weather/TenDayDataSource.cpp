@@ -30,7 +30,7 @@ std::shared_ptr<platform::TableViewCell> TenDayDataSource::tableViewCellForRowAt
     bool fineGrid = NRVSettingsService::sharedInstance()->isFineGridEnabled();
     if (fineGrid && expandedRowIndex >= 0 && row == expandedRowIndex + 1) {
         if (auto detail = NRVTableViewCell::cellFromTableView<TenDayDetailCell>(nullptr)) {
-            auto zone = location && location->timeZone() ? *location->timeZone() : platform::TimeZone::device();
+            auto zone = location ? location->localTimeZone() : platform::TimeZone::device();
             detail->setDataTimeZoneForRowWithLocation(day(expandedRowIndex), zone, row, location);
             cell = detail;
         }

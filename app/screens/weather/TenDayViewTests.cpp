@@ -17,6 +17,7 @@
 #include "platform/intl/Screen.h"
 #include "platform/intl/TimeZone.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
@@ -385,15 +386,23 @@ TEST(TenDayView, PullToRefreshAsksForTheRecordAgain)
 
 TEST(TenDayView, Screenshot)
 {
-    // The default sample place, with the day whose night snow phrase takes two lines open.
-    Fixture f;
-    f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
-    f.tap(3);
-    f.driver.scrollBy(f.view->tenDayTable, { 0, 400 });
-    f.driver.scrollBy(f.view->tenDayTable, { 0, -400 });
-    f.env.fastForwardBy(1);
-    EXPECT_TRUE(platform::screenMatchesReference(
-        f.driver, std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata/TenDayRowOpen.png"));
+    // The default sample place, with the day whose night snow phrase takes two lines open: the
+    // place's days, and the opened day's sun times, wherever the phone is.
+    auto draw = [](const platform::TimeZone& phone) {
+        Fixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
+        f.tap(3);
+        f.driver.scrollBy(f.view->tenDayTable, { 0, 400 });
+        f.driver.scrollBy(f.view->tenDayTable, { 0, -400 });
+        f.env.fastForwardBy(1);
+        if (phone.name() == platform::TimeZone::kTestName) {
+            EXPECT_TRUE(platform::screenMatchesReference(
+                f.driver, std::filesystem::path(NRV_SOURCE_DIR) / "app/screens/weather/testdata/TenDayRowOpen.png"));
+        }
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("TenDayRowOpen", draw));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/screens/weather/WeatherSectionTestSupport.h"
 #include "app/services/NRVMainBundle.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/PhoneZones.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Label.h"
@@ -155,14 +156,22 @@ TEST(ThirtySixHourView, PullToRefreshEndsASecondAfterTheNextRecordOrAfterFiveSec
     }
 }
 
+// The place's day parts wherever the phone is.
 TEST(ThirtySixHourView, Screenshot)
 {
-    Fixture f;
-    f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
-    f.driver.scrollBy(f.view->thirtySixHourTable, { 0, 100 });
-    f.driver.scrollBy(f.view->thirtySixHourTable, { 0, -100 });
-    f.env.fastForwardBy(1);
-    EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "ThirtySixHourList.png"));
+    auto draw = [](const platform::TimeZone& phone) {
+        Fixture f;
+        platform::TimeZone::setDeviceForTesting(phone);
+        f.show(NRVModelFactory::sharedInstance()->modelUsingJSON(NRVSampleDocument("aggregate/USGA0028.json")));
+        f.driver.scrollBy(f.view->thirtySixHourTable, { 0, 100 });
+        f.driver.scrollBy(f.view->thirtySixHourTable, { 0, -100 });
+        f.env.fastForwardBy(1);
+        if (phone.name() == platform::TimeZone::kTestName) {
+            EXPECT_TRUE(platform::screenMatchesReference(f.driver, kReferences / "ThirtySixHourList.png"));
+        }
+        return platform::ScreenRenderer::renderWindowImage(*f.window, 2);
+    };
+    EXPECT_TRUE(platform::drawsTheSameInEveryPhoneZone("ThirtySixHourList", draw));
 }
 
 } // namespace
