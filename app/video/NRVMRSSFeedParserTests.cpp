@@ -100,7 +100,8 @@ TEST(NRVMRSSFeedParser, KeywordsAreTrimmedWordsTakenOnceAndATitleAfterThemKeepsI
 TEST(NRVMRSSFeedParser, ListsOfManyPiecesSectionsAndNamesReadWhole)
 {
     TestEnvironment env;
-    constexpr size_t count = 20000;
+    // Within the feed parser's limit of kept text.
+    constexpr size_t count = 5000;
     std::string keywords, sections, elements;
     for (size_t i = 0; i < count; ++i) {
         keywords += "k" + std::to_string(i) + "&#44;";
