@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -152,6 +154,62 @@ void AdParametersService::installBeaconTargetingMaker()
     NRVBeaconTargetingSource::setMaker([] { return std::make_shared<AdParametersService>(); });
 }
 
+namespace {
+
+// Sets and removes entries of a list by key, finding each through an index rather than a search
+// of the list: the keys of a downloaded slot or of the location's attributes may be many. A removed
+// entry leaves the list when the editing ends, with the others in their order.
+template <typename Entries, typename Entry> class EntryEditor {
+public:
+    explicit EntryEditor(Entries& entries)
+        : m_entries(entries)
+        , m_isRemoved(entries.size(), false)
+    {
+        for (size_t position = 0; position < entries.size(); ++position)
+            m_positions.try_emplace(entries[position].first, position);
+    }
+    ~EntryEditor()
+    {
+        size_t kept = 0;
+        for (size_t position = 0; position < m_entries.size(); ++position) {
+            if (m_isRemoved[position])
+                continue;
+            if (kept != position)
+                m_entries[kept] = std::move(m_entries[position]);
+            ++kept;
+        }
+        m_entries.resize(kept);
+    }
+    EntryEditor(const EntryEditor&) = delete;
+    EntryEditor& operator=(const EntryEditor&) = delete;
+
+    void set(const std::string& key, Entry entry)
+    {
+        auto [found, isNew] = m_positions.try_emplace(key, m_entries.size());
+        if (!isNew) {
+            m_entries[found->second].second = std::move(entry);
+            return;
+        }
+        m_entries.emplace_back(key, std::move(entry));
+        m_isRemoved.push_back(false);
+    }
+    void remove(const std::string& key)
+    {
+        auto found = m_positions.find(key);
+        if (found == m_positions.end())
+            return;
+        m_isRemoved[found->second] = true;
+        m_positions.erase(found);
+    }
+
+private:
+    Entries& m_entries;
+    std::vector<bool> m_isRemoved;
+    std::map<std::string, size_t, std::less<>> m_positions;
+};
+
+} // namespace
+
 void AdParametersService::setEntry(Entries& entries, const std::string& key, Entry entry)
 {
     auto found = std::find_if(entries.begin(), entries.end(), [&](auto& pair) { return pair.first == key; });
@@ -214,10 +272,11 @@ platform::Value AdParametersService::buildLocationRelatedParameters()
     Entries entries = *map();
     auto attributes = NRVHyperLocalService::sharedInstance()->intelligenceParameterDictionary();
     if (auto* dictionary = attributes.dictionary()) {
+        EntryEditor<Entries, Entry> editor(entries);
         for (auto& [name, value] : *dictionary) {
             auto key = name.stringValue();
             if (key)
-                setEntry(entries, *key, given(textOfValue(value).value_or("")));
+                editor.set(*key, given(textOfValue(value).value_or("")));
         }
     }
     const std::pair<const char*, const char*> bound[] = {
@@ -259,13 +318,16 @@ platform::Value AdParametersService::buildSlotParameterDictionaryForSlot(const s
 {
     if (slot) {
         Entries entries = *map();
-        for (auto& parameter : slot->parameters()) {
-            if (!parameter->name())
-                continue;
-            if (parameter->value())
-                setEntry(entries, *parameter->name(), given(*parameter->value()));
-            else
-                removeEntry(entries, *parameter->name());
+        {
+            EntryEditor<Entries, Entry> editor(entries);
+            for (auto& parameter : slot->parameters()) {
+                if (!parameter->name())
+                    continue;
+                if (parameter->value())
+                    editor.set(*parameter->name(), given(*parameter->value()));
+                else
+                    editor.remove(*parameter->name());
+            }
         }
         storeMap(std::move(entries));
     }

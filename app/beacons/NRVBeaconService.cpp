@@ -13,6 +13,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/RegularExpression.h"
@@ -26,19 +27,10 @@ namespace {
 
 std::string token(const std::string& name) { return "%%" + name + "%%"; }
 
-void replaceAll(std::string& text, const std::string& search, const std::string& replacement)
-{
-    if (search.empty())
-        return;
-    for (auto position = text.find(search); position != std::string::npos;
-         position = text.find(search, position + replacement.size()))
-        text.replace(position, search.size(), replacement);
-}
-
 // Each value is escaped once, here, where it goes into the address.
 void replaceToken(std::string& address, const std::string& name, const std::string& value)
 {
-    replaceAll(address, token(name), platform::percentEscapeURIComponent(value));
+    address = platform::stringByReplacingOccurrences(address, token(name), platform::percentEscapeURIComponent(value));
 }
 
 std::string textOf(const platform::Value& value)
@@ -313,8 +305,7 @@ std::optional<std::string> NRVBeaconService::substitutedAddressLocked(
             replaceToken(address, textOf(name), textOf(value));
     }
     // The attributes arrive as "&name=value" pairs, each name and value escaped already.
-    replaceAll(address, token(kPIQKeywords), locationAttributes);
-    return address;
+    return platform::stringByReplacingOccurrences(address, token(kPIQKeywords), locationAttributes);
 }
 
 std::string NRVBeaconService::finishedAddress(std::string address, const NRVBeaconTargetingSource* targeting)

@@ -2,6 +2,7 @@
 
 #include "app/data/NRVArchiveCoding.h"
 #include "platform/base/Log.h"
+#include "platform/base/TextReplacing.h"
 
 std::span<const NRVArchiveField<NRVSevereWeather>> NRVSevereWeather::archiveFields()
 {
@@ -54,15 +55,6 @@ std::string trimSpacesAndTabs(std::string_view piece)
     return std::string(piece.substr(first, last - first + 1));
 }
 
-void replaceAll(std::string& text, std::string_view search, std::string_view replacement)
-{
-    size_t position = 0;
-    while ((position = text.find(search, position)) != std::string::npos) {
-        text.replace(position, search.size(), replacement);
-        position += replacement.size();
-    }
-}
-
 } // namespace
 
 std::string NRVSevereWeather::formattedText() const
@@ -88,7 +80,5 @@ std::string NRVSevereWeather::formattedText() const
     }
     // A missing area name or headline shows as nothing rather than as a placeholder word.
     std::string joined = platform::format("%@\n%@\n\n%@", m_areaName.value_or(""), m_headline.value_or(""), body);
-    replaceAll(joined, "&&", "");
-    replaceAll(joined, "* ", "\n");
-    return joined;
+    return platform::stringByReplacingOccurrences(platform::stringByReplacingOccurrences(joined, "&&", ""), "* ", "\n");
 }

@@ -55,6 +55,47 @@ void MapSeriesBuilder::buildWithXML(const std::string& data)
     parser.parseXmlDataRequireTagParseError(data, std::nullopt, &error);
     if (error)
         m_tileConfig = nullptr;
+    else
+        finish();
+}
+
+void MapSeriesBuilder::giveFramesToLayer()
+{
+    if (m_mapLayer && m_framesOfLayer)
+        m_mapLayer->setAvailableSeries(
+            NRVMapSeries::List(m_seriesList.begin(), m_seriesList.begin() + *m_framesOfLayer));
+    m_framesOfLayer.reset();
+}
+
+void MapSeriesBuilder::giveForecastFramesToFrame()
+{
+    if (m_mapSeries && m_forecastFramesOfFrame) {
+        m_mapSeries->setFfSeries(
+            NRVMapSeries::List(m_ffSeriesList.begin(), m_ffSeriesList.begin() + *m_forecastFramesOfFrame));
+    }
+    m_forecastFramesOfFrame.reset();
+}
+
+void MapSeriesBuilder::giveLayersToConfiguration()
+{
+    if (m_tileConfig && m_layersOfConfiguration) {
+        std::optional<NRVMapTileConfig::Layers> layers;
+        if (auto& log = m_layersOfConfiguration->log) {
+            layers.emplace();
+            // A later layer of one name replaces the earlier one.
+            for (size_t index = 0; index < m_layersOfConfiguration->count; ++index)
+                (*layers)[(*log)[index].first] = (*log)[index].second;
+        }
+        m_tileConfig->setMapLayers(std::move(layers));
+    }
+    m_layersOfConfiguration.reset();
+}
+
+void MapSeriesBuilder::finish()
+{
+    giveForecastFramesToFrame();
+    giveFramesToLayer();
+    giveLayersToConfiguration();
 }
 
 bool MapSeriesBuilder::handleTag(const std::string& name) { return name == kRootTag; }
@@ -62,6 +103,8 @@ bool MapSeriesBuilder::handleTag(const std::string& name) { return name == kRoot
 bool MapSeriesBuilder::onStartElementAttributes(const std::string& name, const platform::XMLAttributes& attributes)
 {
     if (name == kRootTag) {
+        // What the previous configuration was to take goes with it.
+        m_layersOfConfiguration.reset();
         m_tileConfig = std::make_shared<NRVMapTileConfig>();
         m_tileConfig->setConfigCreatedDate(platform::Date::now());
         m_tileConfig->setLocalZone(attribute(attributes, "localZone"));
@@ -70,8 +113,11 @@ bool MapSeriesBuilder::onStartElementAttributes(const std::string& name, const p
     }
     auto lowercased = platform::lowercaseString(name);
     if (lowercased == "seriesinfo") {
-        m_layerList = NRVMapTileConfig::Layers {};
+        // The configuration may still take the layers of the previous dictionary, which its
+        // snapshot keeps.
+        m_layerList = std::make_shared<LayerLog>();
     } else if (lowercased == "series") {
+        giveForecastFramesToFrame();
         m_mapSeries = std::make_shared<NRVMapSeries>();
         m_mapSeries->setLayerName(m_mapLayer ? m_mapLayer->layerType() : std::nullopt);
         m_mapSeries->setSeriesDate(attribute(attributes, "date"));
@@ -85,6 +131,7 @@ bool MapSeriesBuilder::onStartElementAttributes(const std::string& name, const p
         m_ffSeries->setMasterSeriesDate(m_mapSeries ? m_mapSeries->seriesDate() : std::nullopt);
         m_ffSeries->setIsPast(attribute(attributes, "isPast") == "true");
     } else {
+        giveFramesToLayer();
         m_mapLayer = std::make_shared<NRVMapLayer>();
         m_mapLayer->setLayerType(name);
         m_mapLayer->setMaxZoom(unsignedAttribute(attributes, "maxZoom"));
@@ -101,22 +148,25 @@ bool MapSeriesBuilder::onEndElement(const std::string& name)
     auto lowercased = platform::lowercaseString(name);
     if (lowercased == "series" && m_mapSeries) {
         if (!m_ffSeriesList.empty())
-            m_mapSeries->setFfSeries(m_ffSeriesList);
+            m_forecastFramesOfFrame = m_ffSeriesList.size();
         m_seriesList.push_back(m_mapSeries);
     }
     if (lowercased == "ff" && m_ffSeries)
         m_ffSeriesList.push_back(m_ffSeries);
     // A layer whose name holds capitals never matches here, so it is never filed.
     if (lowercased == m_currentLayer && m_mapLayer) {
-        m_mapLayer->setAvailableSeries(m_seriesList);
+        m_framesOfLayer = m_seriesList.size();
         // Outside "seriesInfo" there is no list to file it in.
         if (m_layerList)
-            (*m_layerList)[m_mapLayer->layerType().value_or("")] = m_mapLayer;
+            m_layerList->emplace_back(m_mapLayer->layerType().value_or(""), m_mapLayer);
     }
     if (lowercased == "seriesinfo" && m_tileConfig)
-        m_tileConfig->setMapLayers(m_layerList);
+        m_layersOfConfiguration = LayerSnapshot { m_layerList, m_layerList ? m_layerList->size() : 0 };
     m_contents.clear();
-    return name == kRootTag;
+    if (name != kRootTag)
+        return false;
+    finish();
+    return true;
 }
 
 bool MapSeriesBuilder::onContent(const std::string& text)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class NRVMapLayer;
 
@@ -42,13 +44,33 @@ public:
     bool onContent(const std::string& text) override;
 
 private:
+    // Layers in the order they were filed, each under its name; the dictionary is made from them once.
+    using LayerLog = std::vector<std::pair<std::string, std::shared_ptr<NRVMapLayer>>>;
+    // The layers a configuration takes: the first `count` filed in `log`, nothing without a log.
+    struct LayerSnapshot {
+        std::shared_ptr<const LayerLog> log;
+        size_t count { 0 };
+    };
+
+    void giveFramesToLayer();
+    void giveForecastFramesToFrame();
+    void giveLayersToConfiguration();
+    void finish();
+
     std::shared_ptr<NRVMapTileConfig> m_tileConfig;
     std::string m_contents;
     std::shared_ptr<NRVMapLayer> m_mapLayer;
     std::shared_ptr<NRVMapSeries> m_mapSeries;
     std::shared_ptr<NRVMapSeries> m_ffSeries;
+    // A record takes a list as it stands at an end tag, and again at each later end tag that
+    // closes it. Between two new starts a list only grows, so what a record takes is a count of
+    // its first entries, copied in once when the list starts anew or the document ends: a copy
+    // at every end tag would cost the square of a deeply nested document.
     NRVMapSeries::List m_seriesList;
-    std::optional<NRVMapTileConfig::Layers> m_layerList;
+    std::optional<size_t> m_framesOfLayer;
+    std::shared_ptr<LayerLog> m_layerList;
+    std::optional<LayerSnapshot> m_layersOfConfiguration;
     std::string m_currentLayer;
     NRVMapSeries::List m_ffSeriesList;
+    std::optional<size_t> m_forecastFramesOfFrame;
 };

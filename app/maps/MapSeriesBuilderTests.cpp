@@ -129,3 +129,55 @@ TEST(MapSeriesBuilder, BrokenDocumentsGiveNoConfiguration)
         EXPECT_FALSE(build(document)) << document;
     EXPECT_FALSE(build(std::string(MapSeriesBuilder::kMaximumDocumentSize + 1, ' ')));
 }
+
+TEST(MapSeriesBuilder, ARecordKeepsItsListAsItStoodAtItsLastEndTag)
+{
+    platform::TestEnvironment env;
+    // A forecast frame after its frame's end is not the frame's.
+    auto late = build("<tiles><seriesInfo><radar><series date=\"a\"><ff date=\"x\"/></series><ff date=\"y\"/>"
+                      "</radar></seriesInfo></tiles>");
+    EXPECT_EQ(dates(late->latestSeriesForLayer("radar")->ffSeries()), (std::vector<std::string> { "x" }));
+    // A layer closed twice takes the frames added between, and a layer filed after its
+    // "seriesInfo" closed is not in the configuration.
+    auto twice = build("<tiles><seriesInfo><radar><radar><series date=\"a\"/></radar><series date=\"b\"/></radar>"
+                       "</seriesInfo><sat/></tiles>");
+    EXPECT_EQ(twice->allLayers(), (std::vector<std::string> { "radar" }));
+    EXPECT_EQ(dates(twice->tileSeriesForLayer("radar")->availableSeries()), (std::vector<std::string> { "a", "b" }));
+    // Each inner "seriesInfo" starts its dictionary anew; the last one closed is the configuration's.
+    auto nested = build("<tiles><seriesInfo><seriesInfo><sat/></seriesInfo><radar/></seriesInfo></tiles>");
+    EXPECT_EQ(nested->allLayers(), (std::vector<std::string> { "radar", "sat" }));
+    auto restarted = build("<tiles><seriesInfo><sat/><seriesInfo><radar/></seriesInfo></seriesInfo></tiles>");
+    EXPECT_EQ(restarted->allLayers(), (std::vector<std::string> { "radar" }));
+}
+
+TEST(MapSeriesBuilder, DeeplyNestedListsReadWhole)
+{
+    platform::TestEnvironment env;
+    constexpr size_t count = 20000;
+    auto repeated = [](const std::string& piece, size_t times) {
+        std::string text;
+        for (size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    // Layers inside many "seriesInfo", one more filed before each closes.
+    std::string layers;
+    for (size_t i = 0; i < count; ++i)
+        layers += "<l" + std::to_string(i) + "/></seriesInfo>";
+    auto config = build("<tiles>" + repeated("<seriesInfo>", count) + layers + "</tiles>");
+    ASSERT_TRUE(config && config->mapLayers());
+    EXPECT_EQ(config->mapLayers()->size(), count);
+
+    // Frames inside many layers of one name, and forecast frames inside many frames.
+    auto frames = build("<tiles><seriesInfo>" + repeated("<radar>", count) + repeated("<series date=\"a\"/>", count)
+        + repeated("<series date=\"b\">", count) + repeated("<ff date=\"c\"/></series>", count)
+        + repeated("</radar>", count) + "</seriesInfo></tiles>");
+    ASSERT_TRUE(frames);
+    auto radar = frames->tileSeriesForLayer("radar");
+    ASSERT_TRUE(radar);
+    ASSERT_EQ(radar->availableSeries().size(), 2 * count);
+    EXPECT_EQ(radar->availableSeries().front()->seriesDate(), "a");
+    auto& last = radar->availableSeries().back();
+    ASSERT_TRUE(last->ffSeries());
+    EXPECT_EQ(last->ffSeries()->size(), count);
+}

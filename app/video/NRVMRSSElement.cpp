@@ -13,12 +13,12 @@ using platform::URL;
 
 void NRVMRSSElement::addOptionalElementWithName(std::shared_ptr<NRVOptionalElement> element, const std::string& name)
 {
-    setNamedValue(m_optionalElements, name, std::move(element));
+    m_optionalElements.set(name, std::move(element));
 }
 
 std::shared_ptr<NRVOptionalElement> NRVMRSSElement::getOptionalElementNamed(const std::string& name) const
 {
-    auto* element = findNamedValue(m_optionalElements, name);
+    auto* element = m_optionalElements.find(name);
     return element ? *element : nullptr;
 }
 

@@ -4,12 +4,12 @@
 
 void NRVMRSSFeedContent::addContentAttributeWithNameAndValue(const std::string& name, const std::string& value)
 {
-    setNamedValue(m_contentAttributes, name, value);
+    m_contentAttributes.set(name, value);
 }
 
 std::optional<std::string> NRVMRSSFeedContent::valueForContentAttribute(const std::string& name) const
 {
-    auto* value = findNamedValue(m_contentAttributes, name);
+    auto* value = m_contentAttributes.find(name);
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 

@@ -5,8 +5,13 @@
 #include "app/video/NRVOptionalElement.h"
 #include "platform/intl/RegularExpression.h"
 
+#include <string_view>
+
 bool NRVMRSSFeedParser::isMRSSTagElement(const std::string& name)
 {
+    // Most names fail at their first letters, without the expression.
+    if (!std::string_view(name).starts_with("media:"))
+        return false;
     static const auto expression = platform::RegularExpression::create("media:.*");
     if (!expression)
         return false;
@@ -14,11 +19,18 @@ bool NRVMRSSFeedParser::isMRSSTagElement(const std::string& name)
     return match && match->range().location == 0 && match->range().length == name.size();
 }
 
-void NRVMRSSFeedParser::respondToParserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser&,
+void NRVMRSSFeedParser::respondToParserDidStartElementNamespaceURIQualifiedNameAttributes(platform::XMLParser& parser,
     const std::string& localName, const std::string& namespaceURI, const std::string& qualifiedName,
     const platform::XMLAttributes& attributes)
 {
-    if (namespaceURI != kMediaRSSNamespace || !isMRSSTagElement(qualifiedName))
+    // The feed parser starts its text anew at every tag.
+    m_isWorkingCharactersFeedText = false;
+    if (&parser != m_parserOfOpenElements) {
+        m_parserOfOpenElements = &parser;
+        m_openElementsAreMRSS.clear();
+    }
+    m_openElementsAreMRSS.push_back(isMRSSTagElement(qualifiedName));
+    if (namespaceURI != kMediaRSSNamespace || !m_openElementsAreMRSS.back())
         return;
     if (localName == "group") {
         m_tagStack.clear();
@@ -43,27 +55,41 @@ void NRVMRSSFeedParser::respondToParserDidStartElementNamespaceURIQualifiedNameA
 }
 
 void NRVMRSSFeedParser::parserFoundCDATAWithPathItemAndString(
-    platform::XMLParser&, const std::string&, const std::string& pathItem, const std::string& decoded)
+    platform::XMLParser& parser, const std::string&, const std::string& pathItem, const std::string& decoded)
 {
-    if (!isMRSSTagElement(pathItem) || !m_currentElement)
+    // The open elements' names were matched once, at their start tags: an element of many
+    // sections is not matched again for each.
+    bool isMRSS = &parser == m_parserOfOpenElements && !m_openElementsAreMRSS.empty() ? m_openElementsAreMRSS.back()
+                                                                                      : isMRSSTagElement(pathItem);
+    if (!isMRSS || !m_currentElement)
         return;
-    auto name = m_currentElement->value();
+    auto& name = m_currentElement->value();
     if (name && *name != "group")
-        m_currentElement->addAttributeWithNameAndValue(*name, decoded);
+        m_currentElement->setValueAttribute(decoded);
 }
 
 void NRVMRSSFeedParser::parserFoundCharactersWithPathItem(
     platform::XMLParser&, const std::string& collectedText, const std::string& pathItem)
 {
     // The feed parser hands over all the text of the element so far, so it replaces the working
-    // text: a keyword list that arrives in pieces is taken once.
-    if (pathItem == "media:keywords")
+    // text: a keyword list that arrives in pieces is taken once. Between two tags that text only
+    // grows, so only its new end is copied; a copy of the whole at every piece would cost the
+    // square of a list of many pieces.
+    if (pathItem != "media:keywords")
+        return;
+    if (m_isWorkingCharactersFeedText && collectedText.size() >= m_workingCharacters.size())
+        m_workingCharacters.append(collectedText, m_workingCharacters.size());
+    else
         m_workingCharacters = collectedText;
+    m_isWorkingCharactersFeedText = true;
 }
 
 void NRVMRSSFeedParser::respondToParserDidEndElementNamespaceURIQualifiedName(
     platform::XMLParser&, const std::string& localName, const std::string& namespaceURI, const std::string&)
 {
+    m_isWorkingCharactersFeedText = false;
+    if (!m_openElementsAreMRSS.empty())
+        m_openElementsAreMRSS.pop_back();
     if (namespaceURI != kMediaRSSNamespace || m_tagStack.empty() || m_tagStack.back() != localName)
         return;
     m_tagStack.pop_back();

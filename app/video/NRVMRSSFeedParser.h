@@ -49,7 +49,11 @@ public:
     std::shared_ptr<NRVMRSSFeedParserDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<NRVMRSSFeedParserDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::string& workingCharacters() const { return m_workingCharacters; }
-    void setWorkingCharacters(std::string text) { m_workingCharacters = std::move(text); }
+    void setWorkingCharacters(std::string text)
+    {
+        m_workingCharacters = std::move(text);
+        m_isWorkingCharactersFeedText = false;
+    }
 
 private:
     std::vector<std::string> m_tagStack;
@@ -59,4 +63,9 @@ private:
     std::shared_ptr<NRVOptionalElement> m_currentElement;
     std::shared_ptr<NRVMRSSElement> m_parseElement;
     std::string m_workingCharacters;
+    // Whether the working text is the start of the feed parser's text of the open element.
+    bool m_isWorkingCharactersFeedText { false };
+    // For each open element, outermost first, whether its name matches.
+    std::vector<bool> m_openElementsAreMRSS;
+    const platform::XMLParser* m_parserOfOpenElements { nullptr };
 };

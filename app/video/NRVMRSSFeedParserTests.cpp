@@ -97,6 +97,37 @@ TEST(NRVMRSSFeedParser, KeywordsAreTrimmedWordsTakenOnceAndATitleAfterThemKeepsI
     EXPECT_EQ(NRVMRSSElement::keywordsFromText(""), Words {});
 }
 
+TEST(NRVMRSSFeedParser, ListsOfManyPiecesSectionsAndNamesReadWhole)
+{
+    TestEnvironment env;
+    // Within the feed parser's limit of kept text.
+    constexpr size_t count = 5000;
+    std::string keywords, sections, elements;
+    for (size_t i = 0; i < count; ++i) {
+        keywords += "k" + std::to_string(i) + "&#44;";
+        sections += "<![CDATA[s" + std::to_string(i) + "]]>";
+        elements += "<media:e" + std::to_string(i) + " a=\"" + std::to_string(i) + "\"/>";
+    }
+    // A keyword list split at every reference, an element of many sections, and a group of many
+    // differently named elements, each named twice.
+    auto groups = groupsOf("<media:group><media:keywords>" + keywords + "</media:keywords><media:credit>" + sections
+        + "<![CDATA[last]]></media:credit>" + elements + elements + "</media:group>");
+    ASSERT_EQ(groups.size(), 1u);
+    auto words = groups[0]->keywords();
+    ASSERT_TRUE(words);
+    ASSERT_EQ(words->size(), count);
+    EXPECT_EQ(words->back(), "k" + std::to_string(count - 1));
+    auto credit = groups[0]->getOptionalElementNamed("credit");
+    ASSERT_TRUE(credit);
+    EXPECT_EQ(credit->valueForAttribute("credit"), "last") << "each section replaces the one before";
+    EXPECT_EQ(credit->attributes().size(), 1u);
+    for (size_t i : { size_t(0), count / 2, count - 1 }) {
+        auto element = groups[0]->getOptionalElementNamed("e" + std::to_string(i));
+        ASSERT_TRUE(element) << i;
+        EXPECT_EQ(element->valueForAttribute("a"), std::to_string(i));
+    }
+}
+
 TEST(NRVMRSSFeedParser, GettersAnswerTheirDefaultsOnlyWhenTheElementExists)
 {
     TestEnvironment env;

@@ -12,12 +12,22 @@ std::shared_ptr<NRVOptionalElement> NRVOptionalElement::createWithValue(std::opt
 
 void NRVOptionalElement::addAttributeWithNameAndValue(const std::string& name, const std::string& value)
 {
-    setNamedValue(m_attributes, name, value);
+    m_attributes.set(name, value);
+}
+
+void NRVOptionalElement::setValueAttribute(const std::string& text)
+{
+    if (!m_value)
+        return;
+    if (m_valueAttributePosition)
+        m_attributes.setAt(*m_valueAttributePosition, text);
+    else
+        m_valueAttributePosition = m_attributes.set(*m_value, text);
 }
 
 std::optional<std::string> NRVOptionalElement::valueForAttribute(const std::string& name) const
 {
-    auto* value = findNamedValue(m_attributes, name);
+    auto* value = m_attributes.find(name);
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 

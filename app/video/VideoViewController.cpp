@@ -23,6 +23,7 @@
 #include "app/video/VideoViewCell.h"
 #include "kzcore/video/KZVideoPlayer.h"
 #include "platform/base/Log.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/Screen.h"
 #include "platform/media/AudioSession.h"
@@ -81,12 +82,6 @@ bool isUnitedStates(const std::shared_ptr<NRVLocation>& location)
         return false;
     auto& code = *location->countryCode();
     return code == "US" || code == "us";
-}
-
-void replaceAll(std::string& text, const std::string& token, const std::string& value)
-{
-    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
-        text.replace(at, token.size(), value);
 }
 
 bool isPortrait(platform::InterfaceOrientation orientation)
@@ -173,11 +168,12 @@ std::optional<platform::URL> VideoViewController::adTargetedVideoURL(const std::
                 text = value.numberStringValue().value_or("");
             if (*name == "rmid")
                 rmid = text;
-            replaceAll(result, "%%" + *name + "%%", text);
+            result = platform::stringByReplacingOccurrences(result, "%%" + *name + "%%", text);
         }
     }
     if (clipID)
-        replaceAll(result, "%%CLIP%%", platform::percentEscapeURIComponent(*clipID));
+        result
+            = platform::stringByReplacingOccurrences(result, "%%CLIP%%", platform::percentEscapeURIComponent(*clipID));
     platform::log(platform::maskSecretsInAddress(result));
     auto address = platform::URL::create("?umsessionkey=" + rmid + "&" + result, clipURL);
     if (!address || !address->isHTTP())

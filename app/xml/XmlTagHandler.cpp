@@ -26,13 +26,18 @@ bool XmlTagHandler::handleTag(const std::string& name)
     if (name != getXmlContentTag())
         return false;
     m_aryTagStack.emplace();
+    m_tagPath.clear();
     return true;
 }
 
 bool XmlTagHandler::onStartElementAttributes(const std::string& name, const platform::XMLAttributes&)
 {
-    if (name != getXmlContentTag() && m_aryTagStack)
+    if (name != getXmlContentTag() && m_aryTagStack) {
+        if (!m_aryTagStack->empty())
+            m_tagPath += '/';
+        m_tagPath += name;
         m_aryTagStack->push_back(name);
+    }
     return true;
 }
 
@@ -40,6 +45,7 @@ bool XmlTagHandler::onEndElement(const std::string& name)
 {
     if (name == getXmlContentTag()) {
         m_aryTagStack.reset();
+        m_tagPath.clear();
         m_currentTagContents.reset();
         return true;
     }
@@ -66,22 +72,13 @@ bool XmlTagHandler::onContent(const std::string& text)
 
 void XmlTagHandler::popLastTagEntry()
 {
-    if (m_aryTagStack && !m_aryTagStack->empty())
-        m_aryTagStack->pop_back();
+    if (!m_aryTagStack || m_aryTagStack->empty())
+        return;
+    m_tagPath.resize(m_tagPath.size() - m_aryTagStack->back().size() - (m_aryTagStack->size() > 1 ? 1 : 0));
+    m_aryTagStack->pop_back();
 }
 
-std::string XmlTagHandler::getTagPath() const
-{
-    std::string path;
-    if (!m_aryTagStack)
-        return path;
-    for (auto& name : *m_aryTagStack) {
-        if (!path.empty())
-            path += '/';
-        path += name;
-    }
-    return path;
-}
+std::string XmlTagHandler::getTagPath() const { return m_aryTagStack ? m_tagPath : std::string(); }
 
 std::string XmlTagHandler::getDump() const
 {

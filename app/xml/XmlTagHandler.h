@@ -37,5 +37,8 @@ public:
 private:
     std::optional<std::string> m_currentTagContents;
     std::optional<std::vector<std::string>> m_aryTagStack;
+    // The stack's names joined, kept as they come and go: rebuilt at every end tag it would cost
+    // the square of a deeply nested document.
+    std::string m_tagPath;
     std::map<std::string, std::string> m_dctContent;
 };

@@ -5,6 +5,7 @@
 #include "platform/base/SHA256.h"
 #include "platform/base/SafeFileName.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/base/TextReplacing.h"
 
 #include <gtest/gtest.h>
 
@@ -229,4 +230,31 @@ TEST(SHA256, KnownDigestsAcrossBlockBoundaries)
     };
     for (auto& [text, digest] : cases)
         EXPECT_EQ(platform::sha256Hex(text), digest) << text.size();
+}
+
+TEST(TextReplacing, ReplacesEachOccurrenceOnceLeftToRight)
+{
+    struct Case {
+        const char* text;
+        const char* target;
+        const char* replacement;
+        const char* expected;
+    } cases[] = {
+        { "a\\wb\\w", "\\w", "w", "awbw" },
+        { "", "x", "y", "" },
+        { "abc", "", "y", "abc" },
+        { "aaaa", "aa", "a", "aa" },
+        // What a replacement brings in is not searched again.
+        { "%%A%%B%%", "%%", "%%%%", "%%%%A%%%%B%%%%" },
+        { "xyx", "x", "", "y" },
+        { "no match", "z", "y", "no match" },
+    };
+    for (auto& test : cases)
+        EXPECT_EQ(platform::stringByReplacingOccurrences(test.text, test.target, test.replacement), test.expected)
+            << test.text;
+
+    std::string many;
+    for (int i = 0; i < 1000000; ++i)
+        many += "\\w";
+    EXPECT_EQ(platform::stringByReplacingOccurrences(many, "\\w", "w"), std::string(1000000, 'w'));
 }

@@ -145,7 +145,12 @@ public:
     }
 
 private:
-    std::string lastPathItem() const { return m_names.empty() ? std::string() : m_names.back(); }
+    // A reference, not a copy: it is asked for at every run of text, and a name may be long.
+    const std::string& lastPathItem() const
+    {
+        static const std::string none;
+        return m_names.empty() ? none : m_names.back();
+    }
 
     void appendText(std::string_view text)
     {

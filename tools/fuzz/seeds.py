@@ -178,6 +178,70 @@ def many_variables(count):
             '<url baseurl="b">%%v0%%</url><setbefore>' + variables + "</setbefore></beacon></beacons>").encode()
 
 
+# --- readers that kept a list, a text or a search per tag ----------------------------------------
+
+def series_list_nesting(count):
+    """Series lists whose records are closed again and again: "seriesInfo" nested around layers,
+    one more filed before each closes; layers of one name nested around frames; frames nested
+    around forecast frames."""
+    layers = "".join("<l%d/></seriesInfo>" % number for number in range(count))
+    dictionaries = "<tiles>" + "<seriesInfo>" * count + layers + "</tiles>"
+    frames = ("<tiles><seriesInfo>" + "<radar>" * count + '<series date="a"/>' * count
+              + '<series date="b">' * count + '<ff date="c"/></series>' * count + "</radar>" * count
+              + "</seriesInfo></tiles>")
+    return {"nested-dictionaries.xml": dictionaries.encode(), "nested-frames.xml": frames.encode()}
+
+
+def escaped_letters(count):
+    """A sign-in reply of many backslash-w pairs around its parameters."""
+    return ('<KassoResponse><Note>' + "\\w" * count + '</Note><P paramName="restApiToken" paramValue="a\\wb"/>'
+            '<P paramName="userId" paramValue="4\\w2"/></KassoResponse>').encode()
+
+
+def media_rss_pieces(count):
+    """Media RSS whose keyword list comes in many pieces, whose element of a long name holds many
+    character sections, and whose group holds many differently named elements."""
+    head = '<rss version="2.0" xmlns:media="http://search.yahoo.com/mrss/"><channel><item><media:group>'
+    tail = "</media:group></item></channel></rss>"
+    name = "media:" + "n" * count
+    return {
+        "keyword-pieces.xml": (head + "<media:keywords>" + "k&amp;" * count + "</media:keywords>" + tail).encode(),
+        "long-name-sections.xml": (head + "<%s>" % name + "<![CDATA[c]]>" * count + "</%s>" % name + tail).encode(),
+        "many-elements.xml": (head + "".join("<media:e%d/>" % number for number in range(count)) + tail).encode(),
+    }
+
+
+def feed_long_name_runs(count):
+    """An element of a long name whose text comes in many runs."""
+    name = "n" * count
+    return ("<rss><channel><item><%s>" % name + "t&amp;" * count + "</%s></item></channel></rss>" % name).encode()
+
+
+def glass_mappings_at_front(count):
+    """Glass mappings that each go to the front of their lists."""
+    return ('<glassAndColorSchemesAndMappings><glassDefinitions><glass name="Default" fileName="g.png"/>'
+            "</glassDefinitions><kzMappings>" + '<kzMapping kz="0"/>' * count
+            + "</kzMappings></glassAndColorSchemesAndMappings>").encode()
+
+
+def item_text_at_every_end(count):
+    """An item whose nested elements each end with text after them."""
+    return ("<rss><channel><item>" + "<a>x" * count + "</a>x" * count + "</item></channel></rss>").encode()
+
+
+def reader_seeds(target, long):
+    size = (lambda small, large: large if long else small)
+    table = {
+        "MapSeriesBuilderFuzz": lambda: series_list_nesting(size(300, 8000)),
+        "KickAppsDataSourceFuzz": lambda: {"escaped-letters.xml": escaped_letters(size(2000, 200000))},
+        "NRVMRSSFeedParserFuzz": lambda: media_rss_pieces(size(300, 20000)),
+        "FeedParserFuzz": lambda: {"long-name-runs.xml": feed_long_name_runs(size(300, 40000))},
+        "ThemeBuildersFuzz": lambda: {"mappings-at-front.xml": glass_mappings_at_front(size(300, 20000))},
+        "ApplicationConfigBuilderFuzz": lambda: {"text-at-every-end.xml": item_text_at_every_end(size(300, 2000))},
+    }
+    return table[target]() if target in table else {}
+
+
 # --- what each target gets -------------------------------------------------------------------
 
 def seeds(target, long):
@@ -212,7 +276,7 @@ def main(arguments):
     target, folder = arguments
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
-    for name, data in seeds(target, long).items():
+    for name, data in {**seeds(target, long), **reader_seeds(target, long)}.items():
         (folder / (("long-" if long else "") + name)).write_bytes(data)
     return 0
 

@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/base/TextLimit.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/UnicodeText.h"
@@ -24,20 +25,10 @@
 namespace {
 
 // The parameter names whose values the log never shows.
-bool isSecretParameter(const std::string& name)
-{
-    return platform::isSecretQueryParameterName(name) || name == "t";
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+bool isSecretParameter(const std::string& name) { return platform::isSecretQueryParameterName(name) || name == "t"; }
 
 // The reply with every backslash-"w" pair read as "w", as the service writes some of its values.
-std::string withoutEscapedW(std::string text) { return replaceAll(std::move(text), "\\w", "w"); }
+std::string withoutEscapedW(std::string_view text) { return platform::stringByReplacingOccurrences(text, "\\w", "w"); }
 
 bool isHTTPAddress(const std::string& address)
 {
@@ -114,9 +105,8 @@ std::string KickAppsDataSource::soapRequest(const std::string& requestName, cons
 {
     // The inner request document travels as text inside the body element, so its values are
     // escaped as attribute values of that document and then once more as text.
-    auto inner = [](const std::string& value) {
-        return platform::escapeXMLText(platform::escapeXMLAttributeValue(value));
-    };
+    auto inner
+        = [](const std::string& value) { return platform::escapeXMLText(platform::escapeXMLAttributeValue(value)); };
     auto attribute = [](const std::string& value) { return platform::escapeXMLAttributeValue(value); };
     auto& configuration = this->configuration();
     std::string soap = "<?xml version='1.0' encoding='UTF-8'?>\n";
@@ -209,8 +199,7 @@ void KickAppsDataSource::sendSOAP(
     request.setBody(soapRequest(requestName, memberParameters));
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
     operation->setCompletionBlockWithSuccessFailure(
-        [success = std::move(success)](
-            platform::HTTPRequestOperation&, const std::string& body) { success(body); },
+        [success = std::move(success)](platform::HTTPRequestOperation&, const std::string& body) { success(body); },
         loginFailure());
     operation->start();
 }
@@ -269,16 +258,17 @@ void KickAppsDataSource::getAssetsForUserWithStartAndAmountAssetTypeToken(
         reportLoginFailedLater();
         return;
     }
-    auto url = credentialURL(platform::format("%@/user/media/%@/%@", configuration().restBaseURL,
-                                 platform::percentEscapeURIComponent(member),
-                                 platform::percentEscapeURIComponent(configuration().siteID)),
+    auto url = credentialURL(
+        platform::format("%@/user/media/%@/%@", configuration().restBaseURL,
+            platform::percentEscapeURIComponent(member), platform::percentEscapeURIComponent(configuration().siteID)),
         "media list");
     if (!url) {
         reportLoginFailedLater();
         return;
     }
     platform::HTTPRequest request(*url);
-    request.setFormFields({ { "t", *token }, { "mediaType", assetType }, { "developerKey", configuration().developerKey } });
+    request.setFormFields(
+        { { "t", *token }, { "mediaType", assetType }, { "developerKey", configuration().developerKey } });
     request.setTimeoutInterval(kMediaListTimeout);
     request.headers().set("Content-Length", std::to_string(request.body().size()));
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
@@ -376,7 +366,9 @@ std::shared_ptr<LMAsset> KickAppsDataSource::parseLumoDictionary(const platform:
         auto segment = [](const std::optional<std::string>& value) {
             return platform::percentEscapeURIComponent(value.value_or("(null)"));
         };
-        auto title = asset->title() ? std::optional<std::string>(replaceAll(*asset->title(), " ", "-")) : std::nullopt;
+        auto title = asset->title()
+            ? std::optional<std::string>(platform::stringByReplacingOccurrences(*asset->title(), " ", "-"))
+            : std::nullopt;
         asset->setLink(platform::format("%@/_%@/video/%@/%@.html", configuration().photoSiteURL, segment(title),
             segment(asset->mediaID()), segment(configuration().siteID)));
     }
@@ -385,7 +377,8 @@ std::shared_ptr<LMAsset> KickAppsDataSource::parseLumoDictionary(const platform:
     // preview gives no pictures rather than an address cut before its start.
     std::optional<std::string> pictureBase;
     if (auto preview = itemText(item, "pathToPreview"); preview && preview->size() >= 4) {
-        auto base = platform::format("%@/%@", configuration().mediaImageBaseURL, preview->substr(0, preview->size() - 4));
+        auto base
+            = platform::format("%@/%@", configuration().mediaImageBaseURL, preview->substr(0, preview->size() - 4));
         if (isHTTPAddress(base))
             pictureBase = base;
     }
@@ -395,8 +388,8 @@ std::shared_ptr<LMAsset> KickAppsDataSource::parseLumoDictionary(const platform:
             continue;
         std::optional<std::string> url;
         if (pictureBase)
-            url = replaceAll(isVideo ? *pictureBase + ".jpg" : platform::format("%@_%@%@", *pictureBase, size, ".jpg"),
-                "thumb", "");
+            url = platform::stringByReplacingOccurrences(
+                isVideo ? *pictureBase + ".jpg" : platform::format("%@_%@%@", *pictureBase, size, ".jpg"), "thumb", "");
         image->setUrl(url);
         image->setResolutionString(size);
         image->setFilePath(PV3DataSource::picturePath(asset->title(), size, url).string());
@@ -433,9 +426,9 @@ void KickAppsDataSource::uploadMediaWithFormRequest(const platform::Value::Dicti
 {
     platform::log("uploadMediaWithFormRequest:");
     std::string mediaType = text(media, "mediaType");
-    auto url = credentialURL(platform::format("%@/upload/%@/%@", configuration().restBaseURL,
-                                 platform::percentEscapeURIComponent(mediaType),
-                                 platform::percentEscapeURIComponent(configuration().siteID)),
+    auto url = credentialURL(
+        platform::format("%@/upload/%@/%@", configuration().restBaseURL, platform::percentEscapeURIComponent(mediaType),
+            platform::percentEscapeURIComponent(configuration().siteID)),
         "upload");
     if (!url) {
         reportUploadFailedLater();
@@ -489,7 +482,8 @@ void KickAppsDataSource::uploadMediaWithClient(const platform::Value::Dictionary
         reportUploadFailedLater();
         return;
     }
-    platform::logFormat("params request: %@ %@", request->method(), platform::maskSecretsInAddress(request->url().absoluteString()));
+    platform::logFormat(
+        "params request: %@ %@", request->method(), platform::maskSecretsInAddress(request->url().absoluteString()));
     auto operation = platform::HTTPRequestOperation::create(std::move(*request));
     operation->setCompletionBlockWithSuccessFailure(
         [weak = weakSelf(), client](platform::HTTPRequestOperation&, const std::string& body) {
@@ -527,7 +521,8 @@ void KickAppsDataSource::handleUploadMedia(const std::string& reply)
     if (!delegate)
         return;
     // Read as an integer, as the service may write it as a number or as text.
-    bool succeeded = status && (status->string() ? std::atoi(status->string()->c_str()) == 1 : status->int64Value() == 1);
+    bool succeeded
+        = status && (status->string() ? std::atoi(status->string()->c_str()) == 1 : status->int64Value() == 1);
     if (succeeded)
         delegate->uploadSuccessful(*parsed);
     else

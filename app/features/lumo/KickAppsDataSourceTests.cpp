@@ -366,3 +366,16 @@ TEST_F(KickApps, NoSecretReachesTheLog)
     for (const char* secret : { kPassword, kToken, kDeveloperKey, kAffiliateKey })
         EXPECT_FALSE(env.log().contains(secret)) << secret;
 }
+
+TEST_F(KickApps, AReplyFullOfEscapedLettersIsReadWhole)
+{
+    // A million backslash-w pairs around the parameters, the way the service writes some letters.
+    std::string escapes;
+    for (int i = 0; i < 1000000; ++i)
+        escapes += "\\w";
+    dataSource->handleLoginXML(signInReply("<Note>" + escapes + "</Note>"
+        + R"(<P paramName="restApiToken" paramValue="a\wb"/><P paramName="userName" paramValue="\w\w"/>)" + escapes
+        + R"(<P paramName="userId" paramValue="4\w2"/>)"));
+    EXPECT_EQ(delegate->events,
+        (std::vector<std::string> { R"(loginSuccessful {"userName":"ww","restApiToken":"awb","userId":"4w2"})" }));
+}

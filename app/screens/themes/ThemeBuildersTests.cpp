@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::vector<std::string> glassNames(const WeatherGlassAndColorSchemeMetadataBuilder::GlassList& list)
@@ -120,6 +122,45 @@ TEST(WeatherGlassAndColorSchemeMetadataBuilder, MappingsWithoutAnyGlassExtendNoL
     EXPECT_TRUE(builder.translucentGlassByIndex().empty());
     EXPECT_EQ(builder.colorSchemeByName().count("kept"), 1u);
     EXPECT_TRUE(env.log().contains("background set config builder error: "));
+}
+
+TEST(WeatherGlassAndColorSchemeMetadataBuilder, ManyMappingsTakeTheirPlacesAsIfInsertedOneByOne)
+{
+    platform::TestEnvironment env;
+    auto build = [](size_t count, const std::function<size_t(size_t)>& positionOf) {
+        std::string document = "<glassAndColorSchemesAndMappings><glassDefinitions>";
+        for (size_t i = 0; i < 50; ++i)
+            document += "<glass name=\"g" + std::to_string(i) + "\"/>";
+        document += "</glassDefinitions><kzMappings>";
+        for (size_t i = 0; i < count; ++i) {
+            document += "<kzMapping kz=\"" + std::to_string(positionOf(i)) + "\" day=\"g" + std::to_string(i % 50)
+                + "\" night=\"g" + std::to_string((i + 1) % 50) + "\"/>";
+        }
+        document += "</kzMappings></glassAndColorSchemesAndMappings>";
+        auto builder = std::make_shared<WeatherGlassAndColorSchemeMetadataBuilder>();
+        builder->buildWithXMLCompletion(document, nullptr);
+        return builder;
+    };
+    // Positions all over, checked against insertions one by one; a position past the end is the end.
+    constexpr size_t count = 3000;
+    auto positionOf = [](size_t i) { return (i * 7919) % (i / 2 + 3); };
+    auto mixed = build(count, positionOf);
+    std::vector<std::string> day, night;
+    for (size_t i = 0; i < count; ++i) {
+        size_t position = std::min(positionOf(i), day.size());
+        day.insert(day.begin() + static_cast<ptrdiff_t>(position), "g" + std::to_string(i % 50));
+        night.insert(night.begin() + static_cast<ptrdiff_t>(position), "g" + std::to_string((i + 1) % 50));
+    }
+    EXPECT_EQ(glassNames(mixed->dayGlassByIndex()), day);
+    EXPECT_EQ(glassNames(mixed->nightGlassByIndex()), night);
+    EXPECT_TRUE(mixed->translucentGlassByIndex().empty()) << "no glass named, and no \"Default\"";
+
+    // Every mapping at the front: the last one first.
+    constexpr size_t many = 20000;
+    auto front = build(many, [](size_t) { return 0; });
+    ASSERT_EQ(front->dayGlassByIndex().size(), many);
+    for (size_t place : { size_t(0), size_t(1), many / 2, many - 1 })
+        EXPECT_EQ(front->dayGlassByIndex()[place]->glassName(), "g" + std::to_string((many - 1 - place) % 50)) << place;
 }
 
 struct ArchiveResult {

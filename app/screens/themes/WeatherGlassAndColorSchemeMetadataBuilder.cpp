@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <vector>
 
 namespace {
 
@@ -14,12 +16,51 @@ constexpr const char* kRootTag = "glassAndColorSchemesAndMappings";
 constexpr const char* kDefaultSchemeName = "default";
 constexpr const char* kDefaultGlassName = "Default";
 
+// The list that inserting each glass at its position among those inserted before it makes. Taken
+// from the last, each glass goes to the free place with as many free places before it as its
+// position: a tree of counts of free places finds it in a few steps.
+template <typename Insertions> auto listFromInsertions(const Insertions& insertions)
+{
+    size_t count = insertions.size();
+    std::vector<typename Insertions::value_type::second_type> list(count);
+    // tree[i] counts the free places in (i - lowest bit of i, i], places numbered from 1.
+    std::vector<size_t> tree(count + 1, 0);
+    for (size_t i = 1; i <= count; ++i) {
+        tree[i] += 1;
+        if (size_t parent = i + (i & -i); parent <= count)
+            tree[parent] += tree[i];
+    }
+    size_t highestStep = count ? std::bit_floor(count) : 0;
+    for (size_t index = count; index-- > 0;) {
+        size_t wanted = insertions[index].first + 1;
+        size_t place = 0;
+        for (size_t step = highestStep; step; step >>= 1) {
+            if (place + step <= count && tree[place + step] < wanted) {
+                place += step;
+                wanted -= tree[place];
+            }
+        }
+        list[place] = insertions[index].second;
+        for (size_t i = place + 1; i <= count; i += i & -i)
+            tree[i] -= 1;
+    }
+    return list;
+}
+
 } // namespace
 
 void WeatherGlassAndColorSchemeMetadataBuilder::buildWithXMLCompletion(const std::string& data, Completion completion)
 {
     m_completion = std::move(completion);
     parseThemeDocument(data, *this);
+    placeGlasses();
+}
+
+void WeatherGlassAndColorSchemeMetadataBuilder::placeGlasses()
+{
+    m_dayGlassByIndex = listFromInsertions(m_dayInsertions);
+    m_nightGlassByIndex = listFromInsertions(m_nightInsertions);
+    m_translucentGlassByIndex = listFromInsertions(m_translucentInsertions);
 }
 
 bool WeatherGlassAndColorSchemeMetadataBuilder::handleTag(const std::string& name)
@@ -118,8 +159,8 @@ void WeatherGlassAndColorSchemeMetadataBuilder::startMapping(const platform::XML
     int64_t position = std::max<int64_t>(0, codeText ? platform::longLongValueOfText(*codeText) : 0);
     // The code is an upper bound of the position: a shorter list takes the glass at its end, and the
     // reduced position carries on to the next list.
-    std::array<std::pair<const char*, GlassList*>, 3> lists = { { { "day", &m_dayGlassByIndex },
-        { "night", &m_nightGlassByIndex }, { "translucent", &m_translucentGlassByIndex } } };
+    std::array<std::pair<const char*, Insertions*>, 3> lists = { { { "day", &m_dayInsertions },
+        { "night", &m_nightInsertions }, { "translucent", &m_translucentInsertions } } };
     for (auto& [attribute, list] : lists) {
         auto glass = glassNamed(themeText(attributes, attribute));
         if (!glass)
@@ -127,7 +168,7 @@ void WeatherGlassAndColorSchemeMetadataBuilder::startMapping(const platform::XML
         if (!glass)
             continue;
         position = std::min<int64_t>(position, static_cast<int64_t>(list->size()));
-        list->insert(list->begin() + position, glass);
+        list->emplace_back(static_cast<size_t>(position), glass);
     }
 }
 
@@ -141,6 +182,7 @@ bool WeatherGlassAndColorSchemeMetadataBuilder::onEndElement(const std::string& 
     }
     if (element != platform::lowercaseString(kRootTag))
         return false;
+    placeGlasses();
     if (m_completion)
         m_completion(
             m_dayGlassByIndex, m_nightGlassByIndex, m_translucentGlassByIndex, m_lightColorScheme, m_darkColorScheme);

@@ -58,11 +58,19 @@ private:
     void startColor(const platform::XMLAttributes&);
     void startGlass(const platform::XMLAttributes&);
     void startMapping(const platform::XMLAttributes&);
+    void placeGlasses();
     std::shared_ptr<NRVColorScheme> schemeNamed(const std::optional<std::string>&) const;
     std::shared_ptr<NRVGlass> glassNamed(const std::optional<std::string>&) const;
 
     std::map<std::string, std::shared_ptr<NRVColorScheme>> m_colorSchemeByName;
     std::map<std::string, std::shared_ptr<NRVGlass>> m_glassByName;
+    // Each mapping puts a glass at a position of each list; the lists are made from these at the
+    // end of the root element and of the document, since an insertion into the middle of a list
+    // at every mapping would cost the square of a long list.
+    using Insertions = std::vector<std::pair<size_t, std::shared_ptr<NRVGlass>>>;
+    Insertions m_dayInsertions;
+    Insertions m_nightInsertions;
+    Insertions m_translucentInsertions;
     GlassList m_dayGlassByIndex;
     GlassList m_nightGlassByIndex;
     GlassList m_translucentGlassByIndex;
