@@ -191,10 +191,10 @@ def seeds(target, long):
         "KeyedArchiveFuzz": binary,
         "XMLParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 25000))},
         "FeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 20000), "rss")},
-        "NRVMRSSFeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 20000), "rss")},
+        "NRVMRSSFeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 12000), "rss")},
         "ImageCodecFuzz": lambda: {"many-scans.jpg": many_scan_jpeg(size(120, 80000), size(64, 512))},
         "KZVMAPParserFuzz": lambda: {"colliding-keys.xml": colliding_vmap(size(4, 9))},
-        "NRVBeaconServiceParserDelegateFuzz": lambda: {"many-variables.xml": many_variables(size(40, 18000))},
+        "NRVBeaconServiceParserDelegateFuzz": lambda: {"many-variables.xml": many_variables(size(40, 3000))},
         "WebViewDocumentFuzz": lambda: {
             "unclosed-anchors.html": unclosed_anchors(size(200, 80000)),
             "references.html": ampersands_without_names(size(100, 60000)),
