@@ -6,9 +6,12 @@ namespace platform {
 
 // The application's sandbox: one home folder holding Library/, Library/Caches/,
 // Library/Preferences/, Documents/ and tmp/. The program sets it from `--home`; tests use a fresh
-// temporary one.
+// temporary one. Until it is set, it is a folder of the process's own in the temporary folder,
+// "norvane-home-<process id>-<random>", removed when the process exits.
 class Sandbox {
 public:
+    static constexpr const char* kDefaultHomePrefix = "norvane-home-";
+
     static std::filesystem::path home();
     // Sets the home folder and creates the standard folders inside it.
     static void setHome(const std::filesystem::path&);

@@ -4,7 +4,8 @@
 #
 #   tools/fuzz/run-all.sh [seconds a target, default 60] [targets at once, default 3] [build folder]
 #
-# Each target's output is in <build>/work/<target>/log.txt, its findings in .../findings/.
+# Each target's output is in <build>/work/<target>/log.txt, its findings in .../findings/. A target
+# that hangs is killed at its outer bound (FUZZ_BOUND, see run.sh), so the sweep always ends.
 set -e
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}

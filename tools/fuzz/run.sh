@@ -8,6 +8,11 @@
 #
 # An input may be up to FUZZ_MAX_LEN bytes (default 1 MiB, enough to show work growing faster
 # than the input) and may take FUZZ_TIMEOUT seconds (default 10) before it counts as a finding.
+#
+# libFuzzer can hang for good (its time-out handler, run on a signal, may wait for a lock that the
+# interrupted code holds), so the run as a whole, with every job it started, is ended after
+# FUZZ_BOUND seconds (default twice its time, ten time-outs and two minutes more): first asked,
+# then killed 30 s later. A run ended so says "stuck" on its last line and in <work>/ended.txt.
 set -e
 root=$(cd "$(dirname "$0")/../.." && pwd)
 target=$1
@@ -35,6 +40,30 @@ if [ -z "$ASAN_SYMBOLIZER_PATH" ]; then
     done
 fi
 cd "$work/findings"
-exec "$build/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+timeout=${FUZZ_TIMEOUT:-10}
+bound=${FUZZ_BOUND:-$((2 * seconds + 10 * timeout + 120))}
+rm -f "$work/ended.txt"
+started=$(date +%s)
+# timeout runs the fuzzer in a process group of its own and signals the whole group; a signal that
+# ends this script is passed on to it.
+timeout --kill-after=30 "$bound" "$build/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 -max_len="${FUZZ_MAX_LEN:-1048576}" \
-    -timeout="${FUZZ_TIMEOUT:-10}" -artifact_prefix="$work/findings/" "$work/corpus"
+    -timeout="$timeout" -artifact_prefix="$work/findings/" "$work/corpus" &
+job=$!
+stopped=
+trap 'stopped=1; kill -TERM "$job" 2>/dev/null' HUP INT TERM
+status=0
+wait "$job" || status=$?
+if [ -n "$stopped" ]; then
+    status=0
+    wait "$job" || status=$?
+    echo "$target: stopped" | tee "$work/ended.txt" >&2
+    exit "$status"
+fi
+# 124: asked to end at the bound, and it did; 137: killed 30 s later (or by another, before it).
+if [ "$status" -eq 124 ] || { [ "$status" -eq 137 ] && [ $(($(date +%s) - started)) -ge "$bound" ]; }; then
+    echo "$target: stuck: ended by the outer bound of $bound s (fuzzing time $seconds s)" | tee "$work/ended.txt" >&2
+    exit 124
+fi
+echo "$target: ended by itself, status $status" >"$work/ended.txt"
+exit "$status"

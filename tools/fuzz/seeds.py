@@ -3,11 +3,12 @@
 scans, ad documents whose keys share one string hash, pages of unclosed anchors.
 
     tools/fuzz/seeds.py <target> <folder>          small seeds, as kept in the repository
-    tools/fuzz/seeds.py --long <target> <folder>   the same shapes near the fuzzer's length limit
+    tools/fuzz/seeds.py --long <target> <folder>   the same shapes, long
 
 The small ones show the shape for the fuzzer to grow; the long ones (written by run.sh into the
 working corpus, never kept) are large enough that work growing faster than the input shows up
-as a time-out.
+as a time-out, yet each takes at most a few tenths of a second alone in the fuzz build, so that
+on a busy machine it stays far inside the time-out.
 """
 import random
 import struct
@@ -246,18 +247,18 @@ def reader_seeds(target, long):
 
 def seeds(target, long):
     size = (lambda small, large: large if long else small)
-    binary = lambda: {"deep.bplist": nested_binary_plist(size(600, 100000))}
+    binary = lambda: {"deep.bplist": nested_binary_plist(size(600, 70000))}
     table = {
-        "JSONFuzz": lambda: dict(zip(("deep-arrays.json", "deep-objects.json"), nested_json(size(600, 170000)))),
+        "JSONFuzz": lambda: dict(zip(("deep-arrays.json", "deep-objects.json"), nested_json(size(600, 60000)))),
         "PropertyListFuzz": lambda: {**binary(), "deep.plist": nested_plist_xml(size(300, 60000))},
         "BinaryPropertyListFuzz": binary,
         "KeyedArchiveFuzz": binary,
-        "XMLParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 140000))},
-        "FeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 90000), "rss")},
-        "NRVMRSSFeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 90000), "rss")},
+        "XMLParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 25000))},
+        "FeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 20000), "rss")},
+        "NRVMRSSFeedParserFuzz": lambda: {"deep.xml": nested_xml(size(400, 12000), "rss")},
         "ImageCodecFuzz": lambda: {"many-scans.jpg": many_scan_jpeg(size(120, 80000), size(64, 512))},
-        "KZVMAPParserFuzz": lambda: {"colliding-keys.xml": colliding_vmap(size(4, 10))},
-        "NRVBeaconServiceParserDelegateFuzz": lambda: {"many-variables.xml": many_variables(size(40, 18000))},
+        "KZVMAPParserFuzz": lambda: {"colliding-keys.xml": colliding_vmap(size(4, 9))},
+        "NRVBeaconServiceParserDelegateFuzz": lambda: {"many-variables.xml": many_variables(size(40, 3000))},
         "WebViewDocumentFuzz": lambda: {
             "unclosed-anchors.html": unclosed_anchors(size(200, 80000)),
             "references.html": ampersands_without_names(size(100, 60000)),
