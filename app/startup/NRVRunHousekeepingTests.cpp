@@ -221,14 +221,16 @@ TEST(NRVRunHousekeeping, AHomeOnARefusingDiskIsToldAndTheCheckLeavesNothingBehin
 // a "Library" the run may not write in above sub-folders it may. Skipped where no mount is allowed.
 TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
 {
-    platform::TestEnvironment env;
-    auto home = platform::Sandbox::home();
-    fs::remove_all(home / "Library");
-    std::ofstream(home / "Library") << "a file";
-    auto refusal = NRVRunHousekeeping::homeWriteRefusal();
-    ASSERT_TRUE(refusal);
-    EXPECT_FALSE(refusal->isWhole);
-    EXPECT_EQ(refusal->description(), "Library (Not a directory)");
+    {
+        platform::TestEnvironment env;
+        auto home = platform::Sandbox::home();
+        fs::remove_all(home / "Library");
+        std::ofstream(home / "Library") << "a file";
+        auto refusal = NRVRunHousekeeping::homeWriteRefusal();
+        ASSERT_TRUE(refusal);
+        EXPECT_FALSE(refusal->isWhole);
+        EXPECT_EQ(refusal->description(), "Library (Not a directory)");
+    }
 
     auto failures = platform::SmallDisk::runInChild([]() -> std::string {
         platform::TestEnvironment env;
@@ -287,7 +289,8 @@ TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
         plant(home);
         EXPECT_FALSE(NRVRunHousekeeping::startOnHome(home));
         platform::log("this run");
-        EXPECT_EQ(bytesOf(home / "Library" / "norvane.log"), "this run\n");
+        auto log = bytesOf(home / "Library" / "norvane.log");
+        EXPECT_TRUE(log.ends_with("Removed 1 files of writes that a stopped run left unfinished\nthis run\n")) << log;
         EXPECT_EQ(bytesOf(home / "Library" / "norvane.log.1"), "the last run\n");
         EXPECT_FALSE(fs::exists(home / "Library" / "Caches" / ".settings.plist.nrvtmp-Ab12Cd"));
         EXPECT_TRUE(fs::is_directory(home / "tmp"));
