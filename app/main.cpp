@@ -30,9 +30,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <memory>
@@ -236,234 +236,376 @@ void print(const std::string& text)
     std::fflush(stdout);
 }
 
+// The run's outcome: the first failure is said on standard error, the ones it brings after it (a
+// full output disk refuses every later picture too) go to the run's log only, so a run says why it
+// failed in one line.
+class RunStatus {
+public:
+    explicit RunStatus(RunLog& runLog)
+        : m_runLog(runLog)
+    {
+    }
+    void fail(const std::string& message)
+    {
+        if (m_code == 0)
+            m_code = ::fail(message);
+        else
+            m_runLog.step("then: " + message);
+    }
+    bool hasFailed() const { return m_code != 0; }
+    int code() const { return m_code; }
+
+private:
+    RunLog& m_runLog;
+    int m_code { 0 };
+};
+
+// The allocator gives threads that allocate at once arenas of their own, up to eight a processor,
+// each keeping what it grew to: a sixth of the run's peak memory. One arena (each thread still has
+// its own cache of small blocks) serves the run's few threads at the same cost. Set before any
+// thread starts; a count given in MALLOC_ARENA_MAX still wins.
+void useOneAllocatorArena()
+{
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 1);
+}
+
+// The run's phone is where the run begins: on the default place's time, as a person in Atlanta has
+// an Atlanta phone, so its status bar and every date formatted in the device's zone agree with the
+// place's screens. A zone given in TZ still wins. Set before any thread starts.
+void useTheDefaultPlacesZone()
+{
+    if (const char* zone = std::getenv("TZ"); !zone || !*zone)
+        setenv("TZ", NRVApplicationStartup::kDefaultLocationTimeZone, 1);
+}
+
+platform::SystemScheduler& startTheScheduler(const Options& options)
+{
+    auto& scheduler = platform::SystemScheduler::shared();
+    scheduler.adoptCurrentThreadAsMain();
+    // Before anything reads the clock or posts, so that every due time is on the clock the run keeps.
+    if (!options.isRealTime)
+        scheduler.useVirtualClock();
+    return scheduler;
+}
+
+// Makes the output folder and asks it for a block, before the run does anything: a folder that
+// refuses its pictures is said once, here, rather than by each picture.
+std::optional<std::string> prepareOutputFolder(const std::filesystem::path& output)
+{
+    std::error_code folderError;
+    std::filesystem::create_directories(output, folderError);
+    if (folderError)
+        return platform::format("the output folder %@ could not be made: %@", output.string(), folderError.message());
+    if (auto refusal = NRVRunHousekeeping::folderWriteRefusal(output))
+        return platform::format("the output folder %@ refuses writes (%@)", output.string(), *refusal);
+    return std::nullopt;
+}
+
+// Where the run's documents come from: the servers that a configuration names, or the sample data
+// service on loopback.
+struct Servers {
+    platform::Value overrides { platform::Value::makeDictionary() };
+    std::shared_ptr<SampleDataService> sampleService;
+    std::optional<NRVStartupBundle::DeferredServer> secureSampleServer;
+};
+
+// The resources name the sample service by its reserved name. With a configuration nothing maps that
+// name, so nothing is sent to it.
+const std::string kSampleHost = SampleDataService::kReservedHost;
+
+std::optional<Servers> startServing(const Options& options, std::string& error)
+{
+    Servers servers;
+    if (options.configuration) {
+        auto configuration = NRVRunHousekeeping::readConfigurationFile(*options.configuration, error);
+        if (!configuration)
+            return std::nullopt;
+        servers.overrides = std::move(*configuration);
+        return servers;
+    }
+    // The https listener's certificate is made once per home and kept while it is valid.
+    auto sampleService = std::make_shared<SampleDataService>(
+        SampleDataService::Configuration { .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
+    if (!sampleService->start()) {
+        error = "the sample data service could not listen on a loopback port";
+        return std::nullopt;
+    }
+    // The transport sends the reserved name to this run's ports, so what the program keeps of the
+    // service's documents names the same server in every run. The community-media service speaks
+    // only https; its loopback certificate names the reserved name and is trusted through a CA file
+    // of this run, with verification on. Its listener, key and certificate are made only when the
+    // program first reads one of its addresses: most runs never do.
+    auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";
+    auto transport = platform::CurlTransport::create(
+        { .caFile = caFile, .connectTo = { { kSampleHost, 80, "127.0.0.1", sampleService->port() } } });
+    platform::Transport::setShared(transport);
+    // A read after the service is gone gets no address.
+    servers.secureSampleServer = NRVStartupBundle::DeferredServer { "https://" + kSampleHost,
+        [weakService = std::weak_ptr(sampleService), weakTransport = std::weak_ptr(transport), caFile] {
+            auto service = weakService.lock();
+            auto transport = weakTransport.lock();
+            auto origin = service && transport ? service->secureBaseURLTrustedThrough(caFile) : std::nullopt;
+            auto address = origin ? platform::URL::create(*origin) : std::nullopt;
+            if (!address || !address->port()) {
+                platform::log("the sample data service's https listener or its certificate could not be made");
+                return false;
+            }
+            transport->addConnectTo({ kSampleHost, 443, "127.0.0.1", *address->port() });
+            return true;
+        } };
+    // The sample servers are on loopback, which needs no network interface.
+    platform::Reachability::shared()->setReachableOverride(true);
+    servers.sampleService = std::move(sampleService);
+    return servers;
+}
+
+// Waits for the copy of the resources, writes what the run's configuration changes into it and
+// makes it the main bundle: before any service reads what it keeps.
+std::optional<std::string> installTheBundle(BundleCopy& bundleCopy, const std::filesystem::path& bundle,
+    const NRVStartupBundle::Sources& sources, Servers& servers)
+{
+    if (auto bundleError = bundleCopy.wait())
+        return bundleError;
+    if (auto bundleError = NRVStartupBundle::writeRunFiles(
+            bundle, sources, servers.overrides, "http://" + kSampleHost, std::move(servers.secureSampleServer)))
+        return bundleError;
+    NRVRunHousekeeping::useMainBundle(bundle);
+    platform::MainBundleImageProvider::install();
+    return std::nullopt;
+}
+
+// The log is where the run writes it: in the home, or only in the output folder for a home that
+// refuses writes.
+void printTheBanner(const Options& options, const Servers& servers, const std::filesystem::path& log)
+{
+    print(platform::format("Norvane weather (home %@; log %@)\n", options.home.string(), log.string()));
+    if (servers.sampleService)
+        print(platform::format("Sample data served at http://%@ (%@)\n", kSampleHost, servers.sampleService->host()));
+    print("\n");
+}
+
+// A home on a read-only or full disk: every store leaves its files as they are and the run goes on
+// with what they hold, so it is said once here rather than by each.
+void tellTheHomesRefusal(
+    const Options& options, const NRVRunHousekeeping::HomeRefusal& refusal, const std::filesystem::path& output)
+{
+    auto log = (output / NRVRunHousekeeping::kLogFileName).string();
+    if (refusal.isWhole) {
+        fail(platform::format("the home %@ refuses writes (%@); the run goes on and keeps nothing new in it, its log "
+                              "is in %@",
+            options.home.string(), refusal.description(), log));
+    } else {
+        fail(platform::format("the home %@ refuses writes in %@; the run goes on and keeps nothing new there, its log "
+                              "is in %@",
+            options.home.string(), refusal.description(), log));
+    }
+}
+
+// The application launched headless, photographed screen by screen through the screen driver.
+class ScreenRun {
+public:
+    ScreenRun(platform::SystemScheduler& scheduler, const Options& options, const std::filesystem::path& output,
+        RunLog& runLog, RunStatus& status)
+        : m_scheduler(scheduler)
+        , m_options(options)
+        , m_output(output)
+        , m_runLog(runLog)
+        , m_status(status)
+    {
+    }
+
+    // The watch reports the cached places before the application's launch, which draws the splash
+    // screen and needs none of them.
+    void launch(const std::shared_ptr<NRVWeatherWatch>& watch)
+    {
+        m_runLog.step("launch");
+        platform::DispatchQueue::main()->async([watch, application = m_application] {
+            // Every run begins on the default place, whichever place an earlier run was stopped on.
+            NRVApplicationStartup::launch(NRVApplicationStartup::StartingPlace::Default);
+            watch->start();
+            application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
+        });
+    }
+
+    // The splash screen shows until the application's services are ready: the run's first picture.
+    void photographTheSplashScreen()
+    {
+        m_scheduler.runMainLoopUntil(
+            [&] { return splashShown() || (delegate() && delegate()->rootViewController()); }, m_options.timeLimit);
+        if (!window())
+            return;
+        m_driver = std::make_unique<platform::ScreenDriver>(window());
+        m_screens = std::make_unique<NRVScreenshotRun>(
+            *m_driver, m_output,
+            [this](
+                const std::function<bool()>& done, double limit) { return m_scheduler.runMainLoopUntil(done, limit); },
+            [this](const std::string& step) { m_runLog.step(step); });
+        if (!splashShown())
+            m_runLog.step("the splash screen was gone before it could be photographed");
+        else if (!m_screens->photographNow("splash"))
+            m_status.fail("the screenshot of the splash screen could not be written");
+    }
+
+    // The weather tab shows once the splash screen is done and the current place has its data. The
+    // pictures start only when the tab and the header hold that data too, so that they show the same
+    // screens whenever the network answered.
+    bool waitForTheWeatherTab(NRVWeatherWatch& watch)
+    {
+        bool isComplete = m_screens
+            && m_scheduler.runMainLoopUntil(
+                [&] {
+                    auto phone = delegate();
+                    auto root = phone ? phone->rootViewController() : nullptr;
+                    return watch.isComplete() && root && weatherTabHoldsItsRecord(*root);
+                },
+                m_options.timeLimit);
+        if (isComplete) {
+            m_runLog.step("weather tab shown");
+            return true;
+        }
+        auto why = watch.describeMissingData();
+        if (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        if (why.empty() && watch.isComplete())
+            why = "the weather tab or its header never received the current place's record";
+        m_runLog.step("waited for the weather tab and the current weather; gave up");
+        m_status.fail(
+            platform::format("no current weather within %i s:\n%@", static_cast<int>(m_options.timeLimit), why));
+        return false;
+    }
+
+    // The weather sections, then the other tabs and the popups in depth, each tour ending on the
+    // weather tab at the default place; their pictures go on in the run's numbering.
+    void photographTheScreens()
+    {
+        auto runLogFile = (m_output / "run.log").string();
+        if (!m_screens->run()) {
+            m_status.fail("the screenshot run stopped: " + m_screens->failure() + "; see " + runLogFile);
+            return;
+        }
+        NRVScreenshotTourContext tour { *m_driver, delegate()->rootViewController(),
+            [&](const std::string& waitingFor, const std::function<bool()>& condition) {
+                if (m_scheduler.runMainLoopUntil(condition, m_options.timeLimit))
+                    return true;
+                m_runLog.step("waited for " + waitingFor + "; gave up");
+                return false;
+            },
+            [&](double seconds) { m_scheduler.runMainLoopUntil([] { return false; }, seconds); },
+            [&](const std::string& what) {
+                if (!m_screens->screenshot(what))
+                    m_status.fail("the screenshot " + what + " could not be written");
+            },
+            [&](const std::string& what) { m_runLog.step(what); } };
+        for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
+                 NRVScreenshotTour::seasonal }) {
+            if (!run(tour))
+                m_status.fail("a tour of the screens stopped early; see " + runLogFile);
+        }
+    }
+
+    void terminate()
+    {
+        m_application->resignActive();
+        m_application->enterBackground();
+        m_application->terminate();
+        m_runLog.step("resigned, in the background, terminated");
+    }
+
+private:
+    std::shared_ptr<NRVIPhoneStandardAppDelegate> delegate() const
+    {
+        return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(m_application->delegate());
+    }
+    std::shared_ptr<platform::Window> window() const
+    {
+        auto phone = delegate();
+        return phone ? phone->window() : nullptr;
+    }
+    bool splashShown() const
+    {
+        auto shown = window();
+        auto splash
+            = shown ? std::dynamic_pointer_cast<SplashScreenViewController>(shown->rootViewController()) : nullptr;
+        return splash && splash->isViewLoaded();
+    }
+
+    platform::SystemScheduler& m_scheduler;
+    const Options& m_options;
+    std::filesystem::path m_output;
+    RunLog& m_runLog;
+    RunStatus& m_status;
+    std::shared_ptr<platform::Application> m_application { platform::Application::sharedApplication() };
+    std::unique_ptr<platform::ScreenDriver> m_driver;
+    std::unique_ptr<NRVScreenshotRun> m_screens;
+};
+
+// Stops what the run started, the services before the servers they talk to, keeps the settings and
+// puts the run's log lines beside its steps (those a refusing disk kept from the file too).
+void finish(platform::SystemScheduler& scheduler, NRVWeatherWatch& watch, const Servers& servers,
+    const std::filesystem::path& output, RunStatus& status)
+{
+    watch.stop();
+    stopServices(scheduler);
+    platform::UserDefaults::standardUserDefaults()->synchronize();
+    stopServing(servers.sampleService);
+    auto log = output / NRVRunHousekeeping::kLogFileName;
+    if (!platform::copyRunLogTo(log))
+        status.fail("the run's log could not be written to " + log.string());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The allocator gives threads that allocate at once arenas of their own, up to eight a processor,
-    // each keeping what it grew to: a sixth of the run's peak memory. One arena (each thread still
-    // has its own cache of small blocks) serves the run's few threads at the same cost. Set before
-    // any thread starts; a count given in MALLOC_ARENA_MAX still wins.
-    if (!std::getenv("MALLOC_ARENA_MAX"))
-        mallopt(M_ARENA_MAX, 1);
+    useOneAllocatorArena();
     std::string error;
     auto options = parseOptions(argc, argv, error);
     if (!options) {
         std::fputs(kUsage, error.empty() ? stdout : stderr);
         return error.empty() ? 0 : fail(error, 2);
     }
-
-    // The run's phone is where the run begins: on the default place's time, as a person in Atlanta
-    // has an Atlanta phone, so its status bar and every date formatted in the device's zone agree
-    // with the place's screens. A zone given in TZ still wins. Set before any thread starts.
-    if (const char* zone = std::getenv("TZ"); !zone || !*zone)
-        setenv("TZ", NRVApplicationStartup::kDefaultLocationTimeZone, 1);
-
-    auto& scheduler = platform::SystemScheduler::shared();
-    scheduler.adoptCurrentThreadAsMain();
-    // Before anything reads the clock or posts, so that every due time is on the clock the run keeps.
-    if (!options->isRealTime)
-        scheduler.useVirtualClock();
-    platform::Sandbox::setHome(options->home);
-    auto logFile = platform::Sandbox::library() / "norvane.log";
-    // The run's own lines only: those of an earlier run (of this or an older build) are kept in
-    // "norvane.log.1" and never read as this run's.
-    platform::logToNewFile(logFile);
-    // Downloads and writes of a run that was killed left their temporary files behind.
-    NRVRunHousekeeping::sweepTemporaryFiles();
-    NRVRunHousekeeping::sweepInterruptedWrites();
-    // A home on a read-only or full disk: every store leaves its files as they are and the run goes
-    // on with what they hold, so it is said once here rather than by each.
-    auto homeRefusal = NRVRunHousekeeping::homeWriteRefusal();
+    useTheDefaultPlacesZone();
+    auto& scheduler = startTheScheduler(*options);
+    auto output = std::filesystem::absolute(options->output);
+    if (auto refusal = prepareOutputFolder(output))
+        return fail(*refusal);
+    // Asked before anything is written, moved or removed in the home.
+    auto homeRefusal = NRVRunHousekeeping::startOnHome(options->home);
     installTransport();
 
-    // The resources are read where the build found them: beside the sample documents.
+    // The resources are read where the build found them: beside the sample documents. Copied after
+    // the sweep of unfinished writes, which looks into the copy.
     auto sourceRoot = std::filesystem::path(NRV_SAMPLE_DATA_DIR).parent_path().parent_path();
     auto sources = NRVStartupBundle::Sources::inSourceTree(sourceRoot);
-    auto bundle = platform::Sandbox::temporary() / "Norvane.app";
+    auto bundle = platform::Sandbox::temporary() / NRVRunHousekeeping::kBundleCopyName;
     BundleCopy bundleCopy(bundle, sources);
-
-    platform::Value overrides = platform::Value::makeDictionary();
-    std::shared_ptr<SampleDataService> sampleService;
-    // The resources name the sample service by its reserved name. With a configuration nothing maps
-    // that name, so nothing is sent to it.
-    const std::string sampleHost = SampleDataService::kReservedHost;
-    std::optional<NRVStartupBundle::DeferredServer> secureSampleServer;
-    if (options->configuration) {
-        auto configuration = NRVRunHousekeeping::readConfigurationFile(*options->configuration, error);
-        if (!configuration)
-            return fail(error);
-        overrides = std::move(*configuration);
-    } else {
-        // The https listener's certificate is made once per home and kept while it is valid.
-        sampleService = std::make_shared<SampleDataService>(SampleDataService::Configuration {
-            .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
-        if (!sampleService->start())
-            return fail("the sample data service could not listen on a loopback port");
-        // The transport sends the reserved name to this run's ports, so what the program keeps of
-        // the service's documents names the same server in every run. The community-media service
-        // speaks only https; its loopback certificate names the reserved name and is trusted through
-        // a CA file of this run, with verification on. Its listener, key and certificate are made
-        // only when the program first reads one of its addresses: most runs never do.
-        auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";
-        auto transport = platform::CurlTransport::create(
-            { .caFile = caFile, .connectTo = { { sampleHost, 80, "127.0.0.1", sampleService->port() } } });
-        platform::Transport::setShared(transport);
-        // A read after the service is gone gets no address.
-        secureSampleServer = NRVStartupBundle::DeferredServer { "https://" + sampleHost,
-            [weakService = std::weak_ptr(sampleService), weakTransport = std::weak_ptr(transport), caFile, sampleHost] {
-                auto service = weakService.lock();
-                auto transport = weakTransport.lock();
-                auto origin = service && transport ? service->secureBaseURLTrustedThrough(caFile) : std::nullopt;
-                auto address = origin ? platform::URL::create(*origin) : std::nullopt;
-                if (!address || !address->port()) {
-                    platform::log("the sample data service's https listener or its certificate could not be made");
-                    return false;
-                }
-                transport->addConnectTo({ sampleHost, 443, "127.0.0.1", *address->port() });
-                return true;
-            } };
-        // The sample servers are on loopback, which needs no network interface.
-        platform::Reachability::shared()->setReachableOverride(true);
-    }
-
-    if (auto bundleError = bundleCopy.wait())
+    auto servers = startServing(*options, error);
+    if (!servers)
+        return fail(error);
+    if (auto bundleError = installTheBundle(bundleCopy, bundle, sources, *servers))
         return fail(*bundleError);
-    if (auto bundleError = NRVStartupBundle::writeRunFiles(
-            bundle, sources, overrides, "http://" + sampleHost, std::move(secureSampleServer)))
-        return fail(*bundleError);
-    // Before any service reads what it keeps.
-    NRVRunHousekeeping::useMainBundle(bundle);
-    platform::MainBundleImageProvider::install();
 
-    print(platform::format("Norvane weather (home %@; log %@)\n", options->home.string(), logFile.string()));
-    if (sampleService)
-        print(platform::format("Sample data served at http://%@ (%@)\n", sampleHost, sampleService->host()));
-    print("\n");
-
-    auto output = std::filesystem::absolute(options->output);
-    std::error_code folderError;
-    std::filesystem::create_directories(output, folderError);
-    if (folderError)
-        return fail(platform::format("the output folder %@ could not be made: %@", output.string(), folderError.message()));
-    if (homeRefusal) {
-        platform::logFormat("The home refuses writes (%@)", *homeRefusal);
-        fail(platform::format("the home %@ refuses writes (%@); the run goes on and keeps nothing new in it, its "
-                              "log is in %@",
-            options->home.string(), *homeRefusal, (output / "norvane.log").string()));
-    }
+    auto log = (homeRefusal ? output : platform::Sandbox::library()) / NRVRunHousekeeping::kLogFileName;
+    printTheBanner(*options, *servers, log);
+    if (homeRefusal)
+        tellTheHomesRefusal(*options, *homeRefusal, output);
     RunLog runLog(output / "run.log");
+    RunStatus status(runLog);
     NRVBeaconRecorder beacons;
-
     // Scripts read what the screens showed from the reports, on the terminal and in the run's log.
     auto watch = NRVWeatherWatch::create([&runLog](const std::string& report) {
         print(report + "\n");
         runLog.line(report);
     });
-    auto application = platform::Application::sharedApplication();
-    runLog.step("launch");
-    int status = 0;
-    // The watch reports the cached places before the application's launch, which draws the splash
-    // screen and needs none of them.
-    platform::DispatchQueue::main()->async([watch, application] {
-        // Every run begins on the default place, whichever place an earlier run was stopped on.
-        NRVApplicationStartup::launch(NRVApplicationStartup::StartingPlace::Default);
-        watch->start();
-        application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
-    });
-    auto delegate = [&application] {
-        return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(application->delegate());
-    };
-    // The splash screen shows until the application's services are ready: the run's first picture.
-    auto window = [&delegate]() -> std::shared_ptr<platform::Window> {
-        auto phone = delegate();
-        return phone ? phone->window() : nullptr;
-    };
-    auto splashShown = [&window] {
-        auto shown = window();
-        auto splash = shown ? std::dynamic_pointer_cast<SplashScreenViewController>(shown->rootViewController()) : nullptr;
-        return splash && splash->isViewLoaded();
-    };
-    scheduler.runMainLoopUntil([&] { return splashShown() || (delegate() && delegate()->rootViewController()); },
-        options->timeLimit);
-    std::unique_ptr<platform::ScreenDriver> driver;
-    std::unique_ptr<NRVScreenshotRun> screens;
-    if (window()) {
-        driver = std::make_unique<platform::ScreenDriver>(window());
-        screens = std::make_unique<NRVScreenshotRun>(
-            *driver, output,
-            [&scheduler](const std::function<bool()>& done, double limit) {
-                return scheduler.runMainLoopUntil(done, limit);
-            },
-            [&runLog](const std::string& step) { runLog.step(step); });
-        if (!splashShown())
-            runLog.step("the splash screen was gone before it could be photographed");
-        else if (!screens->photographNow("splash"))
-            status = fail("the screenshot of the splash screen could not be written");
-    }
-    // The weather tab shows once the splash screen is done and the current place has its data. The
-    // pictures start only when the tab and the header hold that data too, so that they show the
-    // same screens whenever the network answered.
-    bool isComplete = screens
-        && scheduler.runMainLoopUntil(
-            [&] {
-                auto phone = delegate();
-                auto root = phone ? phone->rootViewController() : nullptr;
-                return watch->isComplete() && root && weatherTabHoldsItsRecord(*root);
-            },
-            options->timeLimit);
-
-    if (!isComplete) {
-        auto why = watch->describeMissingData();
-        if (!why.empty() && why.back() == '\n')
-            why.pop_back();
-        if (why.empty() && watch->isComplete())
-            why = "the weather tab or its header never received the current place's record";
-        runLog.step("waited for the weather tab and the current weather; gave up");
-        status
-            = fail(platform::format("no current weather within %i s:\n%@", static_cast<int>(options->timeLimit), why));
-    } else {
-        runLog.step("weather tab shown");
-        auto& screenDriver = *driver;
-        if (!screens->run()) {
-            status
-                = fail("the screenshot run stopped: " + screens->failure() + "; see " + (output / "run.log").string());
-        } else {
-            // The other tabs and the popups in depth, each tour ending on the weather tab at the
-            // default place; their pictures go on in the run's numbering.
-            NRVScreenshotTourContext tour { screenDriver, delegate()->rootViewController(),
-                [&](const std::string& waitingFor, const std::function<bool()>& condition) {
-                    if (scheduler.runMainLoopUntil(condition, options->timeLimit))
-                        return true;
-                    runLog.step("waited for " + waitingFor + "; gave up");
-                    return false;
-                },
-                [&scheduler](double seconds) { scheduler.runMainLoopUntil([] { return false; }, seconds); },
-                [&](const std::string& what) {
-                    if (!screens->screenshot(what))
-                        status = fail("the screenshot " + what + " could not be written");
-                },
-                [&runLog](const std::string& what) { runLog.step(what); } };
-            for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
-                     NRVScreenshotTour::seasonal }) {
-                if (!run(tour))
-                    status = fail("a tour of the screens stopped early; see " + (output / "run.log").string());
-            }
-        }
-    }
-    application->resignActive();
-    application->enterBackground();
-    application->terminate();
-    runLog.step("resigned, in the background, terminated");
+    ScreenRun run(scheduler, *options, output, runLog, status);
+    run.launch(watch);
+    run.photographTheSplashScreen();
+    if (run.waitForTheWeatherTab(*watch))
+        run.photographTheScreens();
+    run.terminate();
     for (const auto& name : beacons.names())
         runLog.line("beacon " + name);
-    watch->stop();
-    stopServices(scheduler);
-    platform::UserDefaults::standardUserDefaults()->synchronize();
-    stopServing(sampleService);
-    // The lines the run logged go beside its steps, those a refusing disk kept from the file too. A
-    // run that stopped has said why already: on a full output disk this is the same failure.
-    if (!platform::copyRunLogTo(output / "norvane.log") && status == 0)
-        status = fail("the run's log could not be written to " + (output / "norvane.log").string());
-    return status;
+    finish(scheduler, *watch, *servers, output, status);
+    return status.code();
 }

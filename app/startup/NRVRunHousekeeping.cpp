@@ -1,13 +1,15 @@
 #include "app/startup/NRVRunHousekeeping.h"
 
-#include "app/services/NRVMasterService.h"
 #include "app/services/NRVGenericRemoteService.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/services/NRVMasterService.h"
 #include "app/services/NRVNetworkService.h"
+#include "app/startup/NRVStartupBundle.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "kzcore/services/KZServiceManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -52,17 +54,17 @@ bool isApplicationTemporaryName(const std::string& name) { return platform::File
 
 namespace {
 
-std::vector<std::filesystem::path> applicationTemporaryFiles()
-{
-    auto folder = platform::Sandbox::temporary();
-    std::vector<std::filesystem::path> found;
-    auto names = platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(folder);
-    for (auto& name : names.value_or(std::vector<std::string>())) {
-        if (isApplicationTemporaryName(name))
-            found.push_back(folder / name);
+    std::vector<std::filesystem::path> applicationTemporaryFiles()
+    {
+        auto folder = platform::Sandbox::temporary();
+        std::vector<std::filesystem::path> found;
+        auto names = platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(folder);
+        for (auto& name : names.value_or(std::vector<std::string>())) {
+            if (isApplicationTemporaryName(name))
+                found.push_back(folder / name);
+        }
+        return found;
     }
-    return found;
-}
 
 } // namespace
 
@@ -81,33 +83,49 @@ size_t sweepTemporaryFiles()
 
 namespace {
 
-// Where the program keeps files, and whether what lies below is the program's too.
-struct KeptFolder {
-    std::filesystem::path path;
-    bool isOwnedWhole;
-};
-
-std::vector<KeptFolder> foldersOfKeptFiles()
-{
-    auto library = platform::Sandbox::library();
-    return {
-        { library / NRVGenericRemoteService::kPrivateDocumentsFolderName, true },
-        { library / NSFileManagerKZ::kPrivateDocumentsFolderName, true },
-        { platform::Sandbox::caches(), true },
-        { platform::Sandbox::temporary() / "Norvane.app", true },
-        { platform::Sandbox::preferences(), false },
-        { platform::Sandbox::documents(), false },
+    // Where the program keeps files, and whether what lies below is the program's too.
+    struct KeptFolder {
+        std::filesystem::path path;
+        bool isOwnedWhole;
     };
-}
+
+    std::vector<KeptFolder> foldersOfKeptFiles()
+    {
+        auto library = platform::Sandbox::library();
+        return {
+            { library / NRVGenericRemoteService::kPrivateDocumentsFolderName, true },
+            { library / NSFileManagerKZ::kPrivateDocumentsFolderName, true },
+            { platform::Sandbox::caches(), true },
+            { platform::Sandbox::temporary() / kBundleCopyName, true },
+            { platform::Sandbox::preferences(), false },
+            { platform::Sandbox::documents(), false },
+        };
+    }
+
+    // A folder of the home as the walks that follow no link take it: from the home on.
+    std::filesystem::path belowHome(const std::filesystem::path& folder)
+    {
+        return folder.lexically_relative(platform::Sandbox::home());
+    }
+
+    // Deep enough for every folder the program makes; a deeper one is not its own.
+    constexpr int kDeepestKeptFolder = 16;
 
 } // namespace
 
 size_t sweepInterruptedWrites()
 {
+    auto home = platform::Sandbox::home();
     auto files = platform::FileManager::defaultManager();
     size_t removed = 0;
     for (auto& folder : foldersOfKeptFiles())
-        removed += files->removeTemporaryWriteFilesInFolder(folder.path, folder.isOwnedWhole);
+        removed += files->removeTemporaryWriteFilesInFolder(home, belowHome(folder.path), folder.isOwnedWhole);
+    // The bundle copy's stamps of the file system's time, at its top.
+    platform::FileManager::forEachRegularFileBelow(home, belowHome(platform::Sandbox::temporary() / kBundleCopyName), 0,
+        [&](int folder, const std::string& name, const std::string&) {
+            if (NRVStartupBundle::isClockStampOfEndedRun(name) && ::unlinkat(folder, name.c_str(), 0) == 0)
+                ++removed;
+        });
     if (removed)
         platform::logFormat(
             "Removed %lu files of writes that a stopped run left unfinished", static_cast<unsigned long>(removed));
@@ -116,91 +134,31 @@ size_t sweepInterruptedWrites()
 
 namespace {
 
-// Whether the open file's bytes name a loopback authority with a port, read a block at a time.
-bool namesLoopbackPort(int file)
-{
-    constexpr std::string_view kLoopback = "127.0.0.1:";
-    std::string window;
-    std::vector<char> block(64 * 1024);
-    for (;;) {
-        auto count = ::read(file, block.data(), block.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        // The end of the last block stays in front of this one, so a name across the two is found.
-        window.append(block.data(), static_cast<size_t>(count));
-        for (size_t at = window.find(kLoopback); at != std::string::npos; at = window.find(kLoopback, at + 1)) {
-            size_t port = at + kLoopback.size();
-            bool isPartOfAnother
-                = at > 0 && (std::isalnum(static_cast<unsigned char>(window[at - 1])) || window[at - 1] == '.');
-            if (port < window.size() && std::isdigit(static_cast<unsigned char>(window[port])) && !isPartOfAnother)
-                return true;
+    // Whether the open file's bytes name a loopback authority with a port, read a block at a time.
+    bool namesLoopbackPort(int file)
+    {
+        constexpr std::string_view kLoopback = "127.0.0.1:";
+        std::string window;
+        std::vector<char> block(64 * 1024);
+        for (;;) {
+            auto count = ::read(file, block.data(), block.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return false;
+            // The end of the last block stays in front of this one, so a name across the two is found.
+            window.append(block.data(), static_cast<size_t>(count));
+            for (size_t at = window.find(kLoopback); at != std::string::npos; at = window.find(kLoopback, at + 1)) {
+                size_t port = at + kLoopback.size();
+                bool isPartOfAnother
+                    = at > 0 && (std::isalnum(static_cast<unsigned char>(window[at - 1])) || window[at - 1] == '.');
+                if (port < window.size() && std::isdigit(static_cast<unsigned char>(window[port])) && !isPartOfAnother)
+                    return true;
+            }
+            if (window.size() > kLoopback.size() + 1)
+                window.erase(0, window.size() - kLoopback.size() - 1);
         }
-        if (window.size() > kLoopback.size() + 1)
-            window.erase(0, window.size() - kLoopback.size() - 1);
     }
-}
-
-constexpr int kDeepestKeptFolder = 16;
-
-// Removes below the open folder each regular file that names a loopback port, a store with its
-// journal files. No link is followed, neither to a file nor to a folder: every name is looked at
-// and opened from its own folder's descriptor without following it, and removed from there, so
-// what a link leads to is never read or removed. Answers the names removed, from the folder on.
-std::vector<std::string> removeFilesNamingLoopbackPorts(int folder, const std::string& prefix, int depth)
-{
-    std::vector<std::string> named;
-    std::vector<std::string> folders;
-    int listing = ::dup(folder);
-    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries) {
-        if (listing >= 0)
-            ::close(listing);
-        return {};
-    }
-    while (auto* entry = ::readdir(entries)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat status;
-        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode)) {
-            if (depth < kDeepestKeptFolder)
-                folders.push_back(name);
-            continue;
-        }
-        if (!S_ISREG(status.st_mode))
-            continue;
-        // Not following, and not waiting on a pipe that took the file's place since it was looked at.
-        int file = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (file < 0)
-            continue;
-        if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && namesLoopbackPort(file))
-            named.push_back(name);
-        ::close(file);
-    }
-    ::closedir(entries);
-
-    std::vector<std::string> removed;
-    for (auto& name : folders) {
-        int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (below < 0)
-            continue;
-        for (auto& found : removeFilesNamingLoopbackPorts(below, prefix + name + "/", depth + 1))
-            removed.push_back(std::move(found));
-        ::close(below);
-    }
-    for (auto& name : named) {
-        if (::unlinkat(folder, name.c_str(), 0) != 0)
-            continue;
-        removed.push_back(prefix + name);
-        for (const char* journal : { "-journal", "-wal", "-shm" })
-            ::unlinkat(folder, (name + journal).c_str(), 0);
-    }
-    return removed;
-}
 
 } // namespace
 
@@ -210,15 +168,28 @@ size_t removeKeptDocumentsNamingLoopbackPorts()
     if (defaults->boolForKey(kKeptSampleAddressesCheckedKey))
         return 0;
     size_t removed = 0;
-    int library = ::open(platform::Sandbox::library().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const char* name : { NRVGenericRemoteService::kPrivateDocumentsFolderName,
-             NSFileManagerKZ::kPrivateDocumentsFolderName }) {
-        // The folders themselves are not followed either: a link in their place leads elsewhere.
-        int folder = library < 0 ? -1 : ::openat(library, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0)
-            continue;
-        auto gone = removeFilesNamingLoopbackPorts(folder, "", 0);
-        ::close(folder);
+    for (const char* name :
+        { NRVGenericRemoteService::kPrivateDocumentsFolderName, NSFileManagerKZ::kPrivateDocumentsFolderName }) {
+        // Each regular file that names a loopback port goes, a store with its journal files. The
+        // walk follows no link, so what a link in the folders leads to is never read or removed.
+        std::vector<std::string> gone;
+        platform::FileManager::forEachRegularFileBelow(platform::Sandbox::home(),
+            belowHome(platform::Sandbox::library() / name), kDeepestKeptFolder,
+            [&](int folder, const std::string& file, const std::string& path) {
+                // Not following, and not waiting on a pipe that took the file's place since it was listed.
+                int descriptor = ::openat(folder, file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+                if (descriptor < 0)
+                    return;
+                struct stat status;
+                bool isNamed
+                    = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && namesLoopbackPort(descriptor);
+                ::close(descriptor);
+                if (!isNamed || ::unlinkat(folder, file.c_str(), 0) != 0)
+                    return;
+                gone.push_back(path);
+                for (const char* journal : { "-journal", "-wal", "-shm" })
+                    ::unlinkat(folder, (file + journal).c_str(), 0);
+            });
         removed += gone.size();
         if (name != std::string_view(NRVGenericRemoteService::kPrivateDocumentsFolderName))
             continue;
@@ -231,8 +202,6 @@ size_t removeKeptDocumentsNamingLoopbackPorts()
                 defaults->removeObjectForKey(NRVGenericService::lastRefreshDateKeyOf(path.substr(0, slash)));
         }
     }
-    if (library >= 0)
-        ::close(library);
     if (removed)
         platform::logFormat(
             "Removed %lu kept documents that named an earlier build's sample service port; they are fetched again",
@@ -262,13 +231,20 @@ std::function<bool()> beginStoppingServices()
     };
 }
 
-std::optional<std::string> homeWriteRefusal()
+std::optional<std::string> folderWriteRefusal(std::filesystem::path folder)
 {
-    // A home made on a read-only disk lacks its folders: the nearest that exists is asked.
-    auto folder = platform::Sandbox::library();
     std::error_code error;
-    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path())
+    for (;;) {
+        auto status = std::filesystem::status(folder, error);
+        if (std::filesystem::is_directory(status))
+            break;
+        // A file where the folder belongs: nothing can be made in it.
+        if (std::filesystem::exists(status))
+            return std::string(std::strerror(ENOTDIR));
+        if (!folder.has_relative_path())
+            return std::nullopt;
         folder = folder.parent_path();
+    }
     int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (file < 0)
         return errno == EOPNOTSUPP || errno == EISDIR ? std::nullopt : std::optional(std::string(std::strerror(errno)));
@@ -282,6 +258,85 @@ std::optional<std::string> homeWriteRefusal()
     if (count == static_cast<ssize_t>(block.size()))
         return std::nullopt;
     return std::string(count < 0 ? std::strerror(reason) : "a block could not be written whole");
+}
+
+namespace {
+
+    // Every folder where the program writes, from the home on, a folder before those below it.
+    std::vector<std::filesystem::path> foldersWhereTheProgramWrites()
+    {
+        // The stores' folders below the program's own: the caches' and the services' (two levels down).
+        constexpr int kStoreFolderDepth = 2;
+        auto home = platform::Sandbox::home();
+        std::vector<std::filesystem::path> folders { belowHome(platform::Sandbox::library()) };
+        for (auto& kept : foldersOfKeptFiles()) {
+            auto folder = belowHome(kept.path);
+            folders.push_back(folder);
+            if (!kept.isOwnedWhole)
+                continue;
+            for (auto& below : platform::FileManager::foldersBelow(home, folder, kStoreFolderDepth))
+                folders.push_back(folder / below);
+        }
+        folders.push_back(belowHome(platform::Sandbox::temporary()));
+        return folders;
+    }
+
+} // namespace
+
+std::string HomeRefusal::description() const
+{
+    bool isAlike = std::all_of(folders.begin(), folders.end(),
+        [this](const Folder& folder) { return folder.reason == folders.front().reason; });
+    if (isWhole && isAlike && !folders.empty())
+        return folders.front().reason;
+    std::string text;
+    for (auto& folder : folders)
+        text += (text.empty() ? "" : ", ") + folder.path + " (" + folder.reason + ")";
+    return text;
+}
+
+std::optional<HomeRefusal> homeWriteRefusal()
+{
+    auto home = platform::Sandbox::home();
+    HomeRefusal refusal;
+    auto folders = foldersWhereTheProgramWrites();
+    size_t refusing = 0;
+    for (auto& folder : folders) {
+        auto reason = folderWriteRefusal(home / folder);
+        if (!reason)
+            continue;
+        ++refusing;
+        // Said once, at the uppermost folder that refuses so.
+        bool isBelowOneSaid = std::any_of(refusal.folders.begin(), refusal.folders.end(), [&](auto& said) {
+            auto relative = folder.lexically_relative(said.path);
+            return said.reason == *reason && !relative.empty() && *relative.begin() != "..";
+        });
+        if (!isBelowOneSaid)
+            refusal.folders.push_back({ folder.string(), *reason });
+    }
+    if (refusal.folders.empty())
+        return std::nullopt;
+    refusal.isWhole = refusing == folders.size();
+    return refusal;
+}
+
+std::optional<HomeRefusal> startOnHome(const std::filesystem::path& home)
+{
+    platform::Sandbox::setHome(home, false);
+    auto refusal = homeWriteRefusal();
+    if (refusal) {
+        platform::logInMemory();
+        platform::logFormat("The home refuses writes (%@)", refusal->description());
+        return refusal;
+    }
+    platform::Sandbox::setHome(home);
+    // The run's own lines only: those of an earlier run (of this or an older build) are kept in
+    // "norvane.log.1" and never read as this run's.
+    platform::logToNewFile(platform::Sandbox::library() / kLogFileName);
+    // Downloads and writes of a run that was killed left their temporary files behind.
+    sweepTemporaryFiles();
+    sweepInterruptedWrites();
+    return std::nullopt;
 }
 
 } // namespace NRVRunHousekeeping

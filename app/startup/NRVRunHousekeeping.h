@@ -8,10 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What one run of the program does around its job: reading the configuration it is given, clearing
 // what earlier runs left in the home's "tmp" folder, and stopping the services on the way out.
 namespace NRVRunHousekeeping {
+
+// The copy of the main bundle that a run makes in "tmp".
+inline constexpr const char* kBundleCopyName = "Norvane.app";
 
 // The Info.plist keys that a configuration file replaces: a property-list dictionary. A file that
 // cannot be read or is not one gives nothing and `error` says why.
@@ -29,8 +33,10 @@ size_t sweepTemporaryFiles();
 // keeps files: in its own folders ("Library/Private Documents", "Library/PrivateDocuments",
 // "Library/Caches" with the caches' folders, and the bundle copy "tmp/Norvane.app") and in those
 // it shares with the person ("Library/Preferences" and "Documents"), where it writes only at the
-// top and nothing below is looked at. Only names of the writer's one form go. Only at start, before
-// anything writes there. Answers how many went.
+// top and nothing below is looked at. Only names of the writer's one form go, and the bundle copy's
+// stamps of runs that ended (`NRVStartupBundle::isClockStampOfEndedRun`). No link is followed, not
+// to a folder (those above among them), not to a file. Only at start, before anything writes there.
+// Answers how many went.
 size_t sweepInterruptedWrites();
 
 // Earlier builds named the sample service by its loopback port, which changed from run to run, so
@@ -52,10 +58,45 @@ size_t removeKeptDocumentsNamingLoopbackPorts();
 // defaults would be read from a fallback file for the whole run and an old home's settings lost.
 void useMainBundle(const std::filesystem::path& folder);
 
-// Why the home's "Library" folder, where the program keeps its stores and its log, refuses writes
-// (a read-only or full disk), as the system words it; nothing when a block can be written there,
-// or the file system cannot tell. The check's file has no name, so nothing of it is left behind.
-std::optional<std::string> homeWriteRefusal();
+// Why a block cannot be written in the folder (a read-only or full disk, a folder the program may not
+// write in, a file where the folder belongs), as the system words it; nothing when it can, or the
+// file system cannot tell. A folder that does not exist yet is asked at the nearest one above it.
+// The check's file has no name, so nothing of it is left behind.
+std::optional<std::string> folderWriteRefusal(std::filesystem::path);
+
+// Where a home refuses writes (a read-only or full disk, a folder the program may not write in, a
+// file where a folder belongs), asked in every folder where the program writes: "Library" (its log),
+// its preferences, caches and folders of kept documents with their sub-folders, "Documents" and
+// "tmp". A folder that does not exist yet is asked at the nearest one above it that does.
+struct HomeRefusal {
+    struct Folder {
+        // From the home on; the uppermost of the folders that refuse alike.
+        std::string path;
+        // As the system words it.
+        std::string reason;
+    };
+    std::vector<Folder> folders;
+    // Whether every folder where the program writes refuses.
+    bool isWhole { false };
+
+    // The reason alone for a whole home refusing alike ("Read-only file system"), else the folders
+    // with theirs ("Library (Not a directory)").
+    std::string description() const;
+};
+// Nothing when a block can be written in every such folder (`folderWriteRefusal`).
+std::optional<HomeRefusal> homeWriteRefusal();
+
+// The name of the run's log in "Library".
+inline constexpr const char* kLogFileName = "norvane.log";
+
+// Starts a run on the home at `home`, in the order that matters: the home is asked whether it takes
+// writes before anything is made, moved or removed in it. Only a home that takes them everywhere
+// gets its standard folders, a new log file (an earlier run's going aside as "norvane.log.1") and
+// the sweeps of what killed runs left (`sweepTemporaryFiles`, `sweepInterruptedWrites`). A home that
+// refuses anywhere is left as it is: the run's log is kept in memory (for `platform::copyRunLogTo`),
+// so that no rotation makes the room a full disk lacks. Answers the refusal, for the caller to say
+// once.
+std::optional<HomeRefusal> startOnHome(const std::filesystem::path& home);
 
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and

@@ -1,6 +1,9 @@
 #include "app/startup/NRVRunHousekeeping.h"
 
 #include "app/services/NRVNetworkService.h"
+#include "app/startup/NRVStartupBundle.h"
+#include "platform/base/Log.h"
+#include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,10 +29,17 @@ namespace {
 
 constexpr const char* kDownloadName = ".download.nrvtmp-Ab12Cd";
 
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> namesInTemporaryFolder()
 {
-    return platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(platform::Sandbox::temporary()).value_or(
-        std::vector<std::string>());
+    return platform::FileManager::defaultManager()
+        ->contentsOfDirectoryAtPath(platform::Sandbox::temporary())
+        .value_or(std::vector<std::string>());
 }
 
 TEST(NRVRunHousekeeping, AConfigurationFileIsAPropertyListDictionaryOrAClearError)
@@ -130,6 +142,50 @@ TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesO
     }
 }
 
+// A person's files named like the program's temporary files, where links lead from the program's
+// own folders (one in the place of a whole folder, one to a folder below, one to a file), stay;
+// the bundle copy's stamp of a killed run goes, a live run's stays.
+TEST(NRVRunHousekeeping, TheSweepOfUnfinishedWritesFollowsNoLink)
+{
+    platform::TestEnvironment env;
+    auto person = env.sandbox() / "person";
+    const fs::path theirs[] = {
+        person / ".report.docx.nrvtmp-Ab12Cd",
+        person / ".notes.txt.nrvtmp-x1y2z3",
+        person / "drafts" / ".letter.odt.nrvtmp-Qx81Zz",
+    };
+    for (auto& path : theirs) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "theirs";
+    }
+    auto library = platform::Sandbox::library();
+    fs::create_directories(platform::Sandbox::caches());
+    fs::create_directory_symlink(person, library / "Private Documents");
+    fs::create_directory_symlink(person / "drafts", platform::Sandbox::caches() / "drafts");
+    fs::create_symlink(theirs[0], platform::Sandbox::caches() / ".linked.nrvtmp-Ab12Cd");
+
+    auto bundle = platform::Sandbox::temporary() / NRVRunHousekeeping::kBundleCopyName;
+    fs::create_directories(bundle);
+    pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    auto stamp = [&bundle](const std::string& suffix) {
+        return bundle / (std::string(NRVStartupBundle::kClockStampPrefix) + suffix);
+    };
+    for (auto& suffix : { std::to_string(ended), std::to_string(::getpid()), std::string("1"), std::string("12ab") })
+        std::ofstream(stamp(suffix)) << "";
+
+    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 1u);
+    for (auto& path : theirs)
+        EXPECT_EQ(bytesOf(path), "theirs") << path;
+    EXPECT_TRUE(fs::is_symlink(platform::Sandbox::caches() / ".linked.nrvtmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(stamp(std::to_string(ended))));
+    for (auto& suffix : { std::to_string(::getpid()), std::string("1"), std::string("12ab") })
+        EXPECT_TRUE(fs::exists(stamp(suffix))) << suffix;
+}
+
 // Skipped where the machine allows no mount.
 TEST(NRVRunHousekeeping, AHomeOnARefusingDiskIsToldAndTheCheckLeavesNothingBehind)
 {
@@ -137,25 +193,134 @@ TEST(NRVRunHousekeeping, AHomeOnARefusingDiskIsToldAndTheCheckLeavesNothingBehin
     for (auto fault : { Fault::ReadOnly, Fault::Full }) {
         auto failures = platform::SmallDisk::runInChild([fault]() -> std::string {
             platform::TestEnvironment env;
-            auto library = platform::Sandbox::library();
-            platform::SmallDisk::Mounted disk(library, 64 * 1024);
+            auto home = platform::Sandbox::home();
+            platform::SmallDisk::Mounted disk(home, 64 * 1024);
+            platform::Sandbox::setHome(home);
             std::string failures;
             if (NRVRunHousekeeping::homeWriteRefusal())
                 failures += "a writable home was refused\n";
-            if (!platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(library).value_or(
-                    std::vector<std::string> { "unreadable" }).empty())
-                failures += "the check left a file\n";
+            auto before = platform::SmallDisk::contentsOf(home);
             if (!disk.refuse(fault))
                 return "the fault could not be turned on";
             auto expected = fault == Fault::ReadOnly ? "Read-only file system" : "No space left on device";
-            if (NRVRunHousekeeping::homeWriteRefusal() != std::optional<std::string>(expected))
-                failures += std::string("the refusal is not \"") + expected + "\"\n";
+            auto refusal = NRVRunHousekeeping::homeWriteRefusal();
+            if (!refusal || !refusal->isWhole || refusal->description() != expected)
+                failures += std::string("the refusal is not the whole home's \"") + expected + "\"\n";
+            if (platform::SmallDisk::contentsOf(home) != before)
+                failures += "the check left a file\n";
             return failures;
         });
         if (!failures)
             GTEST_SKIP() << "no tmpfs can be mounted here";
         EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
     }
+}
+
+// The check asks every folder where the program writes, and says each refusing part of the home once,
+// at its uppermost folder: a file in the place of "Library", a read-only disk under the caches only,
+// a "Library" the run may not write in above sub-folders it may. Skipped where no mount is allowed.
+TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
+{
+    {
+        platform::TestEnvironment env;
+        auto home = platform::Sandbox::home();
+        fs::remove_all(home / "Library");
+        std::ofstream(home / "Library") << "a file";
+        auto refusal = NRVRunHousekeeping::homeWriteRefusal();
+        ASSERT_TRUE(refusal);
+        EXPECT_FALSE(refusal->isWhole);
+        EXPECT_EQ(refusal->description(), "Library (Not a directory)");
+    }
+
+    auto failures = platform::SmallDisk::runInChild([]() -> std::string {
+        platform::TestEnvironment env;
+        auto home = platform::Sandbox::home();
+        platform::SmallDisk::Mounted disk(platform::Sandbox::caches(), 64 * 1024);
+        fs::create_directories(platform::Sandbox::caches() / "MapCache");
+        if (!disk.refuse(platform::SmallDisk::Fault::ReadOnly))
+            return "the fault could not be turned on";
+        std::string failures;
+        auto refusal = NRVRunHousekeeping::homeWriteRefusal();
+        if (!refusal || refusal->isWhole || refusal->description() != "Library/Caches (Read-only file system)")
+            failures += "the caches' disk is told as \"" + (refusal ? refusal->description() : "") + "\"\n";
+
+        // Folders of the run's user that it may write in, below a "Library" it may not; asked as that
+        // user, since the machine's administrator may write anywhere.
+        auto run = env.sandbox() / "home-of-a-user";
+        for (auto folder : { "Library/Caches/MapCache", "Library/Preferences", "Documents", "tmp" })
+            fs::create_directories(run / folder);
+        for (auto& entry : fs::recursive_directory_iterator(run))
+            (void)::chown(entry.path().c_str(), 65534, 65534);
+        (void)::chown(run.c_str(), 65534, 65534);
+        fs::permissions(run / "Library", fs::perms(0555));
+        fs::permissions(env.sandbox(), fs::perms(0755));
+        auto asUser = platform::SmallDisk::runInChild([&run]() -> std::string {
+            platform::Sandbox::setHome(run, false);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return "the run's user could not be taken\n";
+            auto refusal = NRVRunHousekeeping::homeWriteRefusal();
+            if (!refusal || refusal->isWhole || refusal->description() != "Library (Permission denied)")
+                return "the library is told as \"" + (refusal ? refusal->description() : "") + "\"\n";
+            return "";
+        });
+        return failures + asUser.value_or("");
+    });
+    if (!failures)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ("", *failures);
+}
+
+// The start asks the home before it makes, moves or removes anything there: a full or read-only
+// home keeps its earlier logs and what killed runs left, and the run's lines go to its copy of the
+// log; a home that takes writes gets a new log, the earlier one aside, and is swept. Skipped where
+// no mount is allowed.
+TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
+{
+    auto plant = [](const fs::path& home) {
+        fs::create_directories(home / "Library" / "Caches");
+        std::ofstream(home / "Library" / "norvane.log") << "the last run\n";
+        std::ofstream(home / "Library" / "norvane.log.1") << "the run before\n";
+        std::ofstream(home / "Library" / "Caches" / ".settings.plist.nrvtmp-Ab12Cd") << "cut off";
+    };
+    auto previousSink = platform::setLogSink({});
+    {
+        platform::TestEnvironment env;
+        auto home = env.sandbox() / "writable";
+        plant(home);
+        EXPECT_FALSE(NRVRunHousekeeping::startOnHome(home));
+        platform::log("this run");
+        auto log = bytesOf(home / "Library" / "norvane.log");
+        EXPECT_TRUE(log.ends_with("Removed 1 files of writes that a stopped run left unfinished\nthis run\n")) << log;
+        EXPECT_EQ(bytesOf(home / "Library" / "norvane.log.1"), "the last run\n");
+        EXPECT_FALSE(fs::exists(home / "Library" / "Caches" / ".settings.plist.nrvtmp-Ab12Cd"));
+        EXPECT_TRUE(fs::is_directory(home / "tmp"));
+    }
+    using platform::SmallDisk::Fault;
+    for (auto fault : { Fault::ReadOnly, Fault::Full }) {
+        auto failures = platform::SmallDisk::runInChild([&plant, fault]() -> std::string {
+            platform::TestEnvironment env;
+            auto home = env.sandbox() / "disk";
+            platform::SmallDisk::Mounted disk(home, 64 * 1024);
+            plant(home);
+            auto before = platform::SmallDisk::contentsOf(home);
+            if (!disk.refuse(fault))
+                return "the fault could not be turned on";
+            std::string failures;
+            if (!NRVRunHousekeeping::startOnHome(home))
+                failures += "the refusing home was not told\n";
+            platform::log("this run");
+            if (platform::SmallDisk::contentsOf(home) != before || fs::exists(home / "tmp"))
+                failures += "the home changed\n";
+            auto copy = env.sandbox() / "norvane.log";
+            if (!platform::copyRunLogTo(copy) || bytesOf(copy).find("this run\n") == std::string::npos)
+                failures += "the run's lines are not in its copy of the log\n";
+            return failures;
+        });
+        if (!failures)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
+    }
+    platform::setLogSink(std::move(previousSink));
 }
 
 TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)
@@ -186,12 +351,6 @@ TEST(NRVRunHousekeeping, StoppingCancelsDownloadsAndLeavesNoTemporaryFile)
 } // namespace
 
 namespace {
-
-std::string bytesOf(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // What the program does to a home before anything else at its start.
 void start()

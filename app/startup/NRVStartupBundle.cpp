@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <concepts>
-#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +60,21 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
     std::filesystem::path artwork;
 #endif
     return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName, artwork };
+}
+
+bool isClockStampOfEndedRun(const std::string& name)
+{
+    std::string_view prefix = kClockStampPrefix;
+    if (!name.starts_with(prefix))
+        return false;
+    auto digits = std::string_view(name).substr(prefix.size());
+    pid_t process = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), process);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || process <= 0
+        || !std::isdigit(static_cast<unsigned char>(digits.front())))
+        return false;
+    // A process of that number that this run may not signal is alive all the same.
+    return process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH;
 }
 
 bool isSecretInfoKey(const std::string& key)
@@ -312,7 +329,7 @@ std::optional<struct timespec> fileSystemNow(int folder)
     std::string name;
     if (file < 0) {
         // A file system without unnamed files.
-        name = ".NorvaneClock." + std::to_string(::getpid());
+        name = NRVStartupBundle::kClockStampPrefix + std::to_string(::getpid());
         file = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (file < 0)
             return std::nullopt;

@@ -29,6 +29,13 @@ struct DeferredServer {
 // The file inside a copy that names what it was made from.
 inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
 
+// Where the file system has no unnamed files, checking a copy stamps the file system's time with a
+// named file at the top of the copy, "<prefix><process id>", removed at once: a run killed in
+// between leaves it. Whether a name is such a stamp of a run that has ended (not this one, and no
+// process has its number), which the start sweeps.
+inline constexpr const char* kClockStampPrefix = ".NorvaneClock.";
+bool isClockStampOfEndedRun(const std::string& name);
+
 // The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);
 

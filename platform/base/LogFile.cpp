@@ -24,6 +24,9 @@ namespace {
             : m_file(std::move(file))
             , m_maximumBytes(maximumBytes)
         {
+            // Without a file every line is kept as a refused one.
+            if (m_file.empty())
+                return;
             std::error_code error;
             if (startsNewFile && std::filesystem::file_size(m_file, error) > 0 && !error)
                 moveAside();
@@ -186,6 +189,8 @@ void logToNewFile(const std::filesystem::path& file, uint64_t maximumBytes)
 {
     logToBoundedFile(file, maximumBytes, true);
 }
+
+void logInMemory(uint64_t maximumBytes) { logToBoundedFile({}, maximumBytes, false); }
 
 bool copyRunLogTo(const std::filesystem::path& destination)
 {

@@ -24,9 +24,13 @@ void logToFile(const std::filesystem::path& file, uint64_t maximumBytes = kDefau
 // "<name>.1" first, so that the file holds this run's lines only and none of an older program's.
 void logToNewFile(const std::filesystem::path& file, uint64_t maximumBytes = kDefaultMaximumLogFileBytes);
 
+// For a run whose home refuses writes: the log's lines are kept in memory only (the latest, within
+// `maximumBytes`), for `copyRunLogTo`. No file is opened, made or moved.
+void logInMemory(uint64_t maximumBytes = kDefaultMaximumLogFileBytes);
+
 // Writes the lines of this run that the log file took (when it is the run's own, started by
-// `logToNewFile`) and, after them, those it refused (a read-only or full disk) to `destination`.
-// False when no log file was started or `destination` cannot be written.
+// `logToNewFile`) and, after them, those it refused or kept in memory (`logInMemory`) (a read-only or full disk) to
+// `destination`. False when no log file was started or `destination` cannot be written.
 bool copyRunLogTo(const std::filesystem::path& destination);
 
 // "<file>.1".

@@ -81,6 +81,19 @@ TEST_F(LogFileTest, ARunOfItsOwnStartsANewFileAndKeepsTheEarlierRunsAsThePreviou
     EXPECT_EQ(contents(platform::previousLogFilePath(file)), "Default background 4_day.jpg could not be loaded\n");
 }
 
+// A run on a home that refuses writes keeps its lines in memory, the latest within the bound, and
+// makes no file.
+TEST_F(LogFileTest, ALogInMemoryMakesNoFileAndItsCopyHasTheLatestLines)
+{
+    platform::logInMemory(250);
+    for (int i = 0; i < 5; ++i)
+        platform::log(std::string(99, 'a' + i));
+    auto copy = m_folder / "run.log";
+    ASSERT_TRUE(platform::copyRunLogTo(copy));
+    EXPECT_EQ(contents(copy), std::string(99, 'd') + "\n" + std::string(99, 'e') + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+}
+
 TEST_F(LogFileTest, SomethingThatIsNoFileInTheLogsPlaceNeitherBlocksNorTakesTheLines)
 {
     auto file = m_folder / "norvane.log";

@@ -56,11 +56,12 @@ std::filesystem::path Sandbox::home()
     return homePath();
 }
 
-void Sandbox::setHome(const std::filesystem::path& path)
+void Sandbox::setHome(const std::filesystem::path& path, bool createsStandardFolders)
 {
     std::lock_guard lock(homeLock());
     homePath() = std::filesystem::absolute(path);
-    createStandardFolders(homePath());
+    if (createsStandardFolders)
+        createStandardFolders(homePath());
 }
 
 } // namespace platform

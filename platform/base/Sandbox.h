@@ -13,8 +13,9 @@ public:
     static constexpr const char* kDefaultHomePrefix = "norvane-home-";
 
     static std::filesystem::path home();
-    // Sets the home folder and creates the standard folders inside it.
-    static void setHome(const std::filesystem::path&);
+    // Sets the home folder and creates the standard folders inside it, unless told not to (a home
+    // that is to be left as it is).
+    static void setHome(const std::filesystem::path&, bool createsStandardFolders = true);
 
     static std::filesystem::path library() { return home() / "Library"; }
     static std::filesystem::path caches() { return home() / "Library" / "Caches"; }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string_view>
@@ -185,8 +186,8 @@ bool FileManager::writeDataToPathWithOptions(
     const Value::Data& data, const fs::path& path, const WriteOptions& options, FileError* error)
 {
     auto injected = injectedFailure(Operation::Write, path);
-    std::string pattern
-        = temporaryWritePrefix(path.parent_path(), path.filename().string()) + std::string(kTemporaryWriteRandomLength, 'X');
+    std::string pattern = temporaryWritePrefix(path.parent_path(), path.filename().string())
+        + std::string(kTemporaryWriteRandomLength, 'X');
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         return fail(error, errno, path, "write");
@@ -285,27 +286,109 @@ bool FileManager::isTemporaryWriteName(const std::string& name)
             [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
-size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& folder, bool recursive)
+namespace {
+
+    // Each name of the open folder that is a regular file or a folder, as the folder itself says
+    // (a link is neither).
+    void listFolderWithoutFollowing(int folder, std::vector<std::string>& files, std::vector<std::string>& folders)
+    {
+        int listing = ::dup(folder);
+        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!entries) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        while (auto* entry = ::readdir(entries)) {
+            std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat status;
+            if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(status.st_mode))
+                folders.emplace_back(name);
+            else if (S_ISREG(status.st_mode))
+                files.emplace_back(name);
+        }
+        ::closedir(entries);
+    }
+
+    // Walks the open folder: `visitFile` with each regular file, then each sub-folder down to
+    // `depth` levels, `visitFolder` first; the paths are from the folder on.
+    void walkFolder(int folder, const std::string& prefix, int depth, const FileManager::RegularFileVisitor& visitFile,
+        const std::function<void(const std::string&)>& visitFolder)
+    {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        listFolderWithoutFollowing(folder, files, folders);
+        if (visitFile) {
+            for (auto& name : files)
+                visitFile(folder, name, prefix + name);
+        }
+        if (depth <= 0)
+            return;
+        for (auto& name : folders) {
+            int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0)
+                continue;
+            if (visitFolder)
+                visitFolder(prefix + name);
+            walkFolder(below, prefix + name + "/", depth - 1, visitFile, visitFolder);
+            ::close(below);
+        }
+    }
+
+    // The folder at `relative` below `root`, opened without following a link below `root`.
+    int openFolderBelow(const fs::path& root, const fs::path& relative)
+    {
+        if (relative.has_root_path())
+            return -1;
+        int folder = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (auto& part : relative) {
+            if (folder < 0 || part.empty() || part == ".")
+                continue;
+            int below
+                = part == ".." ? -1 : ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(folder);
+            folder = below;
+        }
+        return folder;
+    }
+
+} // namespace
+
+void FileManager::forEachRegularFileBelow(
+    const fs::path& root, const fs::path& relative, int depth, const RegularFileVisitor& visit)
+{
+    int folder = openFolderBelow(root, relative);
+    if (folder < 0)
+        return;
+    walkFolder(folder, "", depth, visit, nullptr);
+    ::close(folder);
+}
+
+std::vector<fs::path> FileManager::foldersBelow(const fs::path& root, const fs::path& relative, int depth)
 {
     std::vector<fs::path> found;
-    std::error_code code;
-    auto collect = [&](const fs::directory_entry& entry) {
-        std::error_code statusError;
-        if (!entry.is_directory(statusError) && isTemporaryWriteName(entry.path().filename().string()))
-            found.push_back(entry.path());
-    };
-    if (recursive) {
-        for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
-            collect(*it);
-    } else {
-        for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
-            collect(*it);
-    }
+    int folder = openFolderBelow(root, relative);
+    if (folder < 0)
+        return found;
+    walkFolder(folder, "", depth, nullptr, [&found](const std::string& path) { found.emplace_back(path); });
+    ::close(folder);
+    return found;
+}
+
+size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& root, const fs::path& relative, bool recursive)
+{
+    // Deep enough for every folder the program makes; a deeper one is not its own.
+    constexpr int kDeepestFolder = 16;
     size_t removed = 0;
-    for (auto& path : found) {
-        if (::unlink(path.c_str()) == 0)
-            ++removed;
-    }
+    forEachRegularFileBelow(
+        root, relative, recursive ? kDeepestFolder : 0, [&](int folder, const std::string& name, const std::string&) {
+            if (isTemporaryWriteName(name) && ::unlinkat(folder, name.c_str(), 0) == 0)
+                ++removed;
+        });
     return removed;
 }
 

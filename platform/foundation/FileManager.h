@@ -73,9 +73,26 @@ public:
     static bool isTemporaryWriteName(const std::string&);
     // A fresh temporary name of that form for `name` in the folder; nothing is created.
     static std::filesystem::path freshTemporaryWritePath(const std::filesystem::path& folder, const std::string& name);
-    // Removes the program's temporary files from a folder (and its sub-folders with `recursive`);
-    // for the start of a run, before anything writes there. Answers how many went.
-    size_t removeTemporaryWriteFilesInFolder(const std::filesystem::path&, bool recursive);
+    // Removes the program's temporary files from the folder at `relative` below `root` (and from its
+    // sub-folders with `recursive`); for the start of a run, before anything writes there. No link is
+    // followed, as `forEachRegularFileBelow` walks. Answers how many went.
+    size_t removeTemporaryWriteFilesInFolder(
+        const std::filesystem::path& root, const std::filesystem::path& relative, bool recursive);
+
+    // Calls `visit` with each regular file of the folder at `relative` below `root` and, down to
+    // `depth` levels, of its sub-folders. No link is followed: not on the way from `root` to the
+    // folder (`root` itself is taken as it is), not to a sub-folder, not to a file, so what a link
+    // leads to is never seen. The visitor gets the file's folder as an open descriptor (valid while
+    // it runs), the file's name in it and its path from the folder at `relative` on; it opens or
+    // removes the file from that descriptor, never by a path. Nothing is visited when the folder is
+    // missing or a link.
+    using RegularFileVisitor = std::function<void(int folder, const std::string& name, const std::string& path)>;
+    static void forEachRegularFileBelow(const std::filesystem::path& root, const std::filesystem::path& relative,
+        int depth, const RegularFileVisitor& visit);
+    // The sub-folders of the folder at `relative` below `root`, down to `depth` levels, by their
+    // paths from that folder on, found as that walk finds them (no link followed).
+    static std::vector<std::filesystem::path> foldersBelow(
+        const std::filesystem::path& root, const std::filesystem::path& relative, int depth);
 
     // Fails when the destination exists, as on the platform.
     bool moveItemAtPathToPath(const std::filesystem::path& from, const std::filesystem::path& to,

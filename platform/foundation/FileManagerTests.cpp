@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -211,8 +212,8 @@ namespace {
                 kept.push_back(c.name);
         }
         std::sort(kept.begin(), kept.end());
-        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::library(), false), 0u);
-        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::library(), true), 2u);
+        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::home(), "Library", false), 0u);
+        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::home(), "Library", true), 2u);
         EXPECT_EQ(manager->contentsOfDirectoryAtPath(folder), kept);
 
         auto fresh = FileManager::freshTemporaryWritePath(folder, "config.xml");
@@ -221,6 +222,39 @@ namespace {
         EXPECT_TRUE(FileManager::isTemporaryWriteName(fresh.filename().string())) << fresh;
         EXPECT_NE(fresh, FileManager::freshTemporaryWritePath(folder, "config.xml"));
         EXPECT_FALSE(manager->fileExistsAtPath(fresh));
+    }
+
+    // The walk sees a folder's regular files and its sub-folders' down to the depth asked, and nothing
+    // that a link leads to: a link on the way to the folder, to a sub-folder or to a file, or a way
+    // out of the root.
+    TEST(FileManagerTests, TheWalkBelowAFolderFollowsNoLink)
+    {
+        TestEnvironment env;
+        namespace fs = std::filesystem;
+        auto root = env.sandbox() / "root";
+        auto elsewhere = env.sandbox() / "elsewhere";
+        for (auto folder : { root / "kept" / "a" / "b", elsewhere / "inside" })
+            fs::create_directories(folder);
+        for (auto file : { root / "kept" / "top", root / "kept" / "a" / "one", root / "kept" / "a" / "b" / "two",
+                 elsewhere / "theirs", elsewhere / "inside" / "theirs too" })
+            std::ofstream(file) << "x";
+        fs::create_directory_symlink(elsewhere, root / "kept" / "linked");
+        fs::create_directory_symlink(elsewhere, root / "linked");
+        fs::create_symlink(elsewhere / "theirs", root / "kept" / "a" / "file link");
+
+        auto walk = [&root](const fs::path& relative, int depth) {
+            std::vector<std::string> seen;
+            FileManager::forEachRegularFileBelow(root, relative, depth,
+                [&seen](int, const std::string&, const std::string& path) { seen.push_back(path); });
+            std::sort(seen.begin(), seen.end());
+            return seen;
+        };
+        EXPECT_EQ(walk("kept", 0), std::vector<std::string> { "top" });
+        EXPECT_EQ(walk("kept", 16), (std::vector<std::string> { "a/b/two", "a/one", "top" }));
+        EXPECT_EQ(walk("kept/a", 0), std::vector<std::string> { "one" });
+        for (auto refused : { "linked", "linked/inside", "kept/linked", "kept/../linked", "/tmp" })
+            EXPECT_TRUE(walk(refused, 16).empty()) << refused;
+        EXPECT_EQ(FileManager::foldersBelow(root, "kept", 16), (std::vector<fs::path> { "a", "a/b" }));
     }
 
     TEST(FileManagerTests, AFinishedFileReplacesTheTargetInOneStep)

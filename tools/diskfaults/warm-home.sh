@@ -3,19 +3,26 @@
 # small tmpfs (the warm run), then again with the tmpfs remounted read-only ("ro") or filled to its
 # last block ("full"), and prints that run's exit status, what it printed on standard error,
 # how many screenshots it wrote, and every file of the home that the run changed (the logs aside).
-# Needs root, for the mount.
+# A third argument runs the program that many times on the fresh home first (one unless told): a
+# home that has run twice keeps an earlier log as well. Needs root, for the mount, and the sqlite3
+# shell (tools/setup installs it).
 #
 #   tools/diskfaults/warm-home.sh build/app/norvane ro
-#   tools/diskfaults/warm-home.sh build/app/norvane full
+#   tools/diskfaults/warm-home.sh build/app/norvane full 2
 set -u
 program=$(realpath "$1")
 fault=$2
+warmRuns=${3:-1}
+command -v sqlite3 >/dev/null || { echo "the sqlite3 shell is missing: run tools/setup"; exit 2; }
 work=$(mktemp -d /tmp/norvane-warm-home.XXXXXX)
 trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/disk"
 mount -t tmpfs -o size=64m tmpfs "$work/disk" || { echo "no tmpfs can be mounted here"; exit 2; }
 home=$work/disk/home
-"$program" --home "$home" --output "$work/warm" >/dev/null 2>&1 || { echo "the warm run failed"; exit 2; }
+for ((run = 1; run <= warmRuns; run++)); do
+    rm -rf "$work/warm"
+    "$program" --home "$home" --output "$work/warm" >/dev/null 2>&1 || { echo "the warm run failed"; exit 2; }
+done
 
 # Every kept file by its bytes, and each SQLite file by its rows as well.
 fingerprint() {
