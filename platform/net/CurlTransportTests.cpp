@@ -526,6 +526,8 @@ TEST_F(CurlTransportTest, NoSpellingOfAReservedNameReachesTheSystemsResolverOnAn
     });
     {
         std::lock_guard lock(systemLookups().lock);
+        // A run repeated in one process starts from an empty record.
+        systemLookups().names.clear();
         systemLookups().isRecording = true;
     }
     std::vector<std::string> addresses;
