@@ -202,16 +202,17 @@ TEST(MarineView, DaysTimesAndTidesFollowThePlacesZoneWhereverThePhoneIs)
         { "a phone 14 hours east", "Australia/Sydney" },
         { "a phone 3 hours west", "America/Los_Angeles" },
     };
-    const std::vector<Strings> expected {
-        { "Thu 12", "Evening", "High Tide", "9:10 PM", NRVFormattingService::formatShortDecimalDistance(2.1) },
-        { "Fri 13", "Morning", "Low Tide", "11:30 AM", NRVFormattingService::formatShortDecimalDistance(0.4) },
-        { "Fri 13", "Evening", "Low Tide", "12:40 AM", NRVFormattingService::formatShortDecimalDistance(0.2) },
-    };
     constexpr int kStatusBarPixels = 40;
     std::vector<uint32_t> placesPicture;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
+        // Formatted inside the test's environment, whose settings it reads.
+        const std::vector<Strings> expected {
+            { "Thu 12", "Evening", "High Tide", "9:10 PM", NRVFormattingService::formatShortDecimalDistance(2.1) },
+            { "Fri 13", "Morning", "Low Tide", "11:30 AM", NRVFormattingService::formatShortDecimalDistance(0.4) },
+            { "Fri 13", "Evening", "Low Tide", "12:40 AM", NRVFormattingService::formatShortDecimalDistance(0.2) },
+        };
         platform::TimeZone::setDeviceForTesting(*platform::TimeZone::named(c.deviceZone));
         f.show(beachNearMidnight());
         ASSERT_EQ(f.rows(), 3);
