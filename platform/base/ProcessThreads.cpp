@@ -93,9 +93,11 @@ std::vector<std::string> ProcessThreads::otherThreadNames()
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (it->path().filename() == self)
             continue;
+        // A thread whose name cannot be read any more has ended since the folder was listed.
+        std::ifstream comm(it->path() / "comm");
         std::string name;
-        std::getline(std::ifstream(it->path() / "comm"), name);
-        names.push_back(name.empty() ? it->path().filename().string() : name);
+        if (comm && std::getline(comm, name))
+            names.push_back(name);
     }
     return names;
 }

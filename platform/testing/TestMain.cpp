@@ -5,9 +5,11 @@
 
 #include "platform/base/ProcessThreads.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gmock/gmock.h>
+#include <thread>
 
 namespace {
 
@@ -16,7 +18,13 @@ namespace {
 bool endThreads(const char* when)
 {
     platform::ProcessThreads::endAll();
+    // A library's own short-lived thread (the text libraries start one as they first load their
+    // fonts) is given time to end on a busy machine.
     auto names = platform::ProcessThreads::otherThreadNames();
+    for (int wait = 0; !names.empty() && wait < 500; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        names = platform::ProcessThreads::otherThreadNames();
+    }
     if (names.empty())
         return true;
     std::fprintf(stderr, "%zu thread(s) still run %s:", names.size(), when);
