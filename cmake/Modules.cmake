@@ -38,7 +38,7 @@ function(nrv_module)
   if(NRV_TESTS AND tests)
     add_executable(${M_NAME}_tests ${tests})
     set_target_properties(${M_NAME}_tests PROPERTIES UNITY_BUILD OFF)
-    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} platform_testing GTest::gmock GTest::gtest_main)
+    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} platform_testing platform_testing_main GTest::gmock)
     target_compile_definitions(${M_NAME}_tests PRIVATE NRV_TESTDATA_DIR="${dir}/testdata" NRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # A fixed-address program starts without relocating its (large, instrumented) image first.
     target_link_options(${M_NAME}_tests PRIVATE -no-pie)

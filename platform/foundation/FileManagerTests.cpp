@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +154,26 @@ namespace {
         if (!failures)
             GTEST_SKIP() << "no tmpfs can be mounted here";
         EXPECT_EQ("", *failures);
+    }
+
+    // A check that throws inside the child is the child's failure: the child tells it and ends there,
+    // rather than going back into the test program and running the tests after this one.
+    TEST(FileManagerTests, AChildWhoseCheckThrowsTellsItAndEndsThere)
+    {
+        auto parent = ::getpid();
+        for (bool isException : { true, false }) {
+            auto failures = SmallDisk::runInChild([isException]() -> std::string {
+                if (isException)
+                    throw std::runtime_error("the disk was gone");
+                throw 42;
+            });
+            ASSERT_EQ(::getpid(), parent) << "the child came back into the tests";
+            if (!failures)
+                GTEST_SKIP() << "no tmpfs can be mounted here";
+            EXPECT_EQ(*failures,
+                isException ? "the child's body threw: the disk was gone"
+                            : "the child's body threw something that is not an exception");
+        }
     }
 
     TEST(FileManagerTests, APipeOrAFolderIsNoFileToReadAndIsNotWaitedOn)

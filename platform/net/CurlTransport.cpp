@@ -2,6 +2,7 @@
 
 #include "platform/base/Check.h"
 #include "platform/base/Format.h"
+#include "platform/base/ProcessThreads.h"
 #include "platform/net/HTTPHeaderReading.h"
 #include "platform/runloop/SystemScheduler.h"
 
@@ -252,9 +253,25 @@ namespace {
 
 std::shared_ptr<CurlTransport> CurlTransport::shared()
 {
-    // Never destroyed: the network thread serves the process until it exits.
-    static auto* transport = new std::shared_ptr<CurlTransport>(create());
-    return *transport;
+    // Kept until the process ends its threads, which lets it go (its network thread ends once its
+    // last user has let go too); a later use makes another.
+    struct Slot {
+        std::mutex lock;
+        std::shared_ptr<CurlTransport> transport;
+    };
+    static auto* slot = [] {
+        auto* slot = new Slot;
+        ProcessThreads::addEnder([slot] {
+            std::shared_ptr<CurlTransport> old;
+            std::lock_guard lock(slot->lock);
+            old.swap(slot->transport);
+        });
+        return slot;
+    }();
+    std::lock_guard lock(slot->lock);
+    if (!slot->transport)
+        slot->transport = create();
+    return slot->transport;
 }
 
 std::shared_ptr<CurlTransport> CurlTransport::create() { return create(Settings {}); }
@@ -303,7 +320,10 @@ public:
 CurlTransport::CurlTransport(Settings settings)
     : m_engine(std::make_shared<Engine>(settings))
 {
-    m_engine->m_thread = std::thread([engine = m_engine] { engine->run(); });
+    m_engine->m_thread = std::thread([engine = m_engine] {
+        ProcessThreads::nameCurrentThread("nrv-network");
+        engine->run();
+    });
 }
 
 CurlTransport::~CurlTransport()
@@ -314,7 +334,7 @@ CurlTransport::~CurlTransport()
     }
     curl_multi_wakeup(m_engine->m_multi);
     if (m_engine->m_thread.get_id() == std::this_thread::get_id())
-        m_engine->m_thread.detach();
+        ProcessThreads::adopt(std::move(m_engine->m_thread));
     else
         m_engine->m_thread.join();
 }

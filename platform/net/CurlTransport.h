@@ -58,7 +58,8 @@ public:
         std::vector<ConnectTo> connectTo {};
     };
 
-    // The process's transport, made on first use and kept for the life of the process.
+    // The process's transport, made on first use and kept until the process ends its threads
+    // (ProcessThreads::endAll).
     static std::shared_ptr<CurlTransport> shared();
     static std::shared_ptr<CurlTransport> create();
     static std::shared_ptr<CurlTransport> create(Settings);
@@ -79,7 +80,7 @@ public:
 private:
     // The network thread's state lives in an engine that the thread shares: a transport whose
     // last owner lets go on its own network thread (inside a completion) leaves the thread to end
-    // by itself rather than join itself.
+    // by itself rather than join itself, and hands it to ProcessThreads to be joined.
     class Engine;
     std::shared_ptr<Engine> m_engine;
 };

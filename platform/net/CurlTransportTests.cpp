@@ -1,5 +1,6 @@
 #include "platform/net/CurlTransport.h"
 
+#include "platform/base/ProcessThreads.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/LoopbackCertificate.h"
 #include "platform/net/LoopbackServer.h"
@@ -526,6 +527,8 @@ TEST_F(CurlTransportTest, NoSpellingOfAReservedNameReachesTheSystemsResolverOnAn
     });
     {
         std::lock_guard lock(systemLookups().lock);
+        // A run repeated in one process starts from an empty record.
+        systemLookups().names.clear();
         systemLookups().isRecording = true;
     }
     std::vector<std::string> addresses;
@@ -594,6 +597,10 @@ TEST_F(CurlTransportTest, ATransportWhoseLastOwnerLetsGoOnItsNetworkThreadEndsCl
         std::unique_lock guard(lock);
         ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return finished == 2; })) << "round " << round;
     }
+    // The threads that ended that way are joined before the process goes, like every other.
+    ProcessThreads::endAll();
+    auto threads = ProcessThreads::otherThreadNames();
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), "nrv-network"), 0);
 }
 
 // Answers that come in as a test ends go with its scheduler: none is run by the next test, and

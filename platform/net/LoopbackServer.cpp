@@ -3,6 +3,7 @@
 #include "platform/net/LoopbackCertificate.h"
 
 #include "platform/base/Check.h"
+#include "platform/base/ProcessThreads.h"
 #include "platform/base/SafeFileName.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/UnicodeText.h"
@@ -41,7 +42,10 @@ namespace {
             std::lock_guard lock(m_lock);
             m_jobs.push_back(std::move(job));
             if (m_jobs.size() > m_idle && m_threads.size() < m_maximum)
-                m_threads.emplace_back([this] { run(); });
+                m_threads.emplace_back([this] {
+                    ProcessThreads::nameCurrentThread("nrv-loopback");
+                    run();
+                });
             else
                 m_wake.notify_one();
         }
@@ -113,6 +117,7 @@ public:
         // The socket listens from here on; connections wait in its backlog until the loop accepts
         // them, so the constructor need not wait for the loop's thread to run.
         m_thread = std::thread([this] {
+            ProcessThreads::nameCurrentThread("nrv-listen");
             m_server->listen_after_bind();
             m_listenEnded = true;
         });

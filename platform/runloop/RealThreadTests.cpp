@@ -1,5 +1,6 @@
 // These run the program's own scheduler with real threads (under the sanitizers in the test build).
 #include "platform/base/Clock.h"
+#include "platform/base/ProcessThreads.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/Semaphore.h"
@@ -68,6 +69,39 @@ TEST(RealThreads, WorkersStartAsWorkComes)
     }
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return finished == kTogether; }, 30));
     EXPECT_GE(scheduler.workerCount(), size_t(kTogether));
+}
+
+// Before the process exits its threads end: the workers finish the work that is ready and no thread
+// of theirs is left; work posted afterwards starts the pool again, and a delayed task still runs.
+TEST(RealThreads, EndingThePoolJoinsEveryWorkerAndLaterWorkStartsItAgain)
+{
+    auto& scheduler = mainLoop();
+    auto before = platform::ProcessThreads::otherThreadNames();
+    std::atomic<int> ran { 0 };
+    std::atomic<bool> delayedRan { false };
+    // Each wakes the main loop, which waits for them.
+    DispatchQueue::global()->after(0.5, [&] {
+        delayedRan = true;
+        DispatchQueue::main()->async([] { });
+    });
+    for (int i = 0; i < 20; ++i)
+        DispatchQueue::global()->async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++ran;
+        });
+    ASSERT_GT(scheduler.workerCount(), 0u);
+    platform::ProcessThreads::endAll();
+    EXPECT_EQ(ran, 20);
+    EXPECT_EQ(scheduler.workerCount(), 0u);
+    EXPECT_EQ(platform::ProcessThreads::otherThreadNames(), before) << "no worker thread is left";
+
+    DispatchQueue::global()->async([&] {
+        ++ran;
+        DispatchQueue::main()->async([] { });
+    });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return ran == 21 && delayedRan; }, 10));
+    platform::ProcessThreads::endAll();
+    EXPECT_EQ(scheduler.workerCount(), 0u);
 }
 
 TEST(RealThreads, SemaphoresWithTimeOuts)

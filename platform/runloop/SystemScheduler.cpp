@@ -1,5 +1,7 @@
 #include "platform/runloop/SystemScheduler.h"
 
+#include "platform/base/Check.h"
+#include "platform/base/ProcessThreads.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
@@ -76,12 +78,15 @@ SystemScheduler::SystemScheduler()
     // Blocking waits inside queued work are allowed, so the pool may grow past the core count.
     , m_maximumWorkers(std::max(8u, 2 * std::thread::hardware_concurrency()))
 {
+    ProcessThreads::addEnder([this] { endWorkers(); });
 }
 
 // Workers start when work comes and no idle one is left to take it, up to the pool's size; they
-// then stay for the life of the process.
+// then stay until the pool is ended.
 void SystemScheduler::startWorkerIfNeededLocked()
 {
+    if (m_workersEnding)
+        return;
     size_t ready = 0;
     for (auto& list : m_ready)
         ready += list.size();
@@ -90,6 +95,7 @@ void SystemScheduler::startWorkerIfNeededLocked()
     if ((ready > m_idleWorkers || needsWatcher) && m_workers.size() < m_maximumWorkers)
         m_workers.emplace_back([this] {
             t_isWorker = true;
+            ProcessThreads::nameCurrentThread("nrv-worker");
             workerLoop();
         });
 }
@@ -274,6 +280,25 @@ size_t SystemScheduler::workerCount() const
     return m_workers.size();
 }
 
+void SystemScheduler::endWorkers()
+{
+    PLATFORM_CHECK(!t_isWorker);
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_lock);
+        m_workersEnding = true;
+        workers.swap(m_workers);
+        m_workerWake.notify_all();
+    }
+    for (auto& worker : workers)
+        worker.join();
+    std::lock_guard lock(m_lock);
+    m_workersEnding = false;
+    // A task made ready while they ended runs on a new pool; delayed tasks wait for the next post.
+    if (std::any_of(std::begin(m_ready), std::end(m_ready), [](auto& list) { return !list.empty(); }))
+        startWorkerIfNeededLocked();
+}
+
 void SystemScheduler::workerLoop()
 {
     std::unique_lock lock(m_lock);
@@ -297,6 +322,8 @@ void SystemScheduler::workerLoop()
             lock.lock();
             continue;
         }
+        if (m_workersEnding)
+            return;
         ++m_idleWorkers;
         // The last one to go idle may find everything else waiting for time to pass.
         if (advanceVirtualClockLocked()) {

@@ -37,6 +37,10 @@ public:
     // Worker threads started so far, and the most the pool starts.
     size_t workerCount() const;
     size_t maximumWorkerCount() const { return m_maximumWorkers; }
+    // Ends the worker threads once no task is ready to run and joins them (delayed tasks stay
+    // queued); work posted afterwards starts the pool again. For the end of the process (see
+    // ProcessThreads); not called from a worker.
+    void endWorkers();
 
     // How far the virtual clock may fall behind the real one over any stretch of the run, its
     // leaps counted: while anything works it stands still until it is that far behind the pace it
@@ -111,6 +115,7 @@ private:
     const size_t m_maximumWorkers;
     size_t m_idleWorkers { 0 };
     std::vector<std::thread> m_workers;
+    bool m_workersEnding { false };
     // Made once and kept, since other threads may still read it after the real clock is back.
     std::unique_ptr<LeapingClock> m_virtualClock;
     bool m_isVirtual { false };

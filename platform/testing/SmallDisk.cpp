@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
@@ -20,6 +21,7 @@ namespace platform::SmallDisk {
 namespace {
 
     constexpr int kCannotMount = 77;
+    constexpr int kBodyThrew = 70;
 
 } // namespace
 
@@ -35,14 +37,28 @@ std::optional<std::string> runInChild(const std::function<std::string()>& body)
         ::close(channel[0]);
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(kCannotMount);
-        auto answer = body();
+        // Whatever the body does, the child ends here: an exception that left it would unwind into
+        // the test program's own loop and run the rest of its tests in the child.
+        std::string answer;
+        int status = 0;
+        try {
+            answer = body();
+        } catch (const std::exception& exception) {
+            answer = std::string("the child's body threw: ") + exception.what();
+            status = kBodyThrew;
+        } catch (...) {
+            answer = "the child's body threw something that is not an exception";
+            status = kBodyThrew;
+        }
         for (size_t written = 0; written < answer.size();) {
             auto count = ::write(channel[1], answer.data() + written, answer.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
             if (count <= 0)
                 break;
             written += static_cast<size_t>(count);
         }
-        ::_exit(0);
+        ::_exit(status);
     }
     ::close(channel[1]);
     std::string answer;
@@ -61,6 +77,8 @@ std::optional<std::string> runInChild(const std::function<std::string()>& body)
         return answer + format("the child ended with signal %i (%s)", WTERMSIG(status), ::strsignal(WTERMSIG(status)));
     if (WEXITSTATUS(status) == kCannotMount)
         return std::nullopt;
+    if (WEXITSTATUS(status) == kBodyThrew)
+        return answer;
     if (WEXITSTATUS(status) != 0)
         return answer + format("the child ended with exit status %i", WEXITSTATUS(status));
     return answer;

@@ -196,14 +196,15 @@ TEST(MarineView, DaysTimesAndTidesFollowThePlacesZoneWhereverThePhoneIs)
     // The place's zone, 13 and 14 hours east, the earliest and the latest zones, 3 hours west.
     const char* const zones[] = { "America/New_York", "Asia/Tokyo", "Australia/Sydney", "Pacific/Kiritimati",
         "Pacific/Pago_Pago", "America/Los_Angeles" };
-    const std::vector<Strings> expected {
-        { "Thu 12", "Evening", "High Tide", "9:10 PM", NRVFormattingService::formatShortDecimalDistance(2.1) },
-        { "Fri 13", "Morning", "Low Tide", "11:30 AM", NRVFormattingService::formatShortDecimalDistance(0.4) },
-        { "Fri 13", "Evening", "Low Tide", "12:40 AM", NRVFormattingService::formatShortDecimalDistance(0.2) },
-    };
     auto draw = [&](const platform::TimeZone& phone) -> std::shared_ptr<platform::Image> {
         SCOPED_TRACE(phone.name());
         Fixture f;
+        // Formatted inside the test's environment, whose settings it reads.
+        const std::vector<Strings> expected {
+            { "Thu 12", "Evening", "High Tide", "9:10 PM", NRVFormattingService::formatShortDecimalDistance(2.1) },
+            { "Fri 13", "Morning", "Low Tide", "11:30 AM", NRVFormattingService::formatShortDecimalDistance(0.4) },
+            { "Fri 13", "Evening", "Low Tide", "12:40 AM", NRVFormattingService::formatShortDecimalDistance(0.2) },
+        };
         platform::TimeZone::setDeviceForTesting(phone);
         f.show(beachNearMidnight());
         std::vector<Strings> rows;

@@ -216,21 +216,20 @@ TEST(TenDayView, SnowLinesSitUnderTheDayInOneOrTwoLines)
 
 TEST(TenDayView, TheFirstDayIsTodayOrTonightByThePlacesClock)
 {
-    auto high = NRVFormattingService::formatTemperatureSuppressUOM(80, true);
     struct Case {
         const char* when;
         double now;
         const char* weekday;
-        std::string high;
+        bool showsHigh;
         int icon;
         const char* precipitation;
         const char* detail;
     };
     const Case cases[] = {
-        { "06:00, before the day's date", kFirstDay - kHour, "TODAY", high, kDayIcon, "10%", "Sunny skies." },
-        { "10:00, the date passed", kFirstDay + 3 * kHour, "TONIGHT", high, kNightIcon, "30%", "Clear and calm." },
-        { "15:00, evening", kFirstDay + 8 * kHour, "TONIGHT", "-- ", kNightIcon, "30%", "Clear and calm." },
-        { "00:30 the next night", kFirstDay + 17.5 * kHour, "TONIGHT", high, kNightIcon, "30%", "Clear and calm." },
+        { "06:00, before the day's date", kFirstDay - kHour, "TODAY", true, kDayIcon, "10%", "Sunny skies." },
+        { "10:00, the date passed", kFirstDay + 3 * kHour, "TONIGHT", true, kNightIcon, "30%", "Clear and calm." },
+        { "15:00, evening", kFirstDay + 8 * kHour, "TONIGHT", false, kNightIcon, "30%", "Clear and calm." },
+        { "00:30 the next night", kFirstDay + 17.5 * kHour, "TONIGHT", true, kNightIcon, "30%", "Clear and calm." },
     };
     for (const auto& c : cases) {
         Fixture f(c.now);
@@ -239,7 +238,9 @@ TEST(TenDayView, TheFirstDayIsTodayOrTonightByThePlacesClock)
         ASSERT_TRUE(first) << c.when;
         EXPECT_EQ(first->dayOfWeekLabel->text(), c.weekday) << c.when;
         EXPECT_EQ(first->dayOfMonthLabel->text(), "Jun 15") << c.when;
-        EXPECT_EQ(first->hiTempLabel->text(), c.high) << c.when;
+        // Formatted inside the test's environment, whose settings it reads.
+        auto high = c.showsHigh ? NRVFormattingService::formatTemperatureSuppressUOM(80, true) : "-- ";
+        EXPECT_EQ(first->hiTempLabel->text(), high) << c.when;
         EXPECT_EQ(first->loTempLabel->text(), NRVFormattingService::formatTemperatureSuppressUOM(60, false)) << c.when;
         EXPECT_EQ(first->precipitationLabel->text(), c.precipitation) << c.when;
         EXPECT_EQ(first->kzIconView->image(), NRVWeatherThemeServiceIOS::sharedInstance()->iconForKZIndex(c.icon))

@@ -1,0 +1,50 @@
+// The test programs' main: GoogleTest's own, then every thread that the platform keeps for the
+// life of the process is ended before the process goes (see ProcessThreads), so that no test's end
+// depends on how busy the machine is when the process is taken down and the sanitizers' last scan
+// runs. A thread still running then fails the program and is named.
+
+#include "platform/base/ProcessThreads.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace {
+
+// Ends what still runs; answers whether the calling thread is alone, telling which threads are not
+// otherwise.
+bool endThreads(const char* when)
+{
+    platform::ProcessThreads::endAll();
+    // A library's own short-lived thread (the text libraries start one as they first load their
+    // fonts) is given time to end on a busy machine.
+    auto names = platform::ProcessThreads::otherThreadNames();
+    for (int wait = 0; !names.empty() && wait < 500; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        names = platform::ProcessThreads::otherThreadNames();
+    }
+    if (names.empty())
+        return true;
+    std::fprintf(stderr, "%zu thread(s) still run %s:", names.size(), when);
+    for (auto& name : names)
+        std::fprintf(stderr, " \"%s\"", name.c_str());
+    std::fprintf(stderr, "\n");
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Handlers run last registered first: this one runs after the statics that the tests made have
+    // gone (which may start work as they go) and before the leak checker's scan, registered by the
+    // sanitizers' runtime before anything else.
+    std::atexit([] { endThreads("as the process exits"); });
+    testing::InitGoogleMock(&argc, argv);
+    int status = RUN_ALL_TESTS();
+    if (!endThreads("after the tests"))
+        status = 1;
+    return status;
+}
