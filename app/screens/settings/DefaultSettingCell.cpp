@@ -15,6 +15,10 @@ void DefaultSettingCell::setBackgroundImageFillsRow(bool fills)
 {
     if (!backgroundImage || fills == (backgroundView() == backgroundImage))
         return;
+    // The weather background picture has rounded corners; the row takes them, so the row's own
+    // white shows nowhere around them.
+    layer()->setCornerRadius(fills ? kFilledRowCornerRadius : 0);
+    layer()->setMasksToBounds(fills);
     if (fills) {
         setBackgroundView(backgroundImage);
         return;
