@@ -439,8 +439,8 @@ int main(int argc, char** argv)
                     return false;
                 },
                 [&scheduler](double seconds) { scheduler.runMainLoopUntil([] { return false; }, seconds); },
-                [&](const std::string& what) {
-                    if (!screens->screenshot(what))
+                [&](const std::string& what, const std::function<bool()>& shown) {
+                    if (!screens->screenshot(what, shown))
                         status = fail("the screenshot " + what + " could not be written");
                 },
                 [&runLog](const std::string& what) { runLog.step(what); } };
