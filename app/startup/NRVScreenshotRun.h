@@ -31,7 +31,7 @@ public:
     static constexpr double kWaitLimit = 30;
     // How far into its pass every animation that repeats forever (the severe marquee) is shown in
     // a picture, however long the run took to get there.
-    static constexpr double kRepeatingAnimationPoint = 1;
+    static constexpr double kRepeatingAnimationPoint = 5;
 
     NRVScreenshotRun(platform::ScreenDriver&, std::filesystem::path output, Pump, StepLog);
 
