@@ -492,8 +492,8 @@ public:
                 return false;
             },
             [&](double seconds) { m_scheduler.runMainLoopUntil([] { return false; }, seconds); },
-            [&](const std::string& what) {
-                if (!m_screens->screenshot(what))
+            [&](const std::string& what, const std::function<bool()>& shown) {
+                if (!m_screens->screenshot(what, shown))
                     m_status.fail("the screenshot " + what + " could not be written");
             },
             [&](const std::string& what) { m_runLog.step(what); } };

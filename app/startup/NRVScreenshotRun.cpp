@@ -326,9 +326,9 @@ bool NRVScreenshotRun::otherTabs()
         const char* screenshot;
     };
     // Each picture shows the tab as its tile opens it.
-    for (const auto& tab : { Tab { "mapTileButton", "maps", "maps-from-tile" },
-             Tab { "videoTileButton", "video", "video-from-tile" },
-             Tab { "inSeasonTileButton", "inseason", "seasonal-from-tile" } }) {
+    for (const auto& tab :
+        { Tab { "mapTileButton", "maps", "maps-from-tile" }, Tab { "videoTileButton", "video", "video-from-tile" },
+            Tab { "inSeasonTileButton", "inseason", "seasonal-from-tile" } }) {
         if (!m_driver.tapIdentifier(tab.tile))
             return fail(std::string("the tile ") + tab.tile + " could not be tapped");
         if (!waitForTab(tab.tabName))
@@ -497,7 +497,7 @@ bool NRVScreenshotRun::tapSettingsDoneItem()
     return true;
 }
 
-bool NRVScreenshotRun::screenshot(const std::string& name)
+bool NRVScreenshotRun::screenshot(const std::string& name, const std::function<bool()>& shown)
 {
     settle();
     // A picture shows where the screen's animations end (bars grown, pages slid in), not a moment
@@ -515,12 +515,19 @@ bool NRVScreenshotRun::screenshot(const std::string& name)
         if (!isAnimating(*window))
             break;
     }
+    // Looked at between the turns of the main loop, so nothing changes the screen between the
+    // moment it holds and the picture.
+    if (shown && !m_pump(shown, kWaitLimit))
+        m_log(name + " is taken without the moment it waits for");
     return photographNow(name);
 }
 
 bool NRVScreenshotRun::photographNow(const std::string& name)
 {
     auto file = m_output / platform::format("%02d-%@.png", ++m_number, name);
+    // Work that held the run's clock back makes it move with the real one, so how far an endless
+    // animation has gone by now depends on how busy the machine was: it is shown at a set point.
+    platform::RepeatingAnimationsHeld held(kRepeatingAnimationPoint);
     if (!m_driver.screenshot(file))
         return fail("the screenshot " + file.string() + " could not be written");
     m_log("screenshot " + file.filename().string());

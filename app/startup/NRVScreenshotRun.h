@@ -29,6 +29,9 @@ public:
     using StepLog = std::function<void(const std::string&)>;
 
     static constexpr double kWaitLimit = 30;
+    // How far into its pass every animation that repeats forever (the severe marquee) is shown in
+    // a picture, however long the run took to get there.
+    static constexpr double kRepeatingAnimationPoint = 5;
 
     NRVScreenshotRun(platform::ScreenDriver&, std::filesystem::path output, Pump, StepLog);
 
@@ -37,9 +40,12 @@ public:
     int screenshotCount() const { return m_number; }
     // Why the first step that failed failed (a wait that gave up, a picture that could not be written).
     const std::string& failure() const { return m_failure; }
-    // Lets the screen settle (animations, pending turns), then writes the next numbered PNG.
-    bool screenshot(const std::string& name);
-    // Writes the next numbered PNG of what the window shows at once (a screen that may go in a moment).
+    // Lets the screen settle (animations, pending turns), then writes the next numbered PNG. With
+    // `shown`, the picture waits after that for the moment it holds (a loop on a chosen frame) and
+    // is taken at once then.
+    bool screenshot(const std::string& name, const std::function<bool()>& shown = nullptr);
+    // Writes the next numbered PNG of what the window shows at once (a screen that may go in a
+    // moment), with every endless animation at its set point.
     bool photographNow(const std::string& name);
 
 private:

@@ -33,6 +33,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ModalPanelView.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
@@ -58,6 +59,12 @@ bool radarFrameShown(const MapSectionViewController& tab)
     auto& map = *tab.mapViewController();
     auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(map.currentOverlay());
     return map.mapConfig() && map.mapLayer() && overlay && overlay->imageCacheCount() > 0;
+}
+
+// The loop's bar stands at its end on the newest frame, and only there.
+bool loopShowsNewestFrame(const MapSectionViewController& tab)
+{
+    return tab.animationsOn() && tab.animationProgressView && tab.animationProgressView->progress() >= 1;
 }
 
 // The layers' rows in the map options.
@@ -128,7 +135,9 @@ bool tourMaps(NRVTourGuide& guide)
     auto manager = tab->mapViewController()->animationManager();
     if (!guide.waitFor("the loop's third frame", [&] { return manager && manager->framesRendered() >= 3; }))
         return false;
-    guide.screenshot("maps-loop");
+    // The loop plays on while the screen settles, as far as the run's clock went meanwhile: it is
+    // photographed on its newest frame, where each pass begins and pauses.
+    guide.screenshot("maps-loop", [&] { return loopShowsNewestFrame(*tab); });
 
     auto options = openMapOptions(guide, *tab);
     if (!options)

@@ -19,8 +19,10 @@ struct NRVScreenshotTourContext {
     std::function<bool(const std::string& waitingFor, const std::function<bool()>& condition)> waitFor;
     // Runs the main loop for a while, so that animations and deliveries settle.
     std::function<void(double seconds)> settle;
-    // Writes the next numbered screenshot of the window, named for what it shows ("maps-radar").
-    std::function<void(const std::string& what)> screenshot;
+    // Writes the next numbered screenshot of the window, named for what it shows ("maps-radar"), once
+    // the screen has settled and, when a condition is given, at the first moment it holds after that
+    // (a loop on its newest frame).
+    std::function<void(const std::string& what, const std::function<bool()>& shown)> screenshot;
     // A line in the run's log of steps.
     std::function<void(const std::string& what)> step;
 };

@@ -28,7 +28,10 @@ public:
 
     bool waitFor(const std::string& what, const std::function<bool()>& condition);
     void step(const std::string& what) { m_context.step(what); }
-    void screenshot(const std::string& what) { m_context.screenshot(what); }
+    void screenshot(const std::string& what, const std::function<bool()>& shown = nullptr)
+    {
+        m_context.screenshot(what, shown);
+    }
 
     // The root's tab with the name, once its slide has ended; nothing when it never came.
     std::shared_ptr<NRVContentViewController> showTab(const std::string& tabName);

@@ -64,6 +64,25 @@ double Animation::progressAt(TimeInterval time) const
 
 AnimatedValue Animation::valueAt(TimeInterval time) const { return interpolate(fromValue, toValue, progressAt(time)); }
 
+static thread_local std::optional<TimeInterval> t_heldIntoPass;
+
+TimeInterval Animation::shownTimeAt(TimeInterval time) const
+{
+    // One that has not begun yet (it waits out its delay) shows as it is.
+    if (!repeatsForever() || !t_heldIntoPass || time < beginTime || duration <= 0)
+        return time;
+    double pass = duration * (autoreverses ? 2 : 1);
+    return beginTime + std::fmod(std::max(0.0, *t_heldIntoPass), pass);
+}
+
+RepeatingAnimationsHeld::RepeatingAnimationsHeld(TimeInterval intoPass)
+    : m_outer(t_heldIntoPass)
+{
+    t_heldIntoPass = intoPass;
+}
+
+RepeatingAnimationsHeld::~RepeatingAnimationsHeld() { t_heldIntoPass = m_outer; }
+
 AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double f)
 {
     if (from.index() != to.index())

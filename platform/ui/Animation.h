@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -56,9 +57,28 @@ public:
     // The eased fraction from 0 to 1 at a monotonic time.
     double progressAt(TimeInterval) const;
     AnimatedValue valueAt(TimeInterval) const;
+    // The time whose value shows at a monotonic time: the time itself, or, for an animation that
+    // repeats forever while a `RepeatingAnimationsHeld` is alive on this thread, its held point in
+    // the current pass.
+    TimeInterval shownTimeAt(TimeInterval) const;
 
     // The group whose completion waits for this animation.
     std::shared_ptr<AnimationGroup> group;
+};
+
+// While one is alive on a thread, the layers there show every animation that repeats forever (a
+// marquee, a spinner) as it stands a set time into its pass, whenever they are looked at. A picture
+// of an endless animation then shows the same moment of it however late the picture is taken;
+// animations that end are not touched. Scopes nest; the innermost holds.
+class RepeatingAnimationsHeld {
+public:
+    explicit RepeatingAnimationsHeld(TimeInterval intoPass);
+    ~RepeatingAnimationsHeld();
+    RepeatingAnimationsHeld(const RepeatingAnimationsHeld&) = delete;
+    RepeatingAnimationsHeld& operator=(const RepeatingAnimationsHeld&) = delete;
+
+private:
+    std::optional<TimeInterval> m_outer;
 };
 
 AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double fraction);

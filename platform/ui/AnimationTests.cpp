@@ -1,6 +1,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/View.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -101,6 +102,53 @@ TEST(Animation, RemovalEndsUnfinishedAndARepeatingMarqueeNeverEndsAlone)
     ASSERT_EQ(done.calls.size(), 1u);
     EXPECT_FALSE(done.calls[0].second);
     EXPECT_EQ(label->layer()->presentationFrame(), label->frame());
+}
+
+// A picture taken while a point is held shows an endless marquee at that moment of its pass, however
+// far the clock has gone; what ends, or has not begun, shows as at the clock's time.
+TEST(Animation, AHeldPointShowsAnEndlessAnimationAtOneMomentOfItsPass)
+{
+    TestEnvironment env;
+    auto marquee = makeView({ 320, 0, 600, 20 });
+    auto waiting = makeView({ 320, 40, 600, 20 });
+    auto fading = makeView();
+    View::animateWithDurationDelayOptionsAnimationsCompletion(
+        20, 0, ViewAnimationOptionCurveLinear | ViewAnimationOptionRepeat,
+        [&] {
+            marquee->setFrame({ -600, 0, 600, 20 });
+        },
+        nullptr);
+    View::animateWithDurationDelayOptionsAnimationsCompletion(
+        20, 500, ViewAnimationOptionCurveLinear | ViewAnimationOptionRepeat,
+        [&] {
+            waiting->setFrame({ -600, 40, 600, 20 });
+        },
+        nullptr);
+    View::animateWithDurationDelayOptionsAnimationsCompletion(
+        400, 0, ViewAnimationOptionCurveLinear, [&] { fading->setAlpha(0); }, nullptr);
+
+    // 3 s into a pass of 920 points in 20 s, wherever the clock stands in which pass.
+    constexpr double kHeldX = 320 - 920 * 3.0 / 20;
+    for (double at : { 0.0, 0.37, 7.0, 19.99, 133.25 }) {
+        SCOPED_TRACE(at);
+        env.fastForwardBy(at);
+        double elapsed = env.clock().monotonicNow() - marquee->layer()->animationForKey("position")->beginTime;
+        double shownX = marquee->layer()->presentationFrame().x();
+        float shownAlpha = fading->layer()->presentationOpacity();
+        {
+            RepeatingAnimationsHeld held(3);
+            EXPECT_NEAR(marquee->layer()->presentationFrame().x(), kHeldX, 1e-6);
+            EXPECT_EQ(waiting->layer()->presentationFrame().x(), 320);
+            EXPECT_EQ(fading->layer()->presentationOpacity(), shownAlpha);
+            {
+                RepeatingAnimationsHeld inner(23);
+                EXPECT_NEAR(marquee->layer()->presentationFrame().x(), kHeldX, 1e-6);
+            }
+            EXPECT_NEAR(marquee->layer()->presentationFrame().x(), kHeldX, 1e-6);
+        }
+        EXPECT_EQ(marquee->layer()->presentationFrame().x(), shownX);
+        EXPECT_NEAR(shownX, 320 - 920 * std::fmod(elapsed, 20) / 20, 1e-6);
+    }
 }
 
 TEST(Animation, ChainedNestedAndFromCurrentState)

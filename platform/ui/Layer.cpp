@@ -265,7 +265,7 @@ std::optional<AnimatedValue> Layer::presentationValue(const std::string& key) co
     auto animation = animationForKey(key);
     if (!animation || animation->isTransition())
         return std::nullopt;
-    return animation->valueAt(Clock::current().monotonicNow());
+    return animation->valueAt(animation->shownTimeAt(Clock::current().monotonicNow()));
 }
 
 float Layer::presentationOpacity() const

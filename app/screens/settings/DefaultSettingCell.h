@@ -15,8 +15,12 @@ class DefaultSettingCell : public NRVTableViewCell {
 public:
     DefaultSettingCell();
 
-    // The weather background row's picture fills the whole row, under its disclosure chevron; the
-    // add-place row keeps it in the content, beside the table's editing control.
+    // The corners of the weather background row's picture, which the row is clipped to.
+    static constexpr double kFilledRowCornerRadius = 8;
+
+    // The weather background row's picture fills the whole row, under its disclosure chevron, and
+    // the row takes its rounded corners; the add-place row keeps it in the content, beside the
+    // table's editing control, in a square row.
     void setBackgroundImageFillsRow(bool);
 
     // Outlets.

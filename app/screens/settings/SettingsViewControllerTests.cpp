@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 
@@ -134,6 +135,24 @@ TEST_F(SettingsScreenTest, HeadersRowsAndSubtitlesShowTheStoredChoices)
     EXPECT_LT(textRight, sunLeft);
     EXPECT_FALSE(row->weatherImageBackground->image());
     EXPECT_TRUE(platform::screenMatchesReference(driver, referencePath("Settings.png")));
+    // The row takes its picture's rounded corners: none of the row's white shows around them.
+    auto screen = platform::ScreenRenderer::renderWindowImage(*driver.window(), 2);
+    ASSERT_TRUE(screen);
+    auto& pixels = screen->pixelBuffer();
+    auto rowFrame = shown->convertRectToView(shown->bounds(), nullptr);
+    constexpr int kBox = 12;
+    int left = static_cast<int>(rowFrame.minX() * 2), right = static_cast<int>(rowFrame.maxX() * 2) - kBox;
+    int top = static_cast<int>(rowFrame.minY() * 2), bottom = static_cast<int>(rowFrame.maxY() * 2) - kBox;
+    for (auto [x0, y0] : { std::pair { left, top }, { right, top }, { left, bottom }, { right, bottom } }) {
+        int white = 0;
+        for (int y = y0; y < y0 + kBox; ++y) {
+            for (int x = x0; x < x0 + kBox; ++x) {
+                auto pixel = pixels.rgbaAt(x, y);
+                white += pixel.red >= 245 && pixel.green >= 245 && pixel.blue >= 245;
+            }
+        }
+        EXPECT_EQ(white, 0) << "the corner at " << x0 << ", " << y0;
+    }
     root->calls.clear();
 }
 
