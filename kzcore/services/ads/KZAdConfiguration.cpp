@@ -7,6 +7,7 @@
 #include "kzcore/services/ads/KZAdSlot.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/base/TextLimit.h"
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/UnicodeText.h"
 
@@ -222,6 +223,11 @@ std::string KZAdConfiguration::findCurrentAdUnitPrefixUsingDictionary(const plat
         bestScore = score;
         if (auto* elementPrefix = textMember(element, "adUnitPrefix"))
             prefix = *elementPrefix;
+    }
+    if (prefix.size() > kMaximumAdUnitPrefixLength) {
+        platform::logFormat("Ad unit prefix of %lu bytes is cut to %lu", static_cast<unsigned long>(prefix.size()),
+            static_cast<unsigned long>(kMaximumAdUnitPrefixLength));
+        prefix.resize(platform::utf8PrefixOfAtMost(prefix, kMaximumAdUnitPrefixLength).size());
     }
     return prefix;
 }

@@ -20,6 +20,8 @@ class KZAdConfiguration : public KZJSONObject {
 public:
     static constexpr double kDefaultAutoRefreshInterval = 30;
     static constexpr double kDefaultMinimumRefreshInterval = 60;
+    // The ad-unit prefix goes into every slot's ad unit, so only this much of it is kept.
+    static constexpr size_t kMaximumAdUnitPrefixLength = 2048;
 
     KZAdConfiguration() = default;
 

@@ -103,6 +103,34 @@ TEST(KZAdConfiguration, ResolvesThePrefixOfTheLocaleOnce)
     EXPECT_TRUE(env.log().contains("Expected a dictionary as elements of adUnitPrefixes."));
 }
 
+TEST(KZAdConfiguration, KeepsALongPrefixOnlyUpToItsLimitForEverySlot)
+{
+    platform::TestEnvironment env;
+    setLocale("en_US");
+    // A prefix of a megabyte of two-byte letters, after one byte, so the limit falls inside a letter.
+    std::string prefix = "/" + [] {
+        std::string letters;
+        for (size_t i = 0; i < 512 * 1024; ++i)
+            letters += "\xC3\xA9";
+        return letters;
+    }();
+    constexpr size_t slotCount = 2000;
+    std::string slots;
+    for (size_t i = 0; i < slotCount; ++i)
+        slots += std::string(i ? "," : "") + R"({"slotName": "s)" + std::to_string(i) + R"(", "adUnitSuffix": "/s"})";
+    auto configuration = configurationFrom((R"({"adUnitPrefixes": [{"region": "*", "language": "*", "adUnitPrefix": ")"
+        + prefix + R"("}], "adSlots": [)" + slots + "]}")
+                                               .c_str());
+    ASSERT_EQ(configuration->adSlots().size(), slotCount);
+    auto kept = prefix.substr(0, KZAdConfiguration::kMaximumAdUnitPrefixLength - 1) + "/s";
+    for (size_t i : { size_t(0), slotCount - 1 }) {
+        auto slot = configuration->adSlotForName("s" + std::to_string(i));
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->adUnit(), kept) << "cut before the letter the limit falls in";
+    }
+    EXPECT_TRUE(env.log().contains("Ad unit prefix of 1048577 bytes is cut to 2048"));
+}
+
 TEST(KZAdConfiguration, KeysTheSlotsByNameWithTheirParameterTemplates)
 {
     platform::TestEnvironment env;

@@ -28,18 +28,40 @@ std::optional<std::vector<std::string>> expandedEntries(
     const Value& list, const KZCustomValueGroups& groups, const char* notTextMessage)
 {
     std::vector<std::string> entries;
+    size_t total = 0;
     for (auto& entry : *list.array()) {
         if (!entry.isString()) {
             platform::log(notTextMessage);
             return std::nullopt;
         }
-        auto expanded = KZBreakingWeather::expandCustomValuesForUsing(*entry.string(), groups);
-        entries.insert(entries.end(), expanded.begin(), expanded.end());
+        if (!KZBreakingWeather::appendExpansionWithinLimit(
+                entries, KZBreakingWeather::expandCustomValuesForUsing(*entry.string(), groups), total))
+            return std::nullopt;
     }
     return entries;
 }
 
 } // namespace
+
+bool KZBreakingWeather::countExpansionWithinLimit(size_t count, size_t& total)
+{
+    if (count > kMaximumExpandedEntries - std::min(total, kMaximumExpandedEntries)) {
+        platform::logFormat(
+            "Custom groups expand to more than %lu entries", static_cast<unsigned long>(kMaximumExpandedEntries));
+        return false;
+    }
+    total += count;
+    return true;
+}
+
+bool KZBreakingWeather::appendExpansionWithinLimit(
+    std::vector<std::string>& list, const std::vector<std::string>& members, size_t& total)
+{
+    if (!countExpansionWithinLimit(members.size(), total))
+        return false;
+    list.insert(list.end(), members.begin(), members.end());
+    return true;
+}
 
 std::shared_ptr<KZBreakingWeather> KZBreakingWeather::breakingWeatherWithJSONCustomCountriesCustomStates(
     const Value& json, const KZCustomValueGroups& customCountries, const KZCustomValueGroups& customStates)

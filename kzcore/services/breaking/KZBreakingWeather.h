@@ -21,6 +21,10 @@ class KZBreakingWeather : public KZJSONObject {
 public:
     static constexpr const char* kGlobal = "GLOBAL";
     static constexpr const char* kNonUS = "NON-US";
+    // The most entries the groups, and the notices, of one document may expand to in all: a group
+    // named again and again would otherwise copy its members into memory without end. A document
+    // past it is refused.
+    static constexpr size_t kMaximumExpandedEntries = 100000;
 
     // Nothing when the notice object is refused.
     static std::shared_ptr<KZBreakingWeather> breakingWeatherWithJSONCustomCountriesCustomStates(
@@ -42,6 +46,12 @@ public:
     // The group of that name (looked up upper-cased), else the value itself as a one-element list.
     static std::vector<std::string> expandCustomValuesForUsing(
         const std::string& value, const KZCustomValueGroups&); // expandCustomValuesFor:using:
+    // Adds `count` entries to `total`; false (logged, `total` unchanged) when that would take it past
+    // kMaximumExpandedEntries.
+    static bool countExpansionWithinLimit(size_t count, size_t& total);
+    // Appends the members to the list, counted as above; nothing is appended past the limit.
+    static bool appendExpansionWithinLimit(
+        std::vector<std::string>& list, const std::vector<std::string>& members, size_t& total);
 
     // No country fails an assertion. The country takes no part beyond that: the states decide.
     bool isNationalSevereModeForCountry(

@@ -153,6 +153,8 @@ KZBreakingWeatherService::processCustomValuesUsingDictionaryMainPropertyKeyValue
     if (!list)
         return std::nullopt;
     KZCustomValueGroups groups;
+    // Counted over all the groups of the document, so many groups of one large group are bounded too.
+    size_t total = 0;
     for (auto& group : *list->array()) {
         if (!group.isDictionary()) {
             platform::logFormat("Expected custom objects in array for key: %@", listKey);
@@ -180,8 +182,8 @@ KZBreakingWeatherService::processCustomValuesUsingDictionaryMainPropertyKeyValue
                 platform::logFormat("Property %@ of key %@ should be a string", valueKey, listKey);
                 return std::nullopt;
             }
-            auto members = expansion(*value.string());
-            expanded.insert(expanded.end(), members.begin(), members.end());
+            if (!KZBreakingWeather::appendExpansionWithinLimit(expanded, expansion(*value.string()), total))
+                return std::nullopt;
         }
         groups[*identifier->string()] = std::move(expanded);
     }
@@ -196,9 +198,15 @@ KZBreakingWeatherService::processSevereWeatherUsingDictionaryCustomCountriesCust
     if (!list)
         return std::nullopt;
     Notices notices;
+    // Each notice bounds its own lists; this bounds them over all the notices of the document.
+    size_t total = 0;
     for (auto& element : *list->array()) {
         auto notice = KZBreakingWeather::breakingWeatherWithJSONCustomCountriesCustomStates(
             element, customCountries, customStates);
+        if (notice
+            && !KZBreakingWeather::countExpansionWithinLimit(
+                notice->countries().size() + (notice->states() ? notice->states()->size() : 0), total))
+            notice = nullptr;
         if (!notice) {
             platform::log("Bad Breaking Weather Node");
             return std::nullopt;

@@ -192,3 +192,53 @@ TEST(KZBreakingWeatherService, ChangesArePostedWhenThereAreNoticesOrWereSome)
 }
 
 } // namespace
+
+TEST(KZBreakingWeatherService, GroupsNamedOverAndOverAreBoundedInAll)
+{
+    Fixture f;
+    // A group of 1,000 members, named `times` times in a list.
+    auto names = [](const char* name, size_t times) {
+        std::string list = "[";
+        for (size_t i = 0; i < times; ++i)
+            list += std::string(i ? "," : "") + "\"" + name + "\"";
+        return list + "]";
+    };
+    std::string members = "[";
+    for (size_t i = 0; i < 1000; ++i)
+        members += std::string(i ? "," : "") + "\"C" + std::to_string(i) + "\"";
+    members += "]";
+    auto groups = R"(,"customCountries":[{"id":"BIG","countries":)" + members
+        + R"(}],"customStates":[{"id":"BIG","states":)" + members + "}]";
+    ASSERT_EQ(f.refreshWith(document(notice("Big", names("BIG", 1)), groups)), 1);
+    constexpr size_t limit = KZBreakingWeather::kMaximumExpandedEntries;
+    static_assert(limit % 1000 == 0);
+
+    // Right up to the limit a document is taken whole.
+    ASSERT_EQ(f.refreshWith(document(
+                  notice("Edge", names("BIG", limit / 1000 - 1)) + "," + notice("Next", names("BIG", 1)), groups)),
+        1);
+    auto notices = f.service->breakingWeather();
+    ASSERT_EQ(notices->size(), 2u);
+    EXPECT_EQ(notices->front()->countries().size(), limit - 1000);
+    EXPECT_EQ(notices->front()->countries().back(), "C999");
+
+    const std::string refused[] = {
+        // One list past it.
+        document(notice("One", names("BIG", limit / 1000 + 1)), groups),
+        // Its states past it.
+        document(R"({"countries":["US"],"states":)" + names("BIG", limit / 1000 + 1) + "}", groups),
+        // Notices each within it, together past it.
+        document(notice("A", names("BIG", limit / 2000 + 1)) + "," + notice("B", names("BIG", limit / 2000)), groups),
+        // Groups naming the previous document's group, together past it.
+        document("",
+            R"(,"customCountries":[{"id":"X","countries":)" + names("BIG", limit / 2000) + R"(},{"id":"Y","countries":)"
+                + names("BIG", limit / 2000 + 1) + "}]"),
+    };
+    for (auto& text : refused) {
+        f.env.log().clear();
+        f.refreshWith(text);
+        EXPECT_TRUE(f.env.log().contains("Custom groups expand to more than 100000 entries")) << text.substr(0, 200);
+        EXPECT_EQ(f.headlines(*f.service->breakingWeather()), (Strings { "Edge", "Next" })) << text.substr(0, 200);
+        EXPECT_EQ(f.service->customCountries()->count("X"), 0u);
+    }
+}
