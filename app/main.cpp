@@ -13,6 +13,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
+#include "platform/base/ProcessThreads.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/MainBundleImageProvider.h"
@@ -552,6 +553,8 @@ void finish(platform::SystemScheduler& scheduler, NRVWeatherWatch& watch, const 
     auto log = output / NRVRunHousekeeping::kLogFileName;
     if (!platform::copyRunLogTo(log))
         status.fail("the run's log could not be written to " + log.string());
+    // Nothing of the platform's may still run while the process's statics are taken down.
+    platform::ProcessThreads::endAll();
 }
 
 } // namespace
