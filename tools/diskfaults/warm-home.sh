@@ -4,11 +4,13 @@
 # last block ("full"), and prints that run's exit status, what it printed on standard error,
 # how many screenshots it wrote, and every file of the home that the run changed (the logs aside).
 # A third argument runs the program that many times on the fresh home first (one unless told): a
-# home that has run twice keeps an earlier log as well. Needs root, for the mount, and the sqlite3
+# home that has run twice keeps an earlier log as well. AGE=seconds waits that long after the warm
+# runs, so that the home's weather records are that old when the faulted run starts. Needs root, for the mount, and the sqlite3
 # shell (tools/setup installs it).
 #
 #   tools/diskfaults/warm-home.sh build/app/norvane ro
 #   tools/diskfaults/warm-home.sh build/app/norvane full 2
+#   AGE=400 tools/diskfaults/warm-home.sh build/app/norvane ro
 set -u
 program=$(realpath "$1")
 fault=$2
@@ -23,6 +25,7 @@ for ((run = 1; run <= warmRuns; run++)); do
     rm -rf "$work/warm"
     "$program" --home "$home" --output "$work/warm" >/dev/null 2>&1 || { echo "the warm run failed"; exit 2; }
 done
+sleep "${AGE:-0}"
 
 # Every kept file by its bytes, and each SQLite file by its rows as well.
 fingerprint() {
