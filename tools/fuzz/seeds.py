@@ -233,11 +233,11 @@ def item_text_at_every_end(count):
 def reader_seeds(target, long):
     size = (lambda small, large: large if long else small)
     table = {
-        "MapSeriesBuilderFuzz": lambda: series_list_nesting(size(300, 8000)),
+        "MapSeriesBuilderFuzz": lambda: series_list_nesting(size(300, 2000)),
         "KickAppsDataSourceFuzz": lambda: {"escaped-letters.xml": escaped_letters(size(2000, 200000))},
         "NRVMRSSFeedParserFuzz": lambda: media_rss_pieces(size(300, 20000)),
         "FeedParserFuzz": lambda: {"long-name-runs.xml": feed_long_name_runs(size(300, 40000))},
-        "ThemeBuildersFuzz": lambda: {"mappings-at-front.xml": glass_mappings_at_front(size(300, 20000))},
+        "ThemeBuildersFuzz": lambda: {"mappings-at-front.xml": glass_mappings_at_front(size(300, 5000))},
         "ApplicationConfigBuilderFuzz": lambda: {"text-at-every-end.xml": item_text_at_every_end(size(300, 2000))},
     }
     return table[target]() if target in table else {}
