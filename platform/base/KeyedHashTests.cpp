@@ -1,6 +1,7 @@
 #include "platform/base/KeyedHash.h"
 
 #include "platform/base/KeyedHashIndex.h"
+#include "platform/testing/TestInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -92,24 +93,14 @@ namespace {
     // The keyed hash of the probe in a new run of this test program.
     std::optional<uint64_t> keyedHashInAnotherProcess()
     {
-        std::error_code error;
-        auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error)
-            return std::nullopt;
-        std::string command = std::string(kChildVariable) + "=1 '" + program.string()
-            + "' --gtest_filter=" + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "."
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name() + " 2>/dev/null";
-        FILE* child = popen(command.c_str(), "r");
-        if (!child)
+        auto run = testing::runTestInChild(testing::currentTestName(), std::string(kChildVariable) + "=1");
+        if (!run)
             return std::nullopt;
         std::optional<uint64_t> hash;
-        char line[256];
-        while (fgets(line, sizeof line, child)) {
-            uint64_t value;
-            if (std::sscanf(line, "keyed hash %" SCNx64, &value) == 1)
-                hash = value;
-        }
-        pclose(child);
+        size_t at = run->output.find("keyed hash ");
+        uint64_t value;
+        if (at != std::string::npos && std::sscanf(run->output.c_str() + at, "keyed hash %" SCNx64, &value) == 1)
+            hash = value;
         return hash;
     }
 

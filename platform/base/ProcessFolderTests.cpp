@@ -1,5 +1,6 @@
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
+#include "platform/testing/TestInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -97,21 +98,16 @@ TEST(ProcessFolder, AProgramWithoutAHomeHasItsOwnAndLeavesNothing)
 {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
-    auto program = fs::read_symlink("/proc/self/exe");
-    auto command = "TMPDIR='" + scratch.path.string() + "' '" + program.string()
-        + "' --gtest_also_run_disabled_tests --gtest_filter=ProcessFolder.DISABLED_ChildWritesInItsDefaultHome";
     std::set<std::string> homes;
     for (int run = 0; run < 2; ++run) {
-        FILE* child = ::popen(command.c_str(), "r");
-        ASSERT_NE(child, nullptr);
+        auto child = platform::testing::runTestInChild(
+            "ProcessFolder.DISABLED_ChildWritesInItsDefaultHome", "TMPDIR='" + scratch.path.string() + "'");
+        ASSERT_TRUE(child);
+        ASSERT_EQ(child->exitCode, 0);
         std::string home;
-        char line[4096];
-        while (std::fgets(line, sizeof line, child)) {
-            std::string text(line);
-            if (text.rfind("home=", 0) == 0)
-                home = text.substr(5, text.size() - 6);
-        }
-        ASSERT_EQ(::pclose(child), 0);
+        size_t at = child->output.find("home=");
+        if (at != std::string::npos)
+            home = child->output.substr(at + 5, child->output.find('\n', at) - at - 5);
         ASSERT_FALSE(home.empty());
         EXPECT_EQ(fs::path(home).parent_path(), scratch.path);
         EXPECT_EQ(fs::path(home).filename().string().rfind(platform::Sandbox::kDefaultHomePrefix, 0), 0u) << home;
