@@ -69,9 +69,13 @@ void NRVGenericRemoteService::forgetRefreshDateWhenServersChanged()
     auto recorded = KZServiceDefaults::stringForKey(key);
     if (recorded == stamp)
         return;
-    // A home made before the stamp was kept has nothing to compare: its date stands.
     if (recorded) {
         platform::logFormat("The servers of %@ changed since its last start; it refreshes now", className());
+        KZServiceDefaults::removeObjectForKey(serviceLastRefreshDateKey());
+    } else if (KZServiceDefaults::objectForKey(serviceLastRefreshDateKey())) {
+        // A home made before the stamp was kept cannot tell which servers its file came from: it
+        // refreshes once, as after a change.
+        platform::logFormat("The servers of %@ at its last refresh are not known; it refreshes now", className());
         KZServiceDefaults::removeObjectForKey(serviceLastRefreshDateKey());
     }
     KZServiceDefaults::setObjectForKey(platform::Value(stamp), key);

@@ -274,8 +274,10 @@ TEST(NRVGenericRemoteService, AStartOnOtherServersForgetsTheLastRefreshDate)
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->find("127.0.0.1"), std::string::npos);
 
-    // A home made before the stamp was kept has nothing to compare: its date stands.
+    // A home made before the stamp was kept cannot tell which servers its file came from: it
+    // refreshes once, then keeps its date.
     KZServiceDefaults::removeObjectForKey("serversStamp_NRVRemoteTestService");
-    EXPECT_EQ(start(configured), std::nullopt);
-    EXPECT_EQ(start(kAddresses), kAddresses[0]);
+    EXPECT_EQ(start(configured), configured[0]) << "a home without a stamp";
+    EXPECT_EQ(start(configured), std::nullopt) << "the stamp kept since";
+    EXPECT_TRUE(env.log().contains("The servers of NRVRemoteTestService at its last refresh are not known; it refreshes now"));
 }
