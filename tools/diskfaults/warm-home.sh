@@ -2,7 +2,8 @@
 # A warm home started on a disk that refuses its writes. Runs the program once on a fresh home on a
 # small tmpfs (the warm run), then again with the tmpfs remounted read-only ("ro") or filled to its
 # last block ("full"), and prints that run's exit status, what it printed on standard error,
-# how many screenshots it wrote, and every file of the home that the run changed (the logs aside).
+# how many screenshots it wrote, the user defaults' hash before and after it, and every file of the
+# home that the run changed (the logs aside).
 # A third argument runs the program that many times on the fresh home first (one unless told): a
 # home that has run twice keeps an earlier log as well. AGE=seconds waits that long after the warm
 # runs, so that the home's weather records are that old when the faulted run starts. Needs root, for the mount, and the sqlite3
@@ -48,5 +49,8 @@ echo "screenshots: $(ls "$work/run" 2>/dev/null | grep -c '\.png$') (the warm ru
 [ "$fault" = ro ] && mount -o remount,rw "$work/disk"
 rm -f "$work/disk/filler"
 fingerprint >"$work/after"
+echo "the user defaults (sha256) before and after the run:"
+grep ' ./Library/Preferences/' "$work/before" | sed 's/^/  before /'
+grep ' ./Library/Preferences/' "$work/after" | sed 's/^/  after  /'
 echo "files of the home the run changed:"
 diff "$work/before" "$work/after" && echo "(none)"
