@@ -11,8 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,7 +68,7 @@ TEST(RealThreads, WorkersStartAsWorkComes)
             while (running < kTogether)
                 std::this_thread::yield();
             ++finished;
-            DispatchQueue::main()->async([] { });
+            DispatchQueue::main()->async([] {});
         });
     }
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return finished == kTogether; }, 30));
@@ -82,7 +86,7 @@ TEST(RealThreads, EndingThePoolJoinsEveryWorkerAndLaterWorkStartsItAgain)
     // Each wakes the main loop, which waits for them.
     DispatchQueue::global()->after(0.5, [&] {
         delayedRan = true;
-        DispatchQueue::main()->async([] { });
+        DispatchQueue::main()->async([] {});
     });
     for (int i = 0; i < 20; ++i)
         DispatchQueue::global()->async([&] {
@@ -97,11 +101,101 @@ TEST(RealThreads, EndingThePoolJoinsEveryWorkerAndLaterWorkStartsItAgain)
 
     DispatchQueue::global()->async([&] {
         ++ran;
-        DispatchQueue::main()->async([] { });
+        DispatchQueue::main()->async([] {});
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return ran == 21 && delayedRan; }, 10));
     platform::ProcessThreads::endAll();
     EXPECT_EQ(scheduler.workerCount(), 0u);
+}
+
+// Ends the process with a message when `seconds` pass before it goes, so that a wait that would
+// hang for ever fails instead.
+class Watchdog {
+public:
+    Watchdog(std::string what, double seconds)
+        : m_thread([this, what = std::move(what), seconds] {
+            std::unique_lock lock(m_lock);
+            if (!m_gone.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_isDisarmed; })) {
+                std::fprintf(stderr, "%s: still waiting after %g s\n", what.c_str(), seconds);
+                std::abort();
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_isDisarmed = true;
+        }
+        m_gone.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_gone;
+    bool m_isDisarmed { false };
+    std::thread m_thread;
+};
+
+// What a task may still wait for while the pool ends: work that only another worker, a delayed
+// task's watcher or the main thread can run.
+struct WaitInATask {
+    const char* name;
+    void (*wait)();
+    bool endsOnTheMainThread;
+};
+const WaitInATask kWaitsInATask[] = {
+    { "a sync on a serial queue", [] { DispatchQueue::createSerial("synced")->sync([] {}); }, true },
+    { "a sync on the main queue", [] { DispatchQueue::main()->sync([] {}); }, true },
+    { "a wait for every operation of a queue",
+        [] {
+            auto queue = platform::OperationQueue::create("waited");
+            queue->addOperationWithBlock([] {});
+            queue->waitUntilAllOperationsAreFinished();
+        },
+        true },
+    { "a wait for a delayed task",
+        [] {
+            platform::Semaphore done(0);
+            DispatchQueue::global()->after(0.1, [&] { done.signal(); });
+            done.wait(platform::kWaitForever);
+        },
+        true },
+    { "a sync on a serial queue, the pool ended from another thread",
+        [] { DispatchQueue::createSerial("synced")->sync([] {}); }, false },
+};
+
+// The pool ends while a task is still running that then waits for other work: the work runs, the
+// task finishes and every worker is joined.
+TEST(RealThreads, EndingThePoolLetsARunningTaskFinishWhatItWaitsFor)
+{
+    auto& scheduler = mainLoop();
+    for (auto& shape : kWaitsInATask) {
+        std::atomic<bool> started { false };
+        std::atomic<bool> finished { false };
+        DispatchQueue::global()->async([&] {
+            started = true;
+            // Long enough for the end to have begun.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            shape.wait();
+            finished = true;
+        });
+        while (!started)
+            std::this_thread::yield();
+        {
+            Watchdog watchdog(std::string("ending the pool around ") + shape.name, 60);
+            if (shape.endsOnTheMainThread)
+                platform::ProcessThreads::endAll();
+            else
+                std::thread([] { platform::ProcessThreads::endAll(); }).join();
+        }
+        EXPECT_TRUE(finished) << shape.name;
+        EXPECT_EQ(scheduler.workerCount(), 0u) << shape.name;
+    }
 }
 
 TEST(RealThreads, SemaphoresWithTimeOuts)
@@ -191,7 +285,8 @@ TEST(RealThreadsDeathTest, AnUncaughtExceptionOfAMainQueueTaskIsLoggedBeforeTheE
     auto runProgram = []() noexcept {
         auto& scheduler = mainLoop();
         DispatchQueue::global()->async([] {
-            DispatchQueue::main()->async([] { platform::Exception::raise(platform::NSRangeException, "beyond bounds"); });
+            DispatchQueue::main()->async(
+                [] { platform::Exception::raise(platform::NSRangeException, "beyond bounds"); });
         });
         scheduler.runMainLoop(5);
     };
@@ -424,7 +519,10 @@ protected:
         EXPECT_TRUE(SystemScheduler::shared().runMainLoopUntil([&] { return done.load(); }, 600));
         return clockNow() - start;
     }
-    static void wakeMain() { DispatchQueue::main()->async([] {}); }
+    static void wakeMain()
+    {
+        DispatchQueue::main()->async([] {});
+    }
 };
 
 TEST_F(VirtualClockWaits, TheMainThreadsWaitEndsWhileAMainTimerIsPending)

@@ -39,9 +39,12 @@ public:
         : m_scheduler(scheduler)
         , m_isMain(std::this_thread::get_id() == scheduler.m_mainThread)
     {
-        if (m_isMain)
+        if (m_isMain) {
             m_scheduler.m_mainState = kind == Kind::MainLoop ? MainState::WaitingInLoop : MainState::Blocked;
-        else if (t_isWorker) {
+            // While the pool ends, what the main thread waits for still needs a worker to run it.
+            if (m_scheduler.m_workersEnding)
+                m_scheduler.startWorkerIfNeededLocked();
+        } else if (t_isWorker) {
             ++m_scheduler.m_waitingWorkers;
             // Delayed tasks need a worker to watch them while this one is blocked.
             m_scheduler.startWorkerIfNeededLocked();
@@ -81,23 +84,31 @@ SystemScheduler::SystemScheduler()
     ProcessThreads::addEnder([this] { endWorkers(); });
 }
 
+bool SystemScheduler::isAnyoneBlockedLocked() const
+{
+    return m_waitingWorkers > 0 || m_mainState == MainState::Blocked;
+}
+
 // Workers start when work comes and no idle one is left to take it, up to the pool's size; they
-// then stay until the pool is ended.
+// then stay until the pool is ended. While it ends, one starts only for a thread blocked in a wait,
+// whose wait may be for work that no other worker is left to run.
 void SystemScheduler::startWorkerIfNeededLocked()
 {
-    if (m_workersEnding)
+    if (m_workersEnding && !isAnyoneBlockedLocked())
         return;
     size_t ready = 0;
     for (auto& list : m_ready)
         ready += list.size();
     // Workers busy with a task come back to the delayed ones; those blocked in a wait do not.
-    bool needsWatcher = !m_delayed.empty() && m_idleWorkers == 0 && m_workers.size() <= m_waitingWorkers;
-    if ((ready > m_idleWorkers || needsWatcher) && m_workers.size() < m_maximumWorkers)
+    bool needsWatcher = !m_delayed.empty() && m_idleWorkers == 0 && m_liveWorkers <= m_waitingWorkers;
+    if ((ready > m_idleWorkers || needsWatcher) && m_liveWorkers < m_maximumWorkers) {
+        ++m_liveWorkers;
         m_workers.emplace_back([this] {
             t_isWorker = true;
             ProcessThreads::nameCurrentThread("nrv-worker");
             workerLoop();
         });
+    }
 }
 
 void SystemScheduler::useVirtualClock()
@@ -153,7 +164,7 @@ bool SystemScheduler::advanceVirtualClockLocked()
 {
     if (!m_isVirtual || m_mainState == MainState::Working || m_outsideWork > 0)
         return false;
-    if (m_workers.size() > m_idleWorkers + m_waitingWorkers)
+    if (m_liveWorkers > m_idleWorkers + m_waitingWorkers)
         return false;
     TimeInterval current = now();
     // A delayed task that has come due goes to the ready lists here, as the worker that watches
@@ -165,7 +176,7 @@ bool SystemScheduler::advanceVirtualClockLocked()
     for (auto& list : m_ready) {
         // A ready task waits for a worker only when every worker is blocked and the pool is full;
         // then only the end of a wait can run it.
-        if (!list.empty() && (m_idleWorkers > 0 || m_workers.size() < m_maximumWorkers)) {
+        if (!list.empty() && (m_idleWorkers > 0 || m_liveWorkers < m_maximumWorkers)) {
             startWorkerIfNeededLocked();
             return false;
         }
@@ -206,7 +217,8 @@ bool SystemScheduler::isMainThread() const
 
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
-    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin };
+    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token),
+        origin };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -283,15 +295,34 @@ size_t SystemScheduler::workerCount() const
 void SystemScheduler::endWorkers()
 {
     PLATFORM_CHECK(!t_isWorker);
-    std::vector<std::thread> workers;
+    bool onMainThread;
     {
         std::lock_guard lock(m_lock);
         m_workersEnding = true;
-        workers.swap(m_workers);
+        onMainThread = std::this_thread::get_id() == m_mainThread;
         m_workerWake.notify_all();
     }
-    for (auto& worker : workers)
-        worker.join();
+    // A worker may still wait for a task of the main queue, which only this thread runs.
+    if (onMainThread) {
+        while (!runMainLoopUntil(
+            [this] {
+                std::lock_guard lock(m_lock);
+                return m_liveWorkers == 0;
+            },
+            kWaitForever)) { }
+    }
+    // A worker blocked in a wait may have started another for what it waits on: joined in turn.
+    while (true) {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_workers.empty())
+                break;
+            workers.swap(m_workers);
+        }
+        for (auto& worker : workers)
+            worker.join();
+    }
     std::lock_guard lock(m_lock);
     m_workersEnding = false;
     // A task made ready while they ended runs on a new pool; delayed tasks wait for the next post.
@@ -322,8 +353,15 @@ void SystemScheduler::workerLoop()
             lock.lock();
             continue;
         }
-        if (m_workersEnding)
+        // While the pool ends, a worker stays for as long as another thread is blocked in a wait:
+        // what it waits for may be a task that is yet to be posted or to come due.
+        if (m_workersEnding && !isAnyoneBlockedLocked()) {
+            --m_liveWorkers;
+            // The others idle may now go too, and the ending main thread sees the pool gone.
+            m_workerWake.notify_all();
+            m_mainWake.notify_all();
             return;
+        }
         ++m_idleWorkers;
         // The last one to go idle may find everything else waiting for time to pass.
         if (advanceVirtualClockLocked()) {
@@ -376,7 +414,8 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
         if (m_isVirtual) {
             IdleWait idle(*this, deadline, IdleWait::Kind::MainLoop);
             if (!advanceVirtualClockLocked())
-                m_mainWake.wait_for(lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
+                m_mainWake.wait_for(
+                    lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
             continue;
         }
         if (wakeAt == kWaitForever)

@@ -7,8 +7,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <queue>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -21,8 +21,8 @@ class SystemScheduler final : public Scheduler {
 public:
     static SystemScheduler& shared();
 
-    void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr,
-        TaskOrigin = TaskOrigin::current()) override;
+    void post(
+        DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr, TaskOrigin = TaskOrigin::current()) override;
     bool isMainThread() const override;
     bool waitUntil(const std::function<bool()>& ready, TimeInterval timeout) override;
     void signalChange() override;
@@ -92,6 +92,8 @@ private:
 
     void enqueueReadyLocked(Entry&&);
     void startWorkerIfNeededLocked();
+    // Whether a worker or the main thread is blocked in a wait (waitUntil).
+    bool isAnyoneBlockedLocked() const;
     void workerLoop();
     void runEntry(Entry&);
     TimeInterval now() const;
@@ -115,6 +117,8 @@ private:
     const size_t m_maximumWorkers;
     size_t m_idleWorkers { 0 };
     std::vector<std::thread> m_workers;
+    // Workers started and not yet returned; those that returned stay in m_workers until joined.
+    size_t m_liveWorkers { 0 };
     bool m_workersEnding { false };
     // Made once and kept, since other threads may still read it after the real clock is back.
     std::unique_ptr<LeapingClock> m_virtualClock;
