@@ -1,5 +1,6 @@
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestInChild.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,39 @@ TEST(ProcessFolder, AProgramWithoutAHomeHasItsOwnAndLeavesNothing)
     }
     EXPECT_EQ(homes.size(), 2u);
     EXPECT_TRUE(scratch.names().empty());
+}
+
+// Where the temporary folder refuses a home of the process's own, the home is a path where nothing
+// is, and nothing is made: not even through a link that another user left at a name they could
+// guess, to a folder of theirs. Skipped where no mount is allowed.
+TEST(ProcessFolder, AHomeThatCannotBeMadeIsMadeNowhere)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto failures = platform::SmallDisk::runInChild([&]() -> std::string {
+        auto temporary = scratch.path / "tmp";
+        auto theirs = scratch.path / "theirs";
+        fs::create_directory(theirs);
+        platform::SmallDisk::Mounted disk(temporary, 64 * 1024);
+        auto guessed = std::string(platform::Sandbox::kDefaultHomePrefix) + std::to_string(::getpid()) + "-unmade";
+        fs::create_directory_symlink(theirs, temporary / guessed);
+        if (!disk.refuse(platform::SmallDisk::Fault::ReadOnly))
+            return "the disk could not be made read-only";
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        auto home = platform::Sandbox::home();
+        std::string failures;
+        std::error_code error;
+        if (fs::exists(home, error))
+            failures += "the home " + home.string() + " exists\n";
+        if (fs::create_directories(platform::Sandbox::documents(), error) || !error)
+            failures += "a folder could be made in the home " + home.string() + "\n";
+        if (!fs::is_empty(theirs))
+            failures += "the home was made through the link, in " + theirs.string() + "\n";
+        return failures;
+    });
+    if (!failures)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ("", *failures);
 }
 
 } // namespace

@@ -22,6 +22,9 @@ namespace {
         return *path;
     }
 
+    // Not a folder, and nothing can be made inside it.
+    constexpr const char* kNoFolderParent = "/dev/null";
+
     void createStandardFolders(const std::filesystem::path& home)
     {
         std::error_code error;
@@ -38,10 +41,13 @@ namespace {
         if (error)
             temporary = "/tmp";
         auto made = makeProcessFolder(temporary, Sandbox::kDefaultHomePrefix);
-        // Where none can be made, the stores find no folder and keep what they hold in memory.
-        return made.empty()
-            ? temporary / (std::string(Sandbox::kDefaultHomePrefix) + std::to_string(::getpid()) + "-unmade")
-            : made;
+        if (!made.empty())
+            return made;
+        // Where none can be made, the stores find no folder and keep what they hold in memory. The
+        // home then lies under a device file, where no folder can ever be made: a name of the
+        // temporary folder could be taken by anyone, as a link to a folder of theirs.
+        return std::filesystem::path(kNoFolderParent)
+            / (std::string(Sandbox::kDefaultHomePrefix) + std::to_string(::getpid()) + "-unmade");
     }
 
 } // namespace

@@ -7,7 +7,8 @@ namespace platform {
 // The application's sandbox: one home folder holding Library/, Library/Caches/,
 // Library/Preferences/, Documents/ and tmp/. The program sets it from `--home`; tests use a fresh
 // temporary one. Until it is set, it is a folder of the process's own in the temporary folder,
-// "norvane-home-<process id>-<random>", removed when the process exits.
+// "norvane-home-<process id>-<random>", removed when the process exits; where none can be made, a
+// path under which no folder can be made, so that nothing is kept on disk.
 class Sandbox {
 public:
     static constexpr const char* kDefaultHomePrefix = "norvane-home-";
