@@ -68,7 +68,7 @@ TEST(RealThreads, WorkersStartAsWorkComes)
             while (running < kTogether)
                 std::this_thread::yield();
             ++finished;
-            DispatchQueue::main()->async([] {});
+            DispatchQueue::main()->async([] { });
         });
     }
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return finished == kTogether; }, 30));
@@ -86,7 +86,7 @@ TEST(RealThreads, EndingThePoolJoinsEveryWorkerAndLaterWorkStartsItAgain)
     // Each wakes the main loop, which waits for them.
     DispatchQueue::global()->after(0.5, [&] {
         delayedRan = true;
-        DispatchQueue::main()->async([] {});
+        DispatchQueue::main()->async([] { });
     });
     for (int i = 0; i < 20; ++i)
         DispatchQueue::global()->async([&] {
@@ -101,7 +101,7 @@ TEST(RealThreads, EndingThePoolJoinsEveryWorkerAndLaterWorkStartsItAgain)
 
     DispatchQueue::global()->async([&] {
         ++ran;
-        DispatchQueue::main()->async([] {});
+        DispatchQueue::main()->async([] { });
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return ran == 21 && delayedRan; }, 10));
     platform::ProcessThreads::endAll();
@@ -285,8 +285,7 @@ TEST(RealThreadsDeathTest, AnUncaughtExceptionOfAMainQueueTaskIsLoggedBeforeTheE
     auto runProgram = []() noexcept {
         auto& scheduler = mainLoop();
         DispatchQueue::global()->async([] {
-            DispatchQueue::main()->async(
-                [] { platform::Exception::raise(platform::NSRangeException, "beyond bounds"); });
+            DispatchQueue::main()->async([] { platform::Exception::raise(platform::NSRangeException, "beyond bounds"); });
         });
         scheduler.runMainLoop(5);
     };
@@ -519,10 +518,7 @@ protected:
         EXPECT_TRUE(SystemScheduler::shared().runMainLoopUntil([&] { return done.load(); }, 600));
         return clockNow() - start;
     }
-    static void wakeMain()
-    {
-        DispatchQueue::main()->async([] {});
-    }
+    static void wakeMain() { DispatchQueue::main()->async([] {}); }
 };
 
 TEST_F(VirtualClockWaits, TheMainThreadsWaitEndsWhileAMainTimerIsPending)

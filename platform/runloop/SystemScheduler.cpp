@@ -217,8 +217,7 @@ bool SystemScheduler::isMainThread() const
 
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
-    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token),
-        origin };
+    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -414,8 +413,7 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
         if (m_isVirtual) {
             IdleWait idle(*this, deadline, IdleWait::Kind::MainLoop);
             if (!advanceVirtualClockLocked())
-                m_mainWake.wait_for(
-                    lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
+                m_mainWake.wait_for(lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
             continue;
         }
         if (wakeAt == kWaitForever)

@@ -7,8 +7,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <set>
+#include <queue>
 #include <thread>
 #include <vector>
 
@@ -21,8 +21,8 @@ class SystemScheduler final : public Scheduler {
 public:
     static SystemScheduler& shared();
 
-    void post(
-        DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr, TaskOrigin = TaskOrigin::current()) override;
+    void post(DispatchQueue&, Task, TimeInterval delay, TaskToken = nullptr,
+        TaskOrigin = TaskOrigin::current()) override;
     bool isMainThread() const override;
     bool waitUntil(const std::function<bool()>& ready, TimeInterval timeout) override;
     void signalChange() override;
