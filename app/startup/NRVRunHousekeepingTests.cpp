@@ -277,6 +277,7 @@ TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
         std::ofstream(path) << "a file";
     };
     auto aLink = [](const fs::path& target, const fs::path& path) {
+        fs::remove_all(path);
         fs::create_directories(path.parent_path());
         fs::create_directory_symlink(target, path);
     };
