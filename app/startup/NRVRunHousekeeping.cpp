@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -241,13 +242,24 @@ std::optional<std::string> folderWriteRefusal(std::filesystem::path folder)
         // A file where the folder belongs: nothing can be made in it.
         if (std::filesystem::exists(status))
             return std::string(std::strerror(ENOTDIR));
+        // Nor in a link there that leads nowhere or round in a loop: the folder is not missing.
+        int followed = error.value();
+        if (std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
+            return std::string(std::strerror(followed == ELOOP ? ELOOP : ENOTDIR));
         if (!folder.has_relative_path())
             return std::nullopt;
         folder = folder.parent_path();
     }
     int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (file < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR ? std::nullopt : std::optional(std::string(std::strerror(errno)));
+    if (file < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR)
+            return std::string(std::strerror(errno));
+        // A file system without unnamed files: a full one is still told by its free blocks.
+        struct statvfs disk;
+        if (::statvfs(folder.c_str(), &disk) == 0 && (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0)
+            return std::string(std::strerror(ENOSPC));
+        return std::nullopt;
+    }
     std::vector<char> block(4096, 0);
     ssize_t count;
     do
@@ -278,6 +290,8 @@ namespace {
                 folders.push_back(folder / below);
         }
         folders.push_back(belowHome(platform::Sandbox::temporary()));
+        // A path sorts after the folders above it ("tmp" before "tmp/Norvane.app").
+        std::ranges::sort(folders);
         return folders;
     }
 

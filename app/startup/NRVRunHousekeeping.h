@@ -35,8 +35,8 @@ size_t sweepTemporaryFiles();
 // it shares with the person ("Library/Preferences" and "Documents"), where it writes only at the
 // top and nothing below is looked at. Only names of the writer's one form go, and the bundle copy's
 // stamps of runs that ended (`NRVStartupBundle::isClockStampOfEndedRun`). No link is followed, not
-// to a folder (those above among them), not to a file. Only at start, before anything writes there.
-// Answers how many went.
+// to a folder (those above among them), not to a file. Only at start, before anything writes there
+// (the bundle copy's stamps carry this process's number too). Answers how many went.
 size_t sweepInterruptedWrites();
 
 // Earlier builds named the sample service by its loopback port, which changed from run to run, so
@@ -59,9 +59,11 @@ size_t removeKeptDocumentsNamingLoopbackPorts();
 void useMainBundle(const std::filesystem::path& folder);
 
 // Why a block cannot be written in the folder (a read-only or full disk, a folder the program may not
-// write in, a file where the folder belongs), as the system words it; nothing when it can, or the
-// file system cannot tell. A folder that does not exist yet is asked at the nearest one above it.
-// The check's file has no name, so nothing of it is left behind.
+// write in, a file or a link that leads nowhere where the folder belongs), as the system words it;
+// nothing when it can, or the file system cannot tell. A folder that does not exist yet is asked at
+// the nearest one above it; a link to a folder that exists is asked as that folder. The check's file
+// has no name, so nothing of it is left behind; a file system without such files is asked for its
+// free blocks.
 std::optional<std::string> folderWriteRefusal(std::filesystem::path);
 
 // Where a home refuses writes (a read-only or full disk, a folder the program may not write in, a

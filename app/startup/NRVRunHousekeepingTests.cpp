@@ -17,9 +17,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <map>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +43,42 @@ std::string bytesOf(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Makes this thread's file systems answer as those without unnamed files do: an open of one is
+// refused with EOPNOTSUPP. False where the machine allows no such filter.
+bool refuseUnnamedFiles()
+{
+#if defined(__x86_64__)
+    constexpr uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+#ifdef __NR_open
+    constexpr uint32_t kOpen = __NR_open;
+#else
+    constexpr uint32_t kOpen = ~0u;
+#endif
+    constexpr uint32_t kUnnamed = O_TMPFILE & ~O_DIRECTORY;
+    // The flags are the low word of an argument on these little-endian machines.
+    auto argument = [](int index) { return offsetof(struct seccomp_data, args) + 8 * static_cast<uint32_t>(index); };
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 8),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(argument(2))),
+        BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 2),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kOpen, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(argument(1))),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 std::vector<std::string> namesInTemporaryFolder()
@@ -144,7 +190,8 @@ TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesO
 
 // A person's files named like the program's temporary files, where links lead from the program's
 // own folders (one in the place of a whole folder, one to a folder below, one to a file), stay;
-// the bundle copy's stamp of a killed run goes, a live run's stays.
+// the bundle copy's stamp of a killed run goes, so does an earlier run's of this process's number
+// (this run has made none before the sweep), a live run's stays.
 TEST(NRVRunHousekeeping, TheSweepOfUnfinishedWritesFollowsNoLink)
 {
     platform::TestEnvironment env;
@@ -177,12 +224,13 @@ TEST(NRVRunHousekeeping, TheSweepOfUnfinishedWritesFollowsNoLink)
     for (auto& suffix : { std::to_string(ended), std::to_string(::getpid()), std::string("1"), std::string("12ab") })
         std::ofstream(stamp(suffix)) << "";
 
-    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 1u);
+    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 2u);
     for (auto& path : theirs)
         EXPECT_EQ(bytesOf(path), "theirs") << path;
     EXPECT_TRUE(fs::is_symlink(platform::Sandbox::caches() / ".linked.nrvtmp-Ab12Cd"));
     EXPECT_FALSE(fs::exists(stamp(std::to_string(ended))));
-    for (auto& suffix : { std::to_string(::getpid()), std::string("1"), std::string("12ab") })
+    EXPECT_FALSE(fs::exists(stamp(std::to_string(::getpid()))));
+    for (auto& suffix : { std::string("1"), std::string("12ab") })
         EXPECT_TRUE(fs::exists(stamp(suffix))) << suffix;
 }
 
@@ -217,19 +265,57 @@ TEST(NRVRunHousekeeping, AHomeOnARefusingDiskIsToldAndTheCheckLeavesNothingBehin
 }
 
 // The check asks every folder where the program writes, and says each refusing part of the home once,
-// at its uppermost folder: a file in the place of "Library", a read-only disk under the caches only,
-// a "Library" the run may not write in above sub-folders it may. Skipped where no mount is allowed.
+// at its uppermost folder: a file or a link that leads nowhere in the place of a folder, a read-only
+// disk under the caches only, a "Library" the run may not write in above sub-folders it may. A link
+// to a folder that exists is the person's choice and is written through. Skipped where no mount is
+// allowed.
 TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
 {
-    {
+    auto aFile = [](const fs::path& path) {
+        fs::remove_all(path);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "a file";
+    };
+    auto aLink = [](const fs::path& target, const fs::path& path) {
+        fs::remove_all(path);
+        fs::create_directories(path.parent_path());
+        fs::create_directory_symlink(target, path);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& home)> plant;
+        const char* refusal;
+    } cases[] = {
+        { "a file for the library", [&](const fs::path& home) { aFile(home / "Library"); },
+            "Library (Not a directory)" },
+        { "a file for tmp, above the bundle copy", [&](const fs::path& home) { aFile(home / "tmp"); },
+            "tmp (Not a directory)" },
+        { "a link that leads nowhere",
+            [&](const fs::path& home) { aLink("/nonexistent/x", home / "Library" / "Private Documents"); },
+            "Library/Private Documents (Not a directory)" },
+        { "a loop of links",
+            [&](const fs::path& home) {
+                aLink(home / "Library" / "loop", home / "Library" / "Private Documents");
+                aLink(home / "Library" / "Private Documents", home / "Library" / "loop");
+            },
+            "Library/Private Documents (Too many levels of symbolic links)" },
+        { "a link to a folder of the home that is gone",
+            [&](const fs::path& home) { aLink(home / "gone", home / "Library" / "Caches"); },
+            "Library/Caches (Not a directory)" },
+        { "a link to a folder that exists",
+            [&](const fs::path& home) {
+                fs::create_directories(home.parent_path() / "person");
+                aLink(home.parent_path() / "person", home / "Library" / "Private Documents");
+            },
+            "" },
+    };
+    for (auto& check : cases) {
         platform::TestEnvironment env;
         auto home = platform::Sandbox::home();
-        fs::remove_all(home / "Library");
-        std::ofstream(home / "Library") << "a file";
+        check.plant(home);
         auto refusal = NRVRunHousekeeping::homeWriteRefusal();
-        ASSERT_TRUE(refusal);
-        EXPECT_FALSE(refusal->isWhole);
-        EXPECT_EQ(refusal->description(), "Library (Not a directory)");
+        EXPECT_EQ(refusal ? refusal->description() : "", check.refusal) << check.name;
+        EXPECT_FALSE(refusal && refusal->isWhole) << check.name;
     }
 
     auto failures = platform::SmallDisk::runInChild([]() -> std::string {
@@ -267,6 +353,39 @@ TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
     });
     if (!failures)
         GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ("", *failures);
+}
+
+// A file system without unnamed files (NFS, FUSE, an older overlayfs) cannot be asked by writing
+// one, but a full one is told by its free blocks, and one with room is not refused. Skipped where no
+// mount is allowed or no system call can be refused.
+TEST(NRVRunHousekeeping, AFullDiskWithoutUnnamedFilesIsTold)
+{
+    constexpr const char* kNoFilter = "no system call can be refused here";
+    auto failures = platform::SmallDisk::runInChild([kNoFilter]() -> std::string {
+        platform::TestEnvironment env;
+        auto home = platform::Sandbox::home();
+        platform::SmallDisk::Mounted disk(home, 64 * 1024);
+        platform::Sandbox::setHome(home);
+        if (!refuseUnnamedFiles())
+            return kNoFilter;
+        int unnamed = ::open(home.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (unnamed >= 0 || errno != EOPNOTSUPP)
+            return "unnamed files are still made";
+        std::string failures;
+        if (auto refusal = NRVRunHousekeeping::homeWriteRefusal())
+            failures += "a home with room was refused: " + refusal->description() + "\n";
+        if (!disk.refuse(platform::SmallDisk::Fault::Full))
+            return "the fault could not be turned on";
+        auto refusal = NRVRunHousekeeping::homeWriteRefusal();
+        if (!refusal || !refusal->isWhole || refusal->description() != "No space left on device")
+            failures += "the full home is told as \"" + (refusal ? refusal->description() : "") + "\"\n";
+        return failures;
+    });
+    if (!failures)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (*failures == kNoFilter)
+        GTEST_SKIP() << kNoFilter;
     EXPECT_EQ("", *failures);
 }
 

@@ -73,8 +73,10 @@ bool isClockStampOfEndedRun(const std::string& name)
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || process <= 0
         || !std::isdigit(static_cast<unsigned char>(digits.front())))
         return false;
-    // A process of that number that this run may not signal is alive all the same.
-    return process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH;
+    // The start sweeps before this run stamps anything, so a stamp of this process's number is an
+    // earlier run's (a container's entry point has the same number every run). A process of another
+    // number that this run may not signal is alive all the same.
+    return process == ::getpid() || (::kill(process, 0) != 0 && errno == ESRCH);
 }
 
 bool isSecretInfoKey(const std::string& key)

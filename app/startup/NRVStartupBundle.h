@@ -31,8 +31,8 @@ inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
 
 // Where the file system has no unnamed files, checking a copy stamps the file system's time with a
 // named file at the top of the copy, "<prefix><process id>", removed at once: a run killed in
-// between leaves it. Whether a name is such a stamp of a run that has ended (not this one, and no
-// process has its number), which the start sweeps.
+// between leaves it. Whether a name is such a stamp of a run that has ended (one of this process's
+// number too, since the start sweeps before this run makes any; else no process has its number).
 inline constexpr const char* kClockStampPrefix = ".NorvaneClock.";
 bool isClockStampOfEndedRun(const std::string& name);
 
