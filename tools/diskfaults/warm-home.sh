@@ -57,7 +57,8 @@ echo "standard error:"
 cat "$work/stderr"
 echo "screenshots: $(ls "$work/run" 2>/dev/null | grep -c '\.png$') (the warm run: $(ls "$work/warm" | grep -c '\.png$'))"
 echo "the run's log on its bundle copy:"
-grep -h 'copy of the resources' "$work/run/norvane.log" 2>/dev/null | sed 's/^/  /' || echo "  (nothing: the home's copy was used)"
+copyLines=$(grep -h 'copy of the resources' "$work/run/norvane.log" 2>/dev/null)
+if [ -n "$copyLines" ]; then echo "$copyLines" | sed 's/^/  /'; else echo "  (nothing: the home's copy was used)"; fi
 echo "left in the run's temporary folder: $(ls -A "$work/tmp" | tr '\n' ' ')"
 [ "$fault" = ro ] && mount -o remount,rw "$work/disk"
 rm -f "$work/disk/filler"
