@@ -178,14 +178,24 @@ void stopServing(const std::shared_ptr<SampleDataService>& sampleService)
 }
 
 // The copy of the resources, checked (and made again when it is out of date) on a worker while the
-// main thread starts the sample data service. The program waits for it before it ends.
+// main thread starts the sample data service. The program waits for it before it ends. A home that
+// refuses writes has its copy checked only, and the run makes one of its own when it is out of date.
 class BundleCopy {
 public:
-    BundleCopy(std::filesystem::path destination, NRVStartupBundle::Sources sources)
+    BundleCopy(std::filesystem::path destination, NRVStartupBundle::Sources sources, bool homeRefusesWrites)
         : m_state(std::make_shared<State>())
+        , m_homeCopy(destination)
     {
-        platform::DispatchQueue::global()->async([state = m_state, destination, sources] {
-            state->error = NRVStartupBundle::prepareCopy(destination, sources);
+        platform::DispatchQueue::global()->async([state = m_state, destination, sources, homeRefusesWrites] {
+            if (homeRefusesWrites) {
+                std::string failure;
+                state->folder = NRVStartupBundle::prepareCopyForRefusingHome(destination, sources, failure);
+                if (state->folder.empty())
+                    state->error = failure;
+            } else {
+                state->error = NRVStartupBundle::prepareCopy(destination, sources);
+                state->folder = destination;
+            }
             state->done.signal();
         });
     }
@@ -203,12 +213,18 @@ public:
         return m_state->error;
     }
 
+    // Once waited for: the copy that the run uses.
+    const std::filesystem::path& folder() const { return m_state->folder; }
+    bool isTheHomesCopy() const { return m_state->folder == m_homeCopy; }
+
 private:
     struct State {
         platform::Semaphore done;
         std::optional<std::string> error;
+        std::filesystem::path folder;
     };
     std::shared_ptr<State> m_state;
+    std::filesystem::path m_homeCopy;
     bool m_isDone { false };
 };
 
@@ -362,14 +378,28 @@ std::optional<Servers> startServing(const Options& options, std::string& error)
 }
 
 // Waits for the copy of the resources, writes what the run's configuration changes into it and
-// makes it the main bundle: before any service reads what it keeps.
-std::optional<std::string> installTheBundle(BundleCopy& bundleCopy, const std::filesystem::path& bundle,
-    const NRVStartupBundle::Sources& sources, Servers& servers)
+// makes it the main bundle: before any service reads what it keeps. In a home that refuses writes,
+// a copy whose run files this run would change is left as it is for one of the run's own.
+std::optional<std::string> installTheBundle(
+    BundleCopy& bundleCopy, const NRVStartupBundle::Sources& sources, Servers& servers, bool homeRefusesWrites)
 {
     if (auto bundleError = bundleCopy.wait())
         return bundleError;
+    auto bundle = bundleCopy.folder();
+    auto sampleOrigin = "http://" + kSampleHost;
+    auto secureOrigin = servers.secureSampleServer ? std::optional(servers.secureSampleServer->origin) : std::nullopt;
+    if (homeRefusesWrites && bundleCopy.isTheHomesCopy()
+        && !NRVStartupBundle::holdsRunFiles(bundle, sources, servers.overrides, sampleOrigin, secureOrigin)) {
+        std::string failure;
+        bundle = NRVStartupBundle::makeCopyOfTheRunsOwn(bundle, sources,
+            "the home's copy of the resources at " + bundle.string()
+                + " holds another configuration and the home refuses writes",
+            failure);
+        if (bundle.empty())
+            return failure;
+    }
     if (auto bundleError = NRVStartupBundle::writeRunFiles(
-            bundle, sources, servers.overrides, "http://" + kSampleHost, std::move(servers.secureSampleServer)))
+            bundle, sources, servers.overrides, sampleOrigin, std::move(servers.secureSampleServer)))
         return bundleError;
     NRVRunHousekeeping::useMainBundle(bundle);
     platform::MainBundleImageProvider::install();
@@ -582,11 +612,11 @@ int main(int argc, char** argv)
     auto sourceRoot = std::filesystem::path(NRV_SAMPLE_DATA_DIR).parent_path().parent_path();
     auto sources = NRVStartupBundle::Sources::inSourceTree(sourceRoot);
     auto bundle = platform::Sandbox::temporary() / NRVRunHousekeeping::kBundleCopyName;
-    BundleCopy bundleCopy(bundle, sources);
+    BundleCopy bundleCopy(bundle, sources, homeRefusal.has_value());
     auto servers = startServing(*options, error);
     if (!servers)
         return fail(error);
-    if (auto bundleError = installTheBundle(bundleCopy, bundle, sources, *servers))
+    if (auto bundleError = installTheBundle(bundleCopy, sources, *servers, homeRefusal.has_value()))
         return fail(*bundleError);
 
     auto log = (homeRefusal ? output : platform::Sandbox::library()) / NRVRunHousekeeping::kLogFileName;

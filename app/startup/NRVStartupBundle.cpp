@@ -1,6 +1,8 @@
 #include "app/startup/NRVStartupBundle.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/base/ProcessFolder.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/ImageCodec.h"
@@ -32,7 +34,8 @@ constexpr const char* kCoreBundleName = "KZCore.bundle";
 
 std::string replacingAll(std::string text, std::string_view placeholder, std::string_view replacement)
 {
-    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + replacement.size()))
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + replacement.size()))
         text.replace(at, placeholder.size(), replacement);
     return text;
 }
@@ -374,7 +377,8 @@ std::optional<struct timespec> takeListedAfter(std::string_view& lines)
     return time;
 }
 
-void appendManifestLine(std::string& manifest, const std::string& relative, const struct stat& status, uint32_t checksum)
+void appendManifestLine(
+    std::string& manifest, const std::string& relative, const struct stat& status, uint32_t checksum)
 {
     manifest += relative;
     manifest += '\t';
@@ -478,8 +482,8 @@ struct ManifestCheck {
 
 // Whether `destination` is a whole copy of what `listing` names: its stamp is the listing's and
 // every file is there (a file cut short by a crash or removed by a cleaner is not) with the bytes it
-// was copied with.
-bool isUpToDate(const std::filesystem::path& destination, const SourceListing& listing)
+// was copied with. Only `mayRenew` writes its manifest again (in a home that takes writes).
+bool isUpToDate(const std::filesystem::path& destination, const SourceListing& listing, bool mayRenew)
 {
     if (readText(destination / kSourcesStampName) != listing.stamp)
         return false;
@@ -507,7 +511,7 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
     }
     ::close(root);
     isWhole = isWhole && lines.empty();
-    if (isWhole && check.isWorthRenewing) {
+    if (isWhole && mayRenew && check.isWorthRenewing) {
         auto renewed = listedAfterLine(*check.readAfter) + check.renewed;
         // A copy that cannot be written is still whole: its next check reads the same files again.
         replaceFile(destination / kContentsManifestName, platform::Value::Data(renewed.begin(), renewed.end()));
@@ -550,8 +554,8 @@ std::optional<std::string> copySources(
     for (auto& file : listing.artwork) {
         if (error)
             break;
-        std::filesystem::copy_file(sources.generatedArtwork / file, staging / file,
-            std::filesystem::copy_options::skip_existing, error);
+        std::filesystem::copy_file(
+            sources.generatedArtwork / file, staging / file, std::filesystem::copy_options::skip_existing, error);
     }
     if (error)
         return abandon(error.message());
@@ -591,60 +595,90 @@ static std::string noInfoPlist(const Sources& sources)
     return "the application's resources at " + sources.applicationResources.string() + " have no Info.plist";
 }
 
-std::optional<std::string> prepareCopy(const std::filesystem::path& destination, const Sources& sources)
+// The sources' listing, or nothing with `failure`: resources without an Info.plist are none.
+static std::optional<SourceListing> listUsableSources(const Sources& sources, std::string& failure)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(sources.applicationResources / kInfoPlistName, error))
-        return noInfoPlist(sources);
+    if (!std::filesystem::is_regular_file(sources.applicationResources / kInfoPlistName, error)) {
+        failure = noInfoPlist(sources);
+        return std::nullopt;
+    }
+    return listSources(sources, failure);
+}
+
+std::optional<std::string> prepareCopy(const std::filesystem::path& destination, const Sources& sources)
+{
     std::string failure;
-    auto listing = listSources(sources, failure);
+    auto listing = listUsableSources(sources, failure);
     if (!listing)
         return failure;
-    if (isUpToDate(destination, *listing))
+    if (isUpToDate(destination, *listing, true))
         return std::nullopt;
     return copySources(destination, sources, *listing);
 }
 
-// Takes the texts that name the sample https server out of `info` and makes the bundles of
-// `destination` answer them once the server has started, when one of them is first read. Without
-// a server, an earlier run's deferred values are dropped.
-static void deferSecureServerAddresses(
-    const std::filesystem::path& destination, platform::Value& info, std::optional<DeferredServer> server)
+std::filesystem::path makeCopyOfTheRunsOwn(
+    const std::filesystem::path& homeCopy, const Sources& sources, const std::string& why, std::string& failure)
 {
-    std::vector<std::string> keys;
-    platform::Value::Dictionary values;
-    if (server) {
-        for (auto& [key, value] : *info.dictionary()) {
-            auto* name = key.string();
-            auto* text = value.string();
-            if (name && text && text->starts_with(server->origin)) {
-                keys.push_back(*name);
-                values.set(key, value);
-            }
+    std::error_code error;
+    auto temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        temporary = "/tmp";
+    auto folder = platform::makeProcessFolder(temporary, kRunsOwnCopyPrefix);
+    if (folder.empty()) {
+        failure = platform::format(
+            "%@, and no folder of the run's own can be made in %@ (%@)", why, temporary.string(), std::strerror(errno));
+        return {};
+    }
+    auto copy = folder / homeCopy.filename();
+    if (auto copyFailure = prepareCopy(copy, sources)) {
+        failure = why + ", and " + *copyFailure;
+        return {};
+    }
+    platform::logFormat("%@: this run uses a copy of its own at %@, removed when it ends", why, copy.string());
+    return copy;
+}
+
+std::filesystem::path prepareCopyForRefusingHome(
+    const std::filesystem::path& homeCopy, const Sources& sources, std::string& failure)
+{
+    auto listing = listUsableSources(sources, failure);
+    if (!listing)
+        return {};
+    if (isUpToDate(homeCopy, *listing, false))
+        return homeCopy;
+    return makeCopyOfTheRunsOwn(homeCopy, sources,
+        "the home's copy of the resources at " + homeCopy.string() + " is out of date and the home refuses writes",
+        failure);
+}
+
+// What `writeRunFiles` puts in a copy: its files by name with their bytes, the secret keys that the
+// bundles answer from memory, and the texts that name the sample https server, which they answer
+// once it has started.
+struct RunFiles {
+    std::vector<std::pair<std::string, platform::Value::Data>> files;
+    platform::Value::Dictionary secrets;
+    std::vector<std::string> deferredKeys;
+    platform::Value::Dictionary deferredValues;
+};
+
+// Takes the texts that begin with `secureOrigin` out of `info` into `run`.
+static void takeSecureServerAddresses(platform::Value& info, const std::string& secureOrigin, RunFiles& run)
+{
+    for (auto& [key, value] : *info.dictionary()) {
+        auto* name = key.string();
+        auto* text = value.string();
+        if (name && text && text->starts_with(secureOrigin)) {
+            run.deferredKeys.push_back(*name);
+            run.deferredValues.set(key, value);
         }
-        for (auto& key : keys)
-            info.mutableDictionary()->remove(platform::Value(key));
     }
-    if (keys.empty()) {
-        platform::Bundle::setDeferredInfoValuesForPath(destination, {}, {});
-        return;
-    }
-    platform::Bundle::setDeferredInfoValuesForPath(
-        destination, std::move(keys), [values = std::move(values), start = std::move(server->start)] {
-            return start() ? values : platform::Value::Dictionary();
-        });
+    for (auto& key : run.deferredKeys)
+        info.mutableDictionary()->remove(platform::Value(key));
 }
 
-// Writes `bytes` unless the file holds them already.
-static std::optional<std::string> writeIfChanged(const std::filesystem::path& path, const platform::Value::Data& bytes)
-{
-    if (platform::FileManager::defaultManager()->contentsAtPath(path) == bytes)
-        return std::nullopt;
-    return replaceFile(path, bytes);
-}
-
-std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources& sources,
-    const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer)
+static std::optional<std::string> composeRunFiles(const Sources& sources, const platform::Value& overrides,
+    const std::string& sampleOrigin, const std::optional<std::string>& secureOrigin, RunFiles& run)
 {
     auto& source = sources.applicationResources;
     auto resources = platform::Bundle::bundleWithPath(source);
@@ -652,34 +686,70 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
     if (!info.dictionary() || info.dictionary()->isEmpty())
         return noInfoPlist(sources);
     platform::Value::Dictionary written;
-    platform::Value::Dictionary secrets;
     if (auto* entries = overrides.dictionary()) {
         for (auto& [key, value] : *entries) {
             auto* name = key.string();
-            (name && isSecretInfoKey(*name) ? secrets : written).set(key, value);
+            (name && isSecretInfoKey(*name) ? run.secrets : written).set(key, value);
         }
     }
     info = infoDictionaryWithOverrides(info, platform::Value(std::move(written)));
-    platform::Bundle::setInfoDictionaryOverridesForPath(destination, std::move(secrets));
-    deferSecureServerAddresses(destination, info, std::move(secureServer));
+    if (secureOrigin)
+        takeSecureServerAddresses(info, *secureOrigin, run);
     std::string description;
     auto bytes = platform::PropertyList::write(info, platform::PropertyList::Format::XML, &description);
     if (!bytes)
         return "could not write the Info.plist: " + description;
-    if (auto writeFailure = writeIfChanged(destination / kInfoPlistName, *bytes))
-        return writeFailure;
+    run.files.emplace_back(kInfoPlistName, std::move(*bytes));
     // A run with another configuration may have changed the copy's lists: each is made from its source.
     for (const char* name : kRunFileNames) {
-        auto bytes = platform::FileManager::defaultManager()->contentsAtPath(source / name);
-        if (!bytes)
+        auto listBytes = platform::FileManager::defaultManager()->contentsAtPath(source / name);
+        if (!listBytes)
             continue;
-        std::string text(bytes->begin(), bytes->end());
+        std::string text(listBytes->begin(), listBytes->end());
         if (auto configured = configuredOriginFor(name, info))
             text = replacingAll(std::move(text), sampleOrigin, *configured);
-        if (auto writeFailure = writeIfChanged(destination / name, platform::Value::Data(text.begin(), text.end())))
+        run.files.emplace_back(name, platform::Value::Data(text.begin(), text.end()));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources& sources,
+    const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer)
+{
+    RunFiles run;
+    auto secureOrigin = secureServer ? std::optional(secureServer->origin) : std::nullopt;
+    if (auto failure = composeRunFiles(sources, overrides, sampleOrigin, secureOrigin, run))
+        return failure;
+    platform::Bundle::setInfoDictionaryOverridesForPath(destination, std::move(run.secrets));
+    // Without a server, an earlier run's deferred values are dropped.
+    if (run.deferredKeys.empty()) {
+        platform::Bundle::setDeferredInfoValuesForPath(destination, {}, {});
+    } else {
+        platform::Bundle::setDeferredInfoValuesForPath(destination, std::move(run.deferredKeys),
+            [values = std::move(run.deferredValues), start = std::move(secureServer->start)] {
+                return start() ? values : platform::Value::Dictionary();
+            });
+    }
+    auto files = platform::FileManager::defaultManager();
+    for (auto& [name, bytes] : run.files) {
+        // Written only when its bytes change.
+        if (files->contentsAtPath(destination / name) == bytes)
+            continue;
+        if (auto writeFailure = replaceFile(destination / name, bytes))
             return writeFailure;
     }
     return std::nullopt;
+}
+
+bool holdsRunFiles(const std::filesystem::path& destination, const Sources& sources, const platform::Value& overrides,
+    const std::string& sampleOrigin, const std::optional<std::string>& secureOrigin)
+{
+    RunFiles run;
+    if (composeRunFiles(sources, overrides, sampleOrigin, secureOrigin, run))
+        return false;
+    auto files = platform::FileManager::defaultManager();
+    return std::ranges::all_of(
+        run.files, [&](auto& file) { return files->contentsAtPath(destination / file.first) == file.second; });
 }
 
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources& sources,

@@ -74,6 +74,26 @@ std::optional<std::string> prepareCopy(const std::filesystem::path& destination,
 std::optional<std::string> writeRunFiles(const std::filesystem::path& destination, const Sources&,
     const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer = {});
 
+// Whether `writeRunFiles` with these arguments (`secureOrigin` being the deferred server's origin)
+// would leave the copy at `destination` as it is. Writes nothing.
+bool holdsRunFiles(const std::filesystem::path& destination, const Sources&, const platform::Value& overrides,
+    const std::string& sampleOrigin, const std::optional<std::string>& secureOrigin);
+
+// For a run whose home refuses writes (a read-only or full disk), where nothing may be made, changed or
+// removed: the home's copy at `homeCopy` when it is whole and up to date (as `prepareCopy` keeps one),
+// checked without a write, else `makeCopyOfTheRunsOwn`. Answers the copy to use; an empty path with
+// `failure` when there is none.
+std::filesystem::path prepareCopyForRefusingHome(
+    const std::filesystem::path& homeCopy, const Sources&, std::string& failure);
+
+// A copy named as `homeCopy` in a folder of this process's own under the temporary folder
+// ("<kRunsOwnCopyPrefix><process id>-<random>"), removed when the process exits, for a home that
+// refuses writes and whose copy cannot be used as it is (`why`, which the run's log gets with the
+// copy's place). An empty path with `failure` (`why` and what failed) when it cannot be made.
+inline constexpr const char* kRunsOwnCopyPrefix = "norvane-bundle-";
+std::filesystem::path makeCopyOfTheRunsOwn(
+    const std::filesystem::path& homeCopy, const Sources&, const std::string& why, std::string& failure);
+
 // `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
     const platform::Value& overrides, const std::string& sampleOrigin, std::optional<DeferredServer> secureServer = {});

@@ -2,13 +2,17 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/values/PropertyList.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/testing/TestInChild.h"
+#include "platform/values/PropertyList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -166,11 +170,21 @@ TEST(NRVStartupBundle, ACopyIsKeptWhileItsSourcesStayAndRunsOnTheDefaultLeaveItA
 
     // Real servers: the pictures' list names the configured image server; what has no configured
     // server keeps the sample service's reserved name, which nothing maps.
-    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources,
-        platform::Value::makeDictionary({ { "NRVAppStoreID", "2" },
-            { "ImageServerDatasource",
-                platform::Value::makeDictionary({ { "MapImageServer", "https://images.test:444/base?x=1" } }) } }),
-        kSampleOrigin));
+    auto configured = platform::Value::makeDictionary({ { "NRVAppStoreID", "2" },
+        { "ImageServerDatasource",
+            platform::Value::makeDictionary({ { "MapImageServer", "https://images.test:444/base?x=1" } }) } });
+    // Whether a run would change the copy's files, asked without writing (a home that refuses writes):
+    // a secret is never written, another configuration is.
+    auto holds = [&](const platform::Value& overrides) {
+        return NRVStartupBundle::holdsRunFiles(bundle, tree.sources, overrides, kSampleOrigin, std::nullopt);
+    };
+    EXPECT_TRUE(holds(platform::Value()));
+    EXPECT_TRUE(holds(platform::Value::makeDictionary({ { "PV3APIKey", "a-key" } })));
+    EXPECT_FALSE(holds(configured));
+    EXPECT_TRUE(isAsMade());
+    ASSERT_FALSE(NRVStartupBundle::makeBundle(bundle, tree.sources, configured, kSampleOrigin));
+    EXPECT_TRUE(holds(configured));
+    EXPECT_FALSE(holds(platform::Value()));
     EXPECT_EQ(inode(bundle / "picture.png"), made["picture.png"].first) << "the copy was made again";
     EXPECT_EQ(infoOf(bundle, "NRVAppStoreID"), platform::Value("2"));
     EXPECT_EQ(infoOf(bundle, "PV3JSONDatasource")[0], platform::Value("sample.norvane.test"));
@@ -317,7 +331,8 @@ TEST(NRVStartupBundle, ACopyWhoseFilesAreNewIsCheckedByItsBytesAndKept)
 
     fs::remove_all(restored);
     fs::copy(made, restored, fs::copy_options::recursive);
-    std::fstream(restored / "KZCore.bundle" / "core.png", std::ios::in | std::ios::out | std::ios::binary).write("C", 1);
+    std::fstream(restored / "KZCore.bundle" / "core.png", std::ios::in | std::ios::out | std::ios::binary)
+        .write("C", 1);
     copied = inode(restored / "KZCore.bundle" / "core.png");
     ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
     EXPECT_NE(inode(restored / "KZCore.bundle" / "core.png"), copied);
@@ -372,5 +387,87 @@ TEST(NRVStartupBundle, TheSampleHttpsServerStartsWhenItsAddressIsFirstRead)
             endpoint, canStart ? platform::Value("https://sample.norvane.test/soap/KaSoapSvc") : platform::Value());
         infoOf(folder, "NRVKickappsRESTBaseURL");
         EXPECT_EQ(starts, 1);
+    }
+}
+
+// Run by the next test in a process of its own, whose temporary folder is a fresh one: prepares the
+// copy for a home that refuses writes and says which copy the run would use.
+TEST(NRVStartupBundle, DISABLED_ChildPreparesTheCopyOfARefusingHome)
+{
+    auto* root = std::getenv("NRV_TEST_SOURCES");
+    auto* homeCopy = std::getenv("NRV_TEST_HOME_COPY");
+    if (!root || !homeCopy)
+        GTEST_SKIP() << "run by the test of a refusing home";
+    NRVStartupBundle::Sources sources { fs::path(root) / "App", fs::path(root) / "Core" / "KZCore.bundle",
+        fs::path(root) / "Artwork" };
+    std::string failure;
+    auto copy = NRVStartupBundle::prepareCopyForRefusingHome(homeCopy, sources, failure);
+    std::printf("copy=%s\n", copy.c_str());
+    ASSERT_FALSE(copy.empty()) << failure;
+    EXPECT_FALSE(NRVStartupBundle::writeRunFiles(copy, sources, platform::Value(), kSampleOrigin));
+    for (auto& [name, source] : { std::pair { "picture.png", sources.applicationResources / "picture.png" },
+             std::pair { "4_day.jpg", sources.generatedArtwork / "4_day.jpg" },
+             std::pair { "KZCore.bundle/core.png", sources.coreBundle / "core.png" } })
+        EXPECT_EQ(readText(copy / name), readText(source)) << name;
+}
+
+// A home on a read-only or full disk whose copy is whole is used in place; once the program's
+// resources are newer than the copy, the run makes its own in the temporary folder, says so in its
+// log, leaves the home as it was and the temporary folder empty when it ends. Skipped where the
+// machine allows no mount.
+TEST(NRVStartupBundle, ARefusingHomeWhoseCopyIsOutOfDateRunsOnACopyOfItsOwn)
+{
+    using platform::SmallDisk::Fault;
+    for (auto fault : { Fault::ReadOnly, Fault::Full }) {
+        auto failures = platform::SmallDisk::runInChild([fault]() -> std::string {
+            platform::TestEnvironment env;
+            SourceTree tree(env.sandbox() / "sources");
+            auto home = env.sandbox() / "home";
+            auto temporary = env.sandbox() / "temporary";
+            fs::create_directories(temporary);
+            platform::SmallDisk::Mounted disk(home, 256 * 1024);
+            auto homeCopy = home / "tmp" / "Norvane.app";
+            if (NRVStartupBundle::makeBundle(homeCopy, tree.sources, platform::Value(), kSampleOrigin))
+                return "the home's copy could not be made";
+            auto before = platform::SmallDisk::contentsOf(home);
+            if (!disk.refuse(fault))
+                return "the fault could not be turned on";
+            auto run = [&] {
+                auto child
+                    = platform::testing::runTestInChild("NRVStartupBundle.DISABLED_ChildPreparesTheCopyOfARefusingHome",
+                        "TMPDIR='" + temporary.string() + "' NRV_TEST_SOURCES='" + (env.sandbox() / "sources").string()
+                            + "' NRV_TEST_HOME_COPY='" + homeCopy.string() + "'",
+                        true);
+                return child.value_or(platform::testing::ChildTestRun {});
+            };
+            auto copyOf = [](const std::string& output) {
+                auto at = output.find("copy=");
+                return at == std::string::npos ? fs::path()
+                                               : fs::path(output.substr(at + 5, output.find('\n', at) - at - 5));
+            };
+            std::string failures;
+            auto inPlace = run();
+            if (inPlace.exitCode != 0 || copyOf(inPlace.output) != homeCopy)
+                failures += "a whole copy was not used in place:\n" + inPlace.output;
+
+            SourceTree::write(tree.sources.applicationResources / "picture.png", "a newer picture");
+            auto own = run();
+            auto copy = copyOf(own.output);
+            if (own.exitCode != 0 || copy.parent_path().parent_path() != temporary
+                || !copy.parent_path().filename().string().starts_with(NRVStartupBundle::kRunsOwnCopyPrefix))
+                failures += "the run did not make its own copy in the temporary folder:\n" + own.output;
+            if (own.output.find(
+                    "is out of date and the home refuses writes: this run uses a copy of its own at " + copy.string())
+                == std::string::npos)
+                failures += "the log does not say where the run's copy is:\n" + own.output;
+            if (platform::SmallDisk::contentsOf(home) != before)
+                failures += "the home changed\n";
+            if (!fs::is_empty(temporary))
+                failures += "the run's own copy was left behind\n";
+            return failures;
+        });
+        if (!failures)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
     }
 }

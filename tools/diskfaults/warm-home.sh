@@ -6,12 +6,16 @@
 # home that the run changed (the logs aside).
 # A third argument runs the program that many times on the fresh home first (one unless told): a
 # home that has run twice keeps an earlier log as well. AGE=seconds waits that long after the warm
-# runs, so that the home's weather records are that old when the faulted run starts. Needs root, for the mount, and the sqlite3
-# shell (tools/setup installs it).
+# runs, so that the home's weather records are that old when the faulted run starts. STALE=1 makes
+# the home's bundle copy out of date before the faulted run (its sources stamp no longer matches,
+# as after an update of the program), which then runs on a copy of its own in its temporary folder:
+# the script prints what the run's log says of it and what it left in that folder. Needs root, for
+# the mount, and the sqlite3 shell (tools/setup installs it).
 #
 #   tools/diskfaults/warm-home.sh build/app/norvane ro
 #   tools/diskfaults/warm-home.sh build/app/norvane full 2
 #   AGE=400 tools/diskfaults/warm-home.sh build/app/norvane ro
+#   STALE=1 tools/diskfaults/warm-home.sh build/app/norvane full
 set -u
 program=$(realpath "$1")
 fault=$2
@@ -27,6 +31,11 @@ for ((run = 1; run <= warmRuns; run++)); do
     "$program" --home "$home" --output "$work/warm" >/dev/null 2>&1 || { echo "the warm run failed"; exit 2; }
 done
 sleep "${AGE:-0}"
+if [ "${STALE:-0}" = 1 ]; then
+    stamp=$home/tmp/Norvane.app/.NorvaneBundleSources
+    [ -f "$stamp" ] || { echo "the warm run left no bundle copy"; exit 2; }
+    echo "an earlier build" >>"$stamp"
+fi
 
 # Every kept file by its bytes, and each SQLite file by its rows as well.
 fingerprint() {
@@ -40,12 +49,17 @@ ro) mount -o remount,ro "$work/disk" ;;
 full) dd if=/dev/zero of="$work/disk/filler" bs=1M count=128 >/dev/null 2>&1 ;;
 *) echo "the fault is ro or full"; exit 2 ;;
 esac
-"$program" --home "$home" --output "$work/run" >/dev/null 2>"$work/stderr"
+mkdir -p "$work/tmp"
+TMPDIR=$work/tmp "$program" --home "$home" --output "$work/run" >/dev/null 2>"$work/stderr"
 status=$?
 echo "exit status: $status"
 echo "standard error:"
 cat "$work/stderr"
 echo "screenshots: $(ls "$work/run" 2>/dev/null | grep -c '\.png$') (the warm run: $(ls "$work/warm" | grep -c '\.png$'))"
+echo "the run's log on its bundle copy:"
+copyLines=$(grep -h 'copy of the resources' "$work/run/norvane.log" 2>/dev/null)
+if [ -n "$copyLines" ]; then echo "$copyLines" | sed 's/^/  /'; else echo "  (nothing: the home's copy was used)"; fi
+echo "left in the run's temporary folder: $(ls -A "$work/tmp" | tr '\n' ' ')"
 [ "$fault" = ro ] && mount -o remount,rw "$work/disk"
 rm -f "$work/disk/filler"
 fingerprint >"$work/after"
