@@ -350,6 +350,33 @@ TEST(NRVBeaconService, HostileValuesAreEscapedOnceWhereInserted)
     EXPECT_TRUE(platform::URL::create(recorder.addresses()[0]));
 }
 
+TEST(NRVBeaconService, ManyVariablesOverALongAddressFillItInOnePass)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    constexpr size_t count = 20000;
+    std::string fragment;
+    std::string variables;
+    std::string expected = "http://sample.norvane.test/b?";
+    for (size_t i = 0; i < count; ++i) {
+        fragment += "v" + std::to_string(i) + "=%%V" + std::to_string(i) + "%%&amp;";
+        variables += "<var name=\"V" + std::to_string(i) + "\">" + std::to_string(i) + "</var>";
+        expected += "v" + std::to_string(i) + "=" + std::to_string(i) + "&";
+    }
+    // A variable fills its token before an ad substitution of the same name, and an ad
+    // substitution before the location attributes.
+    fragment += "s=%%S%%&amp;%%PIQ_KEYWORDS%%";
+    expected += "s=own";
+    auto service = serviceWithConfiguration(env,
+        "<beacon name=\"m\"><url baseurl=\"b\">" + fragment + "</url><setbefore>" + variables
+            + "<var name=\"S\">own</var></setbefore></beacon>");
+    service->setAdSubstitutions(Value::makeDictionary({ { "S", "ad" }, { "PIQ_KEYWORDS", "&ad=1" } }));
+    NRVHyperLocalService::sharedInstance()->setIntelligence(*platform::JSON::parse(R"({"k":[{"value":"v"}]})"));
+    fire(env, *service, "m");
+    ASSERT_EQ(recorder.addresses().size(), 1u);
+    EXPECT_EQ(recorder.addresses()[0], expected + "&ad=1");
+}
+
 TEST(NRVBeaconService, DelegateHearsLogAndAlertTexts)
 {
     platform::TestEnvironment env;
