@@ -118,7 +118,8 @@ bool KZBreakingWeather::populateCountriesFromDictionaryCustomCountries(
         platform::log("Countries list cannot be empty.");
         return false;
     }
-    auto expanded = expandedEntries(*list, customCountries, "Individual country entries must be strings", expandedTotal);
+    auto expanded
+        = expandedEntries(*list, customCountries, "Individual country entries must be strings", expandedTotal);
     if (!expanded)
         return false;
     auto countries = std::move(*expanded);

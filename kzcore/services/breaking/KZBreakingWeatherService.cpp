@@ -185,8 +185,8 @@ KZBreakingWeatherService::processCustomValuesUsingDictionaryMainPropertyKeyValue
             auto members = expansion(*value.string());
             for (auto& member : members) {
                 if (member.size() > KZBreakingWeather::kMaximumGroupMemberLength) {
-                    platform::logFormat("Property %@ of key %@ holds an entry longer than %lu bytes", valueKey,
-                        listKey, static_cast<unsigned long>(KZBreakingWeather::kMaximumGroupMemberLength));
+                    platform::logFormat("Property %@ of key %@ holds an entry longer than %lu bytes", valueKey, listKey,
+                        static_cast<unsigned long>(KZBreakingWeather::kMaximumGroupMemberLength));
                     return std::nullopt;
                 }
             }
