@@ -370,9 +370,13 @@ std::shared_ptr<const AdParametersService::Entries> AdParametersService::additio
 
 void AdParametersService::storeMap(Entries entries)
 {
+    auto index = std::make_shared<std::map<std::string, size_t, std::less<>>>();
+    for (size_t position = 0; position < entries.size(); ++position)
+        index->emplace(entries[position].first, position);
     auto stored = std::make_shared<const Entries>(std::move(entries));
     std::lock_guard lock(m_lock);
     m_parametersMap = std::move(stored);
+    m_parametersIndex = std::move(index);
 }
 
 void AdParametersService::storeAdditional(Entries entries)
@@ -413,12 +417,19 @@ platform::Value AdParametersService::adSubstitutions() const
 
 std::optional<std::string> AdParametersService::targetingValueForName(const std::string& name) const
 {
-    auto entries = map();
-    for (auto& [key, entry] : *entries) {
-        if (key == name)
-            return valueOfEntry(entry);
+    std::shared_ptr<const Entries> entries;
+    std::shared_ptr<const std::map<std::string, size_t, std::less<>>> index;
+    {
+        std::lock_guard lock(m_lock);
+        entries = m_parametersMap;
+        index = m_parametersIndex;
     }
-    return std::nullopt;
+    if (!index)
+        return std::nullopt;
+    auto found = index->find(name);
+    if (found == index->end())
+        return std::nullopt;
+    return valueOfEntry((*entries)[found->second].second);
 }
 
 std::string AdParametersService::tokenValue(const std::string& name) const

@@ -161,6 +161,8 @@ private:
 
     mutable std::mutex m_lock;
     std::shared_ptr<const Entries> m_parametersMap;
+    // Where each name of m_parametersMap stands in it, stored with it.
+    std::shared_ptr<const std::map<std::string, size_t, std::less<>>> m_parametersIndex;
     std::shared_ptr<const Entries> m_additionalParameters;
     std::shared_ptr<NRVLocation> m_location;
     std::optional<std::string> m_mapLayer;

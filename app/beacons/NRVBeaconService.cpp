@@ -21,17 +21,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace {
-
-std::string token(const std::string& name) { return "%%" + name + "%%"; }
-
-// Each value is escaped once, here, where it goes into the address.
-void replaceToken(std::string& address, const std::string& name, const std::string& value)
-{
-    address = platform::stringByReplacingOccurrences(address, token(name), platform::percentEscapeURIComponent(value));
-}
 
 std::string textOf(const platform::Value& value)
 {
@@ -297,15 +290,25 @@ std::optional<std::string> NRVBeaconService::substitutedAddressLocked(
     auto* base = m_baseURLs.find(baseURLName);
     if (!base)
         return std::nullopt;
-    std::string address = textOf(*base) + fragment;
-    for (auto& [name, value] : m_substitutions)
-        replaceToken(address, name, value);
+    // Of two entries that name one token, the first in the ad substitutions fills it.
+    std::map<std::string, std::string, std::less<>> adValues;
     if (auto* adSubstitutions = m_adSubstitutions.dictionary()) {
         for (auto& [name, value] : *adSubstitutions)
-            replaceToken(address, textOf(name), textOf(value));
+            adValues.emplace(textOf(name), textOf(value));
     }
-    // The attributes arrive as "&name=value" pairs, each name and value escaped already.
-    return platform::stringByReplacingOccurrences(address, token(kPIQKeywords), locationAttributes);
+    // The service's own values come before the ad substitutions, and both before the location
+    // attributes. Each value is escaped once, here, where it goes into the address; the attributes
+    // arrive as "&name=value" pairs, each name and value escaped already.
+    return platform::stringByReplacingTokens(
+        textOf(*base) + fragment, [&](std::string_view name) -> std::optional<std::string> {
+            if (auto own = m_substitutions.find(std::string(name)); own != m_substitutions.end())
+                return platform::percentEscapeURIComponent(own->second);
+            if (auto ad = adValues.find(name); ad != adValues.end())
+                return platform::percentEscapeURIComponent(ad->second);
+            if (name == kPIQKeywords)
+                return locationAttributes;
+            return std::nullopt;
+        });
 }
 
 std::string NRVBeaconService::finishedAddress(std::string address, const NRVBeaconTargetingSource* targeting)

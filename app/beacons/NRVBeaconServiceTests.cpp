@@ -3,10 +3,10 @@
 #include "app/beacons/NRVBeacon.h"
 #include "app/beacons/NRVBeaconRecorder.h"
 #include "app/beacons/NRVBeaconServiceDelegate.h"
+#include "app/beacons/NRVBeaconServiceParserDelegate.h"
 #include "app/beacons/NRVBeaconTargetingSource.h"
 #include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVLocationManager.h"
-#include "app/beacons/NRVBeaconServiceParserDelegate.h"
 #include "app/data/NRVTestPlaces.h"
 #include "app/features/storms/NRVShareSheet.h"
 #include "app/services/NRVHyperLocalService.h"
@@ -19,9 +19,9 @@
 #include "platform/intl/Device.h"
 #include "platform/intl/Locale.h"
 #include "platform/intl/Screen.h"
-#include "platform/ui/ActivityViewController.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/values/JSON.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +108,8 @@ TEST(NRVBeaconService, ADamagedKeptConfigurationIsSetAsideOnceForTheFirstCopy)
         { "damaged document",
             [](const std::filesystem::path& kept) {
                 ASSERT_TRUE(platform::FileManager::defaultManager()->writeStringToPathAtomically(
-                    "<beacons><baseurl name=\"usage\">http://sample.norvane.test/usage/beacon?</baseurl><beacon name=", kept));
+                    "<beacons><baseurl name=\"usage\">http://sample.norvane.test/usage/beacon?</baseurl><beacon name=",
+                    kept));
             } },
         { "folder",
             [](const std::filesystem::path& kept) {
@@ -350,6 +351,33 @@ TEST(NRVBeaconService, HostileValuesAreEscapedOnceWhereInserted)
     EXPECT_TRUE(platform::URL::create(recorder.addresses()[0]));
 }
 
+TEST(NRVBeaconService, ManyVariablesOverALongAddressFillItInOnePass)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    constexpr size_t count = 20000;
+    std::string fragment;
+    std::string variables;
+    std::string expected = "http://sample.norvane.test/b?";
+    for (size_t i = 0; i < count; ++i) {
+        fragment += "v" + std::to_string(i) + "=%%V" + std::to_string(i) + "%%&amp;";
+        variables += "<var name=\"V" + std::to_string(i) + "\">" + std::to_string(i) + "</var>";
+        expected += "v" + std::to_string(i) + "=" + std::to_string(i) + "&";
+    }
+    // A variable fills its token before an ad substitution of the same name, and an ad
+    // substitution before the location attributes.
+    fragment += "s=%%S%%&amp;%%PIQ_KEYWORDS%%";
+    expected += "s=own&";
+    auto service = serviceWithConfiguration(env,
+        "<beacon name=\"m\"><url baseurl=\"b\">" + fragment + "</url><setbefore>" + variables
+            + "<var name=\"S\">own</var></setbefore></beacon>");
+    service->setAdSubstitutions(Value::makeDictionary({ { "S", "ad" }, { "PIQ_KEYWORDS", "&ad=1" } }));
+    NRVHyperLocalService::sharedInstance()->setIntelligence(*platform::JSON::parse(R"({"k":[{"value":"v"}]})"));
+    fire(env, *service, "m");
+    ASSERT_EQ(recorder.addresses().size(), 1u);
+    EXPECT_EQ(recorder.addresses()[0], expected + "%26ad%3D1");
+}
+
 TEST(NRVBeaconService, DelegateHearsLogAndAlertTexts)
 {
     platform::TestEnvironment env;
@@ -392,8 +420,8 @@ TEST(NRVBeaconService, VideoIdAndNormalizedNames)
     EXPECT_EQ(service->substitutionForName("VIDEO_IDENTIFIER"), "must%20see:Title:42");
 
     for (auto [name, normalized] : std::initializer_list<std::pair<const char*, const char*>> {
-             { " at&t-Mobile 4G\n", "ATTMOBILE4G" }, { "", "" }, { " \t\n", "" }, { "Vodafone.de", "VODAFONEDE" }, { "Télé 2", "TÉLÉ2" },
-             { "  Straße-Ω ３", "STRASSEΩ３" } })
+             { " at&t-Mobile 4G\n", "ATTMOBILE4G" }, { "", "" }, { " \t\n", "" }, { "Vodafone.de", "VODAFONEDE" },
+             { "Télé 2", "TÉLÉ2" }, { "  Straße-Ω ３", "STRASSEΩ３" } })
         EXPECT_EQ(NRVBeaconService::normalizeName(name), normalized) << name;
 }
 
@@ -467,9 +495,10 @@ std::set<std::string> beaconNamesInTheCode()
     for (auto& entry : fs::recursive_directory_iterator(fs::path(NRV_SOURCE_DIR) / "app")) {
         auto file = entry.path().filename().string();
         auto extension = entry.path().extension();
-        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") || file.find("Tests") != std::string::npos
-            || file.find("TestSupport") != std::string::npos || file.find("Benchmark") != std::string::npos
-            || file.find("Fuzz") != std::string::npos || entry.path().string().find("/testdata/") != std::string::npos)
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")
+            || file.find("Tests") != std::string::npos || file.find("TestSupport") != std::string::npos
+            || file.find("Benchmark") != std::string::npos || file.find("Fuzz") != std::string::npos
+            || entry.path().string().find("/testdata/") != std::string::npos)
             continue;
         std::ifstream stream(entry.path());
         for (std::string line; std::getline(stream, line);) {

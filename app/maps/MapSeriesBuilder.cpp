@@ -16,6 +16,9 @@ namespace {
 constexpr const char* kRootTag = "tiles";
 // The format carries no text; what there is, is kept only this far.
 constexpr size_t kMaximumContentsLength = 4096;
+// Every frame keeps its layer's name and its forecast frames their frame's date, so a longer
+// name or date, which no server sends, reads as missing rather than being copied per frame.
+constexpr size_t kMaximumNameLength = 256;
 
 std::optional<std::string> attribute(const platform::XMLAttributes& attributes, const char* name)
 {
@@ -23,6 +26,15 @@ std::optional<std::string> attribute(const platform::XMLAttributes& attributes, 
 }
 
 // A missing attribute or one that is not a number reads as 0.
+// A date longer than any server sends reads as missing.
+std::optional<std::string> dateAttribute(const platform::XMLAttributes& attributes, const char* name)
+{
+    auto text = attributes.valueForName(name);
+    if (text && text->size() > kMaximumNameLength)
+        return std::nullopt;
+    return text;
+}
+
 uint32_t unsignedAttribute(const platform::XMLAttributes& attributes, const char* name)
 {
     auto text = attributes.valueForName(name);
@@ -120,16 +132,22 @@ bool MapSeriesBuilder::onStartElementAttributes(const std::string& name, const p
         giveForecastFramesToFrame();
         m_mapSeries = std::make_shared<NRVMapSeries>();
         m_mapSeries->setLayerName(m_mapLayer ? m_mapLayer->layerType() : std::nullopt);
-        m_mapSeries->setSeriesDate(attribute(attributes, "date"));
-        m_mapSeries->setUnixDate(attribute(attributes, "unixDate"));
+        m_mapSeries->setSeriesDate(dateAttribute(attributes, "date"));
+        m_mapSeries->setUnixDate(dateAttribute(attributes, "unixDate"));
         m_ffSeriesList.clear();
     } else if (lowercased == "ff") {
         m_ffSeries = std::make_shared<NRVMapSeries>();
         m_ffSeries->setLayerName(m_mapLayer ? m_mapLayer->layerType() : std::nullopt);
-        m_ffSeries->setSeriesDate(attribute(attributes, "date"));
-        m_ffSeries->setUnixDate(attribute(attributes, "unixDate"));
+        m_ffSeries->setSeriesDate(dateAttribute(attributes, "date"));
+        m_ffSeries->setUnixDate(dateAttribute(attributes, "unixDate"));
         m_ffSeries->setMasterSeriesDate(m_mapSeries ? m_mapSeries->seriesDate() : std::nullopt);
         m_ffSeries->setIsPast(attribute(attributes, "isPast") == "true");
+    } else if (name.size() > kMaximumNameLength) {
+        // A layer of a name no server sends is left out: its frames go to no layer.
+        giveFramesToLayer();
+        m_mapLayer = nullptr;
+        m_currentLayer.clear();
+        m_seriesList.clear();
     } else {
         giveFramesToLayer();
         m_mapLayer = std::make_shared<NRVMapLayer>();

@@ -181,3 +181,46 @@ TEST(MapSeriesBuilder, DeeplyNestedListsReadWhole)
     ASSERT_TRUE(last->ffSeries());
     EXPECT_EQ(last->ffSeries()->size(), count);
 }
+
+TEST(MapSeriesBuilder, OverlongDatesAndLayerNamesReadAsMissing)
+{
+    platform::TestEnvironment env;
+    auto repeated = [](const std::string& piece, size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    // A long date on a frame of many forecast frames: the date is missing, not copied to each.
+    constexpr size_t forecastFrames = 400000;
+    auto longDate = build(R"(<tiles><seriesInfo><radar><series date=")" + std::string(2000000, 'x')
+        + R"(" unixDate="1"><ff date="f"/>)" + repeated("<ff/>", forecastFrames - 1)
+        + "</series></radar></seriesInfo></tiles>");
+    ASSERT_TRUE(longDate);
+    auto frame = longDate->latestSeriesForLayer("radar");
+    ASSERT_TRUE(frame && frame->ffSeries());
+    EXPECT_FALSE(frame->seriesDate());
+    EXPECT_EQ(frame->unixDate(), "1");
+    ASSERT_EQ(frame->ffSeries()->size(), forecastFrames);
+    EXPECT_FALSE(frame->ffSeries()->front()->masterSeriesDate());
+    EXPECT_EQ(frame->ffSeries()->front()->seriesDate(), "f");
+
+    // A layer of a long name, holding many frames, is left out; the layers around it are kept.
+    constexpr size_t frames = 150000;
+    auto name = std::string(1300000, 'l');
+    auto longName = build("<tiles><seriesInfo><radar><series date=\"a\"/></radar><" + name + ">"
+        + repeated("<series/>", frames) + "</" + name + "><sat><series date=\"b\"/></sat></seriesInfo></tiles>");
+    ASSERT_TRUE(longName);
+    EXPECT_EQ(longName->allLayers(), (std::vector<std::string> { "radar", "sat" }));
+    EXPECT_EQ(dates(longName->tileSeriesForLayer("sat")->availableSeries()), (std::vector<std::string> { "b" }));
+
+    // Names and dates of ordinary lengths are kept whole.
+    auto longest = std::string(256, 'd');
+    auto layer = std::string(256, 'r');
+    auto kept = build("<tiles><seriesInfo><" + layer + "><series date=\"" + longest + "\"><ff/></series></" + layer
+        + "></seriesInfo></tiles>");
+    ASSERT_TRUE(kept && kept->latestSeriesForLayer(layer));
+    EXPECT_EQ(kept->latestSeriesForLayer(layer)->seriesDate(), longest);
+    EXPECT_EQ(kept->latestSeriesForLayer(layer)->ffSeries()->front()->masterSeriesDate(), longest);
+}

@@ -41,6 +41,8 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 
+#include <map>
+
 namespace {
 
 // What the tab calls each category in the configuration, the strings, the ad slots and beacons.
@@ -154,8 +156,9 @@ std::string VideoViewController::beaconName(Event event, int32_t category)
 std::optional<platform::URL> VideoViewController::adTargetedVideoURL(const std::string& videoTemplate,
     const platform::Value& substitutions, const std::optional<std::string>& clipID, const platform::URL& clipURL)
 {
-    std::string result = videoTemplate;
     std::string rmid;
+    // The substitutions fill their tokens before the clip's identifier.
+    std::map<std::string, std::string, std::less<>> values;
     if (auto* entries = substitutions.dictionary()) {
         for (auto& [key, value] : *entries) {
             auto name = key.stringValue();
@@ -168,12 +171,17 @@ std::optional<platform::URL> VideoViewController::adTargetedVideoURL(const std::
                 text = value.numberStringValue().value_or("");
             if (*name == "rmid")
                 rmid = text;
-            result = platform::stringByReplacingOccurrences(result, "%%" + *name + "%%", text);
+            values.emplace(std::move(*name), std::move(text));
         }
     }
-    if (clipID)
-        result
-            = platform::stringByReplacingOccurrences(result, "%%CLIP%%", platform::percentEscapeURIComponent(*clipID));
+    auto result
+        = platform::stringByReplacingTokens(videoTemplate, [&](std::string_view name) -> std::optional<std::string> {
+              if (auto found = values.find(name); found != values.end())
+                  return found->second;
+              if (clipID && name == "CLIP")
+                  return platform::percentEscapeURIComponent(*clipID);
+              return std::nullopt;
+          });
     platform::log(platform::maskSecretsInAddress(result));
     auto address = platform::URL::create("?umsessionkey=" + rmid + "&" + result, clipURL);
     if (!address || !address->isHTTP())

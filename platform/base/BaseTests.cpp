@@ -258,3 +258,30 @@ TEST(TextReplacing, ReplacesEachOccurrenceOnceLeftToRight)
         many += "\\w";
     EXPECT_EQ(platform::stringByReplacingOccurrences(many, "\\w", "w"), std::string(1000000, 'w'));
 }
+
+TEST(TextReplacing, TokensAreFilledInOnePass)
+{
+    auto valueOf = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "a")
+            return std::string("A");
+        if (name == "b")
+            return std::string("%%a%%");
+        if (name.empty())
+            return std::string("E");
+        return std::nullopt;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        { "x=%%a%%&y=%%a%%", "x=A&y=A" },
+        { "%%a%%%%a%%", "AA" },
+        // An unknown name keeps its marks; a token may start inside them.
+        { "%%zz%%a%%", "%%zzA" },
+        { "%%%a%%", "%A" },
+        { "%%a", "%%a" },
+        { "%%%%", "E" },
+        // What a value brings in is not searched again.
+        { "%%b%%", "%%a%%" },
+        { "", "" },
+    };
+    for (auto& [text, expected] : cases)
+        EXPECT_EQ(platform::stringByReplacingTokens(text, valueOf), expected) << text;
+}

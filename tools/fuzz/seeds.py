@@ -193,6 +193,16 @@ def series_list_nesting(count):
     return {"nested-dictionaries.xml": dictionaries.encode(), "nested-frames.xml": frames.encode()}
 
 
+def series_list_long_names(length, count):
+    """A frame of a long date over many forecast frames, and a layer of a long name over many frames:
+    each frame would keep its own copy of the date or the name."""
+    dates = ('<tiles><seriesInfo><radar><series date="' + "x" * length + '">' + "<ff/>" * count
+             + "</series></radar></seriesInfo></tiles>")
+    name = "l" * length
+    layers = "<tiles><seriesInfo><%s>" % name + "<series/>" * count + "</%s></seriesInfo></tiles>" % name
+    return {"date-over-frames.xml": dates.encode(), "name-over-frames.xml": layers.encode()}
+
+
 def escaped_letters(count):
     """A sign-in reply of many backslash-w pairs around its parameters."""
     return ('<KassoResponse><Note>' + "\\w" * count + '</Note><P paramName="restApiToken" paramValue="a\\wb"/>'
@@ -233,7 +243,8 @@ def item_text_at_every_end(count):
 def reader_seeds(target, long):
     size = (lambda small, large: large if long else small)
     table = {
-        "MapSeriesBuilderFuzz": lambda: series_list_nesting(size(300, 2000)),
+        "MapSeriesBuilderFuzz": lambda: {**series_list_nesting(size(300, 2000)),
+                                         **series_list_long_names(size(1000, 200000), size(300, 20000))},
         "KickAppsDataSourceFuzz": lambda: {"escaped-letters.xml": escaped_letters(size(2000, 200000))},
         "NRVMRSSFeedParserFuzz": lambda: media_rss_pieces(size(300, 20000)),
         "FeedParserFuzz": lambda: {"long-name-runs.xml": feed_long_name_runs(size(300, 40000))},

@@ -25,10 +25,9 @@ std::optional<std::string> textEntryField(const Value& entry, std::string_view k
 // Every entry of the list expanded through the groups, in order; nothing (logged) when an entry is
 // not text.
 std::optional<std::vector<std::string>> expandedEntries(
-    const Value& list, const KZCustomValueGroups& groups, const char* notTextMessage)
+    const Value& list, const KZCustomValueGroups& groups, const char* notTextMessage, size_t& total)
 {
     std::vector<std::string> entries;
-    size_t total = 0;
     for (auto& entry : *list.array()) {
         if (!entry.isString()) {
             platform::log(notTextMessage);
@@ -66,14 +65,22 @@ bool KZBreakingWeather::appendExpansionWithinLimit(
 std::shared_ptr<KZBreakingWeather> KZBreakingWeather::breakingWeatherWithJSONCustomCountriesCustomStates(
     const Value& json, const KZCustomValueGroups& customCountries, const KZCustomValueGroups& customStates)
 {
+    size_t expandedTotal = 0;
+    return breakingWeatherWithJSONCustomCountriesCustomStates(json, customCountries, customStates, expandedTotal);
+}
+
+std::shared_ptr<KZBreakingWeather> KZBreakingWeather::breakingWeatherWithJSONCustomCountriesCustomStates(
+    const Value& json, const KZCustomValueGroups& customCountries, const KZCustomValueGroups& customStates,
+    size_t& expandedTotal)
+{
     auto notice = std::make_shared<KZBreakingWeather>();
-    if (!notice->updateUsingJSONCustomCountriesCustomStates(json, customCountries, customStates))
+    if (!notice->updateUsingJSONCustomCountriesCustomStates(json, customCountries, customStates, expandedTotal))
         return nullptr;
     return notice;
 }
 
-bool KZBreakingWeather::updateUsingJSONCustomCountriesCustomStates(
-    const Value& json, const KZCustomValueGroups& customCountries, const KZCustomValueGroups& customStates)
+bool KZBreakingWeather::updateUsingJSONCustomCountriesCustomStates(const Value& json,
+    const KZCustomValueGroups& customCountries, const KZCustomValueGroups& customStates, size_t& expandedTotal)
 {
     auto dictionary = ensureObjectIsDictionary(json);
     if (!dictionary)
@@ -83,8 +90,8 @@ bool KZBreakingWeather::updateUsingJSONCustomCountriesCustomStates(
         m_phenomena = platform::uppercaseString(*m_phenomena);
     m_newsCategory = stringNamedFromDictionary("newsCategory", *dictionary);
     populateLiveVideoFeedInfoFromDictionary(*dictionary);
-    return populateCountriesFromDictionaryCustomCountries(*dictionary, customCountries)
-        && populateStatesFromDictionaryCustomStates(*dictionary, customStates)
+    return populateCountriesFromDictionaryCustomCountries(*dictionary, customCountries, expandedTotal)
+        && populateStatesFromDictionaryCustomStates(*dictionary, customStates, expandedTotal)
         && populateTextDataFromDictionary(*dictionary);
 }
 
@@ -96,7 +103,7 @@ void KZBreakingWeather::populateLiveVideoFeedInfoFromDictionary(const Value& dic
 }
 
 bool KZBreakingWeather::populateCountriesFromDictionaryCustomCountries(
-    const Value& dictionary, const KZCustomValueGroups& customCountries)
+    const Value& dictionary, const KZCustomValueGroups& customCountries, size_t& expandedTotal)
 {
     auto* list = dictionary.find("countries");
     if (!list) {
@@ -111,7 +118,8 @@ bool KZBreakingWeather::populateCountriesFromDictionaryCustomCountries(
         platform::log("Countries list cannot be empty.");
         return false;
     }
-    auto expanded = expandedEntries(*list, customCountries, "Individual country entries must be strings");
+    auto expanded
+        = expandedEntries(*list, customCountries, "Individual country entries must be strings", expandedTotal);
     if (!expanded)
         return false;
     auto countries = std::move(*expanded);
@@ -125,7 +133,7 @@ bool KZBreakingWeather::populateCountriesFromDictionaryCustomCountries(
 }
 
 bool KZBreakingWeather::populateStatesFromDictionaryCustomStates(
-    const Value& dictionary, const KZCustomValueGroups& customStates)
+    const Value& dictionary, const KZCustomValueGroups& customStates, size_t& expandedTotal)
 {
     auto* list = dictionary.find("states");
     if (!list)
@@ -136,7 +144,7 @@ bool KZBreakingWeather::populateStatesFromDictionaryCustomStates(
     }
     if (!list->size())
         return true;
-    m_states = expandedEntries(*list, customStates, "Individual state entries must be strings");
+    m_states = expandedEntries(*list, customStates, "Individual state entries must be strings", expandedTotal);
     return m_states.has_value();
 }
 

@@ -25,21 +25,28 @@ public:
     // named again and again would otherwise copy its members into memory without end. A document
     // past it is refused.
     static constexpr size_t kMaximumExpandedEntries = 100000;
+    // The longest member a group may have: members are country and state codes. A document with a
+    // longer one is refused, so that no group copies a large text into every list that names it.
+    static constexpr size_t kMaximumGroupMemberLength = 64;
 
-    // Nothing when the notice object is refused.
+    // Nothing when the notice object is refused. `expandedTotal` counts the entries the notices of
+    // one document expand to, before "GLOBAL" and "NON-US" fold them, against kMaximumExpandedEntries.
     static std::shared_ptr<KZBreakingWeather> breakingWeatherWithJSONCustomCountriesCustomStates(
         const platform::Value& json, const KZCustomValueGroups& customCountries,
         const KZCustomValueGroups& customStates); // breakingWeatherWithJSON:customCountries:customStates:
+    static std::shared_ptr<KZBreakingWeather> breakingWeatherWithJSONCustomCountriesCustomStates(
+        const platform::Value& json, const KZCustomValueGroups& customCountries,
+        const KZCustomValueGroups& customStates, size_t& expandedTotal);
 
     // Fills the notice; false when the object is not a notice (no countries, malformed lists or texts).
     bool updateUsingJSONCustomCountriesCustomStates(const platform::Value& json,
-        const KZCustomValueGroups& customCountries,
-        const KZCustomValueGroups& customStates); // updateUsingJSON:customCountries:customStates:
+        const KZCustomValueGroups& customCountries, const KZCustomValueGroups& customStates,
+        size_t& expandedTotal); // updateUsingJSON:customCountries:customStates:
     void populateLiveVideoFeedInfoFromDictionary(const platform::Value&); // populateLiveVideoFeedInfoFromDictionary:
-    bool populateCountriesFromDictionaryCustomCountries(const platform::Value&,
-        const KZCustomValueGroups&); // populateCountriesFromDictionary:customCountries:
-    bool populateStatesFromDictionaryCustomStates(
-        const platform::Value&, const KZCustomValueGroups&); // populateStatesFromDictionary:customStates:
+    bool populateCountriesFromDictionaryCustomCountries(const platform::Value&, const KZCustomValueGroups&,
+        size_t& expandedTotal); // populateCountriesFromDictionary:customCountries:
+    bool populateStatesFromDictionaryCustomStates(const platform::Value&, const KZCustomValueGroups&,
+        size_t& expandedTotal); // populateStatesFromDictionary:customStates:
     // Takes the texts of the user's language, else the English ones, else none.
     bool populateTextDataFromDictionary(const platform::Value&); // populateTextDataFromDictionary:
 

@@ -182,7 +182,15 @@ KZBreakingWeatherService::processCustomValuesUsingDictionaryMainPropertyKeyValue
                 platform::logFormat("Property %@ of key %@ should be a string", valueKey, listKey);
                 return std::nullopt;
             }
-            if (!KZBreakingWeather::appendExpansionWithinLimit(expanded, expansion(*value.string()), total))
+            auto members = expansion(*value.string());
+            for (auto& member : members) {
+                if (member.size() > KZBreakingWeather::kMaximumGroupMemberLength) {
+                    platform::logFormat("Property %@ of key %@ holds an entry longer than %lu bytes", valueKey, listKey,
+                        static_cast<unsigned long>(KZBreakingWeather::kMaximumGroupMemberLength));
+                    return std::nullopt;
+                }
+            }
+            if (!KZBreakingWeather::appendExpansionWithinLimit(expanded, members, total))
                 return std::nullopt;
         }
         groups[*identifier->string()] = std::move(expanded);
@@ -198,15 +206,11 @@ KZBreakingWeatherService::processSevereWeatherUsingDictionaryCustomCountriesCust
     if (!list)
         return std::nullopt;
     Notices notices;
-    // Each notice bounds its own lists; this bounds them over all the notices of the document.
+    // The lists of all the notices of the document, as expanded before any folding, count together.
     size_t total = 0;
     for (auto& element : *list->array()) {
         auto notice = KZBreakingWeather::breakingWeatherWithJSONCustomCountriesCustomStates(
-            element, customCountries, customStates);
-        if (notice
-            && !KZBreakingWeather::countExpansionWithinLimit(
-                notice->countries().size() + (notice->states() ? notice->states()->size() : 0), total))
-            notice = nullptr;
+            element, customCountries, customStates, total);
         if (!notice) {
             platform::log("Bad Breaking Weather Node");
             return std::nullopt;

@@ -191,6 +191,46 @@ TEST(KZBreakingWeatherService, ChangesArePostedWhenThereAreNoticesOrWereSome)
     EXPECT_TRUE(f.env.log().contains("Sending Breaking Weather Change Notification"));
 }
 
+TEST(KZBreakingWeatherService, FoldedListsAndLongMembersAreBoundedToo)
+{
+    Fixture f;
+    constexpr size_t limit = KZBreakingWeather::kMaximumExpandedEntries;
+    // One group of `limit` members, one of them `fold`, takes in a document's group of the previous one.
+    auto bigGroup = [&](const char* fold) {
+        std::string members = std::string("[\"") + fold + "\"";
+        for (size_t i = 1; i < limit; ++i)
+            members += ",\"C" + std::to_string(i) + "\"";
+        return R"(,"customCountries":[{"id":"G","countries":)" + members + "]}]";
+    };
+    for (const char* fold : { "GLOBAL", "NON-US" }) {
+        f.refreshWith(document("", bigGroup(fold)));
+        ASSERT_EQ(f.service->customCountries()->at("G").size(), limit);
+        ASSERT_EQ(f.refreshWith(document(notice("Keep", R"(["G"])"), bigGroup(fold))), 1) << fold;
+        // Each notice folds to one entry, yet each expanded to the whole group first.
+        f.env.log().clear();
+        EXPECT_EQ(f.refreshWith(document(notice("A", R"(["G"])") + "," + notice("B", R"(["G"])"), bigGroup(fold))), 0)
+            << fold;
+        EXPECT_TRUE(f.env.log().contains("Custom groups expand to more than 100000 entries")) << fold;
+        EXPECT_EQ(f.headlines(*f.service->breakingWeather()), Strings { "Keep" }) << fold;
+        ASSERT_EQ(f.service->breakingWeather()->front()->countries(), Strings { fold });
+    }
+
+    // A member longer than any code refuses the document; one at the length is kept.
+    auto member = [](size_t length) {
+        return R"(,"customCountries":[{"id":"L","countries":[")" + std::string(length, 'x') + R"("]}])";
+    };
+    const size_t longest = KZBreakingWeather::kMaximumGroupMemberLength;
+    ASSERT_EQ(f.refreshWith(document(notice("Kept", R"(["L"])"), member(longest))), 1);
+    ASSERT_EQ(f.service->customCountries()->at("L"), Strings { std::string(longest, 'x') });
+    for (size_t length : { longest + 1, size_t(1000000) }) {
+        f.env.log().clear();
+        EXPECT_EQ(f.refreshWith(document(notice("Many", R"(["L"])"), member(length))), 0) << length;
+        EXPECT_TRUE(f.env.log().contains("Error loading custom countries")) << length;
+        EXPECT_EQ(f.headlines(*f.service->breakingWeather()), Strings { "Kept" }) << length;
+        EXPECT_EQ(f.service->customCountries()->at("L"), Strings { std::string(longest, 'x') }) << length;
+    }
+}
+
 } // namespace
 
 TEST(KZBreakingWeatherService, GroupsNamedOverAndOverAreBoundedInAll)
