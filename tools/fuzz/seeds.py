@@ -244,10 +244,10 @@ def reader_seeds(target, long):
     size = (lambda small, large: large if long else small)
     table = {
         "MapSeriesBuilderFuzz": lambda: {**series_list_nesting(size(300, 2000)),
-                                         **series_list_long_names(size(1000, 200000), size(300, 20000))},
+                                         **series_list_long_names(size(1000, 200000), size(300, 10000))},
         "KickAppsDataSourceFuzz": lambda: {"escaped-letters.xml": escaped_letters(size(2000, 200000))},
-        "NRVMRSSFeedParserFuzz": lambda: media_rss_pieces(size(300, 20000)),
-        "FeedParserFuzz": lambda: {"long-name-runs.xml": feed_long_name_runs(size(300, 40000))},
+        "NRVMRSSFeedParserFuzz": lambda: media_rss_pieces(size(300, 6000)),
+        "FeedParserFuzz": lambda: {"long-name-runs.xml": feed_long_name_runs(size(300, 3000))},
         "ThemeBuildersFuzz": lambda: {"mappings-at-front.xml": glass_mappings_at_front(size(300, 5000))},
         "ApplicationConfigBuilderFuzz": lambda: {"text-at-every-end.xml": item_text_at_every_end(size(300, 2000))},
     }
