@@ -10,6 +10,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/intl/PercentEncoding.h"
@@ -239,12 +240,8 @@ void NRVHyperLocalService::answerArrived(const platform::Value& answer)
 
 std::string NRVHyperLocalService::maskedForLog(std::string line) const
 {
-    for (auto secret : { serviceKey().value_or(""), installIdentifier() }) {
-        if (secret.empty())
-            continue;
-        for (auto position = line.find(secret); position != std::string::npos; position = line.find(secret, position))
-            line.replace(position, secret.size(), "***");
-    }
+    for (auto secret : { serviceKey().value_or(""), installIdentifier() })
+        line = platform::stringByReplacingOccurrences(line, secret, "***");
     return platform::maskSecretsInAddress(line);
 }
 

@@ -109,9 +109,6 @@ namespace {
         return folder.lexically_relative(platform::Sandbox::home());
     }
 
-    // Deep enough for every folder the program makes; a deeper one is not its own.
-    constexpr int kDeepestKeptFolder = 16;
-
 } // namespace
 
 size_t sweepInterruptedWrites()
@@ -175,7 +172,7 @@ size_t removeKeptDocumentsNamingLoopbackPorts()
         // walk follows no link, so what a link in the folders leads to is never read or removed.
         std::vector<std::string> gone;
         platform::FileManager::forEachRegularFileBelow(platform::Sandbox::home(),
-            belowHome(platform::Sandbox::library() / name), kDeepestKeptFolder,
+            belowHome(platform::Sandbox::library() / name), platform::FileManager::kDeepestOwnFolder,
             [&](int folder, const std::string& file, const std::string& path) {
                 // Not following, and not waiting on a pipe that took the file's place since it was listed.
                 int descriptor = ::openat(folder, file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

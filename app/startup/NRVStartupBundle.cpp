@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessFolder.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/ImageCodec.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <charconv>
 #include <concepts>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,14 +31,6 @@
 namespace {
 
 constexpr const char* kCoreBundleName = "KZCore.bundle";
-
-std::string replacingAll(std::string text, std::string_view placeholder, std::string_view replacement)
-{
-    for (size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + replacement.size()))
-        text.replace(at, placeholder.size(), replacement);
-    return text;
-}
 
 } // namespace
 
@@ -79,7 +71,7 @@ bool isClockStampOfEndedRun(const std::string& name)
     // The start sweeps before this run stamps anything, so a stamp of this process's number is an
     // earlier run's (a container's entry point has the same number every run). A process of another
     // number that this run may not signal is alive all the same.
-    return process == ::getpid() || (::kill(process, 0) != 0 && errno == ESRCH);
+    return process == ::getpid() || platform::hasProcessEnded(process);
 }
 
 bool isSecretInfoKey(const std::string& key)
@@ -620,10 +612,7 @@ std::optional<std::string> prepareCopy(const std::filesystem::path& destination,
 std::filesystem::path makeCopyOfTheRunsOwn(
     const std::filesystem::path& homeCopy, const Sources& sources, const std::string& why, std::string& failure)
 {
-    std::error_code error;
-    auto temporary = std::filesystem::temp_directory_path(error);
-    if (error)
-        temporary = "/tmp";
+    auto temporary = platform::systemTemporaryFolder();
     auto folder = platform::makeProcessFolder(temporary, kRunsOwnCopyPrefix);
     if (folder.empty()) {
         failure = platform::format(
@@ -707,7 +696,7 @@ static std::optional<std::string> composeRunFiles(const Sources& sources, const 
             continue;
         std::string text(listBytes->begin(), listBytes->end());
         if (auto configured = configuredOriginFor(name, info))
-            text = replacingAll(std::move(text), sampleOrigin, *configured);
+            text = platform::stringByReplacingOccurrences(text, sampleOrigin, *configured);
         run.files.emplace_back(name, platform::Value::Data(text.begin(), text.end()));
     }
     return std::nullopt;

@@ -66,7 +66,16 @@ bool isProcessFolderOfAnEndedProcess(std::string_view name, std::string_view pre
     auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), owner);
     if (error != std::errc() || end == name.data() + name.size() || *end != '-' || owner <= 0 || owner == ::getpid())
         return false;
-    return ::kill(owner, 0) != 0 && errno == ESRCH;
+    return hasProcessEnded(owner);
+}
+
+bool hasProcessEnded(pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }
+
+std::filesystem::path systemTemporaryFolder()
+{
+    std::error_code error;
+    auto temporary = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : temporary;
 }
 
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -14,5 +15,11 @@ std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std
 
 // Whether `name` is "<prefix><process id>-..." of a process other than this one that has ended.
 bool isProcessFolderOfAnEndedProcess(std::string_view name, std::string_view prefix);
+
+// Whether no process has the number `process` now (one that this user may not signal is alive).
+bool hasProcessEnded(pid_t process);
+
+// The system's temporary folder (TMPDIR), or "/tmp" when TMPDIR names no folder.
+std::filesystem::path systemTemporaryFolder();
 
 } // namespace platform

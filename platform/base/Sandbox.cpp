@@ -36,11 +36,7 @@ namespace {
     // process and leaves none behind: its own, in the temporary folder, removed at its exit.
     std::filesystem::path defaultHome()
     {
-        std::error_code error;
-        auto temporary = std::filesystem::temp_directory_path(error);
-        if (error)
-            temporary = "/tmp";
-        auto made = makeProcessFolder(temporary, Sandbox::kDefaultHomePrefix);
+        auto made = makeProcessFolder(systemTemporaryFolder(), Sandbox::kDefaultHomePrefix);
         if (!made.empty())
             return made;
         // Where none can be made, the stores find no folder and keep what they hold in memory. The

@@ -381,11 +381,9 @@ std::vector<fs::path> FileManager::foldersBelow(const fs::path& root, const fs::
 
 size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& root, const fs::path& relative, bool recursive)
 {
-    // Deep enough for every folder the program makes; a deeper one is not its own.
-    constexpr int kDeepestFolder = 16;
     size_t removed = 0;
-    forEachRegularFileBelow(
-        root, relative, recursive ? kDeepestFolder : 0, [&](int folder, const std::string& name, const std::string&) {
+    forEachRegularFileBelow(root, relative, recursive ? kDeepestOwnFolder : 0,
+        [&](int folder, const std::string& name, const std::string&) {
             if (isTemporaryWriteName(name) && ::unlinkat(folder, name.c_str(), 0) == 0)
                 ++removed;
         });

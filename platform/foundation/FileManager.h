@@ -73,6 +73,8 @@ public:
     static bool isTemporaryWriteName(const std::string&);
     // A fresh temporary name of that form for `name` in the folder; nothing is created.
     static std::filesystem::path freshTemporaryWritePath(const std::filesystem::path& folder, const std::string& name);
+    // Deep enough for every folder the program makes; a deeper one is not its own.
+    static constexpr int kDeepestOwnFolder = 16;
     // Removes the program's temporary files from the folder at `relative` below `root` (and from its
     // sub-folders with `recursive`); for the start of a run, before anything writes there. No link is
     // followed, as `forEachRegularFileBelow` walks. Answers how many went.

@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleDataService.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/foundation/FileManager.h"
 #include "tools/sampleservice/SampleDocuments.h"
 #include "tools/sampleservice/SamplePhotoRoutes.h"
@@ -206,10 +207,7 @@ std::string SampleDataService::withOriginFor(std::string text, const Request& re
     auto authority = loopbackAuthorityOf(request);
     if (!authority)
         return text;
-    std::string_view reserved = kReservedHost;
-    for (size_t at = text.find(reserved); at != std::string::npos; at = text.find(reserved, at + authority->size()))
-        text.replace(at, reserved.size(), *authority);
-    return text;
+    return platform::stringByReplacingOccurrences(text, kReservedHost, *authority);
 }
 
 std::vector<std::filesystem::path> SampleDataService::defaultConfigurationFolders()

@@ -1,5 +1,6 @@
 #include "tools/sampleservice/SampleStreamRoutes.h"
 
+#include "platform/base/TextReplacing.h"
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 
 #include <algorithm>
@@ -14,10 +15,8 @@ std::string unescapedXMLText(std::string text)
 {
     const std::pair<const char*, const char*> entities[]
         = { { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" }, { "&amp;", "&" } };
-    for (auto [entity, character] : entities) {
-        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-            text.replace(at, std::char_traits<char>::length(entity), character);
-    }
+    for (auto [entity, character] : entities)
+        text = platform::stringByReplacingOccurrences(text, entity, character);
     return text;
 }
 

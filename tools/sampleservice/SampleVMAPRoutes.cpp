@@ -1,6 +1,7 @@
 #include "tools/sampleservice/SampleVMAPRoutes.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/TextReplacing.h"
 #include "platform/net/SecretMasking.h"
 #include "tools/sampleservice/SampleDataService.h"
 
@@ -23,12 +24,6 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     std::stringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
-}
-
-void replaceAll(std::string& text, std::string_view mark, std::string_view value)
-{
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
-        text.replace(at, mark.size(), value);
 }
 
 } // namespace
@@ -67,8 +62,9 @@ std::optional<Answer> answerFor(
         auto document = readFile(folder / documentForClip(clip));
         if (!document)
             return notFound();
-        replaceAll(*document, "{{BASE}}", SampleDataService::originFor(request));
-        replaceAll(*document, "{{CLIP}}", clip);
+        *document
+            = platform::stringByReplacingOccurrences(*document, "{{BASE}}", SampleDataService::originFor(request));
+        *document = platform::stringByReplacingOccurrences(*document, "{{CLIP}}", clip);
         return Answer { 200, std::move(*document), "application/xml", {}, 0, false };
     }
     if (path == kTrackingPath) {
