@@ -25,7 +25,6 @@ std::optional<std::string> attribute(const platform::XMLAttributes& attributes, 
     return attributes.valueForName(name);
 }
 
-// A missing attribute or one that is not a number reads as 0.
 // A date longer than any server sends reads as missing.
 std::optional<std::string> dateAttribute(const platform::XMLAttributes& attributes, const char* name)
 {
@@ -35,6 +34,7 @@ std::optional<std::string> dateAttribute(const platform::XMLAttributes& attribut
     return text;
 }
 
+// A missing attribute or one that is not a number reads as 0.
 uint32_t unsignedAttribute(const platform::XMLAttributes& attributes, const char* name)
 {
     auto text = attributes.valueForName(name);
