@@ -5,6 +5,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/intl/DateFormatter.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/FakeTransport.h"
@@ -13,6 +14,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/JSON.h"
 #include "tools/sampleservice/SampleCampaignRoutes.h"
+#include "tools/sampleservice/SampleClimate.h"
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <gtest/gtest.h>
@@ -594,18 +596,36 @@ TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
     ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
     // The ended and the French campaigns get no rows.
     const char* byId = "select * from CampaignBackgrounds order by imageid";
-    EXPECT_EQ(
-        (std::vector<std::string> { "sample-cld", "sample-clr", "sample-demo-sun", "sample-geo-cld", "sample-rain" }),
+    EXPECT_EQ((std::vector<std::string> { "sample-cld", "sample-clr", "sample-clr-early", "sample-clr-late",
+                  "sample-demo-sun", "sample-geo-cld", "sample-rain", "sample-snow", "sample-sun", "sample-thdr" }),
         f.column("imageid", byId));
-    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "dma", "nil" }), f.column("geotype", byId));
-    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "501", "nil" }), f.column("geovalues", byId));
-    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "f", "nil", "nil" }), f.column("gender", byId));
-    EXPECT_EQ(
-        (std::vector<std::string> { "000000", "060000", "000000", "000000", "000000" }), f.column("starttime", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "nil", "nil", "dma", "nil", "nil", "nil", "nil" }),
+        f.column("geotype", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "nil", "nil", "501", "nil", "nil", "nil", "nil" }),
+        f.column("geovalues", byId));
+    EXPECT_EQ((std::vector<std::string> { "nil", "nil", "nil", "nil", "f", "nil", "nil", "nil", "nil", "nil" }),
+        f.column("gender", byId));
+    EXPECT_EQ((std::vector<std::string> { "000000", "060000", "000000", "180001", "000000", "000000", "000000",
+                  "000000", "000000", "000000" }),
+        f.column("starttime", byId));
     // Cloud has a geo-targeted picture too, which no place meets: the untargeted one is the one winner.
     auto cloud = store.getCampaignBackgroundForConditionAndDate("cld", std::nullopt);
     ASSERT_TRUE(cloud);
     EXPECT_EQ("sample-cld", cloud->optionalString("imageid").value_or(""));
+    // Whatever sky a sample place reports, by day or by night, and at whatever hour of the phone's
+    // day, exactly one picture wins: the screenshot run photographs it on any day.
+    auto today = platform::DateFormatter::fixedFormat("yyyyMMdd").stringFromDate(platform::Date(f.env.now()));
+    auto moments = platform::DateFormatter::fixedFormat("yyyyMMddHHmmss");
+    for (int sky = 0; sky <= static_cast<int>(SampleClimate::Sky::Snow); ++sky) {
+        auto& look = SampleClimate::look(static_cast<SampleClimate::Sky>(sky));
+        for (int icon : { look.dayIcon, look.nightIcon }) {
+            for (const char* time : { "000000", "055959", "060000", "120000", "180000", "180001", "235959" }) {
+                auto condition = KZSponsoredBackgroundDatabase::conditionText(icon);
+                EXPECT_TRUE(store.getCampaignBackgroundForConditionAndDate(condition, moments.dateFromString(today + time)))
+                    << "icon " << icon << " (" << condition << ") at " << time;
+            }
+        }
+    }
 
     // An image address that answers a page is not stored.
     auto page = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL(), "not-a-picture"));

@@ -116,10 +116,15 @@ std::string campaignDocument(double now, const std::string& base, std::string_vi
         { image(base, "sample-ended-rain", "rain", "000000", "235959") }));
     campaigns.push_back(campaign(base, "sample-french", now - 7 * kDay, now + 30 * kDay, "fr_FR",
         { image(base, "sample-fr-snow", "snow", "000000", "235959") }));
-    // Cloud, the weather every sample place reports, for every place and hour: what the weather
-    // background shows wherever sponsorship is allowed.
+    // Cloud for every place and hour, and the rest of the skies the sample places report where no
+    // campaign above has them: whatever the day's weather and the hour in the phone's zone, the
+    // weather background has exactly one sponsored picture wherever sponsorship is allowed.
     campaigns.push_back(campaign(base, "sample-clouds", now - 7 * kDay, now + 30 * kDay, "*",
         { image(base, "sample-cld", "cld", "000000", "235959") }));
+    campaigns.push_back(campaign(base, "sample-skies", now - 7 * kDay, now + 30 * kDay, "*",
+        { image(base, "sample-sun", "sun", "000000", "235959"), image(base, "sample-clr-early", "clr", "000000", "055959"),
+            image(base, "sample-clr-late", "clr", "180001", "235959"), image(base, "sample-thdr", "thdr", "000000", "235959"),
+            image(base, "sample-snow", "snow", "000000", "235959") }));
     auto geo = campaign(base, "sample-geo", now - 7 * kDay, now + 30 * kDay, "*",
         { image(base, "sample-geo-cld", "cld", "000000", "235959") });
     geo.mutableDictionary()->set("geotargets", Value::makeArray({ Value::makeDictionary({ { "dma", "US, 501" } }) }));
