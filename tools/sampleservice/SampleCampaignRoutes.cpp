@@ -155,12 +155,14 @@ std::string campaignDocument(double now, const std::string& base, std::string_vi
 
     Value::Dictionary document;
     document.set("version", variant == "old-version" ? "0.9" : "1.0");
-    // The stamp changes with what the document says: its day, and the server its addresses name. A
-    // home that kept one server's document (the embedded default's, or a configured one's) takes
-    // another server's document of the same day in place of it, rather than keeping addresses
-    // that no longer answer as the same document.
+    // The stamp changes with what the document says: its day, the server its addresses name and its
+    // campaigns. A home that kept one server's document (the embedded default's, or a configured
+    // one's) takes another server's document of the same day in place of it, rather than keeping
+    // addresses that no longer answer as the same document; and a home that kept the document of
+    // an earlier build of this service takes the campaigns this one serves on the same day.
+    auto said = platform::JSON::write(Value(campaigns)).value_or("");
     document.set("moddatetime",
-        dayStamp(now) + platform::format("-%08x", hashOf(base))
+        dayStamp(now) + platform::format("-%08x", hashOf(base + "\n" + said))
             + (variant.empty() ? std::string() : "-" + std::string(variant)));
     if (variant == "errors")
         document.set("errors", Value::makeArray({ Value("campaign service unavailable") }));
