@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/intl/DateFormatter.h"
+#include "platform/intl/Locale.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/FakeTransport.h"
@@ -626,6 +627,18 @@ TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
             }
         }
     }
+    // A French phone takes the French campaign's snow: the untargeted skies name no snow beside it.
+    auto phoneLocale = platform::Locale::current().identifier();
+    auto phoneLanguages = platform::Locale::preferredLanguages();
+    platform::Locale::setCurrentForTesting("fr_FR");
+    platform::Locale::setPreferredLanguagesForTesting({ "fr-FR" });
+    store.loadCampaigns(list);
+    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
+    auto snow = store.getCampaignBackgroundForConditionAndDate("snow", std::nullopt);
+    platform::Locale::setCurrentForTesting(phoneLocale);
+    platform::Locale::setPreferredLanguagesForTesting(phoneLanguages);
+    ASSERT_TRUE(snow);
+    EXPECT_EQ("sample-fr-snow", snow->optionalString("imageid").value_or(""));
 
     // An image address that answers a page is not stored.
     auto page = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL(), "not-a-picture"));

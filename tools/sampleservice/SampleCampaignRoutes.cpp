@@ -111,20 +111,21 @@ std::string campaignDocument(double now, const std::string& base, std::string_vi
 {
     Value::Array campaigns;
     campaigns.push_back(campaign(base, "sample-current", now - 7 * kDay, now + 30 * kDay, "en_*",
-        { image(base, "sample-rain", "rain", "000000", "235959"), image(base, "sample-clr", "clr", "060000", "180000") }));
+        { image(base, "sample-rain", "rain", "000000", "235959"), image(base, "sample-clr", "clr", "060000", "180000"),
+            image(base, "sample-snow", "snow", "000000", "235959") }));
     campaigns.push_back(campaign(base, "sample-ended", now - 30 * kDay, now - 2 * kDay, "en_*",
         { image(base, "sample-ended-rain", "rain", "000000", "235959") }));
     campaigns.push_back(campaign(base, "sample-french", now - 7 * kDay, now + 30 * kDay, "fr_FR",
         { image(base, "sample-fr-snow", "snow", "000000", "235959") }));
     // Cloud for every place and hour, and the rest of the skies the sample places report where no
-    // campaign above has them: whatever the day's weather and the hour in the phone's zone, the
-    // weather background has exactly one sponsored picture wherever sponsorship is allowed.
+    // campaign above has them for every locale: whatever the day's weather and the hour in the
+    // phone's zone, the weather background of an English phone has exactly one sponsored picture
+    // wherever sponsorship is allowed, and a French phone's snow stays the French campaign's.
     campaigns.push_back(campaign(base, "sample-clouds", now - 7 * kDay, now + 30 * kDay, "*",
         { image(base, "sample-cld", "cld", "000000", "235959") }));
     campaigns.push_back(campaign(base, "sample-skies", now - 7 * kDay, now + 30 * kDay, "*",
         { image(base, "sample-sun", "sun", "000000", "235959"), image(base, "sample-clr-early", "clr", "000000", "055959"),
-            image(base, "sample-clr-late", "clr", "180001", "235959"), image(base, "sample-thdr", "thdr", "000000", "235959"),
-            image(base, "sample-snow", "snow", "000000", "235959") }));
+            image(base, "sample-clr-late", "clr", "180001", "235959"), image(base, "sample-thdr", "thdr", "000000", "235959") }));
     auto geo = campaign(base, "sample-geo", now - 7 * kDay, now + 30 * kDay, "*",
         { image(base, "sample-geo-cld", "cld", "000000", "235959") });
     geo.mutableDictionary()->set("geotargets", Value::makeArray({ Value::makeDictionary({ { "dma", "US, 501" } }) }));

@@ -11,12 +11,12 @@
 // follow the service's "now":
 //
 //   /sponsoredbackgrounds/campaigns.json          the campaign document: one current campaign for
-//                                                 "en_*" ("rain" all day, "clr" 06:00 to 18:00), one
-//                                                 ended, one for "fr_FR", one untargeted for "cld"
-//                                                 all day, one untargeted for the other skies the
-//                                                 sample places report ("sun", "thdr" and "snow" all
-//                                                 day, "clr" outside 06:00 to 18:00), one
-//                                                 geo-targeted and one with demographics
+//                                                 "en_*" ("rain" and "snow" all day, "clr" 06:00 to
+//                                                 18:00), one ended, one for "fr_FR" ("snow"), one
+//                                                 untargeted for "cld" all day, one untargeted for
+//                                                 the other skies the sample places report ("sun"
+//                                                 and "thdr" all day, "clr" outside 06:00 to 18:00),
+//                                                 one geo-targeted and one with demographics
 //   /sponsoredbackgrounds/variants/<name>.json    the document changed as one variant names (below)
 //   /sponsoredbackgrounds/images/<id>_<sm|me|lg>.jpg
 //                                                 a campaign picture, drawn by our own code
