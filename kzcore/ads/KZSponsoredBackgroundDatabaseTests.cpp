@@ -620,25 +620,13 @@ TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
     for (int sky = 0; sky <= static_cast<int>(SampleClimate::Sky::Snow); ++sky) {
         auto& look = SampleClimate::look(static_cast<SampleClimate::Sky>(sky));
         for (int icon : { look.dayIcon, look.nightIcon }) {
+            auto condition = KZSponsoredBackgroundDatabase::conditionText(icon);
             for (const char* time : { "000000", "055959", "060000", "120000", "180000", "180001", "235959" }) {
-                auto condition = KZSponsoredBackgroundDatabase::conditionText(icon);
                 EXPECT_TRUE(store.getCampaignBackgroundForConditionAndDate(condition, moments.dateFromString(today + time)))
                     << "icon " << icon << " (" << condition << ") at " << time;
             }
         }
     }
-    // A French phone takes the French campaign's snow: the untargeted skies name no snow beside it.
-    auto phoneLocale = platform::Locale::current().identifier();
-    auto phoneLanguages = platform::Locale::preferredLanguages();
-    platform::Locale::setCurrentForTesting("fr_FR");
-    platform::Locale::setPreferredLanguagesForTesting({ "fr-FR" });
-    store.loadCampaigns(list);
-    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
-    auto snow = store.getCampaignBackgroundForConditionAndDate("snow", std::nullopt);
-    platform::Locale::setCurrentForTesting(phoneLocale);
-    platform::Locale::setPreferredLanguagesForTesting(phoneLanguages);
-    ASSERT_TRUE(snow);
-    EXPECT_EQ("sample-fr-snow", snow->optionalString("imageid").value_or(""));
 
     // An image address that answers a page is not stored.
     auto page = platform::JSON::parse(SampleCampaignRoutes::campaignDocument(f.env.now(), service.baseURL(), "not-a-picture"));
@@ -648,6 +636,16 @@ TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
     ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
     EXPECT_TRUE(f.rows().empty());
     EXPECT_TRUE(f.env.log().contains("Campaign image sample-page is not a whole PNG or JPEG picture; not stored"));
+
+    // Last, as the phone stays French to the test's end: a French phone takes the French campaign's
+    // snow, since the untargeted skies name no snow beside it.
+    platform::Locale::setCurrentForTesting("fr_FR");
+    platform::Locale::setPreferredLanguagesForTesting({ "fr-FR" });
+    store.loadCampaigns(list);
+    ASSERT_TRUE(f.env.runUntil([&] { return store.pendingDownloadCount() == 0; }));
+    auto snow = store.getCampaignBackgroundForConditionAndDate("snow", std::nullopt);
+    ASSERT_TRUE(snow);
+    EXPECT_EQ("sample-fr-snow", snow->optionalString("imageid").value_or(""));
     platform::Transport::setShared(nullptr);
 }
 
