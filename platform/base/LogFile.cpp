@@ -1,6 +1,7 @@
 #include "platform/base/LogFile.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
 
 #include <cerrno>
 #include <deque>
@@ -24,7 +25,9 @@ namespace {
             : m_file(std::move(file))
             , m_maximumBytes(maximumBytes)
         {
-            // Without a file every line is kept as a refused one.
+            // Without a file every line is kept as a refused one, as in a home that refuses writes.
+            if (!m_file.empty() && Sandbox::writeRefusal(m_file))
+                m_file.clear();
             if (m_file.empty())
                 return;
             std::error_code error;
@@ -98,7 +101,9 @@ namespace {
 
         int openRegularFile() const
         {
-            int descriptor = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+            // A link in the log's place is not followed: it goes the way of an earlier log.
+            int descriptor
+                = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
             if (descriptor < 0)
                 return -1;
             struct stat info { };
@@ -120,6 +125,8 @@ namespace {
 
         void moveAside()
         {
+            if (Sandbox::writeRefusal(m_file))
+                return;
             auto previous = previousLogFilePath(m_file);
             std::error_code error;
             std::filesystem::rename(m_file, previous, error);

@@ -1,10 +1,12 @@
 #include "platform/base/LogFile.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
 #include "platform/testing/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -120,6 +122,45 @@ TEST_F(LogFileTest, SomethingThatIsNoFileInTheLogsPlaceNeitherBlocksNorTakesTheL
     platform::logToNewFile(file, 1000);
     platform::log("another line");
     EXPECT_EQ(contents(file), "another line\n");
+}
+
+// A link in the log's place (to a person's file, say) is not written through: it goes the way of
+// an earlier log, and what it leads to stays as it was.
+TEST_F(LogFileTest, ALinkInTheLogsPlaceIsMovedAsideAndWhatItLeadsToStays)
+{
+    auto file = m_folder / "norvane.log";
+    auto persons = m_folder / "notes.txt";
+    for (auto text : { "", "the person's notes\n" }) {
+        std::ofstream(persons) << text;
+        fs::remove_all(platform::previousLogFilePath(file));
+        fs::create_symlink(persons, file);
+        platform::logToNewFile(file, 1000);
+        platform::log("a line");
+        EXPECT_EQ(contents(persons), text);
+        EXPECT_TRUE(fs::is_symlink(platform::previousLogFilePath(file)));
+        EXPECT_EQ(contents(file), "a line\n");
+        fs::remove(file);
+    }
+}
+
+// Once the home refuses writes, a log in it is neither made, moved nor written: the run's lines are
+// kept for its copy.
+TEST_F(LogFileTest, ALogInAHomeThatRefusesWritesKeepsItsLinesInMemory)
+{
+    auto previousHome = platform::Sandbox::home();
+    auto file = m_folder / "Library" / "norvane.log";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "the last run\n";
+    platform::Sandbox::setHome(m_folder, false);
+    platform::Sandbox::refuseWritesForTheRun(EROFS);
+    platform::logToNewFile(file, 1000);
+    platform::log("this run");
+    platform::Sandbox::setHome(previousHome, false);
+    EXPECT_EQ(contents(file), "the last run\n");
+    EXPECT_FALSE(fs::exists(platform::previousLogFilePath(file)));
+    auto copy = m_folder / "run.log";
+    ASSERT_TRUE(platform::copyRunLogTo(copy));
+    EXPECT_EQ(contents(copy), "this run\n");
 }
 
 // A home on a read-only or full disk: the run's copy of its log has the lines that the file refused

@@ -1,5 +1,6 @@
 #include "platform/base/Object.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -76,6 +77,19 @@ bool ClassRegistry::isSubclass(const std::string& name, const std::string& ances
             return true;
     }
     return false;
+}
+
+std::vector<std::string> ClassRegistry::subclassesOf(const std::string& ancestor) const
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(m_lock);
+        for (auto& [name, entry] : m_classes)
+            names.push_back(name);
+    }
+    std::erase_if(names, [&](const std::string& name) { return name == ancestor || !isSubclass(name, ancestor); });
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string Object::description() const

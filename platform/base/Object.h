@@ -35,6 +35,8 @@ public:
     // The class, its superclass and so on up to the root ("NSObject").
     std::vector<std::string> classChain(const std::string& name) const;
     bool isSubclass(const std::string& name, const std::string& ancestor) const;
+    // The registered classes below `ancestor` (not itself), sorted by name.
+    std::vector<std::string> subclassesOf(const std::string& ancestor) const;
 
 private:
     struct Entry {

@@ -2,6 +2,8 @@
 
 #include "platform/base/ProcessFolder.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -20,6 +22,19 @@ namespace {
     {
         static auto* path = new std::filesystem::path;
         return *path;
+    }
+
+    // The error every write into the home answers for the rest of the run; 0 while it takes writes.
+    int& homeRefusal()
+    {
+        static int refusal = 0;
+        return refusal;
+    }
+
+    // Whether `path` is `folder` or lies below it, by their names alone.
+    bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+    {
+        return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
     }
 
     // Not a folder, and nothing can be made inside it.
@@ -61,9 +76,31 @@ std::filesystem::path Sandbox::home()
 void Sandbox::setHome(const std::filesystem::path& path, bool createsStandardFolders)
 {
     std::lock_guard lock(homeLock());
-    homePath() = std::filesystem::absolute(path);
+    homePath() = std::filesystem::absolute(path).lexically_normal();
+    // Without a trailing separator, whose empty last name no path below the home has.
+    if (!homePath().has_filename() && homePath().has_relative_path())
+        homePath() = homePath().parent_path();
+    homeRefusal() = 0;
     if (createsStandardFolders)
         createStandardFolders(homePath());
+}
+
+void Sandbox::refuseWritesForTheRun(int errorNumber)
+{
+    std::lock_guard lock(homeLock());
+    homeRefusal() = errorNumber > 0 ? errorNumber : EROFS;
+}
+
+std::optional<int> Sandbox::writeRefusal(const std::filesystem::path& path)
+{
+    std::lock_guard lock(homeLock());
+    if (!homeRefusal() || homePath().empty())
+        return std::nullopt;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error).lexically_normal();
+    if (error || !isInside(absolute, homePath()))
+        return std::nullopt;
+    return homeRefusal();
 }
 
 } // namespace platform

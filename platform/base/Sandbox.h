@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace platform {
 
@@ -17,6 +18,15 @@ public:
     // Sets the home folder and creates the standard folders inside it, unless told not to (a home
     // that is to be left as it is).
     static void setHome(const std::filesystem::path&, bool createsStandardFolders = true);
+
+    // A home found refusing writes (a read-only or full disk, a folder the program may not write in)
+    // is left as it is for the rest of the run: from here on every writer of the file layer answers
+    // `errorNumber` for a path inside the home without touching it, and the run goes on from what it
+    // keeps in memory. Setting a home forgets it.
+    static void refuseWritesForTheRun(int errorNumber);
+    // The error that a write, move or removal at the path meets: the home's refusal for a path
+    // inside the home (the home itself included), else nothing.
+    static std::optional<int> writeRefusal(const std::filesystem::path&);
 
     static std::filesystem::path library() { return home() / "Library"; }
     static std::filesystem::path caches() { return home() / "Library" / "Caches"; }

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
 
 #include <algorithm>
@@ -110,6 +111,8 @@ bool FileManager::isNonFileAtPath(const fs::path& path) const
 bool FileManager::createDirectoryAtPathWithIntermediateDirectories(
     const fs::path& path, bool withIntermediateDirectories, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(path))
+        return fail(error, *refused, path, "create the folder");
     if (auto injected = injectedFailure(Operation::CreateDirectory, path))
         return fail(error, *injected, path, "create the folder");
     std::error_code code;
@@ -165,6 +168,8 @@ bool FileManager::writeDataToPathAtomically(
 {
     if (atomically)
         return writeDataToPathWithOptions(data, path, WriteOptions(), error);
+    if (auto refused = Sandbox::writeRefusal(path))
+        return fail(error, *refused, path, "write");
     auto injected = injectedFailure(Operation::Write, path);
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (descriptor < 0)
@@ -185,6 +190,8 @@ bool FileManager::writeDataToPathAtomically(
 bool FileManager::writeDataToPathWithOptions(
     const Value::Data& data, const fs::path& path, const WriteOptions& options, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(path))
+        return fail(error, *refused, path, "write");
     auto injected = injectedFailure(Operation::Write, path);
     std::string pattern = temporaryWritePrefix(path.parent_path(), path.filename().string())
         + std::string(kTemporaryWriteRandomLength, 'X');
@@ -220,6 +227,10 @@ bool FileManager::writeDataToPathWithOptions(
 
 bool FileManager::replaceItemAtPathWithFinishedFile(const fs::path& target, const fs::path& finished, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(target))
+        return fail(error, *refused, target, "move to");
+    if (auto refused = Sandbox::writeRefusal(finished))
+        return fail(error, *refused, finished, "move");
     if (auto injected = injectedFailure(Operation::Move, finished))
         return fail(error, *injected, finished, "move");
     int descriptor = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -289,8 +300,10 @@ bool FileManager::isTemporaryWriteName(const std::string& name)
 namespace {
 
     // Each name of the open folder that is a regular file or a folder, as the folder itself says
-    // (a link is neither).
-    void listFolderWithoutFollowing(int folder, std::vector<std::string>& files, std::vector<std::string>& folders)
+    // (a link is neither), and with `others` the rest (links, pipes). The entry's own type is enough
+    // where the file system gives one.
+    void listFolderWithoutFollowing(int folder, std::vector<std::string>& files, std::vector<std::string>& folders,
+        std::vector<std::string>* others = nullptr)
     {
         int listing = ::dup(folder);
         DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
@@ -303,13 +316,21 @@ namespace {
             std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            struct stat status;
-            if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (S_ISDIR(status.st_mode))
+            bool isFolder = entry->d_type == DT_DIR;
+            bool isFile = entry->d_type == DT_REG;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat status;
+                if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                isFolder = S_ISDIR(status.st_mode);
+                isFile = S_ISREG(status.st_mode);
+            }
+            if (isFolder)
                 folders.emplace_back(name);
-            else if (S_ISREG(status.st_mode))
+            else if (isFile)
                 files.emplace_back(name);
+            else if (others)
+                others->emplace_back(name);
         }
         ::closedir(entries);
     }
@@ -381,12 +402,83 @@ std::vector<fs::path> FileManager::foldersBelow(const fs::path& root, const fs::
 
 size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& root, const fs::path& relative, bool recursive)
 {
+    if (Sandbox::writeRefusal(root / relative))
+        return 0;
     size_t removed = 0;
     forEachRegularFileBelow(root, relative, recursive ? kDeepestOwnFolder : 0,
         [&](int folder, const std::string& name, const std::string&) {
             if (isTemporaryWriteName(name) && ::unlinkat(folder, name.c_str(), 0) == 0)
                 ++removed;
         });
+    return removed;
+}
+
+namespace {
+
+    // Removes what the open folder holds, down to `depth` levels of folders, following no link: a
+    // link goes as the name it is, and what it leads to stays. Answers whether it is empty.
+    bool removeContentsOfFolder(int folder, int depth)
+    {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        listFolderWithoutFollowing(folder, files, folders, &files);
+        bool isEmpty = true;
+        for (auto& name : files)
+            isEmpty = ::unlinkat(folder, name.c_str(), 0) == 0 && isEmpty;
+        for (auto& name : folders) {
+            int below = depth > 0 ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            bool isBelowEmpty = below >= 0 && removeContentsOfFolder(below, depth - 1);
+            if (below >= 0)
+                ::close(below);
+            isEmpty = isBelowEmpty && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && isEmpty;
+        }
+        return isEmpty;
+    }
+
+} // namespace
+
+std::vector<std::string> FileManager::temporaryItemsInFolder(const fs::path& root, const fs::path& relative)
+{
+    std::vector<std::string> found;
+    int folder = openFolderBelow(root, relative);
+    if (folder < 0)
+        return found;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    listFolderWithoutFollowing(folder, files, folders);
+    ::close(folder);
+    for (auto* names : { &files, &folders })
+        std::copy_if(names->begin(), names->end(), std::back_inserter(found), isTemporaryWriteName);
+    return found;
+}
+
+size_t FileManager::removeTemporaryItemsInFolder(const fs::path& root, const fs::path& relative)
+{
+    if (Sandbox::writeRefusal(root / relative))
+        return 0;
+    int folder = openFolderBelow(root, relative);
+    if (folder < 0)
+        return 0;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    listFolderWithoutFollowing(folder, files, folders);
+    size_t removed = 0;
+    for (auto& name : files) {
+        if (isTemporaryWriteName(name) && ::unlinkat(folder, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    for (auto& name : folders) {
+        if (!isTemporaryWriteName(name))
+            continue;
+        int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below < 0)
+            continue;
+        bool isEmpty = removeContentsOfFolder(below, kDeepestOwnFolder);
+        ::close(below);
+        if (isEmpty && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
+            ++removed;
+    }
+    ::close(folder);
     return removed;
 }
 
@@ -398,6 +490,10 @@ bool FileManager::writeStringToPathAtomically(
 
 bool FileManager::moveItemAtPathToPath(const fs::path& from, const fs::path& to, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(from))
+        return fail(error, *refused, from, "move");
+    if (auto refused = Sandbox::writeRefusal(to))
+        return fail(error, *refused, to, "move to");
     if (auto injected = injectedFailure(Operation::Move, from))
         return fail(error, *injected, from, "move");
     std::error_code code;
@@ -418,6 +514,8 @@ bool FileManager::moveItemAtPathToPath(const fs::path& from, const fs::path& to,
 
 bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(to))
+        return fail(error, *refused, to, "copy to");
     if (auto injected = injectedFailure(Operation::Copy, from))
         return fail(error, *injected, from, "copy");
     std::error_code code;
@@ -437,6 +535,8 @@ bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to,
 
 bool FileManager::removeItemAtPath(const fs::path& path, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(path))
+        return fail(error, *refused, path, "remove");
     if (auto injected = injectedFailure(Operation::Remove, path))
         return fail(error, *injected, path, "remove");
     std::error_code code;
@@ -496,6 +596,8 @@ std::optional<uint64_t> FileManager::fileSizeAtPath(const fs::path& path) const
 
 bool FileManager::setExcludedFromBackup(const fs::path& path, bool excluded, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(path))
+        return fail(error, *refused, path, "mark");
     if (!fileExistsAtPath(path))
         return fail(error, ENOENT, path, "mark");
     int result = excluded ? ::setxattr(path.c_str(), kExcludedFromBackupAttribute, "1", 1, 0)

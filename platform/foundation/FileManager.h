@@ -14,7 +14,9 @@
 namespace platform {
 
 // Files and folders of the sandbox. Every operation answers whether it worked and, on failure,
-// fills an optional `FileError`.
+// fills an optional `FileError`. In a home that refuses writes for the run
+// (`Sandbox::refuseWritesForTheRun`), every write, move, copy, removal, folder made and mark below the
+// home fails with the home's error before anything is touched.
 //
 // Tests cannot make the file system fail by permissions (they run as root), so a test installs a
 // failure injector: it is asked before each write, move, copy, removal and folder creation and
@@ -80,6 +82,15 @@ public:
     // followed, as `forEachRegularFileBelow` walks. Answers how many went.
     size_t removeTemporaryWriteFilesInFolder(
         const std::filesystem::path& root, const std::filesystem::path& relative, bool recursive);
+
+    // Removes the program's temporary files and folders (downloads, unpacked archives: names of
+    // `isTemporaryWriteName`) at the top of the folder at `relative` below `root`, a folder with what
+    // it holds. No link is followed, on the way from `root` to the folder or below it: a link in the
+    // folder's place or in it leads nowhere, and what it leads to is never seen. Answers how many went.
+    size_t removeTemporaryItemsInFolder(const std::filesystem::path& root, const std::filesystem::path& relative);
+    // The names of those items, found the same way.
+    static std::vector<std::string> temporaryItemsInFolder(
+        const std::filesystem::path& root, const std::filesystem::path& relative);
 
     // Calls `visit` with each regular file of the folder at `relative` below `root` and, down to
     // `depth` levels, of its sub-folders. No link is followed: not on the way from `root` to the

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
@@ -276,6 +278,106 @@ namespace {
         for (auto refused : { "linked", "linked/inside", "kept/linked", "kept/../linked", "/tmp" })
             EXPECT_TRUE(walk(refused, 16).empty()) << refused;
         EXPECT_EQ(FileManager::foldersBelow(root, "kept", 16), (std::vector<fs::path> { "a", "a/b" }));
+    }
+
+    // The program's temporary files and folders at the top of a folder go, a folder with what it
+    // holds; a link in the folder's place, in it or below a temporary folder is never followed, and
+    // what it leads to stays.
+    TEST(FileManagerTests, TheSweepOfTemporaryItemsFollowsNoLink)
+    {
+        TestEnvironment env;
+        namespace fs = std::filesystem;
+        auto root = env.sandbox() / "root";
+        auto person = env.sandbox() / "person";
+        for (auto folder : { root / "tmp" / ".album.nrvtmp-Zz9Yy8" / "inner", person / ".album.nrvtmp-Zz9Yy8" })
+            fs::create_directories(folder);
+        for (auto file : { root / "tmp" / ".film.download.nrvtmp-Dl0001", root / "tmp" / "kept.txt",
+                 root / "tmp" / ".album.nrvtmp-Zz9Yy8" / "inner" / "photo", person / ".report.docx.nrvtmp-Ab12Cd",
+                 person / ".album.nrvtmp-Zz9Yy8" / "photo" })
+            std::ofstream(file) << "x";
+        fs::create_symlink(person / ".report.docx.nrvtmp-Ab12Cd", root / "tmp" / ".report.docx.nrvtmp-Ab12Cd");
+        fs::create_directory_symlink(person, root / "tmp" / ".album.nrvtmp-Zz9Yy8" / "inner" / "linked");
+        fs::create_directory_symlink(person, root / "linked-tmp");
+
+        auto manager = FileManager::defaultManager();
+        auto personsEntries
+            = std::distance(fs::recursive_directory_iterator(person), fs::recursive_directory_iterator());
+        EXPECT_TRUE(manager->temporaryItemsInFolder(root, "linked-tmp").empty());
+        EXPECT_EQ(manager->removeTemporaryItemsInFolder(root, "linked-tmp"), 0u);
+        std::vector<std::string> expected { ".film.download.nrvtmp-Dl0001", ".album.nrvtmp-Zz9Yy8" };
+        EXPECT_EQ(manager->temporaryItemsInFolder(root, "tmp"), expected);
+        EXPECT_EQ(manager->removeTemporaryItemsInFolder(root, "tmp"), 2u);
+        EXPECT_EQ(manager->contentsOfDirectoryAtPath(root / "tmp"),
+            (std::vector<std::string> { ".report.docx.nrvtmp-Ab12Cd", "kept.txt" }));
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(person), fs::recursive_directory_iterator()),
+            personsEntries);
+        EXPECT_TRUE(fs::exists(person / ".album.nrvtmp-Zz9Yy8" / "photo"));
+    }
+
+    // Once the home refuses writes for the run, every writer of the file layer fails inside it with
+    // the home's error and leaves it as it was; outside the home nothing changes, and a new home
+    // takes writes again.
+    TEST(FileManagerTests, AHomeThatRefusesWritesIsLeftAsItWasByEveryWriter)
+    {
+        TestEnvironment env;
+        namespace fs = std::filesystem;
+        auto manager = FileManager::defaultManager();
+        auto kept = Sandbox::caches() / "kept";
+        auto outside = env.sandbox().parent_path() / (env.sandbox().filename().string() + "-outside");
+        ASSERT_TRUE(manager->writeStringToPathAtomically("kept", kept));
+        ASSERT_TRUE(manager->writeStringToPathAtomically("download", Sandbox::temporary() / ".a.nrvtmp-Ab12Cd"));
+        Sandbox::refuseWritesForTheRun(ENOSPC);
+        auto entriesOfTheHome = [] {
+            std::vector<fs::path> entries;
+            for (auto& entry : fs::recursive_directory_iterator(Sandbox::home()))
+                entries.push_back(entry.path());
+            std::sort(entries.begin(), entries.end());
+            return entries;
+        };
+        auto entries = entriesOfTheHome();
+
+        const struct {
+            const char* name;
+            std::function<bool(FileError*)> write;
+        } writers[] = {
+            { "a folder",
+                [&](FileError* e) {
+                    return manager->createDirectoryAtPathWithIntermediateDirectories(
+                        Sandbox::caches() / "new", true, e);
+                } },
+            { "an atomic write",
+                [&](FileError* e) { return manager->writeStringToPathAtomically("new", kept, true, e); } },
+            { "a write in place",
+                [&](FileError* e) { return manager->writeStringToPathAtomically("new", kept, false, e); } },
+            { "a move",
+                [&](FileError* e) { return manager->moveItemAtPathToPath(kept, Sandbox::caches() / "moved", e); } },
+            { "a copy",
+                [&](FileError* e) { return manager->copyItemAtPathToPath(kept, Sandbox::caches() / "copied", e); } },
+            { "a removal", [&](FileError* e) { return manager->removeItemAtPath(kept, e); } },
+            { "a finished file",
+                [&](FileError* e) {
+                    return manager->replaceItemAtPathWithFinishedFile(
+                        kept, Sandbox::temporary() / ".a.nrvtmp-Ab12Cd", e);
+                } },
+            { "a mark", [&](FileError* e) { return manager->setExcludedFromBackup(kept, true, e); } },
+            { "the home itself",
+                [&](FileError* e) { return manager->removeItemAtPath(Sandbox::home() / "Library" / "..", e); } },
+        };
+        for (auto& writer : writers) {
+            FileError error;
+            EXPECT_FALSE(writer.write(&error)) << writer.name;
+            EXPECT_EQ(error.code, ENOSPC) << writer.name;
+        }
+        EXPECT_EQ(manager->removeTemporaryItemsInFolder(Sandbox::home(), "tmp"), 0u);
+        EXPECT_EQ(manager->removeTemporaryWriteFilesInFolder(Sandbox::home(), "tmp", true), 0u);
+        EXPECT_EQ(entriesOfTheHome(), entries);
+        EXPECT_EQ(manager->contentsAtPath(kept), bytes("kept"));
+
+        // A folder whose name only starts like the home's is not in it.
+        EXPECT_TRUE(manager->writeStringToPathAtomically("theirs", outside));
+        EXPECT_TRUE(manager->removeItemAtPath(outside));
+        Sandbox::setHome(Sandbox::home());
+        EXPECT_TRUE(manager->writeStringToPathAtomically("new", kept));
     }
 
     TEST(FileManagerTests, AFinishedFileReplacesTheTargetInOneStep)

@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyListFile.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/values/PropertyList.h"
 
@@ -37,6 +38,11 @@ std::optional<Value::Dictionary> readPropertyListFileSettingAsideDamaged(
 bool setAsideDamagedFile(const std::filesystem::path& file, const std::string& what, const std::string& reason,
     const std::string& consequence)
 {
+    if (Sandbox::writeRefusal(file)) {
+        log(what + " could not be read (" + reason + ") and stays as it is in a home that refuses writes; "
+            + consequence);
+        return false;
+    }
     auto damaged = damagedFilePath(file);
     std::error_code error;
     std::filesystem::rename(file, damaged, error);

@@ -1,5 +1,6 @@
 #include "platform/foundation/SecretFile.h"
 
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 
 #include <cerrno>
@@ -36,6 +37,11 @@ std::optional<std::string> read(const std::filesystem::path& path)
 
 bool remove(const std::filesystem::path& path, FileError* error)
 {
+    if (auto refused = Sandbox::writeRefusal(path)) {
+        if (error)
+            *error = { *refused, path, "Could not remove " + path.string() + ": " + std::strerror(*refused) };
+        return false;
+    }
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         if (error)
             *error = { errno, path, "Could not remove " + path.string() + ": " + std::strerror(errno) };

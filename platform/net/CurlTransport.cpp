@@ -3,6 +3,7 @@
 #include "platform/base/Check.h"
 #include "platform/base/Format.h"
 #include "platform/base/ProcessThreads.h"
+#include "platform/base/Sandbox.h"
 #include "platform/net/HTTPHeaderReading.h"
 #include "platform/runloop/SystemScheduler.h"
 
@@ -541,8 +542,9 @@ void CurlTransport::Engine::startWaitingTransfers()
             continue;
         }
         if (request.bodyDestination()) {
-            transfer->file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
-            if (!transfer->file) {
+            if (!Sandbox::writeRefusal(*request.bodyDestination()))
+                transfer->file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
+            if (!transfer->file.is_open()) {
                 fail(
                     URLError::CannotCreateFile, format("Cannot create %s.", request.bodyDestination()->string()));
                 continue;

@@ -1,6 +1,7 @@
 #include "platform/net/FakeTransport.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/Sandbox.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <cstdio>
@@ -216,9 +217,11 @@ void FakeTransport::deliver(uint64_t identifier, Answer answer)
             result.error = URLError::make(URLError::DataLengthExceedsMaximum, request.tooLargeDescription(),
                 request.url().absoluteString());
         } else if (request.bodyDestination()) {
-            std::ofstream file(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
+            std::ofstream file;
+            if (!Sandbox::writeRefusal(*request.bodyDestination()))
+                file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
             file << answer.body;
-            if (!file) {
+            if (!file.is_open() || !file) {
                 result.response.reset();
                 result.error = URLError::make(URLError::CannotWriteToFile,
                     format("Cannot write %s.", request.bodyDestination()->string()), request.url().absoluteString());

@@ -175,9 +175,10 @@ LoopbackCertificate LoopbackCertificate::keptInFolder(
             return *kept;
     }
     auto made = generate(hostName);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && ::chmod(folder.c_str(), 0700) == 0 && writeOwnersFile(folder / kKeyFileName, made.privateKeyPEM))
+    // Kept only where the folder can be made: a fresh one serves this run alone.
+    if (!FileManager::defaultManager()->createDirectoryAtPathWithIntermediateDirectories(folder, true))
+        return made;
+    if (::chmod(folder.c_str(), 0700) == 0 && writeOwnersFile(folder / kKeyFileName, made.privateKeyPEM))
         writeOwnersFile(folder / kCertificateFileName, made.certificatePEM);
     return made;
 }

@@ -1,6 +1,7 @@
 #include "platform/net/ZipArchive.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/Sandbox.h"
 #include "platform/net/ZipEntryRecord.h"
 #include "platform/values/UTF8.h"
 
@@ -308,6 +309,8 @@ std::optional<fs::path> ZipArchive::safeRelativePath(std::string_view name)
 std::optional<ZipError> ZipArchive::extractAllToFolder(
     const fs::path& archivePath, const fs::path& folder, const Limits& limits)
 {
+    if (Sandbox::writeRefusal(folder))
+        return makeError(ZipError::Code::CannotWrite, format("Cannot create %s: the home refuses writes.", folder.string()));
     auto archive = openArchive(archivePath);
     if (!archive && isEmptyArchive(archivePath)) {
         std::error_code failure;
@@ -389,6 +392,9 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
 std::optional<ZipError> ZipArchive::extractEntryToFile(
     const fs::path& archivePath, std::string_view entryName, const fs::path& destination, const Limits& limits)
 {
+    if (Sandbox::writeRefusal(destination))
+        return makeError(ZipError::Code::CannotWrite,
+            format("Cannot write %s: the home refuses writes.", destination.string()), std::string(entryName));
     auto archive = openArchive(archivePath);
     if (!archive && isEmptyArchive(archivePath))
         return makeError(ZipError::Code::MissingEntry, format("The archive holds no entry %s.", std::string(entryName)),

@@ -1,5 +1,7 @@
 #include "platform/store/SQLiteDatabase.h"
 
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/values/Date.h"
 
 #include <sqlite3.h>
@@ -12,6 +14,8 @@ namespace platform {
 namespace {
 
     std::atomic<int64_t> s_busyTimeoutMilliseconds { SQLiteDatabase::kDefaultBusyTimeout.count() };
+
+    constexpr const char* kInMemory = ":memory:";
 
 } // namespace
 
@@ -124,6 +128,18 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(
 {
     sqlite3* database = nullptr;
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (mode == Mode::ReadWriteCreate && path != kInMemory) {
+        // A store that the program writes is never reached through a link: the link (to a file of
+        // the person's, say) is set aside as a damaged file would be, and the store made anew.
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            setAsideDamagedFile(path, "The store " + path.filename().string(), "it is a link", "it is made anew");
+        flags |= SQLITE_OPEN_NOFOLLOW;
+        // In a home that refuses writes a kept store is read as it is, as on a read-only disk, and
+        // none is made.
+        if (Sandbox::writeRefusal(path))
+            flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+    }
     int status = sqlite3_open_v2(path.c_str(), &database, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (status != SQLITE_OK) {
         if (errorMessage)

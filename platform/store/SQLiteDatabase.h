@@ -58,7 +58,9 @@ private:
 class SQLiteDatabase {
 public:
     enum class Mode { ReadOnly, ReadWriteCreate };
-    // Nothing when the file cannot be opened; `errorMessage` then says why.
+    // Nothing when the file cannot be opened; `errorMessage` then says why. A store opened to be
+    // written is never reached through a link (one in its place is set aside as damaged), and in a
+    // home that refuses writes it is opened to be read only, and none is made.
     static std::unique_ptr<SQLiteDatabase> open(
         const std::filesystem::path&, Mode, std::string* errorMessage = nullptr);
 

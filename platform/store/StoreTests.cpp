@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace platform;
@@ -380,6 +382,58 @@ TEST(SQLiteDatabase, TellsConstraintFailuresAndUnusableFilesApart)
     ASSERT_TRUE(text);
     EXPECT_EQ(SQLiteDatabase::Integrity::Damaged, text->checkIntegrity());
     EXPECT_FALSE(text->lastErrorIsBusy());
+}
+
+// A store the program writes is never reached through a link: the link is set aside and the
+// store made anew, and the person's file it led to keeps its bytes.
+TEST(SQLiteDatabase, AStoreIsNeverOpenedThroughALink)
+{
+    TestEnvironment env;
+    auto persons = env.sandbox() / "persons.sqlite";
+    {
+        auto theirs = SQLiteDatabase::open(persons, SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(theirs && theirs->execute("CREATE TABLE mine (x)"));
+    }
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    auto before = bytesOf(persons);
+    auto store = Sandbox::documents() / "store.sqlite";
+    std::filesystem::create_symlink(persons, store);
+    auto database = SQLiteDatabase::open(store, SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(database);
+    EXPECT_TRUE(database->execute("CREATE TABLE campaigns (x)"));
+    database = nullptr;
+    EXPECT_EQ(bytesOf(persons), before);
+    EXPECT_FALSE(std::filesystem::is_symlink(store));
+    EXPECT_TRUE(std::filesystem::is_symlink(Sandbox::documents() / "store.sqlite.damaged"));
+}
+
+// In a home that refuses writes a kept store is read as it is and refuses changes, and none is
+// made where there was none.
+TEST(SQLiteDatabase, AHomeThatRefusesWritesHasItsStoresReadAsTheyAre)
+{
+    TestEnvironment env;
+    auto kept = Sandbox::documents() / "kept.sqlite";
+    {
+        auto database = SQLiteDatabase::open(kept, SQLiteDatabase::Mode::ReadWriteCreate);
+        ASSERT_TRUE(database && database->execute("CREATE TABLE k (id)"));
+        ASSERT_TRUE(database->execute("INSERT INTO k (id) VALUES (?)", { Value("a") }));
+    }
+    auto names = FileManager::defaultManager()->contentsOfDirectoryAtPath(Sandbox::documents());
+    Sandbox::refuseWritesForTheRun(ENOSPC);
+    auto database = SQLiteDatabase::open(kept, SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(database);
+    auto rows = database->query("SELECT id FROM k");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 1u);
+    EXPECT_FALSE(database->execute("INSERT INTO k (id) VALUES (?)", { Value("b") }));
+    std::string message;
+    EXPECT_FALSE(
+        SQLiteDatabase::open(Sandbox::documents() / "new.sqlite", SQLiteDatabase::Mode::ReadWriteCreate, &message));
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(FileManager::defaultManager()->contentsOfDirectoryAtPath(Sandbox::documents()), names);
 }
 
 TEST(SQLiteDatabase, ALockIsWaitedForAndNeverTakenForDamage)
