@@ -13,6 +13,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
+#include "platform/base/ProcessFolder.h"
 #include "platform/base/ProcessThreads.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
@@ -331,7 +332,20 @@ struct Servers {
 // name, so nothing is sent to it.
 const std::string kSampleHost = SampleDataService::kReservedHost;
 
-std::optional<Servers> startServing(const Options& options, std::string& error)
+// Where the sample service's certificate and the file that trusts it are kept: the home's "tmp",
+// or, for a home that refuses writes, a folder of the run's own in the temporary folder that goes
+// when the run ends.
+std::filesystem::path sampleServiceFiles(bool homeRefusesWrites)
+{
+    if (homeRefusesWrites) {
+        auto own = platform::makeProcessFolder(platform::systemTemporaryFolder(), "norvane-run-");
+        if (!own.empty())
+            return own;
+    }
+    return platform::Sandbox::temporary();
+}
+
+std::optional<Servers> startServing(const Options& options, bool homeRefusesWrites, std::string& error)
 {
     Servers servers;
     if (options.configuration) {
@@ -342,8 +356,9 @@ std::optional<Servers> startServing(const Options& options, std::string& error)
         return servers;
     }
     // The https listener's certificate is made once per home and kept while it is valid.
+    auto files = sampleServiceFiles(homeRefusesWrites);
     auto sampleService = std::make_shared<SampleDataService>(
-        SampleDataService::Configuration { .certificateFolder = platform::Sandbox::temporary() / "SampleDataService" });
+        SampleDataService::Configuration { .certificateFolder = files / "SampleDataService" });
     if (!sampleService->start()) {
         error = "the sample data service could not listen on a loopback port";
         return std::nullopt;
@@ -353,7 +368,7 @@ std::optional<Servers> startServing(const Options& options, std::string& error)
     // only https; its loopback certificate names the reserved name and is trusted through a CA file
     // of this run, with verification on. Its listener, key and certificate are made only when the
     // program first reads one of its addresses: most runs never do.
-    auto caFile = platform::Sandbox::temporary() / "sample-service-ca.pem";
+    auto caFile = files / "sample-service-ca.pem";
     auto transport = platform::CurlTransport::create(
         { .caFile = caFile, .connectTo = { { kSampleHost, 80, "127.0.0.1", sampleService->port() } } });
     platform::Transport::setShared(transport);
@@ -613,7 +628,7 @@ int main(int argc, char** argv)
     auto sources = NRVStartupBundle::Sources::inSourceTree(sourceRoot);
     auto bundle = platform::Sandbox::temporary() / NRVRunHousekeeping::kBundleCopyName;
     BundleCopy bundleCopy(bundle, sources, homeRefusal.has_value());
-    auto servers = startServing(*options, error);
+    auto servers = startServing(*options, homeRefusal.has_value(), error);
     if (!servers)
         return fail(error);
     if (auto bundleError = installTheBundle(bundleCopy, sources, *servers, homeRefusal.has_value()))

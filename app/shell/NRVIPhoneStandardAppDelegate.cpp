@@ -21,6 +21,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/intl/Device.h"
@@ -185,8 +186,8 @@ std::shared_ptr<platform::ManagedObjectContext> NRVIPhoneStandardAppDelegate::ma
 {
     std::call_once(m_contextOnce, [this] {
         // A first run has no documents folder yet.
-        std::error_code ignored;
-        std::filesystem::create_directories(storePath().parent_path(), ignored);
+        platform::FileManager::defaultManager()->createDirectoryAtPathWithIntermediateDirectories(
+            storePath().parent_path(), true);
         auto bundle = platform::Bundle::bundleWithPath(NRVMainBundle::folder());
         if (bundle)
             m_managedObjectContext = LumoStore::makeContext(*bundle, storePath());

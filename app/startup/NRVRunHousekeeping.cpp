@@ -1,11 +1,19 @@
 #include "app/startup/NRVRunHousekeeping.h"
 
+#include "app/cache/FileSystemApplicationCache.h"
+#include "app/features/lumo/LMImage.h"
+#include "app/features/storms/HurricaneImageCache.h"
+#include "app/images/ImageCache.h"
+#include "app/maps/NRVMapCache.h"
 #include "app/services/NRVGenericRemoteService.h"
+#include "app/services/NRVHyperLocalService.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVNetworkService.h"
 #include "app/startup/NRVStartupBundle.h"
+#include "app/video/NRVThumbnailDownloaderServiceIOS.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
+#include "kzcore/services/KZFileBasedService.h"
 #include "kzcore/services/KZServiceManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
@@ -55,28 +63,26 @@ bool isApplicationTemporaryName(const std::string& name) { return platform::File
 
 namespace {
 
-    std::vector<std::filesystem::path> applicationTemporaryFiles()
+    // A folder of the home as the walks that follow no link take it: from the home on.
+    std::filesystem::path belowHome(const std::filesystem::path& folder)
     {
-        auto folder = platform::Sandbox::temporary();
-        std::vector<std::filesystem::path> found;
-        auto names = platform::FileManager::defaultManager()->contentsOfDirectoryAtPath(folder);
-        for (auto& name : names.value_or(std::vector<std::string>())) {
-            if (isApplicationTemporaryName(name))
-                found.push_back(folder / name);
-        }
-        return found;
+        return folder.lexically_relative(platform::Sandbox::home());
+    }
+
+    bool holdsApplicationTemporaryFiles()
+    {
+        auto found = platform::FileManager::temporaryItemsInFolder(
+            platform::Sandbox::home(), belowHome(platform::Sandbox::temporary()));
+        return !found.empty();
     }
 
 } // namespace
 
 size_t sweepTemporaryFiles()
 {
-    auto files = platform::FileManager::defaultManager();
-    size_t removed = 0;
-    for (auto& path : applicationTemporaryFiles()) {
-        if (files->removeItemAtPath(path))
-            ++removed;
-    }
+    // Through "tmp" itself: a link in its place, or in it, leads to files that are not the program's.
+    size_t removed = platform::FileManager::defaultManager()->removeTemporaryItemsInFolder(
+        platform::Sandbox::home(), belowHome(platform::Sandbox::temporary()));
     if (removed)
         platform::logFormat("Removed %lu temporary files of the application", static_cast<unsigned long>(removed));
     return removed;
@@ -103,17 +109,13 @@ namespace {
         };
     }
 
-    // A folder of the home as the walks that follow no link take it: from the home on.
-    std::filesystem::path belowHome(const std::filesystem::path& folder)
-    {
-        return folder.lexically_relative(platform::Sandbox::home());
-    }
-
 } // namespace
 
 size_t sweepInterruptedWrites()
 {
     auto home = platform::Sandbox::home();
+    if (platform::Sandbox::writeRefusal(home))
+        return 0;
     auto files = platform::FileManager::defaultManager();
     size_t removed = 0;
     for (auto& folder : foldersOfKeptFiles())
@@ -163,7 +165,9 @@ namespace {
 size_t removeKeptDocumentsNamingLoopbackPorts()
 {
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    if (defaults->boolForKey(kKeptSampleAddressesCheckedKey))
+    // A home that refuses writes is looked at by the first run that may remove what it finds.
+    if (defaults->boolForKey(kKeptSampleAddressesCheckedKey)
+        || platform::Sandbox::writeRefusal(platform::Sandbox::home()))
         return 0;
     size_t removed = 0;
     for (const char* name :
@@ -225,51 +229,89 @@ std::function<bool()> beginStoppingServices()
     platform::DispatchQueue::main()->async([isPassDone] { isPassDone->store(true); });
     // A cancelled download removes its file in its failure callback, a main-queue turn after it ends.
     return [isPassDone, downloads] {
-        return isPassDone->load() && downloads->operationCount() == 0 && applicationTemporaryFiles().empty();
+        return isPassDone->load() && downloads->operationCount() == 0 && !holdsApplicationTemporaryFiles();
     };
 }
 
+namespace {
+
+    // The error number of `folderWriteRefusal`; a block written in part counts as a full disk.
+    std::optional<int> folderWriteRefusalNumber(std::filesystem::path folder)
+    {
+        std::error_code error;
+        for (;;) {
+            auto status = std::filesystem::status(folder, error);
+            if (std::filesystem::is_directory(status))
+                break;
+            // A file where the folder belongs: nothing can be made in it.
+            if (std::filesystem::exists(status))
+                return ENOTDIR;
+            // Nor in a link there that leads nowhere or round in a loop: the folder is not missing.
+            int followed = error.value();
+            if (std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
+                return followed == ELOOP ? ELOOP : ENOTDIR;
+            if (!folder.has_relative_path())
+                return std::nullopt;
+            folder = folder.parent_path();
+        }
+        int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (file < 0) {
+            if (errno != EOPNOTSUPP && errno != EISDIR)
+                return errno;
+            // A file system without unnamed files: a full one is still told by its free blocks.
+            struct statvfs disk;
+            if (::statvfs(folder.c_str(), &disk) == 0 && (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0)
+                return ENOSPC;
+            return std::nullopt;
+        }
+        std::vector<char> block(4096, 0);
+        ssize_t count;
+        do
+            count = ::write(file, block.data(), block.size());
+        while (count < 0 && errno == EINTR);
+        int reason = errno;
+        ::close(file);
+        if (count == static_cast<ssize_t>(block.size()))
+            return std::nullopt;
+        return count < 0 ? reason : ENOSPC;
+    }
+
+} // namespace
+
 std::optional<std::string> folderWriteRefusal(std::filesystem::path folder)
 {
-    std::error_code error;
-    for (;;) {
-        auto status = std::filesystem::status(folder, error);
-        if (std::filesystem::is_directory(status))
-            break;
-        // A file where the folder belongs: nothing can be made in it.
-        if (std::filesystem::exists(status))
-            return std::string(std::strerror(ENOTDIR));
-        // Nor in a link there that leads nowhere or round in a loop: the folder is not missing.
-        int followed = error.value();
-        if (std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
-            return std::string(std::strerror(followed == ELOOP ? ELOOP : ENOTDIR));
-        if (!folder.has_relative_path())
-            return std::nullopt;
-        folder = folder.parent_path();
-    }
-    int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (file < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR)
-            return std::string(std::strerror(errno));
-        // A file system without unnamed files: a full one is still told by its free blocks.
-        struct statvfs disk;
-        if (::statvfs(folder.c_str(), &disk) == 0 && (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0)
-            return std::string(std::strerror(ENOSPC));
-        return std::nullopt;
-    }
-    std::vector<char> block(4096, 0);
-    ssize_t count;
-    do
-        count = ::write(file, block.data(), block.size());
-    while (count < 0 && errno == EINTR);
-    int reason = errno;
-    ::close(file);
-    if (count == static_cast<ssize_t>(block.size()))
-        return std::nullopt;
-    return std::string(count < 0 ? std::strerror(reason) : "a block could not be written whole");
+    auto refusal = folderWriteRefusalNumber(std::move(folder));
+    return refusal ? std::optional(std::string(std::strerror(*refusal))) : std::nullopt;
 }
 
 namespace {
+
+    // The stores' own folders by their names, made or not: one not made yet is asked at the nearest
+    // folder above it, and a file or a link in its place is told as a refusal of its own.
+    std::vector<std::filesystem::path> storeFolders()
+    {
+        auto caches = belowHome(platform::Sandbox::caches());
+        auto kept = belowHome(platform::Sandbox::library() / NSFileManagerKZ::kPrivateDocumentsFolderName);
+        auto services = belowHome(platform::Sandbox::library() / NRVGenericRemoteService::kPrivateDocumentsFolderName);
+        std::vector<std::filesystem::path> folders {
+            caches / FileSystemApplicationCache::kCacheFolderName,
+            caches / NRVHyperLocalService::kFolderName,
+            caches / ImageCache::kCacheFolderName,
+            caches / HurricaneImageCache::kCacheFolderName,
+            caches / NRVMapCache::kCacheFolderName,
+            caches / NRVThumbnailDownloaderServiceIOS::kFolderName,
+            belowHome(LMImage::assetsFolder()),
+            // The core library's services' configurations and the analytics sessions.
+            kept / "services",
+            kept / "analytics" / "sessions",
+        };
+        auto& classes = platform::ClassRegistry::shared();
+        for (auto& name : classes.subclassesOf(NRVGenericRemoteService::staticClassName()))
+            folders.push_back(services / name);
+        for (auto& name : classes.subclassesOf(KZFileBasedService::staticClassName()))
+            folders.push_back(kept / "services" / name);
+        return folders;
+    }
 
     // Every folder where the program writes, from the home on, a folder before those below it.
     std::vector<std::filesystem::path> foldersWhereTheProgramWrites()
@@ -287,8 +329,10 @@ namespace {
                 folders.push_back(folder / below);
         }
         folders.push_back(belowHome(platform::Sandbox::temporary()));
+        std::ranges::copy(storeFolders(), std::back_inserter(folders));
         // A path sorts after the folders above it ("tmp" before "tmp/Norvane.app").
         std::ranges::sort(folders);
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
         return folders;
     }
 
@@ -313,9 +357,12 @@ std::optional<HomeRefusal> homeWriteRefusal()
     auto folders = foldersWhereTheProgramWrites();
     size_t refusing = 0;
     for (auto& folder : folders) {
-        auto reason = folderWriteRefusal(home / folder);
-        if (!reason)
+        auto number = folderWriteRefusalNumber(home / folder);
+        if (!number)
             continue;
+        auto reason = std::optional(std::string(std::strerror(*number)));
+        if (!refusing)
+            refusal.errorNumber = *number;
         ++refusing;
         // Said once, at the uppermost folder that refuses so.
         bool isBelowOneSaid = std::any_of(refusal.folders.begin(), refusal.folders.end(), [&](auto& said) {
@@ -336,6 +383,8 @@ std::optional<HomeRefusal> startOnHome(const std::filesystem::path& home)
     platform::Sandbox::setHome(home, false);
     auto refusal = homeWriteRefusal();
     if (refusal) {
+        // From here on nothing in the home is made, written, moved or removed, by any writer.
+        platform::Sandbox::refuseWritesForTheRun(refusal->errorNumber);
         platform::logInMemory();
         platform::logFormat("The home refuses writes (%@)", refusal->description());
         return refusal;

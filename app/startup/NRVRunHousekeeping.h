@@ -78,6 +78,8 @@ struct HomeRefusal {
         std::string reason;
     };
     std::vector<Folder> folders;
+    // The system's error number of the uppermost refusing folder.
+    int errorNumber { 0 };
     // Whether every folder where the program writes refuses.
     bool isWhole { false };
 

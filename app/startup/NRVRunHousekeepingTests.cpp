@@ -130,6 +130,20 @@ TEST(NRVRunHousekeeping, TheSweepRemovesOnlyTheApplicationsTemporaryFiles)
     auto fresh = NRVNetworkService::sharedInstance()->tempFileName();
     EXPECT_EQ(fresh.parent_path(), folder);
     EXPECT_TRUE(NRVRunHousekeeping::isApplicationTemporaryName(fresh.filename().string())) << fresh;
+
+    // A "tmp" that is a link leads to files that are not the program's, however they are named.
+    auto person = env.sandbox() / "person";
+    const fs::path theirs[] = { person / ".report.docx.nrvtmp-Ab12Cd", person / ".film.download.nrvtmp-Dl0001",
+        person / ".album.nrvtmp-Zz9Yy8" / "photo" };
+    for (auto& path : theirs) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "theirs";
+    }
+    fs::remove_all(folder);
+    fs::create_directory_symlink(person, folder);
+    EXPECT_EQ(NRVRunHousekeeping::sweepTemporaryFiles(), 0u);
+    for (auto& path : theirs)
+        EXPECT_EQ(bytesOf(path), "theirs") << path;
 }
 
 TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesOnly)
@@ -304,10 +318,15 @@ TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
             "Library/Caches (Not a directory)" },
         { "a link to a folder that exists",
             [&](const fs::path& home) {
-                fs::create_directories(home.parent_path() / "person");
-                aLink(home.parent_path() / "person", home / "Library" / "Private Documents");
+                fs::create_directories(home / "person");
+                aLink(home / "person", home / "Library" / "Private Documents");
             },
             "" },
+        { "a file for a store's folder", [&](const fs::path& home) { aFile(home / "Library/Caches/AppCache"); },
+            "Library/Caches/AppCache (Not a directory)" },
+        { "a file for a service's folder",
+            [&](const fs::path& home) { aFile(home / "Library/Private Documents/NRVBeaconService"); },
+            "Library/Private Documents/NRVBeaconService (Not a directory)" },
     };
     for (auto& check : cases) {
         platform::TestEnvironment env;
@@ -340,8 +359,12 @@ TEST(NRVRunHousekeeping, TheCheckAsksEveryFolderWhereTheProgramWrites)
         (void)::chown(run.c_str(), 65534, 65534);
         fs::permissions(run / "Library", fs::perms(0555));
         fs::permissions(env.sandbox(), fs::perms(0755));
-        auto asUser = platform::SmallDisk::runInChild([&run]() -> std::string {
-            platform::Sandbox::setHome(run, false);
+        // Inside a root of its own: the user may not enter the folders above the test's own, wherever
+        // the temporary folder lies.
+        auto asUser = platform::SmallDisk::runInChild([&run, &env]() -> std::string {
+            if (::chroot(env.sandbox().c_str()) != 0 || ::chdir("/") != 0)
+                return "the test's folder could not be made the root\n";
+            platform::Sandbox::setHome(fs::path("/") / run.filename(), false);
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 return "the run's user could not be taken\n";
             auto refusal = NRVRunHousekeeping::homeWriteRefusal();
@@ -391,8 +414,9 @@ TEST(NRVRunHousekeeping, AFullDiskWithoutUnnamedFilesIsTold)
 
 // The start asks the home before it makes, moves or removes anything there: a full or read-only
 // home keeps its earlier logs and what killed runs left, and the run's lines go to its copy of the
-// log; a home that takes writes gets a new log, the earlier one aside, and is swept. Skipped where
-// no mount is allowed.
+// log; a home that takes writes gets a new log, the earlier one aside, and is swept. What the run
+// writes later leaves a refusing home as it was too: the end's sweep of a cut-off download would
+// otherwise free the room for the settings to be written. Skipped where no mount is allowed.
 TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
 {
     auto plant = [](const fs::path& home) {
@@ -421,15 +445,44 @@ TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
             auto home = env.sandbox() / "disk";
             platform::SmallDisk::Mounted disk(home, 64 * 1024);
             plant(home);
+            fs::create_directories(home / "tmp");
+            std::ofstream(home / "tmp" / kDownloadName) << std::string(16 * 1024, 'd');
+            auto entriesOf = [&home] {
+                std::vector<fs::path> entries;
+                for (auto& entry : fs::recursive_directory_iterator(home))
+                    entries.push_back(entry.path());
+                std::sort(entries.begin(), entries.end());
+                return entries;
+            };
             auto before = platform::SmallDisk::contentsOf(home);
             if (!disk.refuse(fault))
                 return "the fault could not be turned on";
+            // A full disk's filler counts as the home's own.
+            auto entriesBefore = entriesOf();
             std::string failures;
             if (!NRVRunHousekeeping::startOnHome(home))
                 failures += "the refusing home was not told\n";
             platform::log("this run");
-            if (platform::SmallDisk::contentsOf(home) != before || fs::exists(home / "tmp"))
-                failures += "the home changed\n";
+            // The run's writers, the end's sweep first.
+            NRVRunHousekeeping::sweepTemporaryFiles();
+            auto defaults = platform::UserDefaults::standardUserDefaults();
+            defaults->setObjectForKey(platform::Value("changed"), "NRVSetting");
+            defaults->synchronize();
+            platform::FileManager::defaultManager()->createDirectoryAtPathWithIntermediateDirectories(
+                platform::Sandbox::caches() / "AppCache", true);
+            platform::SQLiteDatabase::open(platform::Sandbox::library() / "PrivateDocuments" / "sponsoredservice.db",
+                platform::SQLiteDatabase::Mode::ReadWriteCreate);
+            auto entriesAfter = entriesOf();
+            for (auto& entry : entriesAfter) {
+                if (!std::binary_search(entriesBefore.begin(), entriesBefore.end(), entry))
+                    failures += "made " + entry.lexically_relative(home).string() + "\n";
+            }
+            for (auto& entry : entriesBefore) {
+                if (!std::binary_search(entriesAfter.begin(), entriesAfter.end(), entry))
+                    failures += "gone " + entry.lexically_relative(home).string() + "\n";
+            }
+            if (platform::SmallDisk::contentsOf(home) != before)
+                failures += "a file changed\n";
             auto copy = env.sandbox() / "norvane.log";
             if (!platform::copyRunLogTo(copy) || bytesOf(copy).find("this run\n") == std::string::npos)
                 failures += "the run's lines are not in its copy of the log\n";

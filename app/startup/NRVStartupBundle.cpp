@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessFolder.h"
+#include "platform/base/Sandbox.h"
 #include "platform/base/TextReplacing.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -517,6 +518,8 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
 std::optional<std::string> copySources(
     const std::filesystem::path& destination, const Sources& sources, const SourceListing& listing)
 {
+    if (auto refused = platform::Sandbox::writeRefusal(destination))
+        return "could not make " + destination.string() + ": " + std::strerror(*refused);
     std::error_code error;
     auto parent = destination.parent_path();
     std::filesystem::create_directories(parent, error);

@@ -426,7 +426,8 @@ namespace {
         for (auto& name : files)
             isEmpty = ::unlinkat(folder, name.c_str(), 0) == 0 && isEmpty;
         for (auto& name : folders) {
-            int below = depth > 0 ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            int below
+                = depth > 0 ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
             bool isBelowEmpty = below >= 0 && removeContentsOfFolder(below, depth - 1);
             if (below >= 0)
                 ::close(below);

@@ -310,7 +310,8 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     const fs::path& archivePath, const fs::path& folder, const Limits& limits)
 {
     if (Sandbox::writeRefusal(folder))
-        return makeError(ZipError::Code::CannotWrite, format("Cannot create %s: the home refuses writes.", folder.string()));
+        return makeError(
+            ZipError::Code::CannotWrite, format("Cannot create %s: the home refuses writes.", folder.string()));
     auto archive = openArchive(archivePath);
     if (!archive && isEmptyArchive(archivePath)) {
         std::error_code failure;

@@ -5,7 +5,9 @@
 # how many screenshots it wrote, the user defaults' hash before and after it, and every file of the
 # home that the run changed (the logs aside).
 # A third argument runs the program that many times on the fresh home first (one unless told): a
-# home that has run twice keeps an earlier log as well. AGE=seconds waits that long after the warm
+# home that has run twice keeps an earlier log as well; 0 leaves the home an empty folder.
+# DOWNLOAD=1 leaves a cut-off download in the home's "tmp" before the faulted run, as a killed run
+# does. AGE=seconds waits that long after the warm
 # runs, so that the home's weather records are that old when the faulted run starts. STALE=1 makes
 # the home's bundle copy out of date before the faulted run (its sources stamp no longer matches,
 # as after an update of the program), which then runs on a copy of its own in its temporary folder:
@@ -16,6 +18,8 @@
 #   tools/diskfaults/warm-home.sh build/app/norvane full 2
 #   AGE=400 tools/diskfaults/warm-home.sh build/app/norvane ro
 #   STALE=1 tools/diskfaults/warm-home.sh build/app/norvane full
+#   DOWNLOAD=1 tools/diskfaults/warm-home.sh build/app/norvane full 2
+#   tools/diskfaults/warm-home.sh build/app/norvane full 0
 set -u
 program=$(realpath "$1")
 fault=$2
@@ -26,23 +30,23 @@ trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/disk"
 mount -t tmpfs -o size=64m tmpfs "$work/disk" || { echo "no tmpfs can be mounted here"; exit 2; }
 home=$work/disk/home
+mkdir -p "$home"
 for ((run = 1; run <= warmRuns; run++)); do
     rm -rf "$work/warm"
     "$program" --home "$home" --output "$work/warm" >/dev/null 2>&1 || { echo "the warm run failed"; exit 2; }
 done
 sleep "${AGE:-0}"
+if [ "${DOWNLOAD:-0}" = 1 ]; then
+    mkdir -p "$home/tmp"
+    head -c 4000000 /dev/zero >"$home/tmp/.forecast.zip.nrvtmp-Dl0001"
+fi
 if [ "${STALE:-0}" = 1 ]; then
     stamp=$home/tmp/Norvane.app/.NorvaneBundleSources
     [ -f "$stamp" ] || { echo "the warm run left no bundle copy"; exit 2; }
     echo "an earlier build" >>"$stamp"
 fi
 
-# Every kept file by its bytes, and each SQLite file by its rows as well.
-fingerprint() {
-    (cd "$home" && find . -type f ! -name 'norvane.log*' -print0 | sort -z | xargs -0 sha256sum)
-    (cd "$home" && find . -type f \( -name '*.db' -o -name '*.sqlite' \) -print0 | sort -z |
-        while IFS= read -r -d '' file; do echo "rows $(sqlite3 -readonly "$file" .dump | sha256sum) $file"; done)
-}
+. "$(dirname "$0")/fingerprint.sh"
 fingerprint >"$work/before"
 case $fault in
 ro) mount -o remount,ro "$work/disk" ;;
@@ -66,5 +70,5 @@ fingerprint >"$work/after"
 echo "the user defaults (sha256) before and after the run:"
 grep ' ./Library/Preferences/' "$work/before" | sed 's/^/  before /'
 grep ' ./Library/Preferences/' "$work/after" | sed 's/^/  after  /'
-echo "files of the home the run changed:"
+echo "entries of the home the run changed: $(diff "$work/before" "$work/after" | grep -c '^[<>]')"
 diff "$work/before" "$work/after" && echo "(none)"

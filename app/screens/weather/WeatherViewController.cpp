@@ -832,9 +832,9 @@ bool WeatherViewController::writeSnapshot(
     layer.renderInContext(context);
     auto png = context.pngData();
     auto path = platform::Sandbox::caches() / fileName;
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (png.empty() || !platform::FileManager::defaultManager()->writeDataToPathAtomically(png, path, true)) {
+    auto files = platform::FileManager::defaultManager();
+    files->createDirectoryAtPathWithIntermediateDirectories(path.parent_path(), true);
+    if (png.empty() || !files->writeDataToPathAtomically(png, path, true)) {
         // The stored path keeps naming the previous picture.
         platform::logFormat("snapshot not written: %@", path.string());
         return false;
