@@ -14,6 +14,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +55,24 @@ TEST(RealThreads, WorkFromWorkersReachesTheMainQueueInOrder)
     EXPECT_TRUE(mainWasMain);
 }
 
+// Runs `count` global tasks that each wait until all have begun, so that as many workers start;
+// answers whether all finished in time. The workers then go idle.
+bool runTasksTogether(int count)
+{
+    std::atomic<int> running { 0 };
+    std::atomic<int> finished { 0 };
+    for (int i = 0; i < count; ++i) {
+        DispatchQueue::global()->async([&, count] {
+            ++running;
+            while (running < count)
+                std::this_thread::yield();
+            ++finished;
+            DispatchQueue::main()->async([] { });
+        });
+    }
+    return SystemScheduler::shared().runMainLoopUntil([&] { return finished == count; }, 30);
+}
+
 // No worker starts before there is work (each test runs in a process of its own); then as many
 // start as tasks that wait on each other need.
 TEST(RealThreads, WorkersStartAsWorkComes)
@@ -60,18 +80,7 @@ TEST(RealThreads, WorkersStartAsWorkComes)
     auto& scheduler = mainLoop();
     EXPECT_EQ(scheduler.workerCount(), 0u);
     constexpr int kTogether = 4;
-    std::atomic<int> running { 0 };
-    std::atomic<int> finished { 0 };
-    for (int i = 0; i < kTogether; ++i) {
-        DispatchQueue::global()->async([&] {
-            ++running;
-            while (running < kTogether)
-                std::this_thread::yield();
-            ++finished;
-            DispatchQueue::main()->async([] { });
-        });
-    }
-    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return finished == kTogether; }, 30));
+    ASSERT_TRUE(runTasksTogether(kTogether));
     EXPECT_GE(scheduler.workerCount(), size_t(kTogether));
 }
 
@@ -196,6 +205,119 @@ TEST(RealThreads, EndingThePoolLetsARunningTaskFinishWhatItWaitsFor)
         EXPECT_TRUE(finished) << shape.name;
         EXPECT_EQ(scheduler.workerCount(), 0u) << shape.name;
     }
+}
+
+// The pool ended on the main thread, whose main-queue task then waits with a bound while a worker
+// comes back from its task and finds nothing to do: once that wait is over, the worker goes and the
+// end returns, rather than both sleeping for ever.
+TEST(RealThreads, EndingThePoolOnTheMainThreadOutlastsAMainTasksBoundedWait)
+{
+    auto& scheduler = mainLoop();
+    std::atomic<bool> started { false };
+    std::atomic<int> looks { 0 };
+    DispatchQueue::global()->async([&] {
+        started = true;
+        // Back only once the main thread has been blocked in its wait.
+        while (looks < 2)
+            std::this_thread::yield();
+    });
+    DispatchQueue::main()->async([&] {
+        scheduler.waitUntil(
+            [&] {
+                ++looks;
+                return false;
+            },
+            0.2);
+    });
+    while (!started)
+        std::this_thread::yield();
+    {
+        Watchdog watchdog("ending the pool on the main thread around a main task's bounded wait", 20);
+        platform::ProcessThreads::endAll();
+    }
+    EXPECT_GE(looks.load(), 2);
+    EXPECT_EQ(scheduler.workerCount(), 0u);
+}
+
+// What the main thread may be in while another thread ends the pool: a wait of the scheduler with a
+// bound, which the end's return ends.
+struct MainThreadWait {
+    const char* name;
+    bool (*wait)(const std::function<bool()>& until, double bound);
+};
+const MainThreadWait kMainThreadWaits[] = {
+    { "waitUntil",
+        [](const std::function<bool()>& until, double bound) {
+            return SystemScheduler::shared().waitUntil(until, bound);
+        } },
+    { "runMainLoopUntil",
+        [](const std::function<bool()>& until, double bound) {
+            return SystemScheduler::shared().runMainLoopUntil(until, bound);
+        } },
+};
+
+// Ends every thread the platform keeps, on another thread, while the main thread is in `wait` with
+// idle workers asleep; answers the real milliseconds the end took. The end must come back within the
+// main thread's wait, whose own state it has no need of. An end that hangs fails the test in bounded
+// time, and its thread is still joined.
+double endAllFromAnotherThreadDuring(const MainThreadWait& wait, const char* clock)
+{
+    auto& scheduler = SystemScheduler::shared();
+    EXPECT_TRUE(runTasksTogether(3));
+
+    std::atomic<int> looks { 0 };
+    std::atomic<bool> cameBack { false };
+    std::promise<double> took;
+    auto tookFuture = took.get_future();
+    // On the virtual clock the main thread's bound must not be leapt over before the end is back.
+    scheduler.beginOutsideWork();
+    std::thread ender([&] {
+        // The main thread is in its wait once it has looked at its condition, and again when woken.
+        while (looks < 1)
+            std::this_thread::yield();
+        scheduler.signalChange();
+        while (looks < 2)
+            std::this_thread::yield();
+        auto start = std::chrono::steady_clock::now();
+        platform::ProcessThreads::endAll();
+        took.set_value(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cameBack = true;
+        scheduler.signalChange();
+        scheduler.endOutsideWork();
+    });
+    std::string what = std::string("the ") + clock + " clock, the main thread in " + wait.name;
+    EXPECT_TRUE(wait.wait(
+        [&] {
+            ++looks;
+            return cameBack.load();
+        },
+        10))
+        << what;
+    constexpr std::chrono::seconds kGenerous { 20 };
+    bool isStuck = tookFuture.wait_for(kGenerous) != std::future_status::ready;
+    if (isStuck) {
+        ADD_FAILURE() << "ProcessThreads::endAll() still not back " << kGenerous.count()
+                      << " s after the main thread's wait, " << what;
+        // Work for the pool wakes a worker, which then sees the end and wakes the others as it goes.
+        DispatchQueue::global()->async([] {});
+        if (tookFuture.wait_for(kGenerous) != std::future_status::ready) {
+            std::fprintf(stderr, "%s: the end never came back\n", what.c_str());
+            std::abort();
+        }
+    }
+    ender.join();
+    double milliseconds = tookFuture.get();
+    std::printf("%s: ProcessThreads::endAll() on another thread came back in %.1f ms%s\n", what.c_str(), milliseconds,
+        isStuck ? ", once work was posted to wake the pool" : "");
+    EXPECT_EQ(scheduler.workerCount(), 0u) << what;
+    return milliseconds;
+}
+
+TEST(RealThreads, EndingThePoolFromAnotherThreadWhileTheMainThreadWaits)
+{
+    mainLoop();
+    for (auto& wait : kMainThreadWaits)
+        endAllFromAnotherThreadDuring(wait, "real");
 }
 
 TEST(RealThreads, SemaphoresWithTimeOuts)
@@ -483,6 +605,12 @@ TEST_F(VirtualClock, AMainLoopsBoundHoldsWhateverIsDue)
             work.bound + SystemScheduler::kVirtualClockGrace + work.seconds + kLoadedMachineShare * work.bound)
             << work.name;
     }
+}
+
+TEST_F(VirtualClock, EndingThePoolFromAnotherThreadWhileTheMainThreadWaits)
+{
+    for (auto& wait : kMainThreadWaits)
+        endAllFromAnotherThreadDuring(wait, "virtual");
 }
 
 TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlternate)

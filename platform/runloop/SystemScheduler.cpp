@@ -41,7 +41,7 @@ public:
     {
         if (m_isMain) {
             m_scheduler.m_mainState = kind == Kind::MainLoop ? MainState::WaitingInLoop : MainState::Blocked;
-            // While the pool ends, what the main thread waits for still needs a worker to run it.
+            // While it ends the pool, what the main thread waits for still needs a worker to run it.
             if (m_scheduler.m_workersEnding)
                 m_scheduler.startWorkerIfNeededLocked();
         } else if (t_isWorker) {
@@ -54,9 +54,13 @@ public:
     }
     ~IdleWait()
     {
-        if (m_isMain)
+        if (m_isMain) {
             m_scheduler.m_mainState = MainState::Working;
-        else if (t_isWorker)
+            // This wait may have been all that kept an ending pool, whose idle workers sleep without
+            // a time-out: they look again, and go.
+            if (m_scheduler.m_workersEnding)
+                m_scheduler.m_workerWake.notify_all();
+        } else if (t_isWorker)
             --m_scheduler.m_waitingWorkers;
         if (m_deadline)
             m_scheduler.m_waitDeadlines.erase(*m_deadline);
@@ -84,17 +88,17 @@ SystemScheduler::SystemScheduler()
     ProcessThreads::addEnder([this] { endWorkers(); });
 }
 
-bool SystemScheduler::isAnyoneBlockedLocked() const
+bool SystemScheduler::isBlockedThreadKeepingThePoolLocked() const
 {
-    return m_waitingWorkers > 0 || m_mainState == MainState::Blocked;
+    return m_waitingWorkers > 0 || (m_mainState == MainState::Blocked && m_mainThreadEndsWorkers);
 }
 
 // Workers start when work comes and no idle one is left to take it, up to the pool's size; they
-// then stay until the pool is ended. While it ends, one starts only for a thread blocked in a wait,
-// whose wait may be for work that no other worker is left to run.
+// then stay until the pool is ended. While it ends, one starts only for a thread blocked in a wait
+// that keeps the pool, whose wait may be for work that no other worker is left to run.
 void SystemScheduler::startWorkerIfNeededLocked()
 {
-    if (m_workersEnding && !isAnyoneBlockedLocked())
+    if (m_workersEnding && !isBlockedThreadKeepingThePoolLocked())
         return;
     size_t ready = 0;
     for (auto& list : m_ready)
@@ -299,6 +303,8 @@ void SystemScheduler::endWorkers()
         std::lock_guard lock(m_lock);
         m_workersEnding = true;
         onMainThread = std::this_thread::get_id() == m_mainThread;
+        if (onMainThread)
+            m_mainThreadEndsWorkers = true;
         m_workerWake.notify_all();
     }
     // A worker may still wait for a task of the main queue, which only this thread runs.
@@ -324,6 +330,8 @@ void SystemScheduler::endWorkers()
     }
     std::lock_guard lock(m_lock);
     m_workersEnding = false;
+    if (onMainThread)
+        m_mainThreadEndsWorkers = false;
     // A task made ready while they ended runs on a new pool; delayed tasks wait for the next post.
     if (std::any_of(std::begin(m_ready), std::end(m_ready), [](auto& list) { return !list.empty(); }))
         startWorkerIfNeededLocked();
@@ -352,9 +360,9 @@ void SystemScheduler::workerLoop()
             lock.lock();
             continue;
         }
-        // While the pool ends, a worker stays for as long as another thread is blocked in a wait:
-        // what it waits for may be a task that is yet to be posted or to come due.
-        if (m_workersEnding && !isAnyoneBlockedLocked()) {
+        // While the pool ends, a worker stays for as long as a thread blocked in a wait keeps the
+        // pool: what it waits for may be a task that is yet to be posted or to come due.
+        if (m_workersEnding && !isBlockedThreadKeepingThePoolLocked()) {
             --m_liveWorkers;
             // The others idle may now go too, and the ending main thread sees the pool gone.
             m_workerWake.notify_all();

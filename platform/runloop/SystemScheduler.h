@@ -39,7 +39,8 @@ public:
     size_t maximumWorkerCount() const { return m_maximumWorkers; }
     // Ends the worker threads once no task is ready to run and joins them (delayed tasks stay
     // queued); work posted afterwards starts the pool again. For the end of the process (see
-    // ProcessThreads); not called from a worker.
+    // ProcessThreads); not called from a worker. Called on another thread, it returns whatever the
+    // main thread is waiting in.
     void endWorkers();
 
     // How far the virtual clock may fall behind the real one over any stretch of the run, its
@@ -92,8 +93,12 @@ private:
 
     void enqueueReadyLocked(Entry&&);
     void startWorkerIfNeededLocked();
-    // Whether a worker or the main thread is blocked in a wait (waitUntil).
-    bool isAnyoneBlockedLocked() const;
+    // Whether a thread blocked in a wait (waitUntil) keeps the pool while it ends, for it may wait
+    // for a task that only a worker can run: a worker, whose task the end waits for anyway as it
+    // joins it, or the main thread when the end runs on it. The main thread waiting while another
+    // thread ends the pool keeps nothing: the end does not wait on it, and a task made ready for
+    // that wait meanwhile runs on the pool that starts again once the end is over.
+    bool isBlockedThreadKeepingThePoolLocked() const;
     void workerLoop();
     void runEntry(Entry&);
     TimeInterval now() const;
@@ -120,6 +125,7 @@ private:
     // Workers started and not yet returned; those that returned stay in m_workers until joined.
     size_t m_liveWorkers { 0 };
     bool m_workersEnding { false };
+    bool m_mainThreadEndsWorkers { false };
     // Made once and kept, since other threads may still read it after the real clock is back.
     std::unique_ptr<LeapingClock> m_virtualClock;
     bool m_isVirtual { false };
