@@ -518,7 +518,9 @@ TEST_F(CurlTransportTest, NoSpellingOfAReservedNameReachesTheSystemsResolverOnAn
         "http://sample.example.\xef\xbd\x94\xef\xbd\x85\xef\xbd\x93\xef\xbd\x94/hello",
         "http://SAMPLE.example.TEST/hello",
     };
-    m_server.setHandler([&redirects](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+    // The server's threads keep the handler until the fixture goes, after the test's locals: it
+    // answers from its own copy.
+    m_server.setHandler([redirects](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
         if (request.path.starts_with("/to/")) {
             auto& location = redirects.at(std::stoul(request.path.substr(4)));
             return LoopbackServer::Answer { 302, "", "text/plain", { { "Location", location } }, 0, false };

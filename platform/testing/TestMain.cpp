@@ -1,9 +1,11 @@
 // The test programs' main: GoogleTest's own, then every thread that the platform keeps for the
 // life of the process is ended before the process goes (see ProcessThreads), so that no test's end
 // depends on how busy the machine is when the process is taken down and the sanitizers' last scan
-// runs. A thread still running then fails the program and is named.
+// runs. A thread still running then fails the program and is named; a sanitizer runtime's own
+// thread is no thread of the program's and is not counted (see RuntimeThreads).
 
 #include "platform/base/ProcessThreads.h"
+#include "platform/testing/RuntimeThreads.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,10 +22,10 @@ bool endThreads(const char* when)
     platform::ProcessThreads::endAll();
     // A library's own short-lived thread (the text libraries start one as they first load their
     // fonts) is given time to end on a busy machine.
-    auto names = platform::ProcessThreads::otherThreadNames();
+    auto names = platform::testing::RuntimeThreads::otherThreadNames();
     for (int wait = 0; !names.empty() && wait < 500; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        names = platform::ProcessThreads::otherThreadNames();
+        names = platform::testing::RuntimeThreads::otherThreadNames();
     }
     if (names.empty())
         return true;
@@ -38,6 +40,8 @@ bool endThreads(const char* when)
 
 int main(int argc, char** argv)
 {
+    // Before anything else starts a thread, so that the runtime's threads are told from the tests'.
+    platform::testing::RuntimeThreads::start();
     // Handlers run last registered first: this one runs after the statics that the tests made have
     // gone (which may start work as they go) and before the leak checker's scan, registered by the
     // sanitizers' runtime before anything else.
