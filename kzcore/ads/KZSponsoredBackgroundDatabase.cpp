@@ -15,6 +15,8 @@
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 
@@ -252,16 +254,20 @@ std::optional<std::vector<std::string>> tableLayout(platform::SQLiteDatabase& da
 // False, with the reason, when the file itself is still in the way.
 bool moveOrRemoveDatabaseFiles(const std::filesystem::path& path, bool isSetAside, std::string* reason)
 {
+    auto files = platform::FileManager::defaultManager();
     for (auto& file : platform::SQLiteDatabase::fileWithCompanions(path)) {
-        std::error_code error;
-        if (!std::filesystem::exists(file, error))
-            continue;
-        if (isSetAside)
-            std::filesystem::rename(file, platform::damagedFilePath(file), error);
-        else
-            std::filesystem::remove(file, error);
-        if (error && file == path) {
-            *reason = error.message();
+        platform::FileError error;
+        bool isGone = false;
+        if (isSetAside) {
+            auto damaged = platform::damagedFilePath(file);
+            isGone = files->moveItemAtPathToPath(file, damaged, &error);
+            // The copy an earlier start set aside gives way to the newer one.
+            if (!isGone && error.code == EEXIST && files->removeItemAtPath(damaged, &error))
+                isGone = files->moveItemAtPathToPath(file, damaged, &error);
+        } else
+            isGone = files->removeItemAtPath(file, &error);
+        if (!isGone && error.code != ENOENT && file == path) {
+            *reason = std::strerror(error.code);
             return false;
         }
     }

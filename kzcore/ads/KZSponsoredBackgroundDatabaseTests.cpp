@@ -3,6 +3,7 @@
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/intl/DateFormatter.h"
@@ -538,6 +539,7 @@ TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
         }
         ASSERT_TRUE(file->execute(c.statement)) << c.statement;
         file = nullptr;
+        std::ofstream(platform::damagedFilePath(path)) << "set aside by an earlier start";
 
         f.open();
         ASSERT_TRUE(f.store->isDatabaseOpen()) << c.statement;
@@ -545,7 +547,12 @@ TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
             f.env.log().count("Sponsored background database holds tables of another layout; "
                               "set aside as \"sponsoredservice.db.damaged\" and created anew"))
             << c.statement;
-        EXPECT_EQ(c.isSetAside, std::filesystem::exists(platform::damagedFilePath(path))) << c.statement;
+        // The copy an earlier start set aside gives way to the newer one.
+        auto setAside = platform::FileManager::defaultManager()->contentsAtPath(platform::damagedFilePath(path));
+        ASSERT_TRUE(setAside) << c.statement;
+        EXPECT_EQ(c.isSetAside ? "SQLite format 3" : "set aside by an",
+            std::string(setAside->begin(), setAside->begin() + std::min<size_t>(setAside->size(), 15)))
+            << c.statement;
         f.load({ campaignJSON("c", { "a" }) });
         EXPECT_EQ(1u, f.rows().size()) << c.statement;
 
