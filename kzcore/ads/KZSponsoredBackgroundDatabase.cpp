@@ -535,7 +535,9 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
         return;
     }
     auto imageId = *image->imageId();
-    if (alreadyHaveImage(imageId) && storedImageIsWhole(imageId)) {
+    // Stored bytes were decoded whole when they arrived; they are decoded again only when shown,
+    // so a start costs the same however many pictures the store holds.
+    if (alreadyHaveImage(imageId)) {
         loadAllCampaignDataForImageId(campaign, imageId);
         return;
     }
@@ -637,14 +639,6 @@ void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imag
     }
 }
 
-bool KZSponsoredBackgroundDatabase::storedImageIsWhole(const std::string& imageId)
-{
-    if (m_wholeImageIds.contains(imageId))
-        return true;
-    auto row = getCampaignBackgroundForId(imageId);
-    return keepsWholeImage(imageId, row ? row->optionalData("image").value_or(Value::Data {}) : Value::Data {});
-}
-
 bool KZSponsoredBackgroundDatabase::keepsWholeImage(const std::string& imageId, const Value::Data& bytes)
 {
     if (m_wholeImageIds.contains(imageId))
@@ -653,9 +647,9 @@ bool KZSponsoredBackgroundDatabase::keepsWholeImage(const std::string& imageId, 
         m_wholeImageIds.insert(imageId);
         return true;
     }
-    // Stored by an earlier run that took pictures by their header: it would be shown half grey, or
-    // not at all, at every start. Without its bytes the picture is fetched again by the next load
-    // that names it.
+    // Damaged on the disk since it was stored, or stored by an earlier run that took pictures by
+    // their header: it would be shown half grey, or not at all, at every look-up. Without its bytes
+    // the picture is fetched again by the next load that names it.
     platform::logFormat("Stored campaign image %@ is not a whole picture; dropped to be fetched again", imageId);
     if (!execute(kDeleteImage, { Value(imageId) }))
         platform::logFormat("Failed to delete image: %@", m_database->lastErrorMessage());
