@@ -23,21 +23,27 @@ echo "\$ ${configure[*]}"
 echo "\$ ${compile[*]}"
 "${compile[@]}" >/dev/null
 
-# Calls, in one callgrind part file, of each function whose name holds one of the given texts.
+# Calls, in one callgrind part file, of each function whose name holds one of the given texts;
+# "CALLER>CALLEE" counts only the calls made from a function whose name holds CALLER.
 calls() {
     python3 - "$@" <<'EOF'
 import re, sys
 path, wanted = sys.argv[1], sys.argv[2:]
-names, counts, callee = {}, {text: 0 for text in wanted}, None
+names, counts, caller, callee = {}, {text: 0 for text in wanted}, "", None
 for line in open(path, errors="replace"):
     named = re.match(r"(c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
     if named:
         if named.group(3):
             names[named.group(2)] = named.group(3)
-        callee = names.get(named.group(2)) if named.group(1) == "cfn" else None
+        name = names.get(named.group(2), "")
+        if named.group(1) == "fn":
+            caller, callee = name, None
+        else:
+            callee = name
     elif line.startswith("calls=") and callee:
         for text in wanted:
-            if text in callee:
+            wantedCaller, _, wantedCallee = text.rpartition(">")
+            if wantedCallee in callee and wantedCaller in caller:
                 counts[text] += int(line[6:].split()[0])
         callee = None
 print(" ".join(str(counts[text]) for text in wanted))
@@ -59,8 +65,8 @@ for count in "${pictures[@]}"; do
     "${parts[@]}" >"$work/parts.txt"
     launch=$(awk '$1 == "side" && $2 == "launch" && $3 == "last" { print $5 }' "$work/parts.txt")
     # The last launch's part on the main thread: how many pictures its document load named, how
-    # many of them it had to download (none when the warm home holds them all), and how many
-    # pictures it checked whole.
+    # many of them it had to download (none when the warm home holds them all), and how many JPEG
+    # pictures it decoded (the campaign pictures are JPEG).
     last= number=0
     for file in "$work/callgrind.out".*-01; do
         grep -qx 'desc: Trigger: Client Request: launch x1' "$file" || continue
@@ -68,8 +74,9 @@ for count in "${pictures[@]}"; do
         part=${part%-01}
         [ "$part" -lt "$number" ] || { last=$file number=$part; }
     done
-    read -r named downloaded checked < <(calls "$last" 'KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(' \
-        'KZDownloadOperation::downloadOperationWithURLRequestToPathSuccessFailure(' 'platform::isWholePicture(')
+    read -r named downloaded decoded < <(calls "$last" 'KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(' \
+        'downloadAndSaveCampaignImage(>KZDownloadOperation::downloadOperationWithURLRequestToPathSuccessFailure(' \
+        'platform::decodeJPEG(')
     echo "   launch to the page shown: $launch M instructions (main thread, the last of 5 launches)"
-    echo "   pictures its load named: $named, downloaded: $downloaded, checked whole: $checked"
+    echo "   pictures its load named: $named, downloaded: $downloaded, JPEG pictures decoded: $decoded"
 done
