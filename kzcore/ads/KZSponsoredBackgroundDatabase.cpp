@@ -15,6 +15,8 @@
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 
@@ -252,16 +254,20 @@ std::optional<std::vector<std::string>> tableLayout(platform::SQLiteDatabase& da
 // False, with the reason, when the file itself is still in the way.
 bool moveOrRemoveDatabaseFiles(const std::filesystem::path& path, bool isSetAside, std::string* reason)
 {
+    auto files = platform::FileManager::defaultManager();
     for (auto& file : platform::SQLiteDatabase::fileWithCompanions(path)) {
-        std::error_code error;
-        if (!std::filesystem::exists(file, error))
-            continue;
-        if (isSetAside)
-            std::filesystem::rename(file, platform::damagedFilePath(file), error);
-        else
-            std::filesystem::remove(file, error);
-        if (error && file == path) {
-            *reason = error.message();
+        platform::FileError error;
+        bool isGone = false;
+        if (isSetAside) {
+            auto damaged = platform::damagedFilePath(file);
+            isGone = files->moveItemAtPathToPath(file, damaged, &error);
+            // The copy an earlier start set aside gives way to the newer one.
+            if (!isGone && error.code == EEXIST && files->removeItemAtPath(damaged, &error))
+                isGone = files->moveItemAtPathToPath(file, damaged, &error);
+        } else
+            isGone = files->removeItemAtPath(file, &error);
+        if (!isGone && error.code != ENOENT && file == path) {
+            *reason = std::strerror(error.code);
             return false;
         }
     }
@@ -529,7 +535,9 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
         return;
     }
     auto imageId = *image->imageId();
-    if (alreadyHaveImage(imageId) && storedImageIsWhole(imageId)) {
+    // Stored bytes were decoded whole when they arrived; they are decoded again only when shown,
+    // so a start costs the same however many pictures the store holds.
+    if (alreadyHaveImage(imageId)) {
         loadAllCampaignDataForImageId(campaign, imageId);
         return;
     }
@@ -631,14 +639,6 @@ void KZSponsoredBackgroundDatabase::storeDownloadedBytes(const std::string& imag
     }
 }
 
-bool KZSponsoredBackgroundDatabase::storedImageIsWhole(const std::string& imageId)
-{
-    if (m_wholeImageIds.contains(imageId))
-        return true;
-    auto row = getCampaignBackgroundForId(imageId);
-    return keepsWholeImage(imageId, row ? row->optionalData("image").value_or(Value::Data {}) : Value::Data {});
-}
-
 bool KZSponsoredBackgroundDatabase::keepsWholeImage(const std::string& imageId, const Value::Data& bytes)
 {
     if (m_wholeImageIds.contains(imageId))
@@ -647,9 +647,9 @@ bool KZSponsoredBackgroundDatabase::keepsWholeImage(const std::string& imageId, 
         m_wholeImageIds.insert(imageId);
         return true;
     }
-    // Stored by an earlier run that took pictures by their header: it would be shown half grey, or
-    // not at all, at every start. Without its bytes the picture is fetched again by the next load
-    // that names it.
+    // Damaged on the disk since it was stored, or stored by an earlier run that took pictures by
+    // their header: it would be shown half grey, or not at all, at every look-up. Without its bytes
+    // the picture is fetched again by the next load that names it.
     platform::logFormat("Stored campaign image %@ is not a whole picture; dropped to be fetched again", imageId);
     if (!execute(kDeleteImage, { Value(imageId) }))
         platform::logFormat("Failed to delete image: %@", m_database->lastErrorMessage());

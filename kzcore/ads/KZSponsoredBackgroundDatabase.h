@@ -158,9 +158,8 @@ private:
     void closeRefusedDatabase(const WriteFailure&);
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
-    // Whether the bytes stored under the id are a whole picture; those that are not (cut short or
-    // damaged by an earlier run) are deleted, so the picture is fetched again.
-    bool storedImageIsWhole(const std::string& imageId);
+    // Whether the bytes about to be shown under the id are a whole picture; those that are not
+    // (cut short or damaged since they were stored) are deleted, so the picture is fetched again.
     bool keepsWholeImage(const std::string& imageId, const platform::Value::Data&);
 
     struct Waiting {
@@ -176,7 +175,7 @@ private:
     // One download per image id; every campaign of a load that wants the picture waits on it.
     std::map<std::string, std::vector<Waiting>> m_pendingDownloads;
     uint64_t m_loadGeneration { 0 };
-    // Ids whose stored bytes were found whole in this run: each picture is decoded once to check.
+    // Ids whose stored bytes were found whole in this run: each picture shown is decoded once to check.
     std::set<std::string> m_wholeImageIds;
     uint64_t m_statementCount { 0 };
 };

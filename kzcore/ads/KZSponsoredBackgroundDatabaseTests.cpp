@@ -3,6 +3,7 @@
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/intl/DateFormatter.h"
@@ -281,7 +282,7 @@ TEST(KZSponsoredBackgroundDatabase, RefusesWhatDownloadedDataMustNotDo)
     EXPECT_TRUE(f.rows().empty());
 }
 
-TEST(KZSponsoredBackgroundDatabase, KeepsOnlyWholePicturesAndFetchesAStoredOneThatIsNotWholeAgain)
+TEST(KZSponsoredBackgroundDatabase, KeepsOnlyWholePicturesAndDropsAStoredOneFoundDamagedWhenShown)
 {
     Fixture f(false);
     f.open().loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
@@ -330,7 +331,8 @@ TEST(KZSponsoredBackgroundDatabase, KeepsOnlyWholePicturesAndFetchesAStoredOneTh
     EXPECT_EQ("cut", shownFor(11));
     EXPECT_EQ("damaged", shownFor(31));
 
-    // Pictures stored by an earlier run that took them by their header alone.
+    // Pictures damaged on the disk after they were stored (or stored by an earlier run that took
+    // them by their header alone).
     {
         auto writer = platform::SQLiteDatabase::open(
             KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
@@ -343,12 +345,19 @@ TEST(KZSponsoredBackgroundDatabase, KeepsOnlyWholePicturesAndFetchesAStoredOneTh
     f.store = nullptr;
     auto& restarted = f.open();
     restarted.loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
-    // Found by a look-up before the document is taken again: not shown, and dropped.
+    // The start's load takes the stored bytes as they are: it decodes none of them.
+    f.load({ document });
+    EXPECT_EQ(4u, f.transport->requestCount());
+    EXPECT_EQ((std::vector<std::string> { "cut", "damaged" }),
+        f.column("imageid", "select imageid from CampaignBackgroundImages order by imageid"));
+    EXPECT_FALSE(f.env.log().contains("Stored campaign image"));
+    // Found when shown: neither is drawn, and both are dropped.
     EXPECT_EQ("default", shownFor(11));
     EXPECT_FALSE(restarted.backgroundImageWithImageId(std::string("damaged")));
+    EXPECT_EQ("default", shownFor(31));
     EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages").empty());
     EXPECT_TRUE(f.env.log().contains("Stored campaign image cut is not a whole picture; dropped to be fetched again"));
-    // The start's load fetches both again, and the whole pictures are shown.
+    // The next load fetches both again, and the whole pictures are shown.
     f.load({ document });
     answerEach(whole, std::string(png.begin(), png.end()));
     EXPECT_EQ(6u, f.transport->requestCount());
@@ -538,6 +547,7 @@ TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
         }
         ASSERT_TRUE(file->execute(c.statement)) << c.statement;
         file = nullptr;
+        std::ofstream(platform::damagedFilePath(path)) << "set aside by an earlier start";
 
         f.open();
         ASSERT_TRUE(f.store->isDatabaseOpen()) << c.statement;
@@ -545,7 +555,12 @@ TEST(KZSponsoredBackgroundDatabase, SetsAsideAFileWhoseTablesHaveAnotherLayout)
             f.env.log().count("Sponsored background database holds tables of another layout; "
                               "set aside as \"sponsoredservice.db.damaged\" and created anew"))
             << c.statement;
-        EXPECT_EQ(c.isSetAside, std::filesystem::exists(platform::damagedFilePath(path))) << c.statement;
+        // The copy an earlier start set aside gives way to the newer one.
+        auto setAside = platform::FileManager::defaultManager()->contentsAtPath(platform::damagedFilePath(path));
+        ASSERT_TRUE(setAside) << c.statement;
+        EXPECT_EQ(c.isSetAside ? "SQLite format 3" : "set aside by an",
+            std::string(setAside->begin(), setAside->begin() + std::min<size_t>(setAside->size(), 15)))
+            << c.statement;
         f.load({ campaignJSON("c", { "a" }) });
         EXPECT_EQ(1u, f.rows().size()) << c.statement;
 

@@ -206,7 +206,7 @@ if ! failed launch && "$parts" "$work/launch/callgrind.out" 1 >"$work/launch/par
     # What a launch decodes depends on which pictures its warm home holds and which arrive during it:
     # the home is filled by one launch that ends once the page shows, and the pictures come over
     # loopback in real time while the benchmark's clock is virtual, so under callgrind a download may
-    # or may not end in time. A stored sponsored background is checked whole at each launch.
+    # or may not end in time. The sponsored background shown is checked whole as it is looked up.
     last=
     for file in "$work/launch/callgrind.out".*-01; do
         grep -qx 'desc: Trigger: Client Request: launch x1' "$file" || continue
@@ -223,13 +223,13 @@ if ! failed launch && "$parts" "$work/launch/callgrind.out" 1 >"$work/launch/par
     for decoder in 'platform::decodePNG(' 'platform::decodeJPEG(' 'platform::decodePNGRegionInto('; do
         decoded=$(calc "$decoded + $(inclusive "$decoder" | grep . || echo 0)" %.0f)
     done
-    checked=$(inclusive 'KZSponsoredBackgroundDatabase::storedImageIsWhole(')
+    checked=$(inclusive 'KZSponsoredBackgroundDatabase::keepsWholeImage(')
     say "   pictures decoded in that launch: $(calc "$decoded / 1e6") M (platform::decodePNG, decodeJPEG and"
-    say "   decodePNGRegionInto); checking a stored sponsored background whole took $(calc "${checked:-0} / 1e6") M"
-    say "   (storedImageIsWhole: its row read and its picture decoded, that decoding counted above too)."
+    say "   decodePNGRegionInto); checking the sponsored background shown whole took $(calc "${checked:-0} / 1e6") M"
+    say "   (keepsWholeImage: its picture decoded, that decoding counted above too)."
     say "   Which pictures a launch finds stored or receives in time varies from run to run: compare"
     say "   launches only with like decoding."
-    row "a. launch: pictures decoded in it" "$(calc "$decoded / 1e6") M" "" "stored sponsored check $(calc "${checked:-0} / 1e6") M"
+    row "a. launch: pictures decoded in it" "$(calc "$decoded / 1e6") M" "" "sponsored check $(calc "${checked:-0} / 1e6") M"
     commands launch
     say "   $ $(quoted "$parts" "$work/launch/callgrind.out" 1)"
     row "a. redraw (main thread)" "$(calc "$redraw") M" "<= 20 M" "$(verdict "$redraw" 20)"

@@ -11,6 +11,7 @@
 #include "tools/sampleservice/SampleDataService.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -135,6 +136,17 @@ std::string campaignDocument(double now, const std::string& base, std::string_vi
     demographics.mutableDictionary()->set("demographics",
         Value::makeArray({ Value::makeDictionary({ { "gender", "f" }, { "maritalstatus", "s" }, { "agerange", "18-34" } }) }));
     campaigns.push_back(std::move(demographics));
+
+    // A server with many pictures, for counting what a start costs with them all stored: that many
+    // more untargeted pictures, for a sky no icon code has, so what the phone shows stays the same.
+    if (const char* extra = std::getenv("NRV_SAMPLE_EXTRA_CAMPAIGN_PICTURES"); extra && variant.empty()) {
+        Value::Array images;
+        for (long index = 0, count = std::clamp(std::strtol(extra, nullptr, 10), 0L, 1000L); index < count; ++index)
+            images.push_back(image(base, platform::format("sample-extra-%ld", index), "none", "000000", "235959"));
+        if (!images.empty())
+            campaigns.push_back(
+                campaign(base, "sample-extra", now - 7 * kDay, now + 30 * kDay, "*", std::move(images)));
+    }
 
     if (variant == "hostile-ids")
         campaigns = { campaign(base, "../x", now - kDay, now + kDay, "*", { image(base, "../../y", "rain", "000000", "235959") }) };

@@ -23,6 +23,9 @@
 //   /sponsoredbackgrounds/click/<campaign>        the campaign's click page
 //   /sponsoredbackgrounds/beacon/<campaign>       the campaign's beacon: logged, answered with 200
 //
+// With NRV_SAMPLE_EXTRA_CAMPAIGN_PICTURES=N in the environment the campaign document names N more
+// untargeted pictures, for a sky no icon code has (what a start costs with many stored pictures).
+//
 // Image, click and beacon addresses point back at the service's own loopback address. Nothing for
 // any other path, so the service's other answers still apply.
 namespace SampleCampaignRoutes {
