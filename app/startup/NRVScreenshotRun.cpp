@@ -5,6 +5,7 @@
 #include "app/screens/weather/CurrentConditionsMainView.h"
 #include "app/screens/weather/HourlyView.h"
 #include "app/screens/weather/TenDayView.h"
+#include "app/screens/weather/ThirtySixHourView.h"
 #include "app/services/NRVSettingsService.h"
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
@@ -143,6 +144,13 @@ bool NRVScreenshotRun::weatherSections()
         if (!waitFor(platform::format("section %i to be chosen", index),
                 [sections, index] { return sections->selectedSegmentIndex() == index; }))
             return false;
+        // The pager fades out, takes the chosen section's page and fades back in, a turn for each
+        // step; on a busy machine the animations may all have ended before the page is put in.
+        if (!waitFor(platform::format("the page of section %i", index), [this, index] {
+                auto pager = m_driver.findViewByIdentifier("weatherPager");
+                return pager && pager->alpha() == 1 && isSectionPageShown(index);
+            }))
+            return false;
         if (!screenshot(kSectionNames[index]))
             return false;
         if (!openWeatherDetail(index))
@@ -237,6 +245,22 @@ template <typename ViewClass> std::shared_ptr<ViewClass> NRVScreenshotRun::shown
             return std::dynamic_pointer_cast<ViewClass>(view);
     }
     return nullptr;
+}
+
+bool NRVScreenshotRun::isSectionPageShown(int section) const
+{
+    switch (section) {
+    case 0:
+        return shownView<CurrentConditionsMainView>() != nullptr;
+    case 1:
+        return shownView<HourlyView>() != nullptr;
+    case 2:
+        return shownView<ThirtySixHourView>() != nullptr;
+    case 3:
+        return shownView<TenDayView>() != nullptr;
+    default:
+        return true;
+    }
 }
 
 bool NRVScreenshotRun::openWeatherDetail(int section)

@@ -53,6 +53,8 @@ private:
     bool weatherSections();
     // What a section opens: the now view's details panel, an hour into its quarter-hours, a day.
     bool openWeatherDetail(int section);
+    // Whether the view of the section's page is on the window.
+    bool isSectionPageShown(int section) const;
     // The weather tab's sponsored background, and the click-through page a tap on it opens.
     bool sponsoredBackground();
     bool clickThrough(KZSponsoredBackground&);

@@ -236,8 +236,11 @@ def glass_mappings_at_front(count):
 
 
 def item_text_at_every_end(count):
-    """An item whose nested elements each end with text after them."""
-    return ("<rss><channel><item>" + "<a>x" * count + "</a>x" * count + "</item></channel></rss>").encode()
+    """An item whose nested elements each end with text after them, so each end files a text under
+    the path of the element it closes, one shorter than the last. The item stands right inside
+    "rss": the harness's item reader takes only elements at that level and passes over a "channel"
+    whole."""
+    return ("<rss><item>" + "<a>x" * count + "</a>x" * count + "</item></rss>").encode()
 
 
 def reader_seeds(target, long):
@@ -249,7 +252,7 @@ def reader_seeds(target, long):
         "NRVMRSSFeedParserFuzz": lambda: media_rss_pieces(size(300, 6000)),
         "FeedParserFuzz": lambda: {"long-name-runs.xml": feed_long_name_runs(size(300, 3000))},
         "ThemeBuildersFuzz": lambda: {"mappings-at-front.xml": glass_mappings_at_front(size(300, 5000))},
-        "ApplicationConfigBuilderFuzz": lambda: {"text-at-every-end.xml": item_text_at_every_end(size(300, 2000))},
+        "ApplicationConfigBuilderFuzz": lambda: {"text-at-every-end.xml": item_text_at_every_end(size(300, 1200))},
     }
     return table[target]() if target in table else {}
 
