@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,6 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -178,19 +177,30 @@ TEST(ProcessFolder, TheMakersFolderIsHeldForItsLife)
 }
 
 // Run by the next test in a process of its own, as every folder it makes is held till it ends.
-// Sweepers beside the maker take what they can, and count what they take by a folder's own name.
-// Each folder has a prefix of its own, so the maker's sweeps stay short, and a sweeper tries a
-// folder by its own name until it finds it held, so that the sweepers keep up with the maker.
-TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOtherThreadsSweep)
+// Sweepers, other processes forked before any thread runs, take what they can beside the maker and
+// answer how many folders they took by a folder's own name. Each folder has a prefix of its own,
+// so the maker's sweeps stay short, and a sweeper tries a folder by its own name until it finds it
+// held, so that the sweepers keep up with the maker.
+TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
 {
     fs::path parent = std::getenv("NRV_SWEPT_FOLDER");
     int parentFolder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int making[2];
     ASSERT_GE(parentFolder, 0);
-    std::atomic<bool> isMaking = true;
-    std::atomic<int> takenByOwnName = 0;
-    auto sweep = [&] {
+    ASSERT_EQ(::pipe(making), 0);
+    ::fcntl(making[0], F_SETFL, O_NONBLOCK);
+    pid_t sweepers[2];
+    for (auto& sweeper : sweepers) {
+        sweeper = ::fork();
+        ASSERT_GE(sweeper, 0);
+        if (sweeper)
+            continue;
+        ::close(making[1]);
+        int takenByOwnName = 0;
         std::set<std::string> held;
-        while (isMaking) {
+        char ignored;
+        // Till the maker closes its end.
+        while (::read(making[0], &ignored, 1) < 0) {
             std::error_code error;
             for (auto it = fs::directory_iterator(parent, error); !error && it != fs::directory_iterator();
                  it.increment(error)) {
@@ -205,14 +215,19 @@ TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOtherThreadsSweep)
                     ++takenByOwnName;
             }
         }
-    };
-    std::thread sweepers[] = { std::thread(sweep), std::thread(sweep) };
+        ::_exit(std::min(takenByOwnName, 100));
+    }
+    ::close(making[0]);
     std::vector<fs::path> made;
     for (int count = 0; count < 400; ++count)
         made.push_back(platform::makeProcessFolder(parent, "p" + std::to_string(count) + "-"));
-    isMaking = false;
-    for (auto& sweeper : sweepers)
-        sweeper.join();
+    ::close(making[1]);
+    int takenByOwnName = 0;
+    for (auto sweeper : sweepers) {
+        int status = 0;
+        ::waitpid(sweeper, &status, 0);
+        takenByOwnName += WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
     ::close(parentFolder);
     EXPECT_EQ(takenByOwnName, 0);
     for (auto& folder : made)
@@ -223,7 +238,7 @@ TEST(ProcessFolder, NoSweeperTakesAFolderThatIsBeingMade)
 {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
-    auto child = platform::testing::runTestInChild("ProcessFolder.DISABLED_ChildMakesFoldersWhileOtherThreadsSweep",
+    auto child = platform::testing::runTestInChild("ProcessFolder.DISABLED_ChildMakesFoldersWhileOthersSweep",
         "NRV_SWEPT_FOLDER='" + scratch.path.string() + "'", true);
     ASSERT_TRUE(child);
     EXPECT_EQ(child->exitCode, 0) << child->output;
