@@ -70,26 +70,32 @@ namespace {
         return Descriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
 
-    // Removes all that the open folder holds, following no link; whatever cannot go stays.
-    void removeEntriesOf(int folder)
+    // The names in the open folder with their types as the folder tells them, taken before any goes.
+    std::vector<std::pair<std::string, unsigned char>> entriesOf(int folder)
     {
+        std::vector<std::pair<std::string, unsigned char>> names;
         int listing = ::dup(folder);
         DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
         if (!entries) {
             if (listing >= 0)
                 ::close(listing);
-            return;
+            return names;
         }
         // The copy shares its reading position with `folder`, which may have been read before.
         ::rewinddir(entries);
-        std::vector<std::pair<std::string, bool>> names;
         while (auto* entry = ::readdir(entries)) {
             if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-                names.emplace_back(entry->d_name, entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN);
+                names.emplace_back(entry->d_name, entry->d_type);
         }
         ::closedir(entries);
-        for (auto& [name, mayBeFolder] : names) {
-            if (mayBeFolder) {
+        return names;
+    }
+
+    // Removes all that the open folder holds, following no link; whatever cannot go stays.
+    void removeEntriesOf(int folder)
+    {
+        for (auto& [name, type] : entriesOf(folder)) {
+            if (type == DT_DIR || type == DT_UNKNOWN) {
                 if (auto child = openFolder(folder, name.c_str())) {
                     removeEntriesOf(child.get());
                     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
@@ -192,22 +198,13 @@ bool removeUnlessOwnerRuns(int parent, const std::string& name) { return removeU
 size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix)
 {
     Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int listing = folder ? ::dup(folder.get()) : -1;
-    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries) {
-        if (listing >= 0)
-            ::close(listing);
+    if (!folder)
         return 0;
-    }
-    std::vector<std::string> names;
-    while (auto* entry = ::readdir(entries)) {
-        if (isProcessFolderName(entry->d_name, prefix))
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(entries);
     size_t removed = 0;
-    for (auto& name : names)
-        removed += removeUnheld(folder.get(), name.c_str(), false);
+    for (auto& [name, type] : entriesOf(folder.get())) {
+        if (isProcessFolderName(name, prefix))
+            removed += removeUnheld(folder.get(), name.c_str(), false);
+    }
     return removed;
 }
 
