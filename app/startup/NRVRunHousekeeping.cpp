@@ -123,8 +123,7 @@ size_t sweepInterruptedWrites()
     // The bundle copy's stamps of the file system's time, at its top.
     platform::FileManager::forEachRegularFileBelow(home, belowHome(platform::Sandbox::temporary() / kBundleCopyName), 0,
         [&](int folder, const std::string& name, const std::string&) {
-            if (NRVStartupBundle::isClockStampOfEndedRun(name) && ::unlinkat(folder, name.c_str(), 0) == 0)
-                ++removed;
+            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name);
         });
     if (removed)
         platform::logFormat(

@@ -34,9 +34,9 @@ size_t sweepTemporaryFiles();
 // "Library/Caches" with the caches' folders, and the bundle copy "tmp/Norvane.app") and in those
 // it shares with the person ("Library/Preferences" and "Documents"), where it writes only at the
 // top and nothing below is looked at. Only names of the writer's one form go, and the bundle copy's
-// stamps of runs that ended (`NRVStartupBundle::isClockStampOfEndedRun`). No link is followed, not
-// to a folder (those above among them), not to a file. Only at start, before anything writes there
-// (the bundle copy's stamps carry this process's number too). Answers how many went.
+// stamps of runs that ended (`NRVStartupBundle::removeClockStampOfEndedRun`). No link is followed, not
+// to a folder (those above among them), not to a file. Only at start, before anything writes there.
+// Answers how many went.
 size_t sweepInterruptedWrites();
 
 // Earlier builds named the sample service by its loopback port, which changed from run to run, so

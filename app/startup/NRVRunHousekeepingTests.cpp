@@ -4,6 +4,7 @@
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
+#include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -204,8 +205,8 @@ TEST(NRVRunHousekeeping, WritesThatAKillCutOffAreSweptFromTheFoldersOfKeptFilesO
 
 // A person's files named like the program's temporary files, where links lead from the program's
 // own folders (one in the place of a whole folder, one to a folder below, one to a file), stay;
-// the bundle copy's stamp of a killed run goes, so does an earlier run's of this process's number
-// (this run has made none before the sweep), a live run's stays.
+// the bundle copy's stamps that no live run holds go, whatever their numbers; a live run's stays,
+// even one numbered as the first process, until it lets go.
 TEST(NRVRunHousekeeping, TheSweepOfUnfinishedWritesFollowsNoLink)
 {
     platform::TestEnvironment env;
@@ -237,6 +238,8 @@ TEST(NRVRunHousekeeping, TheSweepOfUnfinishedWritesFollowsNoLink)
     };
     for (auto& suffix : { std::to_string(ended), std::to_string(::getpid()), std::string("1"), std::string("12ab") })
         std::ofstream(stamp(suffix)) << "";
+    int live = ::open(stamp("1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(platform::lockAsOwner(live));
 
     EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 2u);
     for (auto& path : theirs)
@@ -246,6 +249,9 @@ TEST(NRVRunHousekeeping, TheSweepOfUnfinishedWritesFollowsNoLink)
     EXPECT_FALSE(fs::exists(stamp(std::to_string(::getpid()))));
     for (auto& suffix : { std::string("1"), std::string("12ab") })
         EXPECT_TRUE(fs::exists(stamp(suffix))) << suffix;
+    ::close(live);
+    EXPECT_EQ(NRVRunHousekeeping::sweepInterruptedWrites(), 1u);
+    EXPECT_FALSE(fs::exists(stamp("1")));
 }
 
 // Skipped where the machine allows no mount.

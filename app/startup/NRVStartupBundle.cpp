@@ -58,7 +58,7 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
     return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName, artwork };
 }
 
-bool isClockStampOfEndedRun(const std::string& name)
+bool removeClockStampOfEndedRun(int folder, const std::string& name)
 {
     std::string_view prefix = kClockStampPrefix;
     if (!name.starts_with(prefix))
@@ -69,10 +69,19 @@ bool isClockStampOfEndedRun(const std::string& name)
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || process <= 0
         || !std::isdigit(static_cast<unsigned char>(digits.front())))
         return false;
-    // The start sweeps before this run stamps anything, so a stamp of this process's number is an
-    // earlier run's (a container's entry point has the same number every run). A process of another
-    // number that this run may not signal is alive all the same.
-    return process == ::getpid() || platform::hasProcessEnded(process);
+    // The number tells nothing of whether its run goes on (in another pid namespace it names
+    // another process, or none); the stamp's lock does.
+    return platform::removeUnlessOwnerRuns(folder, name);
+}
+
+size_t sweepCopiesOfEndedRuns()
+{
+    auto temporary = platform::systemTemporaryFolder();
+    auto removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnCopyPrefix);
+    if (removed)
+        platform::logFormat("Removed %lu copies of the resources that runs which ended left in %@",
+            static_cast<unsigned long>(removed), temporary.string());
+    return removed;
 }
 
 bool isSecretInfoKey(const std::string& key)
@@ -331,6 +340,9 @@ std::optional<struct timespec> fileSystemNow(int folder)
         file = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (file < 0)
             return std::nullopt;
+        // Held till it is removed, so no start of another run takes it meanwhile. One that takes it
+        // before the lock takes nothing this run needs: its time is read from the open file.
+        platform::lockAsOwner(file);
     }
     struct stat status;
     bool isStamped = ::fstat(file, &status) == 0;

@@ -2,6 +2,7 @@
 
 #include "platform/values/Value.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,11 +31,12 @@ struct DeferredServer {
 inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
 
 // Where the file system has no unnamed files, checking a copy stamps the file system's time with a
-// named file at the top of the copy, "<prefix><process id>", removed at once: a run killed in
-// between leaves it. Whether a name is such a stamp of a run that has ended (one of this process's
-// number too, since the start sweeps before this run makes any; else no process has its number).
+// named file at the top of the copy, "<prefix><process id>", held with the owner lock of a live run
+// (`platform::lockAsOwner`) and removed at once: a run killed in between leaves it. Removes the
+// entry `name` of the open folder `folder` when it is such a stamp that no live run holds, whatever
+// its number; answers whether it went.
 inline constexpr const char* kClockStampPrefix = ".NorvaneClock.";
-bool isClockStampOfEndedRun(const std::string& name);
+bool removeClockStampOfEndedRun(int folder, const std::string& name);
 
 // The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);
@@ -93,6 +95,12 @@ std::filesystem::path prepareCopyForRefusingHome(
 inline constexpr const char* kRunsOwnCopyPrefix = "norvane-bundle-";
 std::filesystem::path makeCopyOfTheRunsOwn(
     const std::filesystem::path& homeCopy, const Sources&, const std::string& why, std::string& failure);
+
+// Removes the copies of `makeCopyOfTheRunsOwn` that runs which no longer run left in the temporary
+// folder (killed ones, or those of an earlier build, which held no lock on them), whichever pid
+// namespace they ran in; every run sweeps them at its start, not only one that makes its own.
+// Answers how many went.
+size_t sweepCopiesOfEndedRuns();
 
 // `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,

@@ -1,5 +1,7 @@
 #include "app/startup/NRVStartupBundle.h"
 
+#include "platform/base/ProcessFolder.h"
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/testing/SmallDisk.h"
@@ -13,11 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -470,4 +476,56 @@ TEST(NRVStartupBundle, ARefusingHomeWhoseCopyIsOutOfDateRunsOnACopyOfItsOwn)
             GTEST_SKIP() << "no tmpfs can be mounted here";
         EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
     }
+}
+
+namespace {
+
+// Points the temporary folder at `folder` for as long as it lives.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const fs::path& folder)
+    {
+        if (auto* setting = std::getenv("TMPDIR"))
+            m_earlier = setting;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting()
+    {
+        if (m_earlier)
+            ::setenv("TMPDIR", m_earlier->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> m_earlier;
+};
+
+} // namespace
+
+// A run's own copy that no live run holds goes at any run's start, whatever number its folder
+// carries; a live run's stays, one numbered as the first process too, and so does what is not a
+// copy's folder.
+TEST(NRVStartupBundle, EveryStartSweepsTheCopiesOfRunsThatEnded)
+{
+    platform::TestEnvironment env;
+    auto temporary = env.sandbox() / "temporary";
+    std::string prefix = NRVStartupBundle::kRunsOwnCopyPrefix;
+    auto killed = temporary / (prefix + "1-a1b2c3") / "Norvane.app";
+    auto live = temporary / (prefix + "1-d4e5f6");
+    auto home = temporary / (std::string(platform::Sandbox::kDefaultHomePrefix) + "1-g7h8i9");
+    for (auto& folder : { killed, live, home })
+        fs::create_directories(folder);
+    SourceTree::write(killed / "Info.plist", "a killed run's");
+    int held = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE(platform::lockAsOwner(held));
+    TemporaryFolderSetting setting(temporary);
+
+    EXPECT_EQ(NRVStartupBundle::sweepCopiesOfEndedRuns(), 1u);
+    EXPECT_FALSE(fs::exists(killed.parent_path()));
+    EXPECT_TRUE(fs::is_directory(live));
+    EXPECT_TRUE(fs::is_directory(home));
+    ::close(held);
+    EXPECT_EQ(NRVStartupBundle::sweepCopiesOfEndedRuns(), 1u);
+    EXPECT_FALSE(fs::exists(live));
 }

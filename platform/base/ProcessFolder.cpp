@@ -1,22 +1,55 @@
 #include "platform/base/ProcessFolder.h"
 
 #include <cerrno>
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
-#include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+    // An open descriptor, closed with its holder.
+    class Descriptor {
+    public:
+        explicit Descriptor(int descriptor = -1)
+            : m_descriptor(descriptor)
+        {
+        }
+        Descriptor(Descriptor&& other)
+            : m_descriptor(std::exchange(other.m_descriptor, -1))
+        {
+        }
+        Descriptor& operator=(Descriptor&& other)
+        {
+            std::swap(m_descriptor, other.m_descriptor);
+            return *this;
+        }
+        ~Descriptor()
+        {
+            if (m_descriptor >= 0)
+                ::close(m_descriptor);
+        }
+        int get() const { return m_descriptor; }
+        explicit operator bool() const { return m_descriptor >= 0; }
+
+    private:
+        int m_descriptor;
+    };
+
     struct MadeFolder {
         std::filesystem::path path;
+        Descriptor folder;
         pid_t owner;
     };
 
@@ -32,6 +65,80 @@ namespace {
         return *folders;
     }
 
+    Descriptor openFolder(int parent, const char* name)
+    {
+        return Descriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    // The names in the open folder with their types as the folder tells them, taken before any goes.
+    std::vector<std::pair<std::string, unsigned char>> entriesOf(int folder)
+    {
+        std::vector<std::pair<std::string, unsigned char>> names;
+        int listing = ::dup(folder);
+        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!entries) {
+            if (listing >= 0)
+                ::close(listing);
+            return names;
+        }
+        // The copy shares its reading position with `folder`, which may have been read before.
+        ::rewinddir(entries);
+        while (auto* entry = ::readdir(entries)) {
+            if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+                names.emplace_back(entry->d_name, entry->d_type);
+        }
+        ::closedir(entries);
+        return names;
+    }
+
+    // Removes all that the open folder holds, following no link; whatever cannot go stays.
+    void removeEntriesOf(int folder)
+    {
+        for (auto& [name, type] : entriesOf(folder)) {
+            if (type == DT_DIR || type == DT_UNKNOWN) {
+                if (auto child = openFolder(folder, name.c_str())) {
+                    removeEntriesOf(child.get());
+                    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+                    continue;
+                }
+            }
+            ::unlinkat(folder, name.c_str(), 0);
+        }
+    }
+
+    bool isSameEntry(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    // Removes `name` of `parent`, which `entry` (whose status is `opened`) was opened from and whose
+    // lock the caller holds, unless the name has come to stand for something else since.
+    bool removeLockedEntry(int parent, const char* name, int entry, const struct stat& opened)
+    {
+        struct stat named;
+        if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) || !isSameEntry(named, opened))
+            return false;
+        if (!S_ISDIR(opened.st_mode))
+            return !::unlinkat(parent, name, 0);
+        removeEntriesOf(entry);
+        // Only an empty folder goes, so a folder put in its place meanwhile is never emptied.
+        return !::unlinkat(parent, name, AT_REMOVEDIR);
+    }
+
+    bool removeUnheld(int parent, const char* name, bool takesFiles)
+    {
+        // Looked at before it is opened, so no device or pipe is ever opened.
+        struct stat named;
+        if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) || named.st_uid != ::geteuid()
+            || !(S_ISDIR(named.st_mode) || (takesFiles && S_ISREG(named.st_mode))))
+            return false;
+        Descriptor entry(::openat(parent, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        if (!entry || ::fstat(entry.get(), &opened) || !isSameEntry(opened, named) || !lockAsOwner(entry.get()))
+            return false;
+        return removeLockedEntry(parent, name, entry.get(), opened);
+    }
+
     void removeMadeFolders()
     {
         std::vector<MadeFolder> folders;
@@ -39,37 +146,67 @@ namespace {
             std::lock_guard lock(madeLock());
             folders.swap(madeFolders());
         }
-        for (auto& folder : folders) {
+        for (auto& made : folders) {
             // A child forked from the process that made it exits through the same handlers.
-            if (folder.owner != ::getpid())
+            if (made.owner != ::getpid())
                 continue;
-            std::error_code ignored;
-            std::filesystem::remove_all(folder.path, ignored);
+            Descriptor parent(::open(made.path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat opened;
+            if (parent && !::fstat(made.folder.get(), &opened))
+                removeLockedEntry(parent.get(), made.path.filename().c_str(), made.folder.get(), opened);
         }
     }
 
-    // A folder itself (not a link to one) that this user owns.
-    bool isOwnFolder(const std::filesystem::path& path)
+    // Whether `name` is "<prefix><digits>-..." as the maker names its folders, or that name behind a
+    // dot as it names them while it makes them.
+    bool isProcessFolderName(std::string_view name, std::string_view prefix)
     {
+        if (name.starts_with('.'))
+            name.remove_prefix(1);
+        if (!name.starts_with(prefix))
+            return false;
+        name.remove_prefix(prefix.size());
+        auto digits = name.find_first_not_of("0123456789");
+        return digits != 0 && digits != std::string_view::npos && name[digits] == '-';
+    }
+
+    bool renameWithoutReplacing(int parent, const std::string& from, const std::string& to)
+    {
+        if (!::renameat2(parent, from.c_str(), parent, to.c_str(), RENAME_NOREPLACE))
+            return true;
+        if (errno != EINVAL)
+            return false;
+        // A file system that cannot refuse to replace: a folder of that name is left as it is.
         struct stat status;
-        return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+        return ::fstatat(parent, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) && errno == ENOENT
+            && !::renameat(parent, from.c_str(), parent, to.c_str());
     }
 
 } // namespace
 
-bool isProcessFolderOfAnEndedProcess(std::string_view name, std::string_view prefix)
+bool lockAsOwner(int descriptor)
 {
-    if (!name.starts_with(prefix))
-        return false;
-    name.remove_prefix(prefix.size());
-    pid_t owner = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), owner);
-    if (error != std::errc() || end == name.data() + name.size() || *end != '-' || owner <= 0 || owner == ::getpid())
-        return false;
-    return hasProcessEnded(owner);
+    int result;
+    do
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (result && errno == EINTR);
+    return !result;
 }
 
-bool hasProcessEnded(pid_t process) { return ::kill(process, 0) != 0 && errno == ESRCH; }
+bool removeUnlessOwnerRuns(int parent, const std::string& name) { return removeUnheld(parent, name.c_str(), true); }
+
+size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix)
+{
+    Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return 0;
+    size_t removed = 0;
+    for (auto& [name, type] : entriesOf(folder.get())) {
+        if (isProcessFolderName(name, prefix))
+            removed += removeUnheld(folder.get(), name.c_str(), false);
+    }
+    return removed;
+}
 
 std::filesystem::path systemTemporaryFolder()
 {
@@ -80,26 +217,53 @@ std::filesystem::path systemTemporaryFolder()
 
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix)
 {
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(parent, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (isProcessFolderOfAnEndedProcess(it->path().filename().native(), prefix) && isOwnFolder(it->path())) {
-            std::error_code ignored;
-            std::filesystem::remove_all(it->path(), ignored);
+    sweepEndedProcessFolders(parent, prefix);
+    Descriptor parentFolder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFolder)
+        return {};
+    // Made under a name with a dot in front, and given its own name only once it is locked, so that
+    // no sweeper ever finds it by that name unlocked. Under the first name a sweeper may take it
+    // before the lock: the lock then fails, or the name names nothing, and another is made.
+    auto own = std::string(prefix) + std::to_string(::getpid()) + '-';
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        auto pattern = (parent / ('.' + own + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            return {};
+        auto making = std::filesystem::path(pattern).filename().string();
+        auto folder = openFolder(parentFolder.get(), making.c_str());
+        struct stat opened;
+        if (!folder || ::fstat(folder.get(), &opened)) {
+            if (errno == ENOENT)
+                continue;
+            return {};
         }
+        if (!lockAsOwner(folder.get())) {
+            if (errno == EWOULDBLOCK)
+                continue;
+            int error = errno;
+            ::unlinkat(parentFolder.get(), making.c_str(), AT_REMOVEDIR);
+            errno = error;
+            return {};
+        }
+        struct stat named;
+        auto name = making.substr(1);
+        if (::fstatat(parentFolder.get(), making.c_str(), &named, AT_SYMLINK_NOFOLLOW) || !isSameEntry(named, opened)
+            || !renameWithoutReplacing(parentFolder.get(), making, name)) {
+            removeLockedEntry(parentFolder.get(), making.c_str(), folder.get(), opened);
+            continue;
+        }
+        auto made = parent / name;
+        std::lock_guard lock(madeLock());
+        static bool registered = std::atexit(removeMadeFolders) == 0;
+        if (!registered) {
+            removeLockedEntry(parentFolder.get(), name.c_str(), folder.get(), opened);
+            return {};
+        }
+        madeFolders().push_back({ made, std::move(folder), ::getpid() });
+        return made;
     }
-    std::string pattern = (parent / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        return {};
-    std::filesystem::path made(pattern);
-    std::lock_guard lock(madeLock());
-    static bool registered = std::atexit(removeMadeFolders) == 0;
-    if (!registered) {
-        std::filesystem::remove_all(made, error);
-        return {};
-    }
-    madeFolders().push_back({ made, ::getpid() });
-    return made;
+    return {};
 }
 
 } // namespace platform

@@ -1,23 +1,38 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform {
 
 // A folder of this process's own inside `parent`, named "<prefix><process id>-<random>" and made
 // for this user alone, removed when the process exits (by the process that made it, not by a child
-// forked from it). A process that ends through _Exit or a signal runs no exit handler: so before
-// making its own, a process removes the folders of `prefix` in `parent` that this user made for
-// processes that no longer run. Nothing when the folder cannot be made.
+// forked from it). The process holds the folder's owner lock (`lockAsOwner`) from before the folder
+// bears that name until it ends, so another process tells a live owner's folder from one left
+// behind by what only a live owner holds, whatever process numbers it sees: in another pid
+// namespace the number means nothing, and a container's first process has the same number every
+// run. A process that ends through _Exit or a signal runs no exit handler: so before making its
+// own, a process sweeps the folders of `prefix` in `parent` (`sweepEndedProcessFolders`). Nothing
+// when the folder cannot be made or locked.
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix);
 
-// Whether `name` is "<prefix><process id>-..." of a process other than this one that has ended.
-bool isProcessFolderOfAnEndedProcess(std::string_view name, std::string_view prefix);
+// Removes, with all they hold, the folders of `prefix` in `parent` (those `makeProcessFolder`
+// makes, and those it was making) that this user made and whose owner lock no process holds.
+// Answers how many went. A folder made by a build that took no lock counts as left behind.
+size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix);
 
-// Whether no process has the number `process` now (one that this user may not signal is alive).
-bool hasProcessEnded(pid_t process);
+// Takes the owner lock on the open file or folder `descriptor`, held until every descriptor of its
+// opening is closed (a forked child's copy too). False when it is taken already or the file system
+// has no locks.
+bool lockAsOwner(int descriptor);
+
+// Removes the entry `name` of the open folder `parent` when it is a file or a folder (never a link)
+// of this user's whose owner lock it can take: a folder with all it holds, no link inside followed.
+// It goes while the lock is held, and only when the name still names what was locked. Answers
+// whether it went.
+bool removeUnlessOwnerRuns(int parent, const std::string& name);
 
 // The system's temporary folder (TMPDIR), or "/tmp" when TMPDIR names no folder.
 std::filesystem::path systemTemporaryFolder();

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,27 +56,111 @@ pid_t endedProcess()
 
 void touch(const fs::path& file) { std::ofstream(file) << "kept"; }
 
-TEST(ProcessFolder, RemovesOnlyTheFoldersThisUserMadeForEndedProcesses)
+// Another process that holds the owner lock of each folder it is given until it is let go, as a run
+// does that the sweeper cannot see by its number (one of another pid namespace).
+class LockHolder {
+public:
+    explicit LockHolder(const std::vector<fs::path>& folders)
+    {
+        std::vector<int> descriptors;
+        for (auto& folder : folders)
+            descriptors.push_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int ready[2];
+        if (::pipe(ready) || ::pipe(m_release))
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only calls that are safe after a fork.
+            bool isHeld = true;
+            for (int descriptor : descriptors)
+                isHeld = isHeld && platform::lockAsOwner(descriptor);
+            char answer = isHeld ? 'y' : 'n';
+            ::close(m_release[1]);
+            if (::write(ready[1], &answer, 1) == 1)
+                while (::read(m_release[0], &answer, 1) > 0) { }
+            ::_exit(0);
+        }
+        for (int descriptor : descriptors)
+            ::close(descriptor);
+        ::close(ready[1]);
+        ::close(m_release[0]);
+        char answer = 0;
+        m_isHolding = m_child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    bool isHolding() const { return m_isHolding; }
+    void release()
+    {
+        if (m_release[1] >= 0)
+            ::close(std::exchange(m_release[1], -1));
+        if (m_child > 0)
+            ::waitpid(std::exchange(m_child, -1), nullptr, 0);
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_release[2] = { -1, -1 };
+    bool m_isHolding = false;
+};
+
+TEST(ProcessFolder, SweepsOnlyThisUsersFoldersThatNoLiveProcessHolds)
 {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
     auto ended = std::to_string(endedProcess());
     auto own = std::to_string(::getpid());
     auto& parent = scratch.path;
-    // Left by an ended process, with what it wrote: removed whole.
-    fs::create_directories(parent / ("p-" + ended + "-a1b2c3") / "Documents");
-    touch(parent / ("p-" + ended + "-a1b2c3") / "Documents" / "store");
-    // Everything else stays: a running process's folder, this process's own, another prefix, names
-    // that only look alike, a file, and a link to a folder of someone else's.
-    for (auto name :
-        { std::string("p-1-x"), "q-" + ended + "-x", "p-" + ended, "p-" + ended + "x", "p--" + ended + "-x" })
-        fs::create_directory(parent / name);
-    fs::create_directory(parent / ("p-" + own + "-earlier"));
-    touch(parent / ("p-" + ended + "-file"));
+    // Left behind, whatever process has the number now: one with what it wrote and a link to a
+    // folder of someone else's inside, one being made, one of this process's number (a
+    // container's first process has the same number every run) and one of the first process's.
+    auto left = parent / ("p-" + ended + "-a1b2c3");
+    fs::create_directories(left / "Documents");
+    touch(left / "Documents" / "store");
     fs::create_directory(parent / "theirs");
     touch(parent / "theirs" / "photo");
+    fs::create_directory_symlink(parent / "theirs", left / "Documents" / "linked");
+    for (auto name : { ".p-" + ended + "-making", "p-" + own + "-earlier", std::string("p-1-x") })
+        fs::create_directory(parent / name);
+    // Held by a live process whose number means nothing here, or is the first process's.
+    auto liveElsewhere = parent / ("p-" + ended + "-live");
+    auto liveFirst = parent / "p-1-live";
+    fs::create_directory(liveElsewhere);
+    fs::create_directory(liveFirst);
+    touch(liveFirst / "store");
+    LockHolder holder({ liveElsewhere, liveFirst });
+    ASSERT_TRUE(holder.isHolding());
+    // Never taken: another prefix, names that only look alike, a file, a link to a folder.
+    for (auto name :
+        { "q-" + ended + "-x", "p-" + ended, "p-" + ended + "x", "p--" + ended + "-x", std::string("p-x-1") })
+        fs::create_directory(parent / name);
+    touch(parent / ("p-" + ended + "-file"));
     fs::create_directory_symlink(parent / "theirs", parent / ("p-" + ended + "-link"));
-    auto before = scratch.names();
+    auto kept = scratch.names();
+    for (auto name :
+        { left.filename().string(), ".p-" + ended + "-making", "p-" + own + "-earlier", std::string("p-1-x") })
+        kept.erase(name);
+
+    EXPECT_EQ(platform::sweepEndedProcessFolders(parent, "p-"), 4u);
+    EXPECT_EQ(scratch.names(), kept);
+    EXPECT_TRUE(fs::exists(parent / "theirs" / "photo"));
+    EXPECT_TRUE(fs::exists(liveFirst / "store"));
+
+    // Once its holder has ended, the next sweep takes what it held.
+    holder.release();
+    EXPECT_EQ(platform::sweepEndedProcessFolders(parent, "p-"), 2u);
+    EXPECT_FALSE(fs::exists(liveElsewhere));
+    EXPECT_FALSE(fs::exists(liveFirst));
+    EXPECT_EQ(platform::sweepEndedProcessFolders(parent / "missing", "p-"), 0u);
+}
+
+TEST(ProcessFolder, TheMakersFolderIsHeldForItsLife)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto& parent = scratch.path;
+    auto own = std::to_string(::getpid());
+    fs::create_directory(parent / ("p-" + own + "-earlier"));
 
     auto made = platform::makeProcessFolder(parent, "p-");
 
@@ -80,11 +169,80 @@ TEST(ProcessFolder, RemovesOnlyTheFoldersThisUserMadeForEndedProcesses)
     EXPECT_EQ(made.filename().string().rfind("p-" + own + "-", 0), 0u) << made;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(made)));
     EXPECT_EQ(fs::status(made).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
-    before.erase("p-" + ended + "-a1b2c3");
-    before.insert(made.filename().string());
-    EXPECT_EQ(scratch.names(), before);
-    EXPECT_TRUE(fs::exists(parent / "theirs" / "photo"));
+    // The earlier run of this number went; the maker's own is held, from any opening.
+    EXPECT_EQ(scratch.names(), std::set<std::string> { made.filename().string() });
+    EXPECT_EQ(platform::sweepEndedProcessFolders(parent, "p-"), 0u);
+    EXPECT_TRUE(fs::is_directory(made));
     EXPECT_TRUE(platform::makeProcessFolder(parent / "missing", "p-").empty());
+}
+
+// Run by the next test in a process of its own, as every folder it makes is held till it ends.
+// Sweepers, other processes forked before any thread runs, take what they can beside the maker and
+// answer how many folders they took by a folder's own name. Each folder has a prefix of its own,
+// so the maker's sweeps stay short, and a sweeper tries a folder by its own name until it finds it
+// held, so that the sweepers keep up with the maker.
+TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
+{
+    fs::path parent = std::getenv("NRV_SWEPT_FOLDER");
+    int parentFolder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int making[2];
+    ASSERT_GE(parentFolder, 0);
+    ASSERT_EQ(::pipe(making), 0);
+    ::fcntl(making[0], F_SETFL, O_NONBLOCK);
+    pid_t sweepers[2];
+    for (auto& sweeper : sweepers) {
+        sweeper = ::fork();
+        ASSERT_GE(sweeper, 0);
+        if (sweeper)
+            continue;
+        ::close(making[1]);
+        int takenByOwnName = 0;
+        std::set<std::string> held;
+        char ignored;
+        // Till the maker closes its end.
+        while (::read(making[0], &ignored, 1) < 0) {
+            std::error_code error;
+            for (auto it = fs::directory_iterator(parent, error); !error && it != fs::directory_iterator();
+                 it.increment(error)) {
+                auto name = it->path().filename().string();
+                bool isOwnName = !name.starts_with('.');
+                if (isOwnName && held.contains(name))
+                    continue;
+                if (!platform::removeUnlessOwnerRuns(parentFolder, name)) {
+                    if (isOwnName)
+                        held.insert(name);
+                } else if (isOwnName)
+                    ++takenByOwnName;
+            }
+        }
+        ::_exit(std::min(takenByOwnName, 100));
+    }
+    ::close(making[0]);
+    std::vector<fs::path> made;
+    for (int count = 0; count < 400; ++count)
+        made.push_back(platform::makeProcessFolder(parent, "p" + std::to_string(count) + "-"));
+    ::close(making[1]);
+    int takenByOwnName = 0;
+    for (auto sweeper : sweepers) {
+        int status = 0;
+        ::waitpid(sweeper, &status, 0);
+        takenByOwnName += WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+    ::close(parentFolder);
+    EXPECT_EQ(takenByOwnName, 0);
+    for (auto& folder : made)
+        EXPECT_TRUE(!folder.empty() && fs::is_directory(folder)) << folder;
+}
+
+TEST(ProcessFolder, NoSweeperTakesAFolderThatIsBeingMade)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto child = platform::testing::runTestInChild("ProcessFolder.DISABLED_ChildMakesFoldersWhileOthersSweep",
+        "NRV_SWEPT_FOLDER='" + scratch.path.string() + "'", true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->exitCode, 0) << child->output;
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 // Run by the next test in a process of its own.
