@@ -10,7 +10,9 @@
 # exactly the declarations at file scope (namespaces do not indent): classes, functions, variables,
 # aliases. The reading errs on the safe side: anything it takes for a name (a raw string's line)
 # only keeps two files apart. The same alias, namespace alias or using-declaration, written alike in
-# two files, declares the same thing and does not keep them apart.
+# two files, declares the same thing and does not keep them apart. What it does not see is a file
+# that calls a library's function by a plain name another file's helper takes (the C library's
+# `read`): that file is marked SKIP_UNITY_BUILD_INCLUSION and compiles alone.
 #
 # The files are read again whenever one changes, so an edit that gives two files of a group a name
 # in common moves one of them to another group before it compiles. A file that opens a group never
