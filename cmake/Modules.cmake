@@ -37,7 +37,7 @@ function(nrv_module)
 
   if(NRV_TESTS AND tests)
     add_executable(${M_NAME}_tests ${tests})
-    set_target_properties(${M_NAME}_tests PROPERTIES UNITY_BUILD OFF)
+    nrv_unity_groups(TARGET ${M_NAME}_tests SOURCES ${tests})
     target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} platform_testing platform_testing_main GTest::gmock)
     target_compile_definitions(${M_NAME}_tests PRIVATE NRV_TESTDATA_DIR="${dir}/testdata" NRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # A fixed-address program starts without relocating its (large, instrumented) image first.
@@ -47,7 +47,7 @@ function(nrv_module)
 
   if(NRV_BENCHMARKS AND benchmarks)
     add_executable(${M_NAME}_benchmark ${benchmarks})
-    set_target_properties(${M_NAME}_benchmark PROPERTIES UNITY_BUILD OFF)
+    nrv_unity_groups(TARGET ${M_NAME}_benchmark SOURCES ${benchmarks})
     target_link_libraries(${M_NAME}_benchmark PRIVATE ${M_NAME} ${M_TEST_DEPS} benchmark::benchmark benchmark::benchmark_main)
     target_compile_definitions(${M_NAME}_benchmark PRIVATE NRV_TESTDATA_DIR="${dir}/testdata" NRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   endif()
