@@ -621,6 +621,9 @@ int main(int argc, char** argv)
     // Asked before anything is written, moved or removed in the home.
     auto homeRefusal = NRVRunHousekeeping::startOnHome(options->home);
     installTransport();
+    // Copies of the resources that killed runs left in the temporary folder go at every start, a
+    // refusing home's run's too: none of them lies in the home.
+    NRVStartupBundle::sweepCopiesOfEndedRuns();
 
     // The resources are read where the build found them: beside the sample documents. Copied after
     // the sweep of unfinished writes, which looks into the copy.

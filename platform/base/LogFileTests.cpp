@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -144,22 +145,28 @@ TEST_F(LogFileTest, ALinkInTheLogsPlaceIsMovedAsideAndWhatItLeadsToStays)
 }
 
 // Once the home refuses writes, a log in it is neither made, moved nor written: the run's lines are
-// kept for its copy.
+// kept for its copy. In a child, whose home is its own.
 TEST_F(LogFileTest, ALogInAHomeThatRefusesWritesKeepsItsLinesInMemory)
 {
-    auto previousHome = platform::Sandbox::home();
-    auto file = m_folder / "Library" / "norvane.log";
+    auto home = m_folder / "home";
+    auto file = home / "Library" / "norvane.log";
+    auto copy = m_folder / "run.log";
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "the last run\n";
-    platform::Sandbox::setHome(m_folder, false);
-    platform::Sandbox::refuseWritesForTheRun(EROFS);
-    platform::logToNewFile(file, 1000);
-    platform::log("this run");
-    platform::Sandbox::setHome(previousHome, false);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::Sandbox::setHome(home, false);
+        platform::Sandbox::refuseWritesForTheRun(EROFS);
+        platform::logToNewFile(file, 1000);
+        platform::log("this run");
+        ::_exit(platform::copyRunLogTo(copy) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(contents(file), "the last run\n");
     EXPECT_FALSE(fs::exists(platform::previousLogFilePath(file)));
-    auto copy = m_folder / "run.log";
-    ASSERT_TRUE(platform::copyRunLogTo(copy));
     EXPECT_EQ(contents(copy), "this run\n");
 }
 

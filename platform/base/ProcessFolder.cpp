@@ -1,5 +1,7 @@
 #include "platform/base/ProcessFolder.h"
 
+#include "platform/base/FolderEntries.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,45 +67,13 @@ namespace {
         return *folders;
     }
 
+    // Deeper than anything a process keeps in its folder (a copy of the resources, a home); what
+    // lies deeper stays, with the folders above it.
+    constexpr int kDeepestFolder = 32;
+
     Descriptor openFolder(int parent, const char* name)
     {
         return Descriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-
-    // The names in the open folder with their types as the folder tells them, taken before any goes.
-    std::vector<std::pair<std::string, unsigned char>> entriesOf(int folder)
-    {
-        std::vector<std::pair<std::string, unsigned char>> names;
-        int listing = ::dup(folder);
-        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (!entries) {
-            if (listing >= 0)
-                ::close(listing);
-            return names;
-        }
-        // The copy shares its reading position with `folder`, which may have been read before.
-        ::rewinddir(entries);
-        while (auto* entry = ::readdir(entries)) {
-            if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-                names.emplace_back(entry->d_name, entry->d_type);
-        }
-        ::closedir(entries);
-        return names;
-    }
-
-    // Removes all that the open folder holds, following no link; whatever cannot go stays.
-    void removeEntriesOf(int folder)
-    {
-        for (auto& [name, type] : entriesOf(folder)) {
-            if (type == DT_DIR || type == DT_UNKNOWN) {
-                if (auto child = openFolder(folder, name.c_str())) {
-                    removeEntriesOf(child.get());
-                    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-                    continue;
-                }
-            }
-            ::unlinkat(folder, name.c_str(), 0);
-        }
     }
 
     bool isSameEntry(const struct stat& a, const struct stat& b)
@@ -120,7 +90,7 @@ namespace {
             return false;
         if (!S_ISDIR(opened.st_mode))
             return !::unlinkat(parent, name, 0);
-        removeEntriesOf(entry);
+        removeContentsOfOpenFolder(entry, kDeepestFolder);
         // Only an empty folder goes, so a folder put in its place meanwhile is never emptied.
         return !::unlinkat(parent, name, AT_REMOVEDIR);
     }
@@ -201,9 +171,9 @@ size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string
     if (!folder)
         return 0;
     size_t removed = 0;
-    for (auto& [name, type] : entriesOf(folder.get())) {
-        if (isProcessFolderName(name, prefix))
-            removed += removeUnheld(folder.get(), name.c_str(), false);
+    for (auto& entry : entriesOfOpenFolder(folder.get())) {
+        if (isProcessFolderName(entry.name, prefix))
+            removed += removeUnheld(folder.get(), entry.name.c_str(), false);
     }
     return removed;
 }

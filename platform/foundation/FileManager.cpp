@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include "platform/base/FolderEntries.h"
 #include "platform/base/Format.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
@@ -300,39 +301,15 @@ bool FileManager::isTemporaryWriteName(const std::string& name)
 namespace {
 
     // Each name of the open folder that is a regular file or a folder, as the folder itself says
-    // (a link is neither), and with `others` the rest (links, pipes). The entry's own type is enough
-    // where the file system gives one.
-    void listFolderWithoutFollowing(int folder, std::vector<std::string>& files, std::vector<std::string>& folders,
-        std::vector<std::string>* others = nullptr)
+    // (a link is neither).
+    void listFolderWithoutFollowing(int folder, std::vector<std::string>& files, std::vector<std::string>& folders)
     {
-        int listing = ::dup(folder);
-        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (!entries) {
-            if (listing >= 0)
-                ::close(listing);
-            return;
+        for (auto& entry : entriesOfOpenFolder(folder)) {
+            if (entry.kind == FolderEntry::Kind::Folder)
+                folders.push_back(std::move(entry.name));
+            else if (entry.kind == FolderEntry::Kind::File)
+                files.push_back(std::move(entry.name));
         }
-        while (auto* entry = ::readdir(entries)) {
-            std::string_view name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            bool isFile = entry->d_type == DT_REG;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat status;
-                if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                isFolder = S_ISDIR(status.st_mode);
-                isFile = S_ISREG(status.st_mode);
-            }
-            if (isFolder)
-                folders.emplace_back(name);
-            else if (isFile)
-                files.emplace_back(name);
-            else if (others)
-                others->emplace_back(name);
-        }
-        ::closedir(entries);
     }
 
     // Walks the open folder: `visitFile` with each regular file, then each sub-folder down to
@@ -413,31 +390,6 @@ size_t FileManager::removeTemporaryWriteFilesInFolder(const fs::path& root, cons
     return removed;
 }
 
-namespace {
-
-    // Removes what the open folder holds, down to `depth` levels of folders, following no link: a
-    // link goes as the name it is, and what it leads to stays. Answers whether it is empty.
-    bool removeContentsOfFolder(int folder, int depth)
-    {
-        std::vector<std::string> files;
-        std::vector<std::string> folders;
-        listFolderWithoutFollowing(folder, files, folders, &files);
-        bool isEmpty = true;
-        for (auto& name : files)
-            isEmpty = ::unlinkat(folder, name.c_str(), 0) == 0 && isEmpty;
-        for (auto& name : folders) {
-            int below
-                = depth > 0 ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
-            bool isBelowEmpty = below >= 0 && removeContentsOfFolder(below, depth - 1);
-            if (below >= 0)
-                ::close(below);
-            isEmpty = isBelowEmpty && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && isEmpty;
-        }
-        return isEmpty;
-    }
-
-} // namespace
-
 std::vector<std::string> FileManager::temporaryItemsInFolder(const fs::path& root, const fs::path& relative)
 {
     std::vector<std::string> found;
@@ -474,7 +426,7 @@ size_t FileManager::removeTemporaryItemsInFolder(const fs::path& root, const fs:
         int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (below < 0)
             continue;
-        bool isEmpty = removeContentsOfFolder(below, kDeepestOwnFolder);
+        bool isEmpty = removeContentsOfOpenFolder(below, kDeepestOwnFolder);
         ::close(below);
         if (isEmpty && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
             ++removed;
