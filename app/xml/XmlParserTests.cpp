@@ -1,11 +1,13 @@
 #include "app/xml/XmlParser.h"
 #include "app/xml/XmlTagHandler.h"
 
+#include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -58,6 +60,25 @@ public:
 };
 
 using Events = std::vector<std::string>;
+
+std::shared_ptr<ItemHandler> itemsOf(const std::string& document)
+{
+    auto items = std::make_shared<ItemHandler>();
+    XmlParser parser;
+    parser.addXmlHandler(items);
+    EXPECT_TRUE(parser.parseXmlDataRequireTagParseError(document, "rss", nullptr));
+    return items;
+}
+
+// The bytes of the paths the dump lists.
+size_t pathBytesOf(const XmlTagHandler& handler)
+{
+    size_t bytes = 0;
+    std::istringstream dump(handler.getDump());
+    for (std::string line; std::getline(dump, line);)
+        bytes += line.find(" -- ");
+    return bytes;
+}
 
 Events eventsOf(const std::string& document, std::optional<std::string> requireTag, std::vector<std::string> claimed)
 {
@@ -173,4 +194,60 @@ TEST(XmlTagHandler, TrimsTheWholeTextNotEachRun)
     EXPECT_TRUE(parser.parseXmlDataRequireTagParseError("<item><t> a &lt; b </t></item>", {}, nullptr));
     EXPECT_EQ(items->getValue("t"), "a < b");
     EXPECT_EQ(XmlTagHandler().getXmlContentTag(), "None");
+}
+
+TEST(XmlTagHandler, LeavesPathsBeyondTheLengthBoundUnfiledWithOneLogLine)
+{
+    platform::LogCapture log;
+    // Each element of a deep chain ends with text after it, so every depth files its own path; a
+    // child of an element of a long name has a path longer than that name.
+    std::string chain;
+    for (int depth = 0; depth < 300; ++depth)
+        chain += "<a>x";
+    for (int depth = 0; depth < 300; ++depth)
+        chain += "</a>x";
+    std::string longName(XmlTagHandler::kMaximumTagPathLength, 'n');
+    auto items = itemsOf("<rss><item>" + chain + "<" + longName + "><t>y</t></" + longName + "><t>z</t></item></rss>");
+
+    auto chainPath = [](size_t depth) {
+        std::string path = "a";
+        while (--depth)
+            path += "/a";
+        return path;
+    };
+    size_t deepestFiled = (XmlTagHandler::kMaximumTagPathLength + 1) / 2;
+    EXPECT_EQ(items->getValue("a"), "x");
+    EXPECT_EQ(items->getValue(chainPath(deepestFiled)), "x");
+    EXPECT_FALSE(items->getValue(chainPath(deepestFiled + 1)));
+    EXPECT_FALSE(items->getValue(longName + "/t"));
+    EXPECT_EQ(items->getValue("t"), "z");
+    EXPECT_EQ(log.count("is not kept"), 1u);
+}
+
+TEST(XmlTagHandler, FilesNoNewPathOnceThePathBytesAreSpent)
+{
+    platform::LogCapture log;
+    // A long run of siblings of distinct names under a long-named parent: each would file a new
+    // path of about two hundred bytes.
+    std::string parent(200, 'p');
+    std::string run;
+    for (int number = 0; number < 1000; ++number)
+        run += "<e" + std::to_string(number) + ">x</e" + std::to_string(number) + ">";
+    auto itemOf
+        = [&](const std::string& children) { return "<item><" + parent + ">" + children + "</" + parent + "></item>"; };
+    auto items = itemsOf("<rss>" + itemOf(run) + itemOf("<e0>again</e0><e999>late</e999>") + "</rss>");
+
+    EXPECT_LE(pathBytesOf(*items), XmlTagHandler::kMaximumTagPathBytes);
+    EXPECT_GT(pathBytesOf(*items), XmlTagHandler::kMaximumTagPathBytes - parent.size() - 8);
+    EXPECT_EQ(items->getValue(parent + "/e0"), "again");
+    EXPECT_FALSE(items->getValue(parent + "/e999"));
+    EXPECT_EQ(log.count("is not kept"), 2u);
+
+    // Removed entries give their bytes back.
+    items->setValueForKey(std::nullopt, parent + "/e0");
+    items->setValueForKey(std::nullopt, parent + "/e1");
+    XmlParser parser;
+    parser.addXmlHandler(items);
+    EXPECT_TRUE(parser.parseXmlDataRequireTagParseError(itemOf("<e999>late</e999>"), {}, nullptr));
+    EXPECT_EQ(items->getValue(parent + "/e999"), "late");
 }

@@ -1,6 +1,10 @@
 #include "app/xml/XmlTagHandler.h"
 
+#include "platform/base/Log.h"
+#include "platform/base/TextLimit.h"
 #include "platform/intl/UnicodeText.h"
+
+#include <utility>
 
 XmlTagHandler::XmlTagHandler() = default;
 
@@ -15,10 +19,35 @@ std::optional<std::string> XmlTagHandler::getValue(const std::string& tagPath) c
 void XmlTagHandler::setValueForKey(const std::optional<std::string>& text, const std::string& tagPath)
 {
     if (!text) {
-        m_dctContent.erase(tagPath);
+        if (m_dctContent.erase(tagPath))
+            m_dctContentKeyBytes -= tagPath.size();
         return;
     }
-    m_dctContent[tagPath] = *text;
+    if (m_dctContent.insert_or_assign(tagPath, *text).second)
+        m_dctContentKeyBytes += tagPath.size();
+}
+
+void XmlTagHandler::fileTextAtTagPath(std::string&& text)
+{
+    auto isFiled = [&] {
+        if (m_tagPath.size() > kMaximumTagPathLength)
+            return false;
+        if (auto found = m_dctContent.find(m_tagPath); found != m_dctContent.end()) {
+            found->second = std::move(text);
+            return true;
+        }
+        if (m_dctContentKeyBytes + m_tagPath.size() > kMaximumTagPathBytes)
+            return false;
+        m_dctContent.emplace(m_tagPath, std::move(text));
+        m_dctContentKeyBytes += m_tagPath.size();
+        return true;
+    };
+    if (isFiled() || std::exchange(m_hasLoggedUnfiledText, true))
+        return;
+    platform::logFormat("Item text under a path of %lu bytes starting \"%@\" is not kept: paths of up to %lu bytes, "
+                        "%lu bytes of paths in all, are kept",
+        static_cast<unsigned long>(m_tagPath.size()), std::string(platform::utf8PrefixOfAtMost(m_tagPath, 64)),
+        static_cast<unsigned long>(kMaximumTagPathLength), static_cast<unsigned long>(kMaximumTagPathBytes));
 }
 
 bool XmlTagHandler::handleTag(const std::string& name)
@@ -27,6 +56,7 @@ bool XmlTagHandler::handleTag(const std::string& name)
         return false;
     m_aryTagStack.emplace();
     m_tagPath.clear();
+    m_hasLoggedUnfiledText = false;
     return true;
 }
 
@@ -55,7 +85,7 @@ bool XmlTagHandler::onEndElement(const std::string& name)
     if (m_currentTagContents) {
         auto text = platform::trimWhitespaceAndNewlines(*m_currentTagContents);
         if (!text.empty())
-            setValueForKey(text, getTagPath());
+            fileTextAtTagPath(std::move(text));
     }
     popLastTagEntry();
     m_currentTagContents.reset();
@@ -78,7 +108,8 @@ void XmlTagHandler::popLastTagEntry()
     m_aryTagStack->pop_back();
 }
 
-std::string XmlTagHandler::getTagPath() const { return m_aryTagStack ? m_tagPath : std::string(); }
+// The path is emptied whenever the stack is, so it answers for a handler outside its element too.
+const std::string& XmlTagHandler::getTagPath() const { return m_tagPath; }
 
 std::string XmlTagHandler::getDump() const
 {
