@@ -442,7 +442,8 @@ void tellTheHomesRefusal(
                               "is in %@",
             options.home.string(), refusal.description(), log));
     } else {
-        fail(platform::format("the home %@ refuses writes in %@; the run goes on and keeps nothing new there, its log "
+        // The whole home is left as it is, not only the part that refuses.
+        fail(platform::format("the home %@ refuses writes in %@; the run goes on and keeps nothing new in it, its log "
                               "is in %@",
             options.home.string(), refusal.description(), log));
     }

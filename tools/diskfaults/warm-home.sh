@@ -59,7 +59,7 @@ status=$?
 echo "exit status: $status"
 echo "standard error:"
 cat "$work/stderr"
-echo "screenshots: $(ls "$work/run" 2>/dev/null | grep -c '\.png$') (the warm run: $(ls "$work/warm" | grep -c '\.png$'))"
+echo "screenshots: $(ls "$work/run" 2>/dev/null | grep -c '\.png$') (the warm run: $(ls "$work/warm" 2>/dev/null | grep -c '\.png$'))"
 echo "the run's log on its bundle copy:"
 copyLines=$(grep -h 'copy of the resources' "$work/run/norvane.log" 2>/dev/null)
 if [ -n "$copyLines" ]; then echo "$copyLines" | sed 's/^/  /'; else echo "  (nothing: the home's copy was used)"; fi
@@ -68,7 +68,7 @@ echo "left in the run's temporary folder: $(ls -A "$work/tmp" | tr '\n' ' ')"
 rm -f "$work/disk/filler"
 fingerprint >"$work/after"
 echo "the user defaults (sha256) before and after the run:"
-grep ' ./Library/Preferences/' "$work/before" | sed 's/^/  before /'
-grep ' ./Library/Preferences/' "$work/after" | sed 's/^/  after  /'
+grep -v '^entry' "$work/before" | grep ' ./Library/Preferences/' | sed 's/^/  before /'
+grep -v '^entry' "$work/after" | grep ' ./Library/Preferences/' | sed 's/^/  after  /'
 echo "entries of the home the run changed: $(diff "$work/before" "$work/after" | grep -c '^[<>]')"
 diff "$work/before" "$work/after" && echo "(none)"
