@@ -21,6 +21,10 @@ namespace {
     // that nothing signalled (a condition that a worker made true without posting).
     constexpr std::chrono::milliseconds kVirtualClockPoll { 20 };
 
+    // A wait on a condition that it looks at unlocked looks again after at most this long, in case
+    // the condition changed between the look and the wait.
+    constexpr TimeInterval kConditionPoll = 0.05;
+
     // How far past its deadline the clock may be for a main loop's wait still to run what was due
     // by it: a leap lands on the deadline to within rounding, and brief work there sees the clock
     // stand still, so what is due at the deadline runs as it would at any other leap.
@@ -221,7 +225,8 @@ bool SystemScheduler::isMainThread() const
 
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
-    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin };
+    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token),
+        origin };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -421,9 +426,14 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
         if (m_isVirtual) {
             IdleWait idle(*this, deadline, IdleWait::Kind::MainLoop);
             if (!advanceVirtualClockLocked())
-                m_mainWake.wait_for(lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
+                m_mainWake.wait_for(
+                    lock, std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll));
             continue;
         }
+        // The condition is looked at unlocked, so a change made between that look and this wait (the
+        // last worker of an ending pool leaving, say) is seen within a bound, as waitUntil sees it.
+        if (done)
+            wakeAt = std::min(wakeAt, current + kConditionPoll);
         if (wakeAt == kWaitForever)
             m_mainWake.wait(lock);
         else
@@ -458,7 +468,7 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
         if (advanceVirtualClockLocked())
             continue;
         // Woken by signalChange(); the bound also covers a change signalled between the check and the wait.
-        m_changed.wait_for(lock, untilDue(std::min(deadline, current + 0.05), current));
+        m_changed.wait_for(lock, untilDue(std::min(deadline, current + kConditionPoll), current));
     }
 }
 
