@@ -359,17 +359,17 @@ std::optional<HomeRefusal> homeWriteRefusal()
         auto number = folderWriteRefusalNumber(home / folder);
         if (!number)
             continue;
-        auto reason = std::optional(std::string(std::strerror(*number)));
+        std::string reason = std::strerror(*number);
         if (!refusing)
             refusal.errorNumber = *number;
         ++refusing;
         // Said once, at the uppermost folder that refuses so.
         bool isBelowOneSaid = std::any_of(refusal.folders.begin(), refusal.folders.end(), [&](auto& said) {
             auto relative = folder.lexically_relative(said.path);
-            return said.reason == *reason && !relative.empty() && *relative.begin() != "..";
+            return said.reason == reason && !relative.empty() && *relative.begin() != "..";
         });
         if (!isBelowOneSaid)
-            refusal.folders.push_back({ folder.string(), *reason });
+            refusal.folders.push_back({ folder.string(), reason });
     }
     if (refusal.folders.empty())
         return std::nullopt;
