@@ -21,6 +21,17 @@ namespace {
         return *sink;
     }
 
+    LogSink& tellSink()
+    {
+        static LogSink* sink = new LogSink;
+        return *sink;
+    }
+
+    void printToStandardError(std::string_view line)
+    {
+        std::fprintf(stderr, "norvane: %.*s\n", static_cast<int>(line.size()), line.data());
+    }
+
 } // namespace
 
 std::string boundedLogLine(std::string_view line)
@@ -49,7 +60,32 @@ void log(std::string_view whole)
         return;
     }
     std::lock_guard lock(sinkLock());
-    std::fprintf(stderr, "norvane: %.*s\n", static_cast<int>(line.size()), line.data());
+    printToStandardError(line);
+}
+
+void tell(std::string_view whole)
+{
+    auto line = boundedLogLine(whole);
+    log(line);
+    LogSink sink;
+    {
+        std::lock_guard lock(sinkLock());
+        sink = tellSink();
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    std::lock_guard lock(sinkLock());
+    printToStandardError(line);
+}
+
+LogSink setTellSink(LogSink sink)
+{
+    std::lock_guard lock(sinkLock());
+    LogSink previous = std::move(tellSink());
+    tellSink() = std::move(sink);
+    return previous;
 }
 
 LogSink setLogSink(LogSink sink)

@@ -20,6 +20,14 @@ using LogSink = std::function<void(std::string_view)>;
 // Replaces where lines go; an empty sink restores standard error. Answers the previous sink.
 LogSink setLogSink(LogSink);
 
+// A line that the person running the program must see, not only the log: said once on standard
+// error as "norvane: <line>" (or to the sink set for tests) and logged as well. For what changes
+// how the run goes on (a home that refuses writes, a store that cannot be opened), never for
+// routine progress.
+void tell(std::string_view line);
+// Replaces where told lines go; an empty sink restores standard error. Answers the previous sink.
+LogSink setTellSink(LogSink);
+
 // Collects every logged line while it lives, for tests. Captures nest: the newest one collects.
 class LogCapture {
 public:
