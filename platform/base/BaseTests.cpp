@@ -217,6 +217,20 @@ TEST(Log, CaptureCollectsLinesAndNests)
     EXPECT_EQ((std::vector<std::string> { "Registering Service: KZThrottleService", "after" }), outer.lines());
 }
 
+TEST(Log, AToldLineReachesThePersonAndTheLogBoundedAsALogLine)
+{
+    platform::LogCapture log;
+    std::vector<std::string> told;
+    auto previous = platform::setTellSink([&](std::string_view line) { told.emplace_back(line); });
+    platform::tell("the home refuses writes");
+    platform::tell(std::string(100000, 'x'));
+    platform::setTellSink(std::move(previous));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "the home refuses writes");
+    EXPECT_LT(told[1].size(), 100000u);
+    EXPECT_EQ(log.lines(), told);
+}
+
 } // namespace
 
 TEST(SHA256, KnownDigestsAcrossBlockBoundaries)

@@ -65,8 +65,8 @@ void log(std::string_view whole)
 
 void tell(std::string_view whole)
 {
+    log(whole);
     auto line = boundedLogLine(whole);
-    log(line);
     LogSink sink;
     {
         std::lock_guard lock(sinkLock());
