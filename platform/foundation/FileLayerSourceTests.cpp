@@ -37,6 +37,8 @@ constexpr std::array kFileLayer {
     "platform/store/SQLiteDatabase.cpp",
 };
 
+// The program's folders; tools/ holds the developers' programs and the sample data service, which
+// keep no home.
 constexpr std::array kScannedFolders { "app", "kzcore", "platform" };
 
 // Left out of the scan, since none of them is part of the program: tests and their support (the
