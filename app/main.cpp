@@ -16,6 +16,8 @@
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/ProcessThreads.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileChanges.h"
+#include "platform/foundation/StreamedFile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/MainBundleImageProvider.h"
 #include "platform/net/CurlTransport.h"
@@ -34,7 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <memory>
@@ -232,19 +233,16 @@ private:
 // The run's steps with the seconds since it began, then the beacons it emitted.
 class RunLog {
 public:
-    explicit RunLog(const std::filesystem::path& file)
-        : m_stream(file)
-    {
-    }
+    explicit RunLog(const std::filesystem::path& file) { m_file.open(file); }
     void step(const std::string& what)
     {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
         line(platform::format("%.1f s %@", elapsed.count(), what));
     }
-    void line(const std::string& text) { m_stream << text << '\n' << std::flush; }
+    void line(const std::string& text) { m_file.write(text + '\n'); }
 
 private:
-    std::ofstream m_stream;
+    platform::StreamedFile m_file;
     std::chrono::steady_clock::time_point m_start { std::chrono::steady_clock::now() };
 };
 
@@ -312,7 +310,7 @@ platform::SystemScheduler& startTheScheduler(const Options& options)
 std::optional<std::string> prepareOutputFolder(const std::filesystem::path& output)
 {
     std::error_code folderError;
-    std::filesystem::create_directories(output, folderError);
+    platform::FileChanges::createDirectories(output, folderError);
     if (folderError)
         return platform::format("the output folder %@ could not be made: %@", output.string(), folderError.message());
     if (auto refusal = NRVRunHousekeeping::folderWriteRefusal(output))

@@ -12,8 +12,8 @@
 #include "platform/base/Sandbox.h"
 #include "platform/base/StableHash.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/PropertyListFile.h"
 #include "platform/runloop/DispatchQueue.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileChanges.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -185,11 +186,12 @@ size_t removeKeptDocumentsNamingLoopbackPorts()
                 bool isNamed
                     = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && namesLoopbackPort(descriptor);
                 ::close(descriptor);
-                if (!isNamed || ::unlinkat(folder, file.c_str(), 0) != 0)
+                auto at = platform::Sandbox::library() / name / path;
+                if (!isNamed || !platform::FileChanges::removeFileOfOpenFolder(folder, file, at))
                     return;
                 gone.push_back(path);
                 for (const char* journal : { "-journal", "-wal", "-shm" })
-                    ::unlinkat(folder, (file + journal).c_str(), 0);
+                    platform::FileChanges::removeFileOfOpenFolder(folder, file + journal, at.string() + journal);
             });
         removed += gone.size();
         if (name != std::string_view(NRVGenericRemoteService::kPrivateDocumentsFolderName))
@@ -253,26 +255,14 @@ namespace {
                 return std::nullopt;
             folder = folder.parent_path();
         }
-        int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (file < 0) {
-            if (errno != EOPNOTSUPP && errno != EISDIR)
-                return errno;
-            // A file system without unnamed files: a full one is still told by its free blocks.
-            struct statvfs disk;
-            if (::statvfs(folder.c_str(), &disk) == 0 && (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0)
-                return ENOSPC;
-            return std::nullopt;
-        }
-        std::vector<char> block(4096, 0);
-        ssize_t count;
-        do
-            count = ::write(file, block.data(), block.size());
-        while (count < 0 && errno == EINTR);
-        int reason = errno;
-        ::close(file);
-        if (count == static_cast<ssize_t>(block.size()))
-            return std::nullopt;
-        return count < 0 ? reason : ENOSPC;
+        auto refusal = platform::FileChanges::writeUnnamedBlock(folder, 4096);
+        if (!refusal || (*refusal != EOPNOTSUPP && *refusal != EISDIR))
+            return refusal;
+        // A file system without unnamed files: a full one is still told by its free blocks.
+        struct statvfs disk;
+        if (::statvfs(folder.c_str(), &disk) == 0 && (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0)
+            return ENOSPC;
+        return std::nullopt;
     }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/base/TextReplacing.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileChanges.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/intl/UnicodeText.h"
@@ -328,30 +329,11 @@ bool isEarlier(const struct timespec& a, const struct timespec& b)
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// The file system's time as it stamps a file made in the open folder `folder` now: the change time
-// of a file made there and let go at once. Nothing when no file can be made there.
-std::optional<struct timespec> fileSystemNow(int folder)
+// The file system's time as it stamps a file made in the copy's open folder `root`, at `path`, now.
+std::optional<struct timespec> fileSystemNow(int root, const std::filesystem::path& path)
 {
-    int file = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    std::string name;
-    if (file < 0) {
-        // A file system without unnamed files.
-        name = NRVStartupBundle::kClockStampPrefix + std::to_string(::getpid());
-        file = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (file < 0)
-            return std::nullopt;
-        // Held till it is removed, so no start of another run takes it meanwhile. One that takes it
-        // before the lock takes nothing this run needs: its time is read from the open file.
-        platform::lockAsOwner(file);
-    }
-    struct stat status;
-    bool isStamped = ::fstat(file, &status) == 0;
-    ::close(file);
-    if (!name.empty())
-        ::unlinkat(folder, name.c_str(), 0);
-    if (!isStamped)
-        return std::nullopt;
-    return status.st_ctim;
+    return platform::FileChanges::fileSystemTime(
+        root, path, NRVStartupBundle::kClockStampPrefix + std::to_string(::getpid()));
 }
 
 std::string listedAfterLine(const struct timespec& time)
@@ -423,11 +405,11 @@ std::optional<uint32_t> checksumOfFile(int root, const std::string& relative, st
     return checksum;
 }
 
-// The manifest of the files of `listing` in the copy whose folder `root` is open, in the listing's
-// order; nothing when one of them cannot be read.
-std::optional<std::string> contentsManifest(int root, const SourceListing& listing)
+// The manifest of the files of `listing` in the copy at `path` whose folder `root` is open, in the
+// listing's order; nothing when one of them cannot be read.
+std::optional<std::string> contentsManifest(int root, const std::filesystem::path& path, const SourceListing& listing)
 {
-    auto listedAfter = fileSystemNow(root);
+    auto listedAfter = fileSystemNow(root, path);
     std::string manifest = listedAfter ? listedAfterLine(*listedAfter) : std::string();
     for (auto& file : listing.files) {
         if (isRewrittenEachRun(file.relative))
@@ -443,15 +425,22 @@ std::optional<std::string> contentsManifest(int root, const SourceListing& listi
 
 // A check of a kept copy against its manifest, which gathers the manifest as it would be written now.
 struct ManifestCheck {
-    ManifestCheck(int root, std::optional<struct timespec> listedAfter)
+    ManifestCheck(
+        int root, const std::filesystem::path& path, std::optional<struct timespec> listedAfter, bool mayRenew)
         : root(root)
+        , path(path)
         , listedAfter(listedAfter)
+        , mayRenew(mayRenew)
     {
     }
 
     int root;
+    std::filesystem::path path;
     // The time of the kept manifest's first line.
     std::optional<struct timespec> listedAfter;
+    // Whether the manifest may be written again: only then is the file system's time taken, since
+    // taking it makes a file in the copy.
+    bool mayRenew;
     // The file system's time before the first file that had to be read was read.
     std::optional<struct timespec> readAfter;
     bool hasRead { false };
@@ -472,8 +461,8 @@ struct ManifestCheck {
             renewed += '\n';
             return true;
         }
-        if (!std::exchange(hasRead, true))
-            readAfter = fileSystemNow(root);
+        if (mayRenew && !std::exchange(hasRead, true))
+            readAfter = fileSystemNow(root, path);
         struct stat readStatus;
         auto computed = checksumOfFile(root, relative, readStatus);
         if (!computed || !listedStatus.starts_with(std::to_string(readStatus.st_size) + '\t')
@@ -499,7 +488,7 @@ bool isUpToDate(const std::filesystem::path& destination, const SourceListing& l
     if (root < 0)
         return false;
     std::string_view lines = *manifest;
-    ManifestCheck check(root, takeListedAfter(lines));
+    ManifestCheck check(root, destination, takeListedAfter(lines), mayRenew);
     bool isWhole = true;
     for (auto& file : listing.files) {
         if (!isWhole)
@@ -534,7 +523,7 @@ std::optional<std::string> copySources(
         return "could not make " + destination.string() + ": " + std::strerror(*refused);
     std::error_code error;
     auto parent = destination.parent_path();
-    std::filesystem::create_directories(parent, error);
+    platform::FileChanges::createDirectories(parent, error);
     if (error)
         return "could not make " + parent.string() + ": " + error.message();
     // Copies that a killed run left half made.
@@ -543,31 +532,32 @@ std::optional<std::string> copySources(
     stagingPrefix += '.';
     for (auto& entry : std::filesystem::directory_iterator(parent, error)) {
         if (entry.path().filename().string().starts_with(stagingPrefix))
-            std::filesystem::remove_all(entry.path(), error);
+            platform::FileChanges::removeAll(entry.path(), error);
     }
-    std::string pattern = (parent / (stagingPrefix + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        return "could not make a folder beside " + destination.string() + ": " + std::strerror(errno);
-    std::filesystem::path staging = pattern;
+    int folderError = 0;
+    auto made = platform::FileChanges::makeUniqueFolder((parent / (stagingPrefix + "XXXXXX")).string(), folderError);
+    if (!made)
+        return "could not make a folder beside " + destination.string() + ": " + std::strerror(folderError);
+    std::filesystem::path staging = *made;
     auto abandon = [&](const std::string& why) {
         std::error_code ignored;
-        std::filesystem::remove_all(staging, ignored);
+        platform::FileChanges::removeAll(staging, ignored);
         return "could not copy the application's resources to " + destination.string() + ": " + why;
     };
     auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::copy(sources.applicationResources, staging, options, error);
+    platform::FileChanges::copy(sources.applicationResources, staging, options, error);
     if (!error && !std::filesystem::exists(sources.applicationResources / kCoreBundleName))
-        std::filesystem::copy(sources.coreBundle, staging / kCoreBundleName, options, error);
+        platform::FileChanges::copy(sources.coreBundle, staging / kCoreBundleName, options, error);
     for (auto& file : listing.artwork) {
         if (error)
             break;
-        std::filesystem::copy_file(
+        platform::FileChanges::copyFile(
             sources.generatedArtwork / file, staging / file, std::filesystem::copy_options::skip_existing, error);
     }
     if (error)
         return abandon(error.message());
     int stagingRoot = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    auto manifest = stagingRoot >= 0 ? contentsManifest(stagingRoot, listing) : std::nullopt;
+    auto manifest = stagingRoot >= 0 ? contentsManifest(stagingRoot, staging, listing) : std::nullopt;
     if (stagingRoot >= 0)
         ::close(stagingRoot);
     if (!manifest)
@@ -582,14 +572,14 @@ std::optional<std::string> copySources(
     auto retired = staging;
     retired += ".old";
     if (std::filesystem::exists(destination, error)) {
-        std::filesystem::rename(destination, retired, error);
+        platform::FileChanges::rename(destination, retired, error);
         if (error)
             return abandon(error.message());
     }
-    std::filesystem::rename(staging, destination, error);
+    platform::FileChanges::rename(staging, destination, error);
     if (error)
         return abandon(error.message());
-    std::filesystem::remove_all(retired, error);
+    platform::FileChanges::removeAll(retired, error);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileChanges.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -343,6 +347,50 @@ TEST(NRVStartupBundle, ACopyWhoseFilesAreNewIsCheckedByItsBytesAndKept)
     ASSERT_FALSE(NRVStartupBundle::prepareCopy(restored, tree.sources));
     EXPECT_NE(inode(restored / "KZCore.bundle" / "core.png"), copied);
     EXPECT_EQ(readText(restored / "KZCore.bundle" / "core.png"), "core picture");
+}
+
+// A file system without unnamed files (a network one, say) stamps its time only on a named file. A
+// home that refuses writes keeps every entry and time while its copy is checked by its bytes; a
+// plain home still lists its copy after such a time and keeps no stamp.
+TEST(NRVStartupBundle, ACopyIsCheckedWithoutAFileMadeWhereTheFileSystemHasNoUnnamedFiles)
+{
+    platform::TestEnvironment env;
+    platform::FileChanges::setRefusesUnnamedFilesForTesting(true);
+    SourceTree tree(env.sandbox() / "sources");
+    auto homeCopy = env.sandbox() / "tmp" / "Norvane.app";
+    ASSERT_FALSE(NRVStartupBundle::prepareCopy(homeCopy, tree.sources));
+    EXPECT_TRUE(readText(homeCopy / ".NorvaneBundleContents").starts_with("listed after\t"));
+    auto stamps = [&] {
+        return std::ranges::count_if(fs::directory_iterator(homeCopy), [](auto& entry) {
+            return entry.path().filename().string().starts_with(NRVStartupBundle::kClockStampPrefix);
+        });
+    };
+    EXPECT_EQ(stamps(), 0);
+
+    // A file written again with its own bytes is read to be checked.
+    SourceTree::write(homeCopy / "picture.png", "picture");
+    platform::Sandbox::refuseWritesForTheRun(EROFS);
+    // Times long past, so that an entry made and removed at once still shows on a coarse clock.
+    const struct timespec longAgo[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+    std::vector<std::pair<fs::path, std::string>> before;
+    auto entries = [&] {
+        std::vector<std::pair<fs::path, std::string>> found;
+        for (auto& entry : fs::recursive_directory_iterator(env.sandbox() / "tmp")) {
+            struct stat status { };
+            ::lstat(entry.path().c_str(), &status);
+            found.emplace_back(entry.path(),
+                std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + " "
+                    + std::to_string(status.st_ino) + " " + (entry.is_regular_file() ? readText(entry.path()) : ""));
+        }
+        std::ranges::sort(found);
+        return found;
+    };
+    ::utimensat(AT_FDCWD, homeCopy.c_str(), longAgo, AT_SYMLINK_NOFOLLOW);
+    before = entries();
+    std::string failure;
+    EXPECT_EQ(NRVStartupBundle::prepareCopyForRefusingHome(homeCopy, tree.sources, failure), homeCopy) << failure;
+    EXPECT_EQ(entries(), before);
+    platform::FileChanges::setRefusesUnnamedFilesForTesting(false);
 }
 
 TEST(NRVStartupBundle, DrawnPicturesFillInWhatTheResourcesLack)

@@ -9,8 +9,8 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/SafeFileName.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/WholePicture.h"
 #include "platform/runloop/DispatchQueue.h"
 

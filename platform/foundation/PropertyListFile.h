@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/DamagedFile.h"
 #include "platform/values/Value.h"
 
 #include <filesystem>
@@ -17,15 +18,5 @@ namespace platform {
 // next start finds no damaged file in the way. The set-aside copy is kept for a person to look at.
 std::optional<Value::Dictionary> readPropertyListFileSettingAsideDamaged(
     const std::filesystem::path&, const std::string& what);
-
-// "<file>.damaged".
-std::filesystem::path damagedFilePath(const std::filesystem::path&);
-
-// Moves a kept file that turned out unreadable out of the way as "<file>.damaged" (replacing an
-// earlier one), with one log line naming `what`, `reason` and what the caller does instead
-// (`consequence`), so that no later start reads and refuses it again. A file that cannot be moved
-// is removed. Answers whether the file is gone from its place.
-bool setAsideDamagedFile(const std::filesystem::path&, const std::string& what, const std::string& reason,
-    const std::string& consequence);
 
 } // namespace platform

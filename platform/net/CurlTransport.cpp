@@ -3,7 +3,7 @@
 #include "platform/base/Check.h"
 #include "platform/base/Format.h"
 #include "platform/base/ProcessThreads.h"
-#include "platform/base/Sandbox.h"
+#include "platform/foundation/StreamedFile.h"
 #include "platform/net/HTTPHeaderReading.h"
 #include "platform/runloop/SystemScheduler.h"
 
@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <curl/curl.h>
-#include <fstream>
 #include <unicode/uidna.h>
 
 namespace platform {
@@ -37,7 +36,7 @@ struct CurlTransport::Transfer {
     curl_slist* connectToList { nullptr };
     HTTPHeaders responseHeaders;
     std::string body;
-    std::ofstream file;
+    StreamedFile file;
     uint64_t received { 0 };
     uint64_t maximumBodySize { 0 };
     bool isTooLarge { false };
@@ -90,8 +89,7 @@ struct CurlTransport::Transfer {
             return CURL_WRITEFUNC_ERROR;
         }
         if (transfer.request.bodyDestination()) {
-            transfer.file.write(bytes, static_cast<std::streamsize>(length));
-            if (!transfer.file) {
+            if (!transfer.file.write(std::string_view(bytes, length))) {
                 transfer.hasWriteFailed = true;
                 return CURL_WRITEFUNC_ERROR;
             }
@@ -542,9 +540,7 @@ void CurlTransport::Engine::startWaitingTransfers()
             continue;
         }
         if (request.bodyDestination()) {
-            if (!Sandbox::writeRefusal(*request.bodyDestination()))
-                transfer->file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
-            if (!transfer->file.is_open()) {
+            if (!transfer->file.open(*request.bodyDestination())) {
                 fail(
                     URLError::CannotCreateFile, format("Cannot create %s.", request.bodyDestination()->string()));
                 continue;
@@ -628,11 +624,8 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
     auto code = static_cast<CURLcode>(curlCode);
     auto address = transfer.request.url().absoluteString();
     HTTPResult result;
-    if (transfer.file.is_open()) {
-        transfer.file.close();
-        if (!transfer.file)
-            transfer.hasWriteFailed = true;
-    }
+    if (transfer.file.isOpen() && !transfer.file.close())
+        transfer.hasWriteFailed = true;
     if (transfer.isTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = URLError::make(URLError::DataLengthExceedsMaximum,
             "The answer is larger than " + std::to_string(transfer.maximumBodySize) + " bytes.", address);

@@ -1,11 +1,10 @@
 #include "platform/net/FakeTransport.h"
 
 #include "platform/base/Format.h"
-#include "platform/base/Sandbox.h"
+#include "platform/foundation/StreamedFile.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace platform {
 
@@ -217,11 +216,9 @@ void FakeTransport::deliver(uint64_t identifier, Answer answer)
             result.error = URLError::make(URLError::DataLengthExceedsMaximum, request.tooLargeDescription(),
                 request.url().absoluteString());
         } else if (request.bodyDestination()) {
-            std::ofstream file;
-            if (!Sandbox::writeRefusal(*request.bodyDestination()))
-                file.open(*request.bodyDestination(), std::ios::binary | std::ios::trunc);
-            file << answer.body;
-            if (!file.is_open() || !file) {
+            StreamedFile file;
+            bool isWritten = file.open(*request.bodyDestination()) && file.write(answer.body);
+            if (!file.close() || !isWritten) {
                 result.response.reset();
                 result.error = URLError::make(URLError::CannotWriteToFile,
                     format("Cannot write %s.", request.bodyDestination()->string()), request.url().absoluteString());

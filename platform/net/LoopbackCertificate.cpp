@@ -1,6 +1,7 @@
 #include "platform/net/LoopbackCertificate.h"
 
 #include "platform/base/Check.h"
+#include "platform/foundation/FileChanges.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SecretFile.h"
 
@@ -178,7 +179,9 @@ LoopbackCertificate LoopbackCertificate::keptInFolder(
     // Kept only where the folder can be made: a fresh one serves this run alone.
     if (!FileManager::defaultManager()->createDirectoryAtPathWithIntermediateDirectories(folder, true))
         return made;
-    if (::chmod(folder.c_str(), 0700) == 0 && writeOwnersFile(folder / kKeyFileName, made.privateKeyPEM))
+    std::error_code permissionError;
+    FileChanges::setPermissions(folder, std::filesystem::perms::owner_all, permissionError);
+    if (!permissionError && writeOwnersFile(folder / kKeyFileName, made.privateKeyPEM))
         writeOwnersFile(folder / kCertificateFileName, made.certificatePEM);
     return made;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileChanges.h"
+#include "platform/foundation/StreamedFile.h"
 #include "platform/net/ZipEntryRecord.h"
 #include "platform/values/UTF8.h"
 
@@ -205,8 +207,8 @@ namespace {
         };
         // The library checks the checksum when the entry is closed; the record's reader before its end.
         auto close = [&] { return recordReader || unzCloseCurrentFile(archive.get()) == UNZ_OK; };
-        std::ofstream output(destination, std::ios::binary | std::ios::trunc);
-        if (!output) {
+        StreamedFile output;
+        if (!output.open(destination)) {
             close();
             return makeError(ZipError::Code::CannotWrite, format("Cannot write %s.", destination.string()), entry.name);
         }
@@ -227,18 +229,17 @@ namespace {
                 return makeError(
                     ZipError::Code::TooLarge, format("The entry %s is too large.", entry.name), entry.name);
             }
-            output.write(buffer.data(), count);
-            if (!output) {
+            if (!output.write(std::string_view(buffer.data(), static_cast<size_t>(count)))) {
                 close();
                 return makeError(
                     ZipError::Code::CannotWrite, format("Cannot write %s.", destination.string()), entry.name);
             }
         }
-        output.close();
+        bool isWritten = output.close();
         if (!close())
             return makeError(
                 ZipError::Code::Damaged, format("The entry %s fails its checksum.", entry.name), entry.name);
-        if (!output)
+        if (!isWritten)
             return makeError(ZipError::Code::CannotWrite, format("Cannot write %s.", destination.string()), entry.name);
         return std::nullopt;
     }
@@ -274,7 +275,7 @@ namespace {
     void removeQuietly(const fs::path& path)
     {
         std::error_code ignored;
-        fs::remove_all(path, ignored);
+        FileChanges::removeAll(path, ignored);
     }
 
 } // namespace
@@ -315,7 +316,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     auto archive = openArchive(archivePath);
     if (!archive && isEmptyArchive(archivePath)) {
         std::error_code failure;
-        fs::create_directories(folder, failure);
+        FileChanges::createDirectories(folder, failure);
         if (failure)
             return makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", folder.string()));
         return std::nullopt;
@@ -329,7 +330,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
 
     std::error_code failure;
     bool isNewFolder = !fs::exists(folder, failure);
-    fs::create_directories(folder, failure);
+    FileChanges::createDirectories(folder, failure);
     if (failure)
         return makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", folder.string()));
     auto refuse = [&](ZipError error) {
@@ -338,7 +339,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         return error;
     };
     auto staging = uniqueSibling(fs::absolute(folder), ".unzip");
-    fs::create_directory(staging, failure);
+    FileChanges::createDirectory(staging, failure);
     if (failure)
         return refuse(makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", staging.string())));
 
@@ -348,9 +349,9 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         std::error_code failure;
         auto target = staging / entry.relativePath;
         if (entry.isFolder) {
-            fs::create_directories(target, failure);
+            FileChanges::createDirectories(target, failure);
         } else {
-            fs::create_directories(target.parent_path(), failure);
+            FileChanges::createDirectories(target.parent_path(), failure);
             if (!failure) {
                 if (auto error = writeCurrentEntry(archive, entry, target, limits, total))
                     return error;
@@ -372,11 +373,11 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     for (auto& entry : files) {
         auto target = folder / entry.relativePath;
         std::error_code failure;
-        fs::create_directories(target.parent_path(), failure);
+        FileChanges::createDirectories(target.parent_path(), failure);
         if (!failure && fs::is_directory(target))
-            fs::remove_all(target, failure);
+            FileChanges::removeAll(target, failure);
         if (!failure)
-            fs::rename(staging / entry.relativePath, target, failure);
+            FileChanges::rename(staging / entry.relativePath, target, failure);
         if (failure) {
             removeQuietly(staging);
             return makeError(ZipError::Code::CannotWrite, format("Cannot move %s into place.", entry.name), entry.name);
@@ -384,7 +385,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     }
     for (auto& entry : fs::recursive_directory_iterator(staging, failure)) {
         if (entry.is_directory())
-            fs::create_directories(folder / fs::relative(entry.path(), staging), failure);
+            FileChanges::createDirectories(folder / fs::relative(entry.path(), staging), failure);
     }
     removeQuietly(staging);
     return std::nullopt;
@@ -431,14 +432,14 @@ std::optional<ZipError> ZipArchive::extractEntryToFile(
 
     std::error_code failure;
     if (destination.has_parent_path())
-        fs::create_directories(destination.parent_path(), failure);
+        FileChanges::createDirectories(destination.parent_path(), failure);
     auto temporary = uniqueSibling(fs::absolute(destination), ".part");
     uint64_t total = 0;
     if (auto error = writeCurrentEntry(archive, entry, temporary, limits, total)) {
         removeQuietly(temporary);
         return error;
     }
-    fs::rename(temporary, destination, failure);
+    FileChanges::rename(temporary, destination, failure);
     if (failure) {
         removeQuietly(temporary);
         return makeError(ZipError::Code::CannotWrite, format("Cannot move %s into place.", name), name);

@@ -1,0 +1,224 @@
+#include "platform/foundation/FileChanges.h"
+
+#include "platform/base/Sandbox.h"
+#include "platform/foundation/StreamedFile.h"
+#include "platform/testing/TestEnvironment.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+    namespace fs = std::filesystem;
+
+    void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
+
+    // Each entry below `folder` (itself included) with its kind, size, mode and modification time.
+    // The times are put back to one long past first by `ageEntriesBelow`, so that a file made and
+    // removed again within a tick of a coarse clock still shows in its folder's time.
+    std::map<std::string, std::string> entriesBelow(const fs::path& folder)
+    {
+        std::map<std::string, std::string> entries;
+        auto describe = [&](const fs::path& path) {
+            struct stat status { };
+            if (::lstat(path.c_str(), &status) != 0)
+                return;
+            entries[path.lexically_relative(folder).string()] = std::to_string(status.st_mode) + " "
+                + std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "."
+                + std::to_string(status.st_mtim.tv_nsec);
+        };
+        describe(folder);
+        for (auto& entry : fs::recursive_directory_iterator(folder))
+            describe(entry.path());
+        return entries;
+    }
+
+    void ageEntriesBelow(const fs::path& folder)
+    {
+        const struct timespec longAgo[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+        ::utimensat(AT_FDCWD, folder.c_str(), longAgo, AT_SYMLINK_NOFOLLOW);
+        for (auto& entry : fs::recursive_directory_iterator(folder))
+            ::utimensat(AT_FDCWD, entry.path().c_str(), longAgo, AT_SYMLINK_NOFOLLOW);
+    }
+
+    // What each change does to the folder `at`: the error it answers (0 for none).
+    using Change = std::function<int(const fs::path& at)>;
+
+    int errorOf(const std::error_code& error) { return error.value(); }
+
+    const struct {
+        const char* name;
+        Change change;
+    } kChanges[] = {
+        { "folders",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::createDirectories(at / "new" / "deeper", error);
+                return errorOf(error);
+            } },
+        { "a folder",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::createDirectory(at / "new", error);
+                return errorOf(error);
+            } },
+        { "a removal",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::removeAll(at / "folder", error);
+                return errorOf(error);
+            } },
+        { "a rename",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::rename(at / "kept", at / "renamed", error);
+                return errorOf(error);
+            } },
+        { "a copy",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::copy(at / "folder", at / "copied", fs::copy_options::recursive, error);
+                return errorOf(error);
+            } },
+        { "a copied file",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::copyFile(at / "kept", at / "copied", fs::copy_options::none, error);
+                return errorOf(error);
+            } },
+        { "permissions",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::setPermissions(at / "kept", fs::perms::owner_read, error);
+                return errorOf(error);
+            } },
+        { "a folder of a unique name",
+            [](const fs::path& at) {
+                int error = 0;
+                FileChanges::makeUniqueFolder((at / "unique.XXXXXX").string(), error);
+                return error;
+            } },
+        { "a removal in an open folder",
+            [](const fs::path& at) {
+                int folder = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                bool isRemoved = FileChanges::removeFileOfOpenFolder(folder, "kept", at / "kept");
+                ::close(folder);
+                return isRemoved ? 0 : errno;
+            } },
+        { "a streamed file",
+            [](const fs::path& at) {
+                StreamedFile file;
+                FileError error;
+                if (!file.open(at / "kept", &error))
+                    return error.code;
+                return file.write("streamed") && file.close() ? 0 : -1;
+            } },
+    };
+
+    void makeFixture(const fs::path& at)
+    {
+        fs::create_directories(at / "folder");
+        writeText(at / "kept", "kept");
+        writeText(at / "folder" / "inside", "inside");
+    }
+
+    // In a home that refuses writes for the run every change answers the home's error and leaves
+    // every entry, size, mode and time as it was; in a folder outside the home each is made.
+    TEST(FileChangesTests, AHomeThatRefusesWritesIsLeftAsItWasByEveryChange)
+    {
+        TestEnvironment env;
+        auto inside = Sandbox::library() / "fixture";
+        auto outside = env.sandbox().parent_path() / (env.sandbox().filename().string() + "-outside");
+        for (auto& change : kChanges) {
+            Sandbox::setHome(Sandbox::home());
+            fs::remove_all(inside);
+            fs::remove_all(outside);
+            makeFixture(inside);
+            makeFixture(outside);
+            Sandbox::refuseWritesForTheRun(EROFS);
+            ageEntriesBelow(Sandbox::home());
+            auto before = entriesBelow(Sandbox::home());
+            EXPECT_EQ(change.change(inside), EROFS) << change.name;
+            EXPECT_EQ(entriesBelow(Sandbox::home()), before) << change.name;
+
+            auto outsideBefore = entriesBelow(outside);
+            EXPECT_EQ(change.change(outside), 0) << change.name;
+            EXPECT_NE(entriesBelow(outside), outsideBefore) << change.name;
+        }
+        fs::remove_all(outside);
+    }
+
+    // The file system's time is read from a file without a name, or, where there are none, from a
+    // named one that goes at once; a home that refuses writes answers nothing and gets no file.
+    TEST(FileChangesTests, TheFileSystemsTimeLeavesNoFileBehind)
+    {
+        TestEnvironment env;
+        auto folder = Sandbox::temporary();
+        for (bool hasUnnamedFiles : { true, false }) {
+            FileChanges::setRefusesUnnamedFilesForTesting(!hasUnnamedFiles);
+            int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ageEntriesBelow(folder);
+            auto before = entriesBelow(folder);
+            struct timespec then { };
+            ::clock_gettime(CLOCK_REALTIME, &then);
+            auto time = FileChanges::fileSystemTime(descriptor, folder, ".stamp");
+            ASSERT_TRUE(time) << hasUnnamedFiles;
+            // The file system's clock may lag the system's by a tick.
+            EXPECT_GE(time->tv_sec, then.tv_sec - 1) << hasUnnamedFiles;
+            EXPECT_FALSE(fs::exists(folder / ".stamp")) << hasUnnamedFiles;
+            int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (unnamed >= 0 && hasUnnamedFiles) {
+                EXPECT_EQ(entriesBelow(folder), before);
+            }
+            if (unnamed >= 0)
+                ::close(unnamed);
+
+            Sandbox::refuseWritesForTheRun(EROFS);
+            ageEntriesBelow(folder);
+            before = entriesBelow(folder);
+            EXPECT_FALSE(FileChanges::fileSystemTime(descriptor, folder, ".stamp")) << hasUnnamedFiles;
+            EXPECT_EQ(entriesBelow(folder), before) << hasUnnamedFiles;
+            ::close(descriptor);
+            Sandbox::setHome(Sandbox::home());
+        }
+        FileChanges::setRefusesUnnamedFilesForTesting(false);
+    }
+
+    // Every piece is checked: a device that takes nothing (a full disk) fails the write and the
+    // close, never reported as written.
+    TEST(FileChangesTests, AStreamedFileTellsAPieceThatWasNotWritten)
+    {
+        TestEnvironment env;
+        if (!fs::exists("/dev/full"))
+            GTEST_SKIP() << "no /dev/full here";
+        StreamedFile full;
+        ASSERT_TRUE(full.open("/dev/full"));
+        EXPECT_FALSE(full.write("lost"));
+        EXPECT_FALSE(full.write("also lost"));
+        EXPECT_FALSE(full.close());
+
+        StreamedFile file;
+        EXPECT_FALSE(file.write("not open"));
+        EXPECT_FALSE(file.close());
+        auto path = Sandbox::temporary() / "streamed";
+        writeText(path, "an earlier and longer text");
+        ASSERT_TRUE(file.open(path));
+        EXPECT_TRUE(file.write("new "));
+        EXPECT_TRUE(file.write("text"));
+        EXPECT_TRUE(file.close());
+        std::ifstream input(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(input), {}), "new text");
+    }
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/foundation/FileError.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// A file written in pieces as they come (a download, an entry of an archive, a run's own log), made
+// anew when it opens: an earlier file of the name is cut to nothing. It asks the home's refusal
+// before anything is made and checks every write. It writes in place, not through a temporary file:
+// its callers write under a name of their own and move the finished file into place, or keep a file
+// that is whole after every piece.
+class StreamedFile {
+public:
+    StreamedFile() = default;
+    ~StreamedFile();
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    bool open(const std::filesystem::path&, FileError* = nullptr);
+    bool isOpen() const { return m_descriptor >= 0; }
+    // False once a piece could not be written whole; later pieces are then not written.
+    bool write(std::string_view bytes);
+    // False when the file never opened, a piece failed or the close did (a full disk may answer
+    // only there).
+    bool close();
+
+private:
+    int m_descriptor { -1 };
+    bool m_hasFailed { false };
+};
+
+} // namespace platform
