@@ -313,6 +313,54 @@ double endAllFromAnotherThreadDuring(const MainThreadWait& wait, const char* clo
     return milliseconds;
 }
 
+// Several threads end every thread the platform keeps at the same time, the pool's workers idle:
+// each call returns once the pool has ended, round after round. A call that never returns fails the
+// test through the watchdog rather than hanging it.
+struct EndingTogether {
+    const char* name;
+    int otherThreads;
+    bool withTheMainThread;
+};
+const EndingTogether kEndingTogether[] = {
+    { "four threads other than the main one", 4, false },
+    { "the main thread and three others", 3, true },
+};
+
+TEST(RealThreads, EndingThePoolFromSeveralThreadsAtOnceReturnsOnEveryOne)
+{
+    auto& scheduler = mainLoop();
+    constexpr int kRounds = 200;
+    for (auto& shape : kEndingTogether) {
+        Watchdog watchdog(std::string("ending the pool from ") + shape.name + " together", 120);
+        for (int round = 0; round < kRounds; ++round) {
+            ASSERT_TRUE(runTasksTogether(3)) << shape.name << ", round " << round;
+            std::atomic<int> ready { 0 };
+            std::atomic<bool> go { false };
+            std::atomic<int> returned { 0 };
+            auto endTogether = [&] {
+                ++ready;
+                while (!go)
+                    std::this_thread::yield();
+                platform::ProcessThreads::endAll();
+                EXPECT_EQ(scheduler.workerCount(), 0u) << "a call returned while another still joined a worker";
+                ++returned;
+            };
+            std::vector<std::thread> enders;
+            for (int i = 0; i < shape.otherThreads; ++i)
+                enders.emplace_back(endTogether);
+            while (ready < shape.otherThreads)
+                std::this_thread::yield();
+            go = true;
+            if (shape.withTheMainThread)
+                endTogether();
+            for (auto& ender : enders)
+                ender.join();
+            ASSERT_EQ(returned, shape.otherThreads + (shape.withTheMainThread ? 1 : 0)) << shape.name;
+            ASSERT_EQ(scheduler.workerCount(), 0u) << shape.name;
+        }
+    }
+}
+
 TEST(RealThreads, EndingThePoolFromAnotherThreadWhileTheMainThreadWaits)
 {
     mainLoop();
