@@ -25,6 +25,10 @@
 # another name that a call finds without naming it (`PrintTo`, `begin`, `swap`), a raw string or
 # a directive it cannot read, or braces that do not match.
 #
+# Headers are not read: a header that one file of a batch includes and another does not can still
+# add an overload to a name the other calls (`abs` from <cmath>). A file whose call depends on which
+# headers are in is marked SKIP_UNITY_BUILD_INCLUSION and compiles alone.
+#
 # The files are read again whenever one changes, so an edit that gives two files of a group a name
 # in common moves one of them to another group before it compiles. A file that opens a group never
 # moves for a later one, so a new file or a new name regroups only the files after it.
