@@ -1,5 +1,7 @@
 #include "platform/base/ProcessThreads.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,10 @@ namespace {
         std::mutex lock;
         std::vector<std::function<void()>> enders;
         std::vector<std::thread> adopted;
+        // Adopted threads that a call of endAll() has taken and is joining; another call waits for
+        // them, so that each returns with every adopted thread joined.
+        std::vector<std::thread::id> beingJoined;
+        std::condition_variable joined;
     };
 
     State& state()
@@ -70,11 +76,25 @@ void ProcessThreads::endAll()
     for (auto ender = enders.rbegin(); ender != enders.rend(); ++ender)
         (*ender)();
     std::vector<std::thread> adopted;
+    std::vector<std::thread::id> taken;
     {
         std::lock_guard lock(state().lock);
         adopted.swap(state().adopted);
+        for (auto& thread : adopted)
+            taken.push_back(thread.get_id());
+        state().beingJoined.insert(state().beingJoined.end(), taken.begin(), taken.end());
     }
     joinAll(adopted);
+    std::unique_lock lock(state().lock);
+    auto& joining = state().beingJoined;
+    for (auto id : taken)
+        joining.erase(std::find(joining.begin(), joining.end(), id));
+    state().joined.notify_all();
+    // An adopted thread that ended the others itself (against the rule above) would wait for its own
+    // join for ever: it does not wait.
+    auto isJoiningCaller
+        = [&] { return std::find(joining.begin(), joining.end(), std::this_thread::get_id()) != joining.end(); };
+    state().joined.wait(lock, [&] { return joining.empty() || isJoiningCaller(); });
 }
 
 void ProcessThreads::nameCurrentThread(const char* name)

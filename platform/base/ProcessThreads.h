@@ -21,7 +21,8 @@ public:
     // that very thread). Joined by the next adoption on another thread, or by endAll().
     static void adopt(std::thread);
     // Runs every ender and joins every adopted thread. Called from neither a worker nor a thread
-    // that an ender joins. Safe to call again.
+    // that an ender joins. Safe to call again, and from several threads at once: each call returns
+    // once every thread has ended.
     static void endAll();
 
     // Names the calling thread for the system's lists (at most 15 bytes are kept).

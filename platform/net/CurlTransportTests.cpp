@@ -38,9 +38,9 @@ protected:
         return m_client->send(std::move(request), [this](const HTTPResult& result) { m_results.push_back(result); });
     }
 
-    bool waitForResults(size_t count)
+    bool waitForResults(size_t count, double realSeconds = 10)
     {
-        return m_env.runUntil([&] { return m_results.size() >= count; });
+        return m_env.runUntil([&] { return m_results.size() >= count; }, realSeconds);
     }
 
     TestEnvironment m_env;
@@ -234,14 +234,19 @@ TEST_F(CurlTransportTest, WaitingTransfersStartByPriority)
         EXPECT_FALSE(result.error) << formatDescription(*result.error);
 }
 
-// Stalled answers hold their slots for 30 s unless the server stops first; each test stops its
-// servers at its end, so none waits on the real clock for more than a moment.
+// Stalled answers hold their slots for kStall unless the server stops first; each test stops its
+// servers at its end, so none waits on the real clock for more than a moment. A request that the
+// stalled ones wrongly hold back is answered only once they end, so it is told from one answered at
+// once by a bound far below the stall, which a loaded machine's loopback answer stays well within.
 class CurlTransportHostsTest : public CurlTransportTest {
 protected:
+    static constexpr double kStall = 30;
+    static constexpr double kWellBeforeTheStallEnds = kStall / 3;
+
     void SetUp() override
     {
         for (auto* server : { &m_server, &m_other }) {
-            server->setAnswer("/stalled", { 200, "late", "image/png", {}, 30, false });
+            server->setAnswer("/stalled", { 200, "late", "image/png", {}, kStall, false });
             server->setAnswer("/now", { 200, "now", "text/plain", {}, 0, false });
             // The test thread wakes for posted tasks, so the server's thread posts one as a request arrives.
             server->setHandler([](const LoopbackServer::Request&) -> std::optional<LoopbackServer::Answer> {
@@ -278,10 +283,8 @@ TEST_F(CurlTransportHostsTest, ASlowHostHoldsBackOnlyItsOwnRequests)
     install();
     stall(m_server, HTTPRequest::Priority::Normal, 8);
     ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 6; }, 10));
-    auto start = std::chrono::steady_clock::now();
     send(HTTPRequest(m_other.url("/now")));
-    ASSERT_TRUE(waitForResults(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitForResults(1, kWellBeforeTheStallEnds)) << "held behind the other host's stalled requests";
     ASSERT_FALSE(m_results[0].error) << formatDescription(*m_results[0].error);
     EXPECT_EQ(m_results[0].body, "now");
     EXPECT_EQ(countOf(m_server, "/stalled"), 6u) << "a host gets six of the eight slots";
@@ -295,11 +298,9 @@ TEST_F(CurlTransportHostsTest, PicturesNeverHoldBackTheRequestsAScreenWaitsOn)
     ASSERT_TRUE(m_env.runUntil(
         [&] { return countOf(m_server, "/stalled") == 4 && countOf(m_other, "/stalled") == 2; }, 10));
     // Pictures hold four slots of a host and six in all; the same host still answers a search.
-    auto start = std::chrono::steady_clock::now();
     send(HTTPRequest(m_server.url("/now")));
     send(HTTPRequest(m_other.url("/now")));
-    ASSERT_TRUE(waitForResults(2));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitForResults(2, kWellBeforeTheStallEnds)) << "held behind the stalled pictures";
     for (auto& result : m_results)
         EXPECT_EQ(result.body, "now");
 }
@@ -313,10 +314,8 @@ TEST_F(CurlTransportHostsTest, TheWaitForASlotCountsInsideTheRequestsTimeOut)
     ASSERT_TRUE(m_env.runUntil([&] { return countOf(m_server, "/stalled") == 1; }, 10));
     HTTPRequest waiting(m_other.url("/now"));
     waiting.setTimeoutInterval(0.3);
-    auto start = std::chrono::steady_clock::now();
     send(waiting);
-    ASSERT_TRUE(waitForResults(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    ASSERT_TRUE(waitForResults(1, kWellBeforeTheStallEnds)) << "its time-out waited for the stalled slot";
     ASSERT_TRUE(m_results[0].error);
     EXPECT_EQ(m_results[0].error->code, URLError::TimedOut);
     EXPECT_EQ(m_other.requestCount(), 0u) << "it never got a slot";

@@ -313,6 +313,54 @@ double endAllFromAnotherThreadDuring(const MainThreadWait& wait, const char* clo
     return milliseconds;
 }
 
+// Several threads end every thread the platform keeps at the same time, the pool's workers idle:
+// each call returns once the pool has ended, round after round. A call that never returns fails the
+// test through the watchdog rather than hanging it.
+struct EndingTogether {
+    const char* name;
+    int otherThreads;
+    bool withTheMainThread;
+};
+const EndingTogether kEndingTogether[] = {
+    { "four threads other than the main one", 4, false },
+    { "the main thread and three others", 3, true },
+};
+
+TEST(RealThreads, EndingThePoolFromSeveralThreadsAtOnceReturnsOnEveryOne)
+{
+    auto& scheduler = mainLoop();
+    constexpr int kRounds = 200;
+    for (auto& shape : kEndingTogether) {
+        Watchdog watchdog(std::string("ending the pool from ") + shape.name + " together", 120);
+        for (int round = 0; round < kRounds; ++round) {
+            ASSERT_TRUE(runTasksTogether(3)) << shape.name << ", round " << round;
+            std::atomic<int> ready { 0 };
+            std::atomic<bool> go { false };
+            std::atomic<int> returned { 0 };
+            auto endTogether = [&] {
+                ++ready;
+                while (!go)
+                    std::this_thread::yield();
+                platform::ProcessThreads::endAll();
+                EXPECT_EQ(scheduler.workerCount(), 0u) << "a call returned while another still joined a worker";
+                ++returned;
+            };
+            std::vector<std::thread> enders;
+            for (int i = 0; i < shape.otherThreads; ++i)
+                enders.emplace_back(endTogether);
+            while (ready < shape.otherThreads)
+                std::this_thread::yield();
+            go = true;
+            if (shape.withTheMainThread)
+                endTogether();
+            for (auto& ender : enders)
+                ender.join();
+            ASSERT_EQ(returned, shape.otherThreads + (shape.withTheMainThread ? 1 : 0)) << shape.name;
+            ASSERT_EQ(scheduler.workerCount(), 0u) << shape.name;
+        }
+    }
+}
+
 TEST(RealThreads, EndingThePoolFromAnotherThreadWhileTheMainThreadWaits)
 {
     mainLoop();
@@ -449,40 +497,73 @@ TEST_F(VirtualClock, JumpsOverIdleTimeInTheOrderOfDueTimes)
 }
 
 // Brief work sees the clock stand still, so what it does does not depend on the machine's speed;
-// work that holds the clock longer than the grace sees it move with the real clock.
+// work that holds the clock longer than the grace sees it move with the real clock. What brief
+// work sees is told only where it was brief in real time too: a loaded machine may stretch a round's
+// 150 ms past the grace, where the clock rightly moves, so such a round is tried again (a clock
+// that moved for brief work moves in every round). The held clock is measured against the real
+// time that passed between its two reads, however long the sleep lasted.
 TEST_F(VirtualClock, StandsStillForBriefWorkAndThenMovesWithRealTime)
 {
     auto& scheduler = SystemScheduler::shared();
-    double start = clockNow();
-    bool timerFired = false;
-    DispatchQueue::main()->after(1, [&] { timerFired = true; });
-    std::atomic<double> seenByWorker { -1 };
-    DispatchQueue::global()->async([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        seenByWorker = clockNow();
-    });
-    // As a request on the network would.
-    std::atomic<double> seenOutside { -1 };
-    scheduler.beginOutsideWork();
-    std::thread outside([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        seenOutside = clockNow();
-        scheduler.endOutsideWork();
-    });
-    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return timerFired; }, 10));
-    outside.join();
-    EXPECT_EQ(seenByWorker.load(), start);
-    EXPECT_EQ(seenOutside.load(), start);
-    EXPECT_NEAR(clockNow() - start, 1, 0.01);
+    constexpr int kRounds = 5;
+    bool wasBrief = false;
+    for (int round = 0; round < kRounds && !wasBrief; ++round) {
+        // A fresh clock, whose whole grace lies ahead of this round's reads.
+        scheduler.useRealClock();
+        auto realStart = std::chrono::steady_clock::now();
+        scheduler.useVirtualClock();
+        double start = clockNow();
+        bool timerFired = false;
+        DispatchQueue::main()->after(1, [&] { timerFired = true; });
+        // Each read with the real seconds from the clock's start by which it was over.
+        struct Read {
+            std::atomic<double> clock { -1 };
+            std::atomic<double> realSeconds { -1 };
+        };
+        auto byWorker = std::make_shared<Read>();
+        DispatchQueue::global()->async([byWorker, realStart] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            byWorker->clock = clockNow();
+            byWorker->realSeconds = realSecondsSince(realStart);
+            DispatchQueue::main()->async([] {});
+        });
+        // As a request on the network would.
+        Read outside;
+        scheduler.beginOutsideWork();
+        std::thread outsideWork([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            outside.clock = clockNow();
+            outside.realSeconds = realSecondsSince(realStart);
+            scheduler.endOutsideWork();
+        });
+        ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return timerFired && byWorker->realSeconds >= 0; }, 10));
+        outsideWork.join();
+        double lastRead = std::max(byWorker->realSeconds.load(), outside.realSeconds.load());
+        std::printf("round %d: the reads of brief work were over %.3f s into the clock's grace of %g s\n", round,
+            lastRead, SystemScheduler::kVirtualClockGrace);
+        if (lastRead >= SystemScheduler::kVirtualClockGrace)
+            continue;
+        wasBrief = true;
+        EXPECT_EQ(byWorker->clock.load(), start);
+        EXPECT_EQ(outside.clock.load(), start);
+        EXPECT_NEAR(clockNow() - start, 1, 0.01);
+    }
+    EXPECT_TRUE(wasBrief) << "no round of 150 ms lasted less than the grace in real time";
 
-    double held = clockNow();
+    // Each read of the clock between two readings of the real one.
     constexpr double kHold = SystemScheduler::kVirtualClockGrace + 0.3;
+    auto realBeforeHeld = std::chrono::steady_clock::now();
+    double held = clockNow();
+    auto realAfterHeld = std::chrono::steady_clock::now();
     scheduler.beginOutsideWork();
     std::this_thread::sleep_for(std::chrono::duration<double>(kHold));
+    double leastRealHold = realSecondsSince(realAfterHeld);
     double seenAfterHold = clockNow();
+    double mostRealHold = realSecondsSince(realBeforeHeld);
     scheduler.endOutsideWork();
-    EXPECT_GE(seenAfterHold - held, kHold - SystemScheduler::kVirtualClockGrace - 0.01);
-    EXPECT_LE(seenAfterHold - held, kHold);
+    // Behind the real time held by no more than the grace, and never ahead of it.
+    EXPECT_GE(seenAfterHold - held, leastRealHold - SystemScheduler::kVirtualClockGrace - 0.01);
+    EXPECT_LE(seenAfterHold - held, mostRealHold + 0.01);
 }
 
 TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)

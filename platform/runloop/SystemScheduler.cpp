@@ -46,7 +46,7 @@ public:
         if (m_isMain) {
             m_scheduler.m_mainState = kind == Kind::MainLoop ? MainState::WaitingInLoop : MainState::Blocked;
             // While it ends the pool, what the main thread waits for still needs a worker to run it.
-            if (m_scheduler.m_workersEnding)
+            if (m_scheduler.isEndingLocked())
                 m_scheduler.startWorkerIfNeededLocked();
         } else if (t_isWorker) {
             ++m_scheduler.m_waitingWorkers;
@@ -60,12 +60,16 @@ public:
     {
         if (m_isMain) {
             m_scheduler.m_mainState = MainState::Working;
-            // This wait may have been all that kept an ending pool, whose idle workers sleep without
-            // a time-out: they look again, and go.
-            if (m_scheduler.m_workersEnding)
+            // This wait may have been all that kept an ending pool: its idle workers look again, and
+            // go.
+            if (m_scheduler.isEndingLocked())
                 m_scheduler.m_workerWake.notify_all();
-        } else if (t_isWorker)
+        } else if (t_isWorker) {
             --m_scheduler.m_waitingWorkers;
+            // Nor does a worker's wait that kept the ending pool.
+            if (m_scheduler.isEndingLocked())
+                m_scheduler.m_workerWake.notify_all();
+        }
         if (m_deadline)
             m_scheduler.m_waitDeadlines.erase(*m_deadline);
     }
@@ -102,7 +106,7 @@ bool SystemScheduler::isBlockedThreadKeepingThePoolLocked() const
 // that keeps the pool, whose wait may be for work that no other worker is left to run.
 void SystemScheduler::startWorkerIfNeededLocked()
 {
-    if (m_workersEnding && !isBlockedThreadKeepingThePoolLocked())
+    if (isEndingLocked() && !isBlockedThreadKeepingThePoolLocked())
         return;
     size_t ready = 0;
     for (auto& list : m_ready)
@@ -297,7 +301,7 @@ void SystemScheduler::runEntry(Entry& entry)
 size_t SystemScheduler::workerCount() const
 {
     std::lock_guard lock(m_lock);
-    return m_workers.size();
+    return m_workers.size() + m_workersBeingJoined;
 }
 
 void SystemScheduler::endWorkers()
@@ -306,7 +310,7 @@ void SystemScheduler::endWorkers()
     bool onMainThread;
     {
         std::lock_guard lock(m_lock);
-        m_workersEnding = true;
+        ++m_endingCalls;
         onMainThread = std::this_thread::get_id() == m_mainThread;
         if (onMainThread)
             m_mainThreadEndsWorkers = true;
@@ -321,24 +325,35 @@ void SystemScheduler::endWorkers()
             },
             kWaitForever)) { }
     }
-    // A worker blocked in a wait may have started another for what it waits on: joined in turn.
+    // A worker blocked in a wait may have started another for what it waits on: joined in turn. Ends
+    // called on several threads at once share the joining out, and each waits until every worker
+    // taken by another is joined too, so that none returns (and lets the pool start again) while the
+    // pool still stands.
+    std::unique_lock lock(m_lock);
     while (true) {
-        std::vector<std::thread> workers;
-        {
-            std::lock_guard lock(m_lock);
-            if (m_workers.empty())
-                break;
+        if (!m_workers.empty()) {
+            std::vector<std::thread> workers;
             workers.swap(m_workers);
+            m_workersBeingJoined += workers.size();
+            lock.unlock();
+            for (auto& worker : workers)
+                worker.join();
+            lock.lock();
+            m_workersBeingJoined -= workers.size();
+            m_workersJoined.notify_all();
+            continue;
         }
-        for (auto& worker : workers)
-            worker.join();
+        if (m_workersBeingJoined == 0)
+            break;
+        m_workersJoined.wait(lock);
     }
-    std::lock_guard lock(m_lock);
-    m_workersEnding = false;
+    --m_endingCalls;
     if (onMainThread)
         m_mainThreadEndsWorkers = false;
-    // A task made ready while they ended runs on a new pool; delayed tasks wait for the next post.
-    if (std::any_of(std::begin(m_ready), std::end(m_ready), [](auto& list) { return !list.empty(); }))
+    // A task made ready while they ended runs on a new pool once the last end is over; delayed tasks
+    // wait for the next post.
+    if (m_endingCalls == 0
+        && std::any_of(std::begin(m_ready), std::end(m_ready), [](auto& list) { return !list.empty(); }))
         startWorkerIfNeededLocked();
 }
 
@@ -367,7 +382,7 @@ void SystemScheduler::workerLoop()
         }
         // While the pool ends, a worker stays for as long as a thread blocked in a wait keeps the
         // pool: what it waits for may be a task that is yet to be posted or to come due.
-        if (m_workersEnding && !isBlockedThreadKeepingThePoolLocked()) {
+        if (isEndingLocked() && !isBlockedThreadKeepingThePoolLocked()) {
             --m_liveWorkers;
             // The others idle may now go too, and the ending main thread sees the pool gone.
             m_workerWake.notify_all();
@@ -380,7 +395,11 @@ void SystemScheduler::workerLoop()
             --m_idleWorkers;
             continue;
         }
-        if (m_delayed.empty())
+        // While the pool ends, a worker kept for a blocked thread looks again within a bound, so
+        // that no change to what keeps it (a wait that ended) leaves it asleep and its end waiting.
+        if (m_delayed.empty() && isEndingLocked())
+            m_workerWake.wait_for(lock, std::chrono::duration<double>(kConditionPoll));
+        else if (m_delayed.empty())
             m_workerWake.wait(lock);
         else
             m_workerWake.wait_for(lock, untilDue(m_delayed.top().due, current));

@@ -34,13 +34,14 @@ public:
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
     void stopMainLoop();
-    // Worker threads started so far, and the most the pool starts.
+    // Worker threads started and not yet joined, and the most the pool starts.
     size_t workerCount() const;
     size_t maximumWorkerCount() const { return m_maximumWorkers; }
     // Ends the worker threads once no task is ready to run and joins them (delayed tasks stay
     // queued); work posted afterwards starts the pool again. For the end of the process (see
     // ProcessThreads); not called from a worker. Called on another thread, it returns whatever the
-    // main thread is waiting in.
+    // main thread is waiting in. Any threads may call it at once: each returns once the pool has
+    // ended.
     void endWorkers();
 
     // How far the virtual clock may fall behind the real one over any stretch of the run, its
@@ -99,6 +100,7 @@ private:
     // thread ends the pool keeps nothing: the end does not wait on it, and a task made ready for
     // that wait meanwhile runs on the pool that starts again once the end is over.
     bool isBlockedThreadKeepingThePoolLocked() const;
+    bool isEndingLocked() const { return m_endingCalls > 0; }
     void workerLoop();
     void runEntry(Entry&);
     TimeInterval now() const;
@@ -124,7 +126,11 @@ private:
     std::vector<std::thread> m_workers;
     // Workers started and not yet returned; those that returned stay in m_workers until joined.
     size_t m_liveWorkers { 0 };
-    bool m_workersEnding { false };
+    // Calls of endWorkers() under way; the pool ends while there is one.
+    size_t m_endingCalls { 0 };
+    // Workers that an end has taken from m_workers and is joining.
+    size_t m_workersBeingJoined { 0 };
+    std::condition_variable m_workersJoined;
     bool m_mainThreadEndsWorkers { false };
     // Made once and kept, since other threads may still read it after the real clock is back.
     std::unique_ptr<LeapingClock> m_virtualClock;

@@ -1,0 +1,7 @@
+#include <chrono>
+#include <string>
+
+using Clock = std::chrono::steady_clock;
+using std::string;
+
+string stopped() { return std::to_string(Clock::now().time_since_epoch().count()); }

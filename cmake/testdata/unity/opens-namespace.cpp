@@ -1,0 +1,5 @@
+#include <string>
+
+using namespace std;
+
+string named() { return "named"; }

@@ -1,0 +1,3 @@
+#include <unistd.h>
+
+long readOnce(int descriptor, char* buffer, unsigned long size) { return read(descriptor, buffer, size); }
