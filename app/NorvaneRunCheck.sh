@@ -2,12 +2,62 @@
 # Runs norvane twice in a temporary home against its own sample data service on loopback and
 # checks what the runs wrote: the screenshots as PNGs of the window's size at scale 2, the steps in
 # the log, and a second run that starts from the cache without the tutorial.
+#
+# usage: NorvaneRunCheck.sh NORVANE [HOME]
+# HOME lays the home out as people have theirs, and the runs must draw the same pictures by name as
+# in a plain folder (the default, "plain"): "linked", named through a link to its folder;
+# "below-link", in a folder reached through a link; "spaces", with spaces and non-ASCII letters in
+# its names; "long", as long as the stores within it allow; "other-owner", owned by another user
+# who lets this one write (made only as root; the check exits 77, skipped, otherwise).
 set -eu
 norvane="$1"
+kind="${2:-plain}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() { echo "norvane run: $*" >&2; exit 1; }
+fail() { echo "norvane run ($kind home): $*" >&2; exit 1; }
+
+# Byte length of a text, whatever the shell counts.
+bytes() { printf %s "$1" | wc -c; }
+
+# SQLite takes a store's path up to 504 bytes, the folders' links resolved; the longest store path
+# in a home is its sponsored background database's.
+store_path_limit=504
+longest_store="/Library/PrivateDocuments/sponsoredservice.db"
+
+case "$kind" in
+plain) home="$work/home" ;;
+linked)
+    mkdir "$work/real-home"
+    ln -s real-home "$work/home"
+    home="$work/home"
+    ;;
+below-link)
+    mkdir -p "$work/real/folder"
+    ln -s real "$work/linked"
+    home="$work/linked/folder/home"
+    ;;
+spaces) home="$work/Météo et Wetter/home of Zoë Ørsted" ;;
+long)
+    # Folders of 50 letters up to a home whose longest store path, with the temporary folder's links
+    # resolved, falls a few bytes short of the limit (about 430 bytes in a short temporary folder).
+    home="$work/long"
+    room=$((store_path_limit - 8 - $(bytes "$(cd "$work" && pwd -P)/long$longest_store")))
+    while [ "$room" -gt 51 ]; do
+        home="$home/$(printf '%050d' 0 | tr 0 l)"
+        room=$((room - 51))
+    done
+    mkdir -p "$home"
+    ;;
+other-owner)
+    [ "$(id -u)" = 0 ] || { echo "norvane run: a home owned by another user is made only as root; skipped"; exit 77; }
+    mkdir "$work/home"
+    chown nobody "$work/home"
+    chmod 0777 "$work/home"
+    home="$work/home"
+    ;;
+*) fail "no such home: $kind" ;;
+esac
 
 # Width and height of a PNG from its header, or nothing when the file is not one.
 png_size() {
@@ -68,7 +118,13 @@ check_count() {
     [ "$(ls "$out" | grep -c '\.png$')" = "$expected" ] || fail "$out holds other screenshots than $* and the tours'"
 }
 
-"$norvane" --home "$work/home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed"
+# Nothing is told to the person on an ordinary home: every store opens and the home takes writes.
+check_told_nothing() {
+    ! grep "^norvane: " "$1" >&2 || fail "the run told the lines above"
+}
+
+"$norvane" --home "$home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed"
+check_told_nothing "$work/first.txt"
 # shellcheck disable=SC2086
 check_run "$work/first" splash push-tutorial tutorial $screens
 check_tours "$work/first"
@@ -77,11 +133,12 @@ check_count "$work/first" splash push-tutorial tutorial $screens
 grep -q "beacon launch:first-time" "$work/first/run.log" || fail "the first run was not counted as one"
 grep -q "Atlanta" "$work/first.txt" || fail "the first run printed no weather report"
 
-"$norvane" --home "$work/home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed"
+"$norvane" --home "$home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed"
+check_told_nothing "$work/second.txt"
 # shellcheck disable=SC2086
 check_run "$work/second" splash $screens
 check_tours "$work/second"
 # shellcheck disable=SC2086
 check_count "$work/second" splash $screens
 grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did not start from the cache"
-echo "norvane run: both runs wrote their screenshots and logs"
+echo "norvane run ($kind home): both runs wrote their screenshots and logs"

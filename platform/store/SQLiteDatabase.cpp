@@ -1,5 +1,7 @@
 #include "platform/store/SQLiteDatabase.h"
 
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/values/Date.h"
@@ -8,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 namespace platform {
 
@@ -16,6 +21,70 @@ namespace {
     std::atomic<int64_t> s_busyTimeoutMilliseconds { SQLiteDatabase::kDefaultBusyTimeout.count() };
 
     constexpr const char* kInMemory = ":memory:";
+    // SQLite keeps room in its path limit for the longest companion suffix.
+    constexpr std::string_view kLongestCompanionSuffix = "-journal";
+    // Stores of one run are few; the bound only keeps a run that opens many from growing the set.
+    constexpr size_t kMaximumToldStores = 64;
+
+    // A link at the store's name or a companion's (to a file of the person's, say) is set aside as
+    // a damaged file would be: SQLite refuses to open it, which would keep the store shut at every
+    // start, and the person's file keeps its bytes.
+    void setAsideLinksInPlaceOfTheStore(const std::filesystem::path& path)
+    {
+        auto files = SQLiteDatabase::fileWithCompanions(path);
+        for (auto& file : files) {
+            std::error_code error;
+            if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)))
+                continue;
+            if (file == files.front())
+                setAsideDamagedFile(file, "The store " + path.filename().string(), "it is a link", "it is made anew");
+            else
+                setAsideDamagedFile(
+                    file, "The store file " + file.filename().string(), "it is a link", "the store goes on without it");
+        }
+    }
+
+    // The folders above a store are the person's to arrange and may be reached through links, which
+    // SQLite would refuse as it refuses one at the store's own name: it is handed the folder's
+    // resolved path. A folder that cannot be resolved leaves the name as it is, for SQLite to say
+    // why it cannot open it.
+    std::filesystem::path pathWithFoldersResolved(const std::filesystem::path& path)
+    {
+        auto name = path.filename();
+        if (name.empty() || name == "." || name == "..")
+            return path;
+        std::error_code error;
+        auto folder = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", error);
+        return error ? path : folder / name;
+    }
+
+    std::string openFailureReason(sqlite3* database, int status, const std::filesystem::path& name)
+    {
+        auto* system = sqlite3_vfs_find(nullptr);
+        size_t length = name.native().size();
+        if (system && length + kLongestCompanionSuffix.size() > static_cast<size_t>(system->mxPathname)) {
+            return format("its path is %@ bytes long, longer than the %@ that SQLite takes", length,
+                static_cast<size_t>(system->mxPathname) - kLongestCompanionSuffix.size());
+        }
+        std::string reason = database ? sqlite3_errmsg(database) : sqlite3_errstr(status);
+        int systemError = database ? sqlite3_system_errno(database) : 0;
+        if (systemError)
+            reason += format(" (%@)", std::strerror(systemError));
+        return reason;
+    }
+
+    // Said once per store in a run, however often its owner tries again.
+    void tellStoreOpenFailureOnce(const std::filesystem::path& path, const std::string& reason)
+    {
+        static std::mutex* lock = new std::mutex;
+        static auto* told = new std::set<std::string>;
+        {
+            std::lock_guard hold(*lock);
+            if (told->size() >= kMaximumToldStores || !told->insert(path.string()).second)
+                return;
+        }
+        tell(format("the store %@ cannot be opened: %@; the run goes on without it", path.string(), reason));
+    }
 
 } // namespace
 
@@ -128,24 +197,32 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(
 {
     sqlite3* database = nullptr;
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (mode == Mode::ReadWriteCreate && path != kInMemory) {
-        // A store that the program writes is never reached through a link: the link (to a file of
-        // the person's, say) is set aside as a damaged file would be, and the store made anew.
-        std::error_code error;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
-            setAsideDamagedFile(path, "The store " + path.filename().string(), "it is a link", "it is made anew");
+    bool isKeptStore = mode == Mode::ReadWriteCreate && path != kInMemory;
+    bool isRefused = false;
+    auto name = path;
+    if (isKeptStore) {
+        setAsideLinksInPlaceOfTheStore(path);
+        // SQLite's own refusal of links keeps one from appearing at these names after the look
+        // above, at the open of the store and of every companion.
         flags |= SQLITE_OPEN_NOFOLLOW;
         // In a home that refuses writes a kept store is read as it is, as on a read-only disk, and
-        // none is made.
-        if (Sandbox::writeRefusal(path))
+        // none is made. The refusal is asked by the home's own name, which may be a link.
+        isRefused = Sandbox::writeRefusal(path).has_value();
+        if (isRefused)
             flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+        name = pathWithFoldersResolved(path);
     }
-    int status = sqlite3_open_v2(path.c_str(), &database, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    int status = sqlite3_open_v2(name.c_str(), &database, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (status != SQLITE_OK) {
-        if (errorMessage)
-            *errorMessage = database ? sqlite3_errmsg(database) : sqlite3_errstr(status);
+        auto reason = openFailureReason(database, status, name);
         // A handle is made even when the open fails; it holds only the error.
         sqlite3_close(database);
+        // A store that cannot be made in a home refusing writes is part of what that home's own
+        // line already said.
+        if (isKeptStore && !isRefused)
+            tellStoreOpenFailureOnce(path, reason);
+        if (errorMessage)
+            *errorMessage = std::move(reason);
         return nullptr;
     }
     sqlite3_busy_timeout(database, static_cast<int>(busyTimeout().count()));

@@ -59,8 +59,10 @@ class SQLiteDatabase {
 public:
     enum class Mode { ReadOnly, ReadWriteCreate };
     // Nothing when the file cannot be opened; `errorMessage` then says why. A store opened to be
-    // written is never reached through a link (one in its place is set aside as damaged), and in a
-    // home that refuses writes it is opened to be read only, and none is made.
+    // written is never reached through a link at its own name or a companion's (one there is set
+    // aside as damaged), while the folders above it may be links; in a home that refuses writes it
+    // is opened to be read only, and none is made. A store to be written that cannot be opened
+    // otherwise is told once in the run, naming it and why.
     static std::unique_ptr<SQLiteDatabase> open(
         const std::filesystem::path&, Mode, std::string* errorMessage = nullptr);
 

@@ -7,6 +7,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListFile.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 using namespace platform;
@@ -384,30 +386,142 @@ TEST(SQLiteDatabase, TellsConstraintFailuresAndUnusableFilesApart)
     EXPECT_FALSE(text->lastErrorIsBusy());
 }
 
-// A store the program writes is never reached through a link: the link is set aside and the
-// store made anew, and the person's file it led to keeps its bytes.
-TEST(SQLiteDatabase, AStoreIsNeverOpenedThroughALink)
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Collects what is told to the person running the program while it lives.
+class ToldLines {
+public:
+    ToldLines()
+        : m_previous(setTellSink([this](std::string_view line) { m_lines.emplace_back(line); }))
+    {
+    }
+    ~ToldLines() { setTellSink(std::move(m_previous)); }
+    const std::vector<std::string>& lines() const { return m_lines; }
+
+private:
+    std::vector<std::string> m_lines;
+    LogSink m_previous;
+};
+
+} // namespace
+
+// The folders above a store are the person's and may be links; a link at the store's own name or at
+// a companion's is set aside, the store works, and the person's file it led to keeps its bytes.
+TEST(SQLiteDatabase, AStoreOpensWhereverItsFoldersLieAndSetsAsideLinksInItsPlace)
+{
+    enum class Reach { Plain, HomeThroughALink, BelowALinkedFolder };
+    struct Case {
+        const char* name;
+        Reach reach;
+        std::optional<std::string> linkAt; // a suffix of the store's name, "" for the name itself
+        bool isWriteAheadLog;
+    };
+    const Case cases[] {
+        { "home named through a link", Reach::HomeThroughALink, std::nullopt, false },
+        { "store below a linked folder", Reach::BelowALinkedFolder, std::nullopt, true },
+        { "link at the store's name", Reach::Plain, "", false },
+        { "link at its journal", Reach::Plain, "-journal", false },
+        { "link at its write-ahead log", Reach::Plain, "-wal", true },
+        { "link at the log's index", Reach::Plain, "-shm", true },
+        { "link at its journal, home through a link", Reach::HomeThroughALink, "-journal", false },
+    };
+    TestEnvironment env;
+    int number = 0;
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto folder = env.sandbox() / ("case-" + std::to_string(++number));
+        auto real = folder / "real";
+        std::filesystem::create_directories(real / "deep");
+        std::filesystem::path store;
+        switch (testCase.reach) {
+        case Reach::Plain:
+            Sandbox::setHome(real);
+            store = Sandbox::documents() / "store.sqlite";
+            break;
+        case Reach::HomeThroughALink:
+            std::filesystem::create_directory_symlink(real, folder / "home");
+            Sandbox::setHome(folder / "home");
+            store = Sandbox::documents() / "store.sqlite";
+            break;
+        case Reach::BelowALinkedFolder:
+            std::filesystem::create_directory_symlink(real, folder / "linked");
+            Sandbox::setHome(env.sandbox());
+            store = folder / "linked" / "deep" / "store.sqlite";
+            break;
+        }
+        auto persons = folder / "persons";
+        {
+            // A database of the person's, which SQLite would gladly write were the link followed.
+            auto theirs = SQLiteDatabase::open(persons, SQLiteDatabase::Mode::ReadWriteCreate);
+            ASSERT_TRUE(theirs && theirs->execute("CREATE TABLE mine (x)"));
+        }
+        auto before = bytesOf(persons);
+        auto linked = store;
+        if (testCase.linkAt) {
+            linked += *testCase.linkAt;
+            std::filesystem::create_symlink(persons, linked);
+        }
+        std::string message;
+        auto database = SQLiteDatabase::open(store, SQLiteDatabase::Mode::ReadWriteCreate, &message);
+        ASSERT_TRUE(database) << message;
+        if (testCase.isWriteAheadLog) {
+            ASSERT_EQ(database->query("PRAGMA journal_mode=WAL")->front()["journal_mode"], Value("wal"));
+        }
+        EXPECT_TRUE(database->execute("CREATE TABLE kept (x)"));
+        EXPECT_TRUE(database->execute("INSERT INTO kept (x) VALUES (?)", { Value("row") }));
+        database = SQLiteDatabase::open(store, SQLiteDatabase::Mode::ReadWriteCreate, &message);
+        ASSERT_TRUE(database) << message;
+        auto rows = database->query("SELECT x FROM kept");
+        ASSERT_TRUE(rows) << database->lastErrorMessage();
+        EXPECT_EQ(rows->size(), 1u);
+        database = nullptr;
+
+        EXPECT_EQ(bytesOf(persons), before);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(store)));
+        if (testCase.linkAt) {
+            EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(linked)));
+            EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(damagedFilePath(linked))));
+        }
+    }
+}
+
+// A store to be written that still cannot be opened is told once, naming it and why; one that a
+// home refusing writes cannot make is not, for the home's own line says so.
+TEST(SQLiteDatabase, AStoreThatCannotBeOpenedIsToldOnceNamingWhy)
 {
     TestEnvironment env;
-    auto persons = env.sandbox() / "persons.sqlite";
-    {
-        auto theirs = SQLiteDatabase::open(persons, SQLiteDatabase::Mode::ReadWriteCreate);
-        ASSERT_TRUE(theirs && theirs->execute("CREATE TABLE mine (x)"));
-    }
-    auto bytesOf = [](const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    };
-    auto before = bytesOf(persons);
-    auto store = Sandbox::documents() / "store.sqlite";
-    std::filesystem::create_symlink(persons, store);
-    auto database = SQLiteDatabase::open(store, SQLiteDatabase::Mode::ReadWriteCreate);
-    ASSERT_TRUE(database);
-    EXPECT_TRUE(database->execute("CREATE TABLE campaigns (x)"));
-    database = nullptr;
-    EXPECT_EQ(bytesOf(persons), before);
-    EXPECT_FALSE(std::filesystem::is_symlink(store));
-    EXPECT_TRUE(std::filesystem::is_symlink(Sandbox::documents() / "store.sqlite.damaged"));
+    ToldLines told;
+    // Beyond the path that SQLite takes, well within the system's.
+    auto folder = env.sandbox();
+    for (int depth = 0; depth < 6; ++depth)
+        folder /= std::string(100, 'x');
+    std::filesystem::create_directories(folder);
+    auto store = folder / "store.sqlite";
+    std::string message;
+    EXPECT_FALSE(SQLiteDatabase::open(store, SQLiteDatabase::Mode::ReadWriteCreate, &message));
+    EXPECT_NE(message.find("bytes long"), std::string::npos) << message;
+    EXPECT_FALSE(SQLiteDatabase::open(store, SQLiteDatabase::Mode::ReadWriteCreate));
+    ASSERT_EQ(told.lines().size(), 1u);
+    EXPECT_NE(told.lines().front().find(store.string()), std::string::npos) << told.lines().front();
+    EXPECT_NE(told.lines().front().find(message), std::string::npos) << told.lines().front();
+
+    // A folder in the store's place.
+    auto occupied = env.sandbox() / "occupied.sqlite";
+    std::filesystem::create_directory(occupied);
+    EXPECT_FALSE(SQLiteDatabase::open(occupied, SQLiteDatabase::Mode::ReadWriteCreate, &message));
+    ASSERT_EQ(told.lines().size(), 2u);
+    EXPECT_NE(told.lines().back().find("occupied.sqlite"), std::string::npos) << told.lines().back();
+
+    EXPECT_FALSE(SQLiteDatabase::open(env.sandbox() / "missing.sqlite", SQLiteDatabase::Mode::ReadOnly));
+    Sandbox::refuseWritesForTheRun(EROFS);
+    EXPECT_FALSE(SQLiteDatabase::open(Sandbox::documents() / "new.sqlite", SQLiteDatabase::Mode::ReadWriteCreate));
+    EXPECT_EQ(told.lines().size(), 2u);
 }
 
 // In a home that refuses writes a kept store is read as it is and refuses changes, and none is
@@ -442,7 +556,7 @@ TEST(SQLiteDatabase, ALockIsWaitedForAndNeverTakenForDamage)
     using namespace std::chrono_literals;
     auto path = Sandbox::documents() / "locked.sqlite";
     auto holder = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
-    ASSERT_TRUE(holder->execute("CREATE TABLE t (v)"));
+    ASSERT_TRUE(holder && holder->execute("CREATE TABLE t (v)"));
 
     // A transaction not committed leaves nothing behind.
     {
@@ -456,6 +570,7 @@ TEST(SQLiteDatabase, ALockIsWaitedForAndNeverTakenForDamage)
     ASSERT_TRUE(holder->execute("INSERT INTO t (v) VALUES (2)"));
     SQLiteDatabase::setBusyTimeout(20ms);
     auto waiting = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(waiting);
     EXPECT_EQ(SQLiteDatabase::Integrity::Busy, waiting->checkIntegrity());
     EXPECT_TRUE(waiting->lastErrorIsBusy()) << waiting->lastErrorMessage();
     SQLiteTransaction blocked(*waiting);
@@ -465,6 +580,7 @@ TEST(SQLiteDatabase, ALockIsWaitedForAndNeverTakenForDamage)
     // A lock let go within the busy time-out is waited for.
     SQLiteDatabase::setBusyTimeout(10s);
     auto patient = SQLiteDatabase::open(path, SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(patient);
     std::thread committer([&] {
         std::this_thread::sleep_for(50ms);
         holder->execute("COMMIT");
