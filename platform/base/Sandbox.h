@@ -27,6 +27,17 @@ public:
     // The error that a write, move or removal at the path meets: the home's refusal for a path
     // inside the home (the home itself included), else nothing.
     static std::optional<int> writeRefusal(const std::filesystem::path&);
+    // Every writer of the file layer reports here a write, move, removal or folder made that the
+    // system refused. A refusal of the disk or of the home's folders (full, over quota, read-only,
+    // not the program's to write) at a path inside the home refuses the home for the rest of the
+    // run, as one found at the start does, and is told once on standard error: what failed, and that
+    // what follows is kept in memory only. Any other error (a damaged disk's EIO, a name that is
+    // missing or taken) concerns that one write and changes nothing. Answers whether this failure
+    // refused the home.
+    static bool noteWriteFailure(const std::filesystem::path&, int errorNumber);
+    // Whether the error says that the disk or the folder takes no writes, rather than that one
+    // write failed.
+    static bool isRefusalError(int errorNumber);
 
     static std::filesystem::path library() { return home() / "Library"; }
     static std::filesystem::path caches() { return home() / "Library" / "Caches"; }
