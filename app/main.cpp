@@ -338,7 +338,8 @@ const std::string kSampleHost = SampleDataService::kReservedHost;
 std::filesystem::path sampleServiceFiles(bool homeRefusesWrites)
 {
     if (homeRefusesWrites) {
-        auto own = platform::makeProcessFolder(platform::systemTemporaryFolder(), "norvane-run-");
+        auto own
+            = platform::makeProcessFolder(platform::systemTemporaryFolder(), NRVRunHousekeeping::kRunsOwnFilesPrefix);
         if (!own.empty())
             return own;
     }
@@ -622,9 +623,9 @@ int main(int argc, char** argv)
     // Asked before anything is written, moved or removed in the home.
     auto homeRefusal = NRVRunHousekeeping::startOnHome(options->home);
     installTransport();
-    // Copies of the resources that killed runs left in the temporary folder go at every start, a
-    // refusing home's run's too: none of them lies in the home.
-    NRVStartupBundle::sweepCopiesOfEndedRuns();
+    // What killed runs left in the temporary folder goes at every start, a refusing home's run's
+    // too: none of it lies in the home.
+    NRVRunHousekeeping::sweepFoldersOfEndedRuns();
 
     // The resources are read where the build found them: beside the sample documents. Copied after
     // the sweep of unfinished writes, which looks into the copy.

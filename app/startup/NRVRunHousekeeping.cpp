@@ -18,6 +18,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
+#include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -86,6 +87,16 @@ size_t sweepTemporaryFiles()
     if (removed)
         platform::logFormat("Removed %lu temporary files of the application", static_cast<unsigned long>(removed));
     return removed;
+}
+
+size_t sweepFoldersOfEndedRuns()
+{
+    auto temporary = platform::systemTemporaryFolder();
+    size_t removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnFilesPrefix);
+    if (removed)
+        platform::logFormat("Removed %lu folders of their own files that runs which ended left in %@",
+            static_cast<unsigned long>(removed), temporary.string());
+    return removed + NRVStartupBundle::sweepCopiesOfEndedRuns();
 }
 
 namespace {

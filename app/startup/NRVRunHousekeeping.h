@@ -90,6 +90,17 @@ struct HomeRefusal {
 // Nothing when a block can be written in every such folder (`folderWriteRefusal`).
 std::optional<HomeRefusal> homeWriteRefusal();
 
+// A folder of the run's own in the temporary folder for the files that a home refusing writes
+// cannot keep (the sample service's certificate): "<prefix><process id>-<random>", removed when the
+// run ends (`platform::makeProcessFolder`).
+inline constexpr const char* kRunsOwnFilesPrefix = "norvane-run-";
+
+// Removes what runs that no longer run (killed ones) left in the temporary folder, of every kind a
+// run makes there: its own copy of the resources (`NRVStartupBundle::sweepCopiesOfEndedRuns`) and
+// its own files. Every run does at its start, whether or not its home refuses writes, since only a
+// refusing run makes them. Answers how many went.
+size_t sweepFoldersOfEndedRuns();
+
 // The name of the run's log in "Library".
 inline constexpr const char* kLogFileName = "norvane.log";
 
