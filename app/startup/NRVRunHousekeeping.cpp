@@ -388,25 +388,41 @@ std::optional<HomeRefusal> homeWriteRefusal()
     return refusal;
 }
 
-std::optional<HomeRefusal> startOnHome(const std::filesystem::path& home)
+HomeStart startOnHome(const std::filesystem::path& home)
 {
+    using Hold = platform::Sandbox::HomeHold;
+    auto hold = platform::Sandbox::holdHome(home);
+    if (hold == Hold::InUse)
+        return { .isInUse = true, .refusal = std::nullopt };
     platform::Sandbox::setHome(home, false);
     auto refusal = homeWriteRefusal();
+    // A home missing when it was held was asked at the folder above it. Another run may have made
+    // it meanwhile, and what it was making is then no answer: the home is held first and asked again.
+    if (hold == Hold::Missing && refusal && std::filesystem::exists(home)) {
+        hold = platform::Sandbox::holdHome(home);
+        if (hold == Hold::InUse)
+            return { .isInUse = true, .refusal = std::nullopt };
+        refusal = homeWriteRefusal();
+    }
     if (refusal) {
         // From here on nothing in the home is made, written, moved or removed, by any writer.
         platform::Sandbox::refuseWritesForTheRun(refusal->errorNumber);
         platform::logInMemory();
         platform::logFormat("The home refuses writes (%@)", refusal->description());
-        return refusal;
+        return { .isInUse = false, .refusal = refusal };
     }
     platform::Sandbox::setHome(home);
+    // A home made just now is held before anything else is made in it; one that another run made
+    // at the same time is left to that run, which holds it.
+    if (hold == Hold::Missing && platform::Sandbox::holdHome(home) == Hold::InUse)
+        return { .isInUse = true, .refusal = std::nullopt };
     // The run's own lines only: those of an earlier run (of this or an older build) are kept in
     // "norvane.log.1" and never read as this run's.
     platform::logToNewFile(platform::Sandbox::library() / kLogFileName);
     // Downloads and writes of a run that was killed left their temporary files behind.
     sweepTemporaryFiles();
     sweepInterruptedWrites();
-    return std::nullopt;
+    return {};
 }
 
 } // namespace NRVRunHousekeeping

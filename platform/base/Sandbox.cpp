@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -151,6 +153,55 @@ bool Sandbox::noteWriteFailure(const std::filesystem::path& path, int errorNumbe
                 "memory only, leaving the home as it is",
         home.string(), below->string(), std::strerror(errorNumber)));
     return true;
+}
+
+namespace {
+
+    struct HeldHome {
+        std::mutex lock;
+        int folder { -1 };
+    };
+
+    HeldHome& heldHome()
+    {
+        static auto* held = new HeldHome;
+        return *held;
+    }
+
+    bool isSameFolder(int a, int b)
+    {
+        struct stat first;
+        struct stat second;
+        return !::fstat(a, &first) && !::fstat(b, &second) && first.st_dev == second.st_dev
+            && first.st_ino == second.st_ino;
+    }
+
+} // namespace
+
+Sandbox::HomeHold Sandbox::holdHome(const std::filesystem::path& path)
+{
+    // Links followed: the folder a link names is the home, whichever name a run gives it. Read-only,
+    // so that nothing in a home that refuses writes is changed by holding it.
+    int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno == ENOENT ? HomeHold::Missing : HomeHold::NotHeld;
+    auto& held = heldHome();
+    std::lock_guard lock(held.lock);
+    if (held.folder >= 0 && isSameFolder(held.folder, folder)) {
+        ::close(folder);
+        return HomeHold::Held;
+    }
+    // The lock belongs to this opening, so another run's (a forked child's too) is refused it; it
+    // goes when the process ends, however it ends.
+    if (!lockAsOwner(folder)) {
+        int reason = errno;
+        ::close(folder);
+        return reason == EWOULDBLOCK ? HomeHold::InUse : HomeHold::NotHeld;
+    }
+    if (held.folder >= 0)
+        ::close(held.folder);
+    held.folder = folder;
+    return HomeHold::Held;
 }
 
 } // namespace platform

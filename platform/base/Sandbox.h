@@ -39,6 +39,16 @@ public:
     // write failed.
     static bool isRefusalError(int errorNumber);
 
+    // A home serves one run at a time. The run holds its home for the life of the process by a lock
+    // on the home folder itself, opened to be read (so a home that refuses writes is held too; a
+    // home named through a link is the folder it leads to, and holding it by either name is
+    // holding it). Taken before anything in the home is read, made, moved or removed. Nothing is
+    // made here: a missing home answers `Missing`, and is held by asking again once it is made.
+    // `NotHeld` where the folder cannot be opened or its file system has no locks; the run goes on
+    // unheld then. Asking for the home held already answers `Held`; holding another lets it go.
+    enum class HomeHold { Held, InUse, Missing, NotHeld };
+    static HomeHold holdHome(const std::filesystem::path&);
+
     static std::filesystem::path library() { return home() / "Library"; }
     static std::filesystem::path caches() { return home() / "Library" / "Caches"; }
     static std::filesystem::path preferences() { return home() / "Library" / "Preferences"; }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/ProcessFolder.h"
+#include "platform/testing/HomeHeldElsewhere.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,9 @@ TEST_F(SandboxTest, AWriteTheHomeRefusesDuringTheRunIsToldOnceAndRefusesTheHome)
         bool refusesTheHome;
     };
     auto home = m_folder / "home";
-    for (auto [error, refusesTheHome] : std::vector<Case> { { ENOSPC, true }, { EDQUOT, true }, { EROFS, true },
-             { EACCES, true }, { EPERM, true }, { EIO, false }, { ENOENT, false }, { EEXIST, false },
-             { ENAMETOOLONG, false } }) {
+    for (auto [error, refusesTheHome] :
+        std::vector<Case> { { ENOSPC, true }, { EDQUOT, true }, { EROFS, true }, { EACCES, true }, { EPERM, true },
+            { EIO, false }, { ENOENT, false }, { EEXIST, false }, { ENAMETOOLONG, false } }) {
         SCOPED_TRACE(error);
         platform::Sandbox::setHome(home, false);
         {
@@ -73,8 +74,8 @@ TEST_F(SandboxTest, AWriteTheHomeRefusesDuringTheRunIsToldOnceAndRefusesTheHome)
         EXPECT_FALSE(platform::Sandbox::noteWriteFailure(m_folder / "output" / "01.png", error));
         EXPECT_FALSE(platform::Sandbox::writeRefusal(home / "Documents" / "kept.plist"));
 
-        EXPECT_EQ(platform::Sandbox::noteWriteFailure(home / "Library" / "Caches" / "record.plist", error),
-            refusesTheHome);
+        EXPECT_EQ(
+            platform::Sandbox::noteWriteFailure(home / "Library" / "Caches" / "record.plist", error), refusesTheHome);
         if (!refusesTheHome) {
             EXPECT_TRUE(told().empty());
             EXPECT_FALSE(platform::Sandbox::writeRefusal(home / "Documents" / "kept.plist"));
@@ -95,6 +96,37 @@ TEST_F(SandboxTest, AWriteTheHomeRefusesDuringTheRunIsToldOnceAndRefusesTheHome)
     // A home set anew takes writes again.
     platform::Sandbox::setHome(home, false);
     EXPECT_FALSE(platform::Sandbox::writeRefusal(home / "Documents" / "kept.plist"));
+}
+
+// A home is held by one run at a time, whichever name it is given: another process is told it is in
+// use until the holder lets it go, by ending or by holding another home.
+TEST_F(SandboxTest, AHomeIsHeldByOneRunAtATime)
+{
+    using Hold = platform::Sandbox::HomeHold;
+    using platform::testing::HomeHeldElsewhere;
+    auto home = m_folder / "home with spaces é";
+    auto link = m_folder / "link";
+    auto other = m_folder / "other";
+    fs::create_directories(home);
+    fs::create_directories(other);
+    fs::create_symlink(home, link);
+
+    HomeHeldElsewhere holder(link, other);
+    ASSERT_EQ(holder.answer(), Hold::Held);
+    for (auto& name : { home, link, home / "." })
+        EXPECT_EQ(platform::Sandbox::holdHome(name), Hold::InUse) << name;
+    EXPECT_EQ(platform::Sandbox::holdHome(m_folder / "missing"), Hold::Missing);
+    // Nothing is made for a missing home.
+    EXPECT_FALSE(fs::exists(m_folder / "missing"));
+    holder.release();
+    EXPECT_EQ(platform::Sandbox::holdHome(home), Hold::Held);
+    EXPECT_EQ(platform::Sandbox::holdHome(link), Hold::Held);
+    EXPECT_EQ(HomeHeldElsewhere::askedElsewhere(home, other), Hold::InUse);
+
+    // Holding another lets it go.
+    ASSERT_EQ(platform::Sandbox::holdHome(other), Hold::Held);
+    EXPECT_EQ(HomeHeldElsewhere::askedElsewhere(home, m_folder), Hold::Held);
+    EXPECT_EQ(HomeHeldElsewhere::askedElsewhere(other, m_folder), Hold::InUse);
 }
 
 } // namespace
