@@ -77,7 +77,12 @@ const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--output DIR]
                      "  --real-time           run on the real clock, waiting out every animation, the\n"
                      "                        video and its advertisements as a person watching would;\n"
                      "                        by default the run's clock jumps over the time in which\n"
-                     "                        nothing works (no turn due, no request open)\n";
+                     "                        nothing works (no turn due, no request open)\n"
+                     "A home serves one run at a time: a run on a home that another run holds exits with\n"
+                     "status 75 and changes nothing there.\n";
+
+// Another run holds the home: try again once it has ended (the system's "temporary failure").
+constexpr int kHomeInUse = 75;
 
 int fail(const std::string& message, int code = 1)
 {
@@ -336,7 +341,8 @@ const std::string kSampleHost = SampleDataService::kReservedHost;
 std::filesystem::path sampleServiceFiles(bool homeRefusesWrites)
 {
     if (homeRefusesWrites) {
-        auto own = platform::makeProcessFolder(platform::systemTemporaryFolder(), "norvane-run-");
+        auto own
+            = platform::makeProcessFolder(platform::systemTemporaryFolder(), NRVRunHousekeeping::kRunsOwnFilesPrefix);
         if (!own.empty())
             return own;
     }
@@ -617,12 +623,15 @@ int main(int argc, char** argv)
     auto output = std::filesystem::absolute(options->output);
     if (auto refusal = prepareOutputFolder(output))
         return fail(*refusal);
-    // Asked before anything is written, moved or removed in the home.
-    auto homeRefusal = NRVRunHousekeeping::startOnHome(options->home);
+    // Held, then asked, before anything is written, moved or removed in the home.
+    auto start = NRVRunHousekeeping::startOnHome(options->home);
+    if (start.isInUse)
+        return fail(platform::format("the home %@ is in use by another run", options->home.string()), kHomeInUse);
+    auto& homeRefusal = start.refusal;
     installTransport();
-    // Copies of the resources that killed runs left in the temporary folder go at every start, a
-    // refusing home's run's too: none of them lies in the home.
-    NRVStartupBundle::sweepCopiesOfEndedRuns();
+    // What killed runs left in the temporary folder goes at every start, a refusing home's run's
+    // too: none of it lies in the home.
+    NRVRunHousekeeping::sweepFoldersOfEndedRuns();
 
     // The resources are read where the build found them: beside the sample documents. Copied after
     // the sweep of unfinished writes, which looks into the copy.

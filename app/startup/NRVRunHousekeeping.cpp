@@ -18,6 +18,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
+#include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileChanges.h"
 #include "platform/foundation/FileManager.h"
@@ -87,6 +88,16 @@ size_t sweepTemporaryFiles()
     if (removed)
         platform::logFormat("Removed %lu temporary files of the application", static_cast<unsigned long>(removed));
     return removed;
+}
+
+size_t sweepFoldersOfEndedRuns()
+{
+    auto temporary = platform::systemTemporaryFolder();
+    size_t removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnFilesPrefix);
+    if (removed)
+        platform::logFormat("Removed %lu folders of their own files that runs which ended left in %@",
+            static_cast<unsigned long>(removed), temporary.string());
+    return removed + NRVStartupBundle::sweepCopiesOfEndedRuns();
 }
 
 namespace {
@@ -367,25 +378,41 @@ std::optional<HomeRefusal> homeWriteRefusal()
     return refusal;
 }
 
-std::optional<HomeRefusal> startOnHome(const std::filesystem::path& home)
+HomeStart startOnHome(const std::filesystem::path& home)
 {
+    using Hold = platform::Sandbox::HomeHold;
+    auto hold = platform::Sandbox::holdHome(home);
+    if (hold == Hold::InUse)
+        return { .isInUse = true, .refusal = std::nullopt };
     platform::Sandbox::setHome(home, false);
     auto refusal = homeWriteRefusal();
+    // A home missing when it was held was asked at the folder above it. Another run may have made
+    // it meanwhile, and what it was making is then no answer: the home is held first and asked again.
+    if (hold == Hold::Missing && refusal && std::filesystem::exists(home)) {
+        hold = platform::Sandbox::holdHome(home);
+        if (hold == Hold::InUse)
+            return { .isInUse = true, .refusal = std::nullopt };
+        refusal = homeWriteRefusal();
+    }
     if (refusal) {
         // From here on nothing in the home is made, written, moved or removed, by any writer.
         platform::Sandbox::refuseWritesForTheRun(refusal->errorNumber);
         platform::logInMemory();
         platform::logFormat("The home refuses writes (%@)", refusal->description());
-        return refusal;
+        return { .isInUse = false, .refusal = refusal };
     }
     platform::Sandbox::setHome(home);
+    // A home made just now is held before anything else is made in it; one that another run made
+    // at the same time is left to that run, which holds it.
+    if (hold == Hold::Missing && platform::Sandbox::holdHome(home) == Hold::InUse)
+        return { .isInUse = true, .refusal = std::nullopt };
     // The run's own lines only: those of an earlier run (of this or an older build) are kept in
     // "norvane.log.1" and never read as this run's.
     platform::logToNewFile(platform::Sandbox::library() / kLogFileName);
     // Downloads and writes of a run that was killed left their temporary files behind.
     sweepTemporaryFiles();
     sweepInterruptedWrites();
-    return std::nullopt;
+    return {};
 }
 
 } // namespace NRVRunHousekeeping

@@ -90,17 +90,37 @@ struct HomeRefusal {
 // Nothing when a block can be written in every such folder (`folderWriteRefusal`).
 std::optional<HomeRefusal> homeWriteRefusal();
 
+// A folder of the run's own in the temporary folder for the files that a home refusing writes
+// cannot keep (the sample service's certificate): "<prefix><process id>-<random>", removed when the
+// run ends (`platform::makeProcessFolder`).
+inline constexpr const char* kRunsOwnFilesPrefix = "norvane-run-";
+
+// Removes what runs that no longer run (killed ones) left in the temporary folder, of every kind a
+// run makes there: its own copy of the resources (`NRVStartupBundle::sweepCopiesOfEndedRuns`) and
+// its own files. Every run does at its start, whether or not its home refuses writes, since only a
+// refusing run makes them. Answers how many went.
+size_t sweepFoldersOfEndedRuns();
+
 // The name of the run's log in "Library".
 inline constexpr const char* kLogFileName = "norvane.log";
 
-// Starts a run on the home at `home`, in the order that matters: the home is asked whether it takes
+// How a run started on its home: another run holds it, or where it refuses writes.
+struct HomeStart {
+    // Another run holds the home: this one made, moved and removed nothing there.
+    bool isInUse { false };
+    std::optional<HomeRefusal> refusal;
+};
+
+// Starts a run on the home at `home`, in the order that matters: the run holds the home
+// (`platform::Sandbox::holdHome`) before it looks inside, since another run may be making its
+// folders, and a home held by another run is left to it. Then the home is asked whether it takes
 // writes before anything is made, moved or removed in it. Only a home that takes them everywhere
 // gets its standard folders, a new log file (an earlier run's going aside as "norvane.log.1") and
 // the sweeps of what killed runs left (`sweepTemporaryFiles`, `sweepInterruptedWrites`). A home that
 // refuses anywhere is left as it is: the run's log is kept in memory (for `platform::copyRunLogTo`),
 // so that no rotation makes the room a full disk lacks. Answers the refusal, for the caller to say
 // once.
-std::optional<HomeRefusal> startOnHome(const std::filesystem::path& home);
+HomeStart startOnHome(const std::filesystem::path& home);
 
 // Starts stopping the services: the application's registry stops its timer, outstanding downloads
 // are cancelled (each removes its temporary file in its failure callback, on the main queue) and

@@ -11,6 +11,7 @@
 #include "platform/net/FakeTransport.h"
 #include "platform/store/SQLiteDatabase.h"
 #include "platform/testing/DamagedPropertyLists.h"
+#include "platform/testing/HomeHeldElsewhere.h"
 #include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/values/PropertyList.h"
@@ -436,7 +437,7 @@ TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
         platform::TestEnvironment env;
         auto home = env.sandbox() / "writable";
         plant(home);
-        EXPECT_FALSE(NRVRunHousekeeping::startOnHome(home));
+        EXPECT_FALSE(NRVRunHousekeeping::startOnHome(home).refusal);
         platform::log("this run");
         auto log = bytesOf(home / "Library" / "norvane.log");
         EXPECT_TRUE(log.ends_with("Removed 1 files of writes that a stopped run left unfinished\nthis run\n")) << log;
@@ -466,7 +467,7 @@ TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
             // A full disk's filler counts as the home's own.
             auto entriesBefore = entriesOf();
             std::string failures;
-            if (!NRVRunHousekeeping::startOnHome(home))
+            if (!NRVRunHousekeeping::startOnHome(home).refusal)
                 failures += "the refusing home was not told\n";
             platform::log("this run");
             // The run's writers, the end's sweep first.
@@ -497,6 +498,63 @@ TEST(NRVRunHousekeeping, TheStartAsksTheHomeBeforeItMovesOrRemovesAnything)
         if (!failures)
             GTEST_SKIP() << "no tmpfs can be mounted here";
         EXPECT_EQ("", *failures) << (fault == Fault::ReadOnly ? "read-only" : "full");
+    }
+    platform::setLogSink(std::move(previousSink));
+}
+
+// A home that another run holds is left to it, whichever name it is given: the start says so and
+// makes, moves and removes nothing there, and asks nothing of what the other run may be making.
+// Once that run has ended, the home is this run's; a missing home is held as soon as it is made.
+TEST(NRVRunHousekeeping, AHomeThatAnotherRunHoldsIsLeftToIt)
+{
+    using Hold = platform::Sandbox::HomeHold;
+    auto previousSink = platform::setLogSink({});
+    {
+        platform::TestEnvironment env;
+        auto home = env.sandbox() / "home";
+        auto link = env.sandbox() / "link";
+        auto own = env.sandbox() / "own";
+        fs::create_directories(home / "Library" / "Caches");
+        fs::create_directories(own);
+        fs::create_symlink(home, link);
+        std::ofstream(home / "Library" / "norvane.log") << "the other run's\n";
+        std::ofstream(home / "Library" / "Caches" / ".settings.plist.nrvtmp-Ab12Cd") << "being written";
+        // The other run makes its "tmp" where a file stands for a moment.
+        std::ofstream(home / "tmp") << "not yet a folder";
+        auto entriesOf = [&home] {
+            std::vector<std::string> entries;
+            for (auto& entry : fs::recursive_directory_iterator(home))
+                entries.push_back(entry.path().string() + " " + (entry.is_regular_file() ? bytesOf(entry.path()) : ""));
+            std::sort(entries.begin(), entries.end());
+            return entries;
+        };
+        auto before = entriesOf();
+
+        platform::testing::HomeHeldElsewhere other(home, own);
+        ASSERT_EQ(other.answer(), Hold::Held);
+        for (auto& name : { home, link }) {
+            auto start = NRVRunHousekeeping::startOnHome(name);
+            EXPECT_TRUE(start.isInUse) << name;
+            EXPECT_FALSE(start.refusal) << start.refusal->description();
+        }
+        EXPECT_EQ(entriesOf(), before);
+
+        other.release();
+        fs::remove(home / "tmp");
+        auto start = NRVRunHousekeeping::startOnHome(link);
+        EXPECT_FALSE(start.isInUse);
+        EXPECT_FALSE(start.refusal);
+        EXPECT_EQ(bytesOf(home / "Library" / "norvane.log.1"), "the other run's\n");
+        EXPECT_FALSE(fs::exists(home / "Library" / "Caches" / ".settings.plist.nrvtmp-Ab12Cd"));
+        EXPECT_EQ(platform::testing::HomeHeldElsewhere::askedElsewhere(home, own), Hold::InUse);
+
+        auto made = env.sandbox() / "made" / "home";
+        start = NRVRunHousekeeping::startOnHome(made);
+        EXPECT_FALSE(start.isInUse);
+        EXPECT_FALSE(start.refusal);
+        EXPECT_TRUE(fs::is_directory(made / "Library"));
+        EXPECT_EQ(platform::testing::HomeHeldElsewhere::askedElsewhere(made, own), Hold::InUse);
+        EXPECT_EQ(platform::testing::HomeHeldElsewhere::askedElsewhere(home, own), Hold::Held);
     }
     platform::setLogSink(std::move(previousSink));
 }

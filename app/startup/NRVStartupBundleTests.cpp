@@ -1,5 +1,6 @@
 #include "app/startup/NRVStartupBundle.h"
 
+#include "app/startup/NRVRunHousekeeping.h"
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
@@ -576,4 +577,29 @@ TEST(NRVStartupBundle, EveryStartSweepsTheCopiesOfRunsThatEnded)
     ::close(held);
     EXPECT_EQ(NRVStartupBundle::sweepCopiesOfEndedRuns(), 1u);
     EXPECT_FALSE(fs::exists(live));
+}
+
+// Whatever its home, every start sweeps what killed runs left in the temporary folder, of each kind
+// a run makes there (its copy of the resources, its own files); a live run's stay.
+TEST(NRVStartupBundle, EveryStartSweepsWhatEndedRunsLeftOfEveryKind)
+{
+    platform::TestEnvironment env;
+    auto temporary = env.sandbox() / "temporary";
+    std::string copyPrefix = NRVStartupBundle::kRunsOwnCopyPrefix;
+    std::string filesPrefix = NRVRunHousekeeping::kRunsOwnFilesPrefix;
+    auto killedCopy = temporary / (copyPrefix + "7-a1b2c3") / "Norvane.app";
+    auto killedFiles = temporary / (filesPrefix + "7-d4e5f6") / "SampleDataService";
+    auto live = temporary / (filesPrefix + "8-g7h8i9");
+    for (auto& folder : { killedCopy, killedFiles, live })
+        fs::create_directories(folder);
+    SourceTree::write(killedFiles / "certificate.pem", "a killed run's");
+    int held = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE(platform::lockAsOwner(held));
+    TemporaryFolderSetting setting(temporary);
+
+    EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns(), 2u);
+    EXPECT_FALSE(fs::exists(killedCopy.parent_path()));
+    EXPECT_FALSE(fs::exists(killedFiles.parent_path()));
+    EXPECT_TRUE(fs::is_directory(live));
+    ::close(held);
 }

@@ -65,13 +65,17 @@ void log(std::string_view whole)
 
 void tell(std::string_view whole)
 {
-    log(whole);
     auto line = boundedLogLine(whole);
+    LogSink logSink;
     LogSink sink;
     {
         std::lock_guard lock(sinkLock());
+        logSink = currentSink();
         sink = tellSink();
     }
+    // A log that goes to standard error already is not told the line twice.
+    if (logSink)
+        logSink(line);
     if (sink) {
         sink(line);
         return;

@@ -45,24 +45,39 @@ namespace {
 
         void write(std::string_view line)
         {
-            std::lock_guard guard(m_lock);
-            if (m_size > 0 && m_size + line.size() + 1 > m_maximumBytes)
-                rotate();
-            std::string text(line);
-            text += '\n';
-            bool isWritten = m_descriptor >= 0;
-            for (size_t written = 0; isWritten && written < text.size();) {
-                ssize_t count = ::write(m_descriptor, text.data() + written, text.size() - written);
-                if (count < 0 && errno == EINTR)
-                    continue;
-                isWritten = count > 0;
+            // Asked with no lock held, as the failure is told: telling it logs a line too. A home
+            // that came to refuse writes during the run gets no more lines, the file stays as it is
+            // and the lines are kept for the run's copy.
+            bool isRefused = !m_file.empty() && Sandbox::writeRefusal(m_file);
+            int failure = 0;
+            {
+                std::lock_guard guard(m_lock);
+                if (isRefused && m_descriptor >= 0) {
+                    ::close(m_descriptor);
+                    m_descriptor = -1;
+                }
+                if (m_descriptor >= 0 && m_size > 0 && m_size + line.size() + 1 > m_maximumBytes)
+                    rotate();
+                std::string text(line);
+                text += '\n';
+                bool isWritten = m_descriptor >= 0;
+                for (size_t written = 0; isWritten && written < text.size();) {
+                    ssize_t count = ::write(m_descriptor, text.data() + written, text.size() - written);
+                    if (count < 0 && errno == EINTR)
+                        continue;
+                    isWritten = count > 0;
+                    if (isWritten)
+                        written += static_cast<size_t>(count);
+                    else
+                        failure = count < 0 ? errno : ENOSPC;
+                }
                 if (isWritten)
-                    written += static_cast<size_t>(count);
+                    m_size += text.size();
+                else
+                    keepRefused(std::move(text));
             }
-            if (isWritten)
-                m_size += text.size();
-            else
-                keepRefused(std::move(text));
+            if (failure)
+                Sandbox::noteWriteFailure(m_file, failure);
         }
 
         // The run's lines: what its own file holds, then those that the file refused.

@@ -1,11 +1,16 @@
 #include "platform/base/Sandbox.h"
 
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/ProcessFolder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,6 +40,17 @@ namespace {
     bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder)
     {
         return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+    }
+
+    // The path from the home on ("." for the home itself), nothing for one outside it. With the
+    // home's lock held.
+    std::optional<std::filesystem::path> pathInHome(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        auto absolute = std::filesystem::absolute(path, error).lexically_normal();
+        if (error || !isInside(absolute, homePath()))
+            return std::nullopt;
+        return absolute.lexically_relative(homePath());
     }
 
     // Not a folder, and nothing can be made inside it.
@@ -94,13 +110,98 @@ void Sandbox::refuseWritesForTheRun(int errorNumber)
 std::optional<int> Sandbox::writeRefusal(const std::filesystem::path& path)
 {
     std::lock_guard lock(homeLock());
-    if (!homeRefusal() || homePath().empty())
-        return std::nullopt;
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(path, error).lexically_normal();
-    if (error || !isInside(absolute, homePath()))
+    if (!homeRefusal() || homePath().empty() || !pathInHome(path))
         return std::nullopt;
     return homeRefusal();
+}
+
+bool Sandbox::isRefusalError(int errorNumber)
+{
+    // A full disk or quota and a read-only one refuse every write alike. A folder the program may
+    // not write in (its mode, an immutable flag, a security module) refuses every write there, and
+    // the program writes only in its own folders of the home, which the start asks alike. An
+    // input-output error is left out: it may concern one block, and a disk that turned read-only on
+    // it answers EROFS to the next write.
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Sandbox::noteWriteFailure(const std::filesystem::path& path, int errorNumber)
+{
+    if (!isRefusalError(errorNumber))
+        return false;
+    std::filesystem::path home;
+    std::optional<std::filesystem::path> below;
+    {
+        std::lock_guard lock(homeLock());
+        // Once refused, every later failure is one the refusal brought or one the run already told.
+        if (homeRefusal() || homePath().empty() || !(below = pathInHome(path)))
+            return false;
+        homeRefusal() = errorNumber;
+        home = homePath();
+    }
+    // Told with no lock held: the line goes to the log, whose file may be what failed.
+    tell(format("the home %@ refused a write of %@ during the run (%s); the run goes on and keeps what follows in "
+                "memory only, leaving the home as it is",
+        home.string(), below->string(), std::strerror(errorNumber)));
+    return true;
+}
+
+namespace {
+
+    struct HeldHome {
+        std::mutex lock;
+        int folder { -1 };
+    };
+
+    HeldHome& heldHome()
+    {
+        static auto* held = new HeldHome;
+        return *held;
+    }
+
+    bool isSameFolder(int a, int b)
+    {
+        struct stat first;
+        struct stat second;
+        return !::fstat(a, &first) && !::fstat(b, &second) && first.st_dev == second.st_dev
+            && first.st_ino == second.st_ino;
+    }
+
+} // namespace
+
+Sandbox::HomeHold Sandbox::holdHome(const std::filesystem::path& path)
+{
+    // Links followed: the folder a link names is the home, whichever name a run gives it. Read-only,
+    // so that nothing in a home that refuses writes is changed by holding it.
+    int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno == ENOENT ? HomeHold::Missing : HomeHold::NotHeld;
+    auto& held = heldHome();
+    std::lock_guard lock(held.lock);
+    if (held.folder >= 0 && isSameFolder(held.folder, folder)) {
+        ::close(folder);
+        return HomeHold::Held;
+    }
+    // The lock belongs to this opening, so another run's (a forked child's too) is refused it; it
+    // goes when the process ends, however it ends.
+    if (!lockAsOwner(folder)) {
+        int reason = errno;
+        ::close(folder);
+        return reason == EWOULDBLOCK ? HomeHold::InUse : HomeHold::NotHeld;
+    }
+    if (held.folder >= 0)
+        ::close(held.folder);
+    held.folder = folder;
+    return HomeHold::Held;
 }
 
 } // namespace platform

@@ -27,6 +27,27 @@ public:
     // The error that a write, move or removal at the path meets: the home's refusal for a path
     // inside the home (the home itself included), else nothing.
     static std::optional<int> writeRefusal(const std::filesystem::path&);
+    // Every writer of the file layer reports here a write, move, removal or folder made that the
+    // system refused. A refusal of the disk or of the home's folders (full, over quota, read-only,
+    // not the program's to write) at a path inside the home refuses the home for the rest of the
+    // run, as one found at the start does, and is told once on standard error: what failed, and that
+    // what follows is kept in memory only. Any other error (a damaged disk's EIO, a name that is
+    // missing or taken) concerns that one write and changes nothing. Answers whether this failure
+    // refused the home.
+    static bool noteWriteFailure(const std::filesystem::path&, int errorNumber);
+    // Whether the error says that the disk or the folder takes no writes, rather than that one
+    // write failed.
+    static bool isRefusalError(int errorNumber);
+
+    // A home serves one run at a time. The run holds its home for the life of the process by a lock
+    // on the home folder itself, opened to be read (so a home that refuses writes is held too; a
+    // home named through a link is the folder it leads to, and holding it by either name is
+    // holding it). Taken before anything in the home is read, made, moved or removed. Nothing is
+    // made here: a missing home answers `Missing`, and is held by asking again once it is made.
+    // `NotHeld` where the folder cannot be opened or its file system has no locks; the run goes on
+    // unheld then. Asking for the home held already answers `Held`; holding another lets it go.
+    enum class HomeHold { Held, InUse, Missing, NotHeld };
+    static HomeHold holdHome(const std::filesystem::path&);
 
     static std::filesystem::path library() { return home() / "Library"; }
     static std::filesystem::path caches() { return home() / "Library" / "Caches"; }

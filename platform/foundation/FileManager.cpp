@@ -36,6 +36,19 @@ namespace {
         return fail(error, code.value() ? code.value() : EIO, path, action);
     }
 
+    // A write, move, removal or folder made that the system refused: told to the sandbox, which
+    // refuses the home for the rest of the run when the disk or the home's folder refuses writes.
+    bool failWrite(FileError* error, int code, const fs::path& path, const char* action)
+    {
+        Sandbox::noteWriteFailure(path, code);
+        return fail(error, code, path, action);
+    }
+
+    bool failWrite(FileError* error, const std::error_code& code, const fs::path& path, const char* action)
+    {
+        return failWrite(error, code.value() ? code.value() : EIO, path, action);
+    }
+
     bool writeAll(int descriptor, const uint8_t* bytes, size_t size)
     {
         while (size) {
@@ -120,11 +133,11 @@ bool FileManager::createDirectoryAtPathWithIntermediateDirectories(
     if (withIntermediateDirectories) {
         fs::create_directories(path, code);
         if (code || !fs::is_directory(path))
-            return fail(error, code.value() ? code.value() : EEXIST, path, "create the folder");
+            return failWrite(error, code.value() ? code.value() : EEXIST, path, "create the folder");
         return true;
     }
     if (!fs::create_directory(path, code))
-        return fail(error, code.value() ? code.value() : EEXIST, path, "create the folder");
+        return failWrite(error, code.value() ? code.value() : EEXIST, path, "create the folder");
     return true;
 }
 
@@ -174,7 +187,7 @@ bool FileManager::writeDataToPathAtomically(
     auto injected = injectedFailure(Operation::Write, path);
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (descriptor < 0)
-        return fail(error, errno, path, "write");
+        return failWrite(error, errno, path, "write");
     // An injected failure strikes halfway, as a full disk would.
     size_t size = injected ? data.size() / 2 : data.size();
     bool written = writeAll(descriptor, data.data(), size);
@@ -185,7 +198,7 @@ bool FileManager::writeDataToPathAtomically(
     }
     if (injected)
         return fail(error, *injected, path, "write");
-    return written || fail(error, code, path, "write");
+    return written || failWrite(error, code, path, "write");
 }
 
 bool FileManager::writeDataToPathWithOptions(
@@ -198,19 +211,20 @@ bool FileManager::writeDataToPathWithOptions(
         + std::string(kTemporaryWriteRandomLength, 'X');
     int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
-        return fail(error, errno, path, "write");
+        return failWrite(error, errno, path, "write");
     fs::path temporary = pattern;
-    auto abandon = [&](int code, bool isOpen) {
+    // An injected failure stands for one write that failed, never for a disk that refuses them all.
+    auto abandon = [&](int code, bool isOpen, bool isInjected = false) {
         if (isOpen)
             ::close(descriptor);
         ::unlink(temporary.c_str());
-        return fail(error, code ? code : EIO, path, "write");
+        return isInjected ? fail(error, code, path, "write") : failWrite(error, code ? code : EIO, path, "write");
     };
     size_t size = injected ? data.size() / 2 : data.size();
     if (!writeAll(descriptor, data.data(), size))
         return abandon(errno, true);
     if (injected)
-        return abandon(*injected, true);
+        return abandon(*injected, true, true);
     if (::fchmod(descriptor, static_cast<mode_t>(options.permissions)) != 0)
         return abandon(errno, true);
     // A file system may take the bytes and refuse them only when they are flushed or the file is
@@ -245,13 +259,13 @@ bool FileManager::replaceItemAtPathWithFinishedFile(const fs::path& target, cons
     if (::close(descriptor) != 0 && !code)
         code = errno;
     if (code)
-        return fail(error, code, finished, "move");
+        return failWrite(error, code, finished, "move");
     if (::rename(finished.c_str(), target.c_str()) == 0) {
         synchronizeFolder(target.parent_path());
         return true;
     }
     if (errno != EXDEV)
-        return fail(error, errno, finished, "move");
+        return failWrite(error, errno, finished, "move");
     // Another file system: the bytes go through the writer, then the finished file goes.
     auto bytes = contentsAtPath(finished, error);
     if (!bytes || !writeDataToPathAtomically(*bytes, target, true, error))
@@ -462,7 +476,7 @@ bool FileManager::moveItemAtPathToPath(const fs::path& from, const fs::path& to,
         if (!code)
             fs::remove_all(from, code);
     }
-    return !code || fail(error, code, from, "move");
+    return !code || failWrite(error, code, from, "move");
 }
 
 bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to, FileError* error)
@@ -483,6 +497,8 @@ bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to,
         return bytes && writeDataToPathAtomically(*bytes, to, true, error);
     }
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, code);
+    if (code)
+        Sandbox::noteWriteFailure(to, code.value());
     return !code || fail(error, code, from, "copy");
 }
 
@@ -496,7 +512,7 @@ bool FileManager::removeItemAtPath(const fs::path& path, FileError* error)
     if (!fs::exists(fs::symlink_status(path, code)))
         return fail(error, ENOENT, path, "remove");
     fs::remove_all(path, code);
-    return !code || fail(error, code, path, "remove");
+    return !code || failWrite(error, code, path, "remove");
 }
 
 std::optional<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(
@@ -557,7 +573,7 @@ bool FileManager::setExcludedFromBackup(const fs::path& path, bool excluded, Fil
                           : ::removexattr(path.c_str(), kExcludedFromBackupAttribute);
     if (result == 0 || errno == ENOTSUP || (!excluded && errno == ENODATA))
         return true;
-    return fail(error, errno, path, "mark");
+    return failWrite(error, errno, path, "mark");
 }
 
 bool FileManager::isExcludedFromBackup(const fs::path& path) const

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -135,14 +136,54 @@ bool SQLiteStatement::bindAll(const std::vector<Value>& values)
     return true;
 }
 
+namespace {
+
+    // The store's file; nothing for one in memory.
+    std::optional<std::filesystem::path> fileOf(sqlite3* database)
+    {
+        const char* file = sqlite3_db_filename(database, "main");
+        return file && *file ? std::optional<std::filesystem::path>(file) : std::nullopt;
+    }
+
+    // A store opened before its home came to refuse writes takes no more changes, as one opened in
+    // a refusing home: what its owner holds stays in memory and the file stays as it is.
+    void refuseChangesOnceTheHomeRefuses(sqlite3* database)
+    {
+        auto file = fileOf(database);
+        if (file && Sandbox::writeRefusal(*file))
+            sqlite3_exec(database, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    }
+
+    // A change that the disk refused (full, read-only, a folder the program may not write in) is
+    // the home's refusal, told once and kept for the rest of the run. A connection opened to be read
+    // only refuses changes of itself, which says nothing of the disk.
+    void noteRefusedChange(sqlite3* database)
+    {
+        int code = sqlite3_extended_errcode(database);
+        int primary = code & 0xff;
+        bool isOfTheDisk = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN
+            || (primary == SQLITE_READONLY && code != SQLITE_READONLY);
+        auto file = isOfTheDisk ? fileOf(database) : std::nullopt;
+        if (!file)
+            return;
+        int number = sqlite3_system_errno(database);
+        Sandbox::noteWriteFailure(*file, number || primary != SQLITE_FULL ? number : ENOSPC);
+    }
+
+} // namespace
+
 SQLiteStatement::StepResult SQLiteStatement::step()
 {
+    auto* database = sqlite3_db_handle(m_statement);
+    if (!sqlite3_stmt_busy(m_statement) && !sqlite3_stmt_readonly(m_statement))
+        refuseChangesOnceTheHomeRefuses(database);
     switch (sqlite3_step(m_statement)) {
     case SQLITE_ROW:
         return StepResult::Row;
     case SQLITE_DONE:
         return StepResult::Done;
     default:
+        noteRefusedChange(database);
         return StepResult::Error;
     }
 }
@@ -320,7 +361,16 @@ SQLiteDatabase::Integrity SQLiteDatabase::checkIntegrity()
 
 bool SQLiteDatabase::beginTransaction() { return execute("BEGIN IMMEDIATE"); }
 
-bool SQLiteDatabase::commitTransaction() { return execute("COMMIT"); }
+bool SQLiteDatabase::commitTransaction()
+{
+    // What the transaction changed before the home came to refuse writes stays out of the file too.
+    auto file = fileOf(m_database);
+    if (file && Sandbox::writeRefusal(*file)) {
+        rollbackTransaction();
+        return false;
+    }
+    return execute("COMMIT");
+}
 
 void SQLiteDatabase::rollbackTransaction()
 {

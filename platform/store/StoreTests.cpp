@@ -4,16 +4,20 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/SQLiteDatabase.h"
 
+#include "platform/base/Log.h"
+#include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -548,6 +552,75 @@ TEST(SQLiteDatabase, AHomeThatRefusesWritesHasItsStoresReadAsTheyAre)
         SQLiteDatabase::open(Sandbox::documents() / "new.sqlite", SQLiteDatabase::Mode::ReadWriteCreate, &message));
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(FileManager::defaultManager()->contentsOfDirectoryAtPath(Sandbox::documents()), names);
+}
+
+// A disk that fills during the run: the first write it refuses, by whichever writer, is told once,
+// and from then on the home is left as it is even when room comes back: the kept files, the log and
+// a store opened before. The store answers from what it holds and passes its check; the log's lines
+// are kept for the run's copy. Skipped where no mount is allowed.
+TEST(SQLiteDatabase, ADiskThatFillsDuringTheRunIsToldOnceAndLeftAsItIs)
+{
+    auto failures = SmallDisk::runInChild([]() -> std::string {
+        TestEnvironment env;
+        auto home = env.sandbox() / "disk";
+        SmallDisk::Mounted disk(home, 256 * 1024);
+        Sandbox::setHome(home);
+        std::vector<std::string> told;
+        setTellSink([&told](std::string_view line) { told.emplace_back(line); });
+        logToNewFile(Sandbox::library() / "norvane.log");
+        auto files = FileManager::defaultManager();
+        auto kept = Sandbox::caches() / "kept.txt";
+        auto database
+            = SQLiteDatabase::open(Sandbox::documents() / "kept.sqlite", SQLiteDatabase::Mode::ReadWriteCreate);
+        if (!database || !database->execute("CREATE TABLE k (v)")
+            || !database->execute("INSERT INTO k (v) VALUES ('before')")
+            || !files->writeStringToPathAtomically("before", kept))
+            return "the home could not be filled in";
+        log("before the disk filled");
+        if (!disk.refuse(SmallDisk::Fault::Full))
+            return "the disk could not be filled";
+
+        std::string failures;
+        if (files->writeStringToPathAtomically(std::string(64 * 1024, 'x'), Sandbox::caches() / "large.txt"))
+            failures += "a full disk took a file\n";
+        // The room comes back; the home stays refused for the run.
+        std::filesystem::remove(home / ".filler");
+        auto before = SmallDisk::contentsOf(home);
+        if (files->writeStringToPathAtomically("after", kept) || files->removeItemAtPath(kept)
+            || files->createDirectoryAtPathWithIntermediateDirectories(Sandbox::caches() / "AppCache", true))
+            failures += "a kept file or folder changed after the refusal\n";
+        log("after the disk filled");
+        if (database->execute("INSERT INTO k (v) VALUES ('after')"))
+            failures += "the store took a row after the refusal\n";
+        {
+            SQLiteTransaction transaction(*database);
+            database->execute("DELETE FROM k");
+            if (transaction.commit())
+                failures += "the store committed a change after the refusal\n";
+        }
+        auto rows = database->query("SELECT v FROM k");
+        if (!rows || rows->size() != 1)
+            failures += "the store does not answer with what it held\n";
+        if (database->checkIntegrity() != SQLiteDatabase::Integrity::Sound)
+            failures += "the store fails its check\n";
+        if (SmallDisk::contentsOf(home) != before)
+            failures += "the home changed after the refusal\n";
+        if (told.size() != 1 || told[0].find("Library/Caches/large.txt") == std::string::npos
+            || told[0].find(std::strerror(ENOSPC)) == std::string::npos)
+            failures += "told " + std::to_string(told.size()) + " lines: " + (told.empty() ? "" : told[0]) + "\n";
+        auto copy = env.sandbox() / "norvane.log";
+        if (!copyRunLogTo(copy))
+            failures += "the run's log could not be copied\n";
+        std::ifstream stream(copy);
+        std::string lines((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        if (lines.find("before the disk filled\n") == std::string::npos
+            || lines.find("after the disk filled\n") == std::string::npos)
+            failures += "the run's copy of its log lacks its lines: " + lines + "\n";
+        return failures;
+    });
+    if (!failures)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ("", *failures);
 }
 
 TEST(SQLiteDatabase, ALockIsWaitedForAndNeverTakenForDamage)
