@@ -11,7 +11,7 @@
 #include "app/services/NRVRemoteServiceTestBundle.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Sandbox.h"
-#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/intl/Locale.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"

@@ -29,6 +29,15 @@ namespace {
         return true;
     }
 
+    // Reports a change the system refused, so that a disk that fills or turns read-only during the
+    // run refuses the home from here on; passes the answer through.
+    template <typename Answer> Answer noted(Answer answer, const fs::path& path, const std::error_code& error)
+    {
+        if (error)
+            Sandbox::noteWriteFailure(path, error.value());
+        return answer;
+    }
+
     int openUnnamedFile(int folder, const char* path, int access)
     {
         if (s_refusesUnnamedFiles.load()) {
@@ -44,21 +53,21 @@ bool createDirectories(const fs::path& path, std::error_code& error)
 {
     if (isRefused(path, error))
         return false;
-    return fs::create_directories(path, error);
+    return noted(fs::create_directories(path, error), path, error);
 }
 
 bool createDirectory(const fs::path& path, std::error_code& error)
 {
     if (isRefused(path, error))
         return false;
-    return fs::create_directory(path, error);
+    return noted(fs::create_directory(path, error), path, error);
 }
 
 std::uintmax_t removeAll(const fs::path& path, std::error_code& error)
 {
     if (isRefused(path, error))
         return 0;
-    return fs::remove_all(path, error);
+    return noted(fs::remove_all(path, error), path, error);
 }
 
 void rename(const fs::path& from, const fs::path& to, std::error_code& error)
@@ -66,6 +75,7 @@ void rename(const fs::path& from, const fs::path& to, std::error_code& error)
     if (isRefused(from, error) || isRefused(to, error))
         return;
     fs::rename(from, to, error);
+    noted(true, to, error);
 }
 
 void copy(const fs::path& from, const fs::path& to, fs::copy_options options, std::error_code& error)
@@ -73,13 +83,14 @@ void copy(const fs::path& from, const fs::path& to, fs::copy_options options, st
     if (isRefused(to, error))
         return;
     fs::copy(from, to, options, error);
+    noted(true, to, error);
 }
 
 bool copyFile(const fs::path& from, const fs::path& to, fs::copy_options options, std::error_code& error)
 {
     if (isRefused(to, error))
         return false;
-    return fs::copy_file(from, to, options, error);
+    return noted(fs::copy_file(from, to, options, error), to, error);
 }
 
 void setPermissions(const fs::path& path, fs::perms permissions, std::error_code& error)
@@ -87,6 +98,7 @@ void setPermissions(const fs::path& path, fs::perms permissions, std::error_code
     if (isRefused(path, error))
         return;
     fs::permissions(path, permissions, error);
+    noted(true, path, error);
 }
 
 std::optional<fs::path> makeUniqueFolder(const std::string& pattern, int& errorNumber)
@@ -99,6 +111,7 @@ std::optional<fs::path> makeUniqueFolder(const std::string& pattern, int& errorN
     name.push_back('\0');
     if (!::mkdtemp(name.data())) {
         errorNumber = errno;
+        Sandbox::noteWriteFailure(fs::path(pattern).parent_path(), errorNumber);
         return std::nullopt;
     }
     return fs::path(name.data());

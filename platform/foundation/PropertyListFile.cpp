@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyListFile.h"
 
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/values/PropertyList.h"
 

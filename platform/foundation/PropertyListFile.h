@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/DamagedFile.h"
 #include "platform/values/Value.h"
 
 #include <filesystem>

@@ -28,6 +28,7 @@ public:
     bool close();
 
 private:
+    std::filesystem::path m_path;
     int m_descriptor { -1 };
     bool m_hasFailed { false };
 };

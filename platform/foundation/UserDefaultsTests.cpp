@@ -2,11 +2,11 @@
 
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/PropertyListFile.h"
-#include "platform/testing/DamagedPropertyLists.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/testing/DamagedPropertyLists.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>

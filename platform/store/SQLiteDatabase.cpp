@@ -3,7 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/Sandbox.h"
-#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/values/Date.h"
 
 #include <sqlite3.h>

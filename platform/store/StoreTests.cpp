@@ -8,8 +8,8 @@
 #include "platform/base/LogFile.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/PropertyListFile.h"
 #include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 
