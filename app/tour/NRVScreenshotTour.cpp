@@ -32,6 +32,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ModalPanelView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScreenDriver.h"
@@ -40,6 +41,8 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 namespace {
 
@@ -172,6 +175,47 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     return player ? player->overlayController() : nullptr;
 }
 
+// The number the pre-roll's countdown shows, if any.
+std::optional<int> countdownShown(const VideoViewController& tab)
+{
+    auto overlay = overlayOf(tab);
+    auto countdown = overlay && overlay->isAdPlaying() ? overlay->countdownLabel() : nullptr;
+    if (!countdown || countdown->text().empty())
+        return std::nullopt;
+    int value = 0;
+    auto& text = countdown->text();
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The pre-roll is photographed this many seconds into its countdown, a point every machine reaches
+// after the screen has settled; at its first second a busy one would already be past it.
+constexpr int kPrerollShownAfter = 5;
+
+// The player's control strip fully shown, not fading in or out.
+bool controlsShown(KZVideoPlayerOverlayViewController& overlay)
+{
+    auto strip = overlay.view();
+    return strip && strip->alpha() == 1 && strip->layer() && strip->layer()->animationKeys().empty();
+}
+
+// The strip shows for a few seconds of play after a tap or the pre-roll; a busy machine may reach
+// the picture after it faded, and a tap on the player brings it back, as a person would.
+void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const std::string& name)
+{
+    auto player = tab.videoPlayback();
+    auto overlay = overlayOf(tab);
+    if (!player || !overlay) {
+        guide.screenshot(name);
+        return;
+    }
+    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0)
+        guide.tap(player->tapView(), "the player to bring back its controls");
+    guide.screenshot(name, [overlay] { return controlsShown(*overlay); });
+}
+
 // Looks at the player for the clip's content after its pre-roll, and how long it must last.
 constexpr int kContentLooks = 5;
 constexpr double kContentSettle = 0.5;
@@ -200,13 +244,16 @@ bool tourVideo(NRVTourGuide& guide)
         return false;
     if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
         return false;
-    if (!guide.waitFor("the first clip's pre-roll", [&] {
-            auto overlay = overlayOf(*tab);
-            auto countdown = overlay ? overlay->countdownLabel() : nullptr;
-            return countdown && overlay->isAdPlaying() && !countdown->text().empty();
-        }))
+    std::optional<int> firstCount;
+    if (!guide.waitFor("the first clip's pre-roll", [&] { return (firstCount = countdownShown(*tab)).has_value(); }))
         return false;
-    guide.screenshot("video-preroll");
+    int setPoint = std::max(1, *firstCount - kPrerollShownAfter);
+    guide.screenshot("video-preroll", [&] {
+        auto count = countdownShown(*tab);
+        return !count || *count <= setPoint;
+    });
+    if (countdownShown(*tab) != setPoint)
+        guide.step("the pre-roll is photographed past its countdown's set point");
 
     auto contentPlays = [&] {
         auto overlay = overlayOf(*tab);
@@ -224,7 +271,7 @@ bool tourVideo(NRVTourGuide& guide)
     }
     if (!isContent)
         return false;
-    guide.screenshot("video-content");
+    photographWithControls(guide, *tab, "video-content");
 
     // The strip with the full-screen control fades after a while; a tap on the player brings it back.
     auto player = tab->videoPlayback();
@@ -248,7 +295,7 @@ bool tourVideo(NRVTourGuide& guide)
     if (!guide.waitFor("the player full screen", [&] { return player->isFullScreen(); }))
         return false;
     guide.context().settle(KZVideoPlayer::kAnimationDuration);
-    guide.screenshot("video-fullscreen");
+    photographWithControls(guide, *tab, "video-fullscreen");
     if (!toggleFullScreen("the player's collapse control"))
         return false;
     if (!guide.waitFor("the player back in the tab", [&] {
@@ -268,7 +315,7 @@ bool tourVideo(NRVTourGuide& guide)
         guide.context().settle(0.1);
     if (!thumbnailsShown(*tab))
         guide.step("the local list shows without its thumbnails");
-    guide.screenshot("video-local");
+    photographWithControls(guide, *tab, "video-local");
 
     guide.step("stopping the player");
     player->stop();
