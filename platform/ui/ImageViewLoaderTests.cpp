@@ -188,8 +188,9 @@ TEST(ImageViewLoaderTests, AViewOnTheWindowWaitsForItsPictureUntilItIsFetchedDec
         EXPECT_EQ(platform::PendingContent::itemsShownOn(*window), waiting);
         testCase.end(env, *view);
         // Answered, it is still on its way until decoded off the main thread and set.
-        if (std::string(testCase.name) == "set")
+        if (std::string(testCase.name) == "set") {
             EXPECT_EQ(platform::PendingContent::itemsShownOn(*window), waiting);
+        }
         env.runUntilIdle();
         EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
         EXPECT_EQ(shownWidth(*view), testCase.shownWidth);
