@@ -10,6 +10,8 @@
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
+#include "app/tour/NRVScreenshotTour.h"
+#include "app/video/VideoViewController.h"
 #include "kzcore/ads/KZSponsoredBackground.h"
 #include "kzcore/ads/KZSponsoredBackgroundImage.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
@@ -341,7 +343,7 @@ bool NRVScreenshotRun::otherTabs()
             return fail(std::string("the tile ") + tab.tile + " could not be tapped");
         if (!waitForTab(tab.tabName))
             return false;
-        if (!screenshot(tab.screenshot))
+        if (!screenshot(tab.screenshot, tabMoment(tab.tabName)))
             return false;
         if (!m_driver.tapIdentifier("backButton"))
             return fail(std::string("the back button could not be tapped on the ") + tab.tabName + " tab");
@@ -349,6 +351,18 @@ bool NRVScreenshotRun::otherTabs()
             return false;
     }
     return true;
+}
+
+std::function<bool()> NRVScreenshotRun::tabMoment(const std::string& tabName)
+{
+    // The video tab opens playing its first clip's pre-roll, whose countdown is shown at a set point.
+    if (tabName != "video")
+        return nullptr;
+    return [] {
+        auto root = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+        auto video = std::dynamic_pointer_cast<VideoViewController>(root ? root->viewController() : nullptr);
+        return !video || NRVScreenshotTour::prerollAtSetPoint(*video);
+    };
 }
 
 bool NRVScreenshotRun::waitForTab(const std::string& tabName)

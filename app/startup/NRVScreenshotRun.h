@@ -66,6 +66,8 @@ private:
     // header's back button.
     bool otherTabs();
     bool waitForTab(const std::string& tabName);
+    // The moment a tab is photographed at once it has settled, if it has one.
+    static std::function<bool()> tabMoment(const std::string& tabName);
     std::shared_ptr<platform::SegmentedControl> sectionButtonsOf(const std::string& screenIdentifier) const;
     bool tapSegment(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool placeSearch();

@@ -175,25 +175,6 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     return player ? player->overlayController() : nullptr;
 }
 
-// The number the pre-roll's countdown shows, if any.
-std::optional<int> countdownShown(const VideoViewController& tab)
-{
-    auto overlay = overlayOf(tab);
-    auto countdown = overlay && overlay->isAdPlaying() ? overlay->countdownLabel() : nullptr;
-    if (!countdown || countdown->text().empty())
-        return std::nullopt;
-    int value = 0;
-    auto& text = countdown->text();
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// The pre-roll is photographed this many seconds into its countdown, a point every machine reaches
-// after the screen has settled; at its first second a busy one would already be past it.
-constexpr int kPrerollShownAfter = 5;
-
 // The player's control strip fully shown, not fading in or out.
 bool controlsShown(KZVideoPlayerOverlayViewController& overlay)
 {
@@ -244,16 +225,12 @@ bool tourVideo(NRVTourGuide& guide)
         return false;
     if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
         return false;
-    std::optional<int> firstCount;
-    if (!guide.waitFor("the first clip's pre-roll", [&] { return (firstCount = countdownShown(*tab)).has_value(); }))
+    if (!guide.waitFor(
+            "the first clip's pre-roll", [&] { return NRVScreenshotTour::prerollCountdown(*tab).has_value(); }))
         return false;
-    int setPoint = std::max(1, *firstCount - kPrerollShownAfter);
-    guide.screenshot("video-preroll", [&] {
-        auto count = countdownShown(*tab);
-        return !count || *count <= setPoint;
-    });
-    if (countdownShown(*tab) != setPoint)
-        guide.step("the pre-roll is photographed past its countdown's set point");
+    guide.screenshot("video-preroll", [&] { return NRVScreenshotTour::prerollAtSetPoint(*tab); });
+    if (NRVScreenshotTour::prerollCountdown(*tab) != NRVScreenshotTour::kPrerollCountdownShown)
+        guide.step("the pre-roll is photographed off its countdown's set point");
 
     auto contentPlays = [&] {
         auto overlay = overlayOf(*tab);
@@ -573,4 +550,23 @@ bool severeAlerts(NRVScreenshotTourContext& context)
 
 bool seasonal(NRVScreenshotTourContext& context) { return runTour(context, "the in-season tab", tourSeasonal); }
 
+std::optional<int> prerollCountdown(const VideoViewController& tab)
+{
+    auto overlay = overlayOf(tab);
+    auto countdown = overlay && overlay->isAdPlaying() ? overlay->countdownLabel() : nullptr;
+    if (!countdown || countdown->text().empty())
+        return std::nullopt;
+    int value = 0;
+    auto& text = countdown->text();
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool prerollAtSetPoint(const VideoViewController& tab)
+{
+    auto count = prerollCountdown(tab);
+    return !count || *count <= kPrerollCountdownShown;
+}
 }
