@@ -208,8 +208,12 @@ void SDViewToolController::cacheStormDataByRegions()
 
 void SDViewToolController::requestData()
 {
-    if (auto storms = cache())
-        storms->requestActiveStormData();
+    auto storms = cache();
+    if (!storms)
+        return;
+    if (isViewLoaded())
+        m_stormListPending = platform::PendingContent::begin(view(), "the list of active storms");
+    storms->requestActiveStormData();
 }
 
 std::pair<SDViewToolController::Storms, SDViewToolController::Storms> SDViewToolController::basinListsOfStorms(
@@ -261,6 +265,8 @@ void SDViewToolController::activeStormDataUpdated(const std::optional<Storms>& s
     }
     if (sdTableView)
         sdTableView->reloadData();
+    // The storms' galleries now load their maps, each waited for in its own right.
+    m_stormListPending.reset();
 }
 
 void SDViewToolController::loadInGalleryAtIndexWithTag(
