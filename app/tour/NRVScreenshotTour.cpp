@@ -182,19 +182,26 @@ bool controlsShown(KZVideoPlayerOverlayViewController& overlay)
     return strip && strip->alpha() == 1 && strip->layer() && strip->layer()->animationKeys().empty();
 }
 
-// The strip shows for a few seconds of play after a tap or the pre-roll; a busy machine may reach
-// the picture after it faded, and a tap on the player brings it back, as a person would.
-void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const std::string& name)
+// The strip shows for a few seconds of play after a tap or the pre-roll; a busy machine may come to
+// it after it faded, and a tap on the player brings it back, as a person would. A tap while it
+// shows would hide it. Answers whether the player has a strip to show.
+bool bringBackControls(NRVTourGuide& guide, VideoViewController& tab)
 {
     auto player = tab.videoPlayback();
-    auto overlay = overlayOf(tab);
-    if (!player || !overlay) {
+    if (!player || !overlayOf(tab))
+        return false;
+    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0)
+        guide.tap(player->tapView(), "the player to bring back its controls");
+    return true;
+}
+
+void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const std::string& name)
+{
+    if (!bringBackControls(guide, tab)) {
         guide.screenshot(name);
         return;
     }
-    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0)
-        guide.tap(player->tapView(), "the player to bring back its controls");
-    guide.screenshot(name, [overlay] { return controlsShown(*overlay); });
+    guide.screenshot(name, [overlay = overlayOf(tab)] { return controlsShown(*overlay); });
 }
 
 // Looks at the player for the clip's content after its pre-roll, and how long it must last.
@@ -256,9 +263,9 @@ bool tourVideo(NRVTourGuide& guide)
     // The strip may start to fade just as it is reached; it is brought back and tried again.
     auto toggleFullScreen = [&](const std::string& what) {
         for (int attempt = 0; attempt < kStripAttempts; ++attempt) {
-            if (!isShown(overlay->fullScreenToggleButton()))
-                guide.tap(player->tapView(), "the player");
-            guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+            // The control is tapped at the first moment the strip shows whole.
+            bringBackControls(guide, *tab);
+            guide.context().waitFor("the player's controls", [&] { return controlsShown(*overlay); });
             auto toggle = overlay->fullScreenToggleButton();
             if (toggle && guide.context().driver.tapView(toggle)) {
                 guide.step("tapped " + what);
