@@ -68,6 +68,8 @@ constexpr double kSettleLimit = 20;
 // How long the window must stay settled, and how many chained steps are waited for.
 constexpr double kQuietTurn = 0.05;
 constexpr int kSettleChainLimit = 10;
+// How many of the things a picture gave up waiting for its log line names.
+constexpr size_t kUnsettledNamesShown = 6;
 
 // The weather sections in the order of their buttons.
 constexpr const char* kSectionNames[] = { "weather-now", "weather-hourly", "weather-36-hour", "weather-10-day" };
@@ -542,9 +544,13 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
         m_pump([&] { return isSettled() || realClock.monotonicNow() >= deadline; }, kSettleLimit);
         auto unsettled = m_driver.unsettledContent();
         if (!unsettled.empty()) {
+            // A map may wait for dozens of tiles: the line names the first few and counts the rest.
             std::string names;
-            for (auto& item : unsettled)
-                names += (names.empty() ? "" : "; ") + item;
+            for (size_t index = 0; index < std::min(unsettled.size(), kUnsettledNamesShown); ++index)
+                names += (names.empty() ? "" : "; ") + unsettled[index];
+            if (unsettled.size() > kUnsettledNamesShown)
+                names += platform::format(
+                    " and %lu more", static_cast<unsigned long>(unsettled.size() - kUnsettledNamesShown));
             m_log(platform::format(
                 "waited %i s for the screen to settle; %@ is taken without %@", int(kSettleLimit), name, names));
             return;

@@ -117,12 +117,18 @@ TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCam
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixelBuffer().rgbaAt(10, 10).red, 255);
 
-    auto never = platform::PendingContent::begin(tile, "the thumbnail that never comes");
+    // A map waiting for many tiles is named in a line of bounded length.
+    std::vector<platform::PendingContent::Token> never;
+    never.push_back(platform::PendingContent::begin(tile, "the thumbnail that never comes"));
+    for (int count = 0; count < 7; ++count)
+        never.push_back(platform::PendingContent::begin(tile, "a map tile"));
     ASSERT_TRUE(run.screenshot("given-up"));
     EXPECT_TRUE(std::filesystem::exists(env.sandbox() / "02-given-up.png"));
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-        return line.find("to settle; given-up is taken without the thumbnail that never comes") != std::string::npos;
+        return line.ends_with(
+            "to settle; given-up is taken without the thumbnail that never comes; a map tile; a map tile; a map "
+            "tile; a map tile; a map tile and 2 more");
     }));
 }
 
