@@ -190,8 +190,12 @@ bool bringBackControls(NRVTourGuide& guide, VideoViewController& tab)
     auto player = tab.videoPlayback();
     if (!player || !overlayOf(tab))
         return false;
-    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0)
+    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0) {
+        // A view that is still moving takes no touch: the tap waits for the screen to come to rest.
+        auto& context = guide.context();
+        context.waitFor("the player at rest", [&context] { return context.driver.unsettledContent().empty(); });
         guide.tap(player->tapView(), "the player to bring back its controls");
+    }
     return true;
 }
 
