@@ -304,6 +304,9 @@ std::vector<std::string> ScreenDriver::unsettledContent() const
     auto root = window();
     if (!root)
         return names;
+    // Laid out as the next picture draws it: a table puts in the rows it reloaded, with whatever
+    // they still wait for, only when it lays out.
+    root->layoutIfNeeded();
     collectAnimations(*root, names);
     auto pending = PendingContent::itemsShownOn(*root);
     names.insert(names.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
