@@ -461,22 +461,34 @@ TEST(NRVTileOverlay, AMapOnTheWindowWaitsForItsTilesUntilTheyAreDrawnOrNoLongerA
     auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
     map->addOverlay(overlay);
     f.env.runUntilIdle();
-    ASSERT_EQ(f.tileRequests(), 16u);
     auto awaited = platform::PendingContent::itemsShownOn(*window);
     ASSERT_EQ(awaited.size(), 16u);
     EXPECT_TRUE(awaited.front().starts_with("the map tile "));
 
-    // Each answer ends its tile's wait only with the map's pass that draws it.
-    for (auto& request : f.env.transport()->pendingRequests()) {
-        auto path = request.request.url().path();
-        auto quadKey = path.substr(path.rfind('/') + 1);
-        quadKey.resize(quadKey.size() - 4);
-        auto bytes = *MapTileGenerator::tilePNG("sat", 0, quadKey, MapTileGenerator::Mode::TestPattern);
-        f.env.transport()->respond(request.identifier, 200, std::string(bytes.begin(), bytes.end()));
+    // Each answer ends its tile's wait only with the map's pass that draws it; the client sends a
+    // few requests at a time.
+    auto answerTiles = [&f] {
+        bool answered = false;
+        for (auto& request : f.env.transport()->pendingRequests()) {
+            auto path = request.request.url().path();
+            if (path.find("/TileServer/imgs/") != 0)
+                continue;
+            auto quadKey = path.substr(path.rfind('/') + 1);
+            quadKey.resize(quadKey.size() - 4);
+            auto bytes = *MapTileGenerator::tilePNG("sat", 0, quadKey, MapTileGenerator::Mode::TestPattern);
+            answered |= f.env.transport()->respond(request.identifier, 200, std::string(bytes.begin(), bytes.end()));
+        }
+        return answered;
+    };
+    while (answerTiles()) {
+        EXPECT_FALSE(platform::PendingContent::itemsShownOn(*window).empty());
+        f.env.runUntilIdle();
     }
-    EXPECT_FALSE(platform::PendingContent::itemsShownOn(*window).empty());
-    f.env.runUntilIdle();
+    EXPECT_EQ(f.tileRequests(), 16u);
     EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
+    // Every tile is in: a full redraw shows them all.
+    overlay->view()->setNeedsDisplayInMapRectZoomScale(map->visibleMapRect(), f.scale);
+    f.env.runUntilIdle();
     f.expectEveryPatternTileDrawn(*map);
 
     // Tiles whose requests were cancelled are not waited for.

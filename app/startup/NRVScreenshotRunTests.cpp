@@ -115,7 +115,8 @@ TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCam
     ASSERT_TRUE(run.screenshot("arrived"));
     auto picture = platform::Image::imageWithContentsOfFile(env.sandbox() / "01-arrived.png");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->pixelBuffer().rgbaAt(10, 10).red, 255);
+    auto& pixels = picture->pixelBuffer();
+    EXPECT_EQ(pixels.rgbaAt(pixels.width / 2, pixels.height / 2).red, 255);
 
     // A map waiting for many tiles is named in a line of bounded length.
     std::vector<platform::PendingContent::Token> never;
