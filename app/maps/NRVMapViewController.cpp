@@ -165,8 +165,10 @@ std::shared_ptr<NRVTileOverlay> NRVMapViewController::overlayForMapRectAndMapSer
 {
     if (!m_mapConfig)
         return nullptr;
-    if (auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(currentOverlay()))
+    if (auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(currentOverlay())) {
         NRVMapCache::sharedInstance()->cancelAllTileRequestsForDelegate(overlay);
+        overlay->tileRequestsCancelled();
+    }
     return NRVTileOverlay::createWithMapRectAndSeriesAlpha(rect, series, m_overlayAlpha);
 }
 

@@ -22,6 +22,8 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PendingContent.h"
+#include "platform/ui/Window.h"
 #include "platform/values/KeyedArchiver.h"
 #include "tools/maptiles/MapTileGenerator.h"
 
@@ -448,6 +450,55 @@ TEST(NRVTileOverlay, DrawsInTheMapViewsPassesFromSeveralThreads)
     map->drawPendingSquares();
     f.expectEveryPatternTileDrawn(*map);
     EXPECT_EQ(f.tileRequests(), 0u);
+}
+
+TEST(NRVTileOverlay, AMapOnTheWindowWaitsForItsTilesUntilTheyAreDrawnOrNoLongerAwaited)
+{
+    OverlayFixture f;
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 1024, 1024));
+    auto map = f.drawingMap();
+    window->addSubview(map);
+    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
+    map->addOverlay(overlay);
+    f.env.runUntilIdle();
+    auto awaited = platform::PendingContent::itemsShownOn(*window);
+    ASSERT_EQ(awaited.size(), 16u);
+    EXPECT_TRUE(awaited.front().starts_with("the map tile "));
+
+    // Each answer ends its tile's wait only with the map's pass that draws it; the client sends a
+    // few requests at a time.
+    auto answerTiles = [&f] {
+        bool answered = false;
+        for (auto& request : f.env.transport()->pendingRequests()) {
+            auto path = request.request.url().path();
+            if (path.find("/TileServer/imgs/") != 0)
+                continue;
+            auto quadKey = path.substr(path.rfind('/') + 1);
+            quadKey.resize(quadKey.size() - 4);
+            auto bytes = *MapTileGenerator::tilePNG("sat", 0, quadKey, MapTileGenerator::Mode::TestPattern);
+            answered |= f.env.transport()->respond(request.identifier, 200, std::string(bytes.begin(), bytes.end()));
+        }
+        return answered;
+    };
+    while (answerTiles()) {
+        EXPECT_FALSE(platform::PendingContent::itemsShownOn(*window).empty());
+        f.env.runUntilIdle();
+    }
+    EXPECT_EQ(f.tileRequests(), 16u);
+    EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
+    // Every tile is in: a full redraw shows them all.
+    overlay->view()->setNeedsDisplayInMapRectZoomScale(map->visibleMapRect(), f.scale);
+    f.env.runUntilIdle();
+    f.expectEveryPatternTileDrawn(*map);
+
+    // Tiles whose requests were cancelled are not waited for.
+    auto other = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, frame("sat", "D2"), 1);
+    map->addOverlay(other);
+    f.env.runUntilIdle();
+    EXPECT_FALSE(platform::PendingContent::itemsShownOn(*window).empty());
+    NRVMapCache::sharedInstance()->cancelAllTileRequestsForDelegate(other);
+    other->tileRequestsCancelled();
+    EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
 }
 
 class RecordingLoopDelegate : public NRVAnimationManagerDelegate {

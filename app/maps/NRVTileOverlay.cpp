@@ -70,8 +70,10 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
     if (!bytes) {
         auto cache = NRVMapCache::sharedInstance();
         if (!cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(
-                m_series, rect, zoomScale, sharedAs<NRVTileOverlay>()))
+                m_series, rect, zoomScale, sharedAs<NRVTileOverlay>())) {
+            awaitTile(quadKey);
             return nullptr;
+        }
         auto tile = cache->cachedTileForSeriesMapRectZoomScale(m_series, rect, zoomScale);
         if (!tile || !tile->tileImageData())
             return nullptr;
@@ -127,6 +129,33 @@ void NRVTileOverlay::mapTileReceived(const std::shared_ptr<NRVMapTileData>& tile
         scale = m_zoomScale;
     }
     m_view->setNeedsDisplayInMapRectZoomScale(tile->mapRect(), scale);
+    // Only now, with the map's redraw of it scheduled; the token ends outside the lock.
+    platform::PendingContent::Token received;
+    if (quadKey) {
+        std::lock_guard lock(m_lock);
+        if (auto found = m_awaitedTiles.find(*quadKey); found != m_awaitedTiles.end()) {
+            received = std::move(found->second);
+            m_awaitedTiles.erase(found);
+        }
+    }
+}
+
+void NRVTileOverlay::awaitTile(const std::string& quadKey)
+{
+    auto token = m_view->beginPendingContent("the map tile " + quadKey);
+    std::lock_guard lock(m_lock);
+    // A tile asked for again while on its way is still awaited once.
+    if (!m_awaitedTiles.contains(quadKey))
+        m_awaitedTiles.emplace(quadKey, std::move(token));
+}
+
+void NRVTileOverlay::tileRequestsCancelled()
+{
+    std::map<std::string, platform::PendingContent::Token> cancelled;
+    {
+        std::lock_guard lock(m_lock);
+        cancelled.swap(m_awaitedTiles);
+    }
 }
 
 void NRVTileOverlay::holdUnkeptTileLocked(const std::string& quadKey, platform::Value::Data bytes)

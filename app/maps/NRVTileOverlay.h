@@ -4,6 +4,7 @@
 #include "app/maps/NRVMapRect.h"
 #include "platform/base/Object.h"
 #include "platform/map/MapOverlay.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/values/Value.h"
 
 #include <deque>
@@ -60,6 +61,9 @@ public:
     std::shared_ptr<platform::Image> tileImageForMapRectZoomScale(
         const NRVMapRect&, float zoomScale); // tileImageForMapRect:zoomScale:
     void mapTileReceived(const std::shared_ptr<NRVMapTileData>&) override; // mapTileReceived:
+    // The tiles asked for will not come (their requests were cancelled): the map no longer waits
+    // for them.
+    void tileRequestsCancelled();
 
     void cacheImageForKey(std::shared_ptr<platform::Image>, const std::string& key); // cacheImage:forKey:
     std::shared_ptr<platform::Image> cachedImageForKey(const std::string& key) const; // cachedImageForKey:
@@ -78,6 +82,8 @@ private:
     void holdUnkeptTileLocked(const std::string& quadKey, platform::Value::Data);
     // The picture of a tile did not decode: it rests, and a kept file of it goes.
     void tileDidNotDecode(const NRVMapRect&, float zoomScale, const std::string& quadKey, bool wasKept);
+    // The map waits for the tile until it is received.
+    void awaitTile(const std::string& quadKey);
 
     mutable std::recursive_mutex m_lock;
     std::shared_ptr<NRVMapSeries> m_series;
@@ -91,4 +97,6 @@ private:
     // Bytes of the tiles the cache could not keep, and their quadkeys oldest first.
     std::map<std::string, platform::Value::Data> m_unkeptTiles;
     std::deque<std::string> m_unkeptOrder;
+    // The tiles asked of the cache and not yet received, by quadkey.
+    std::map<std::string, platform::PendingContent::Token> m_awaitedTiles;
 };

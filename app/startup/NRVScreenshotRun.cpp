@@ -10,9 +10,12 @@
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
+#include "app/tour/NRVScreenshotTour.h"
+#include "app/video/VideoViewController.h"
 #include "kzcore/ads/KZSponsoredBackground.h"
 #include "kzcore/ads/KZSponsoredBackgroundImage.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/location/LocationServices.h"
 #include "platform/ui/AlertView.h"
@@ -20,7 +23,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScreenDriver.h"
@@ -59,29 +61,15 @@ constexpr double kDismissalGuardWait = 1.1;
 constexpr double kCreditsPinchScale = 1.6;
 constexpr double kCreditsShownAfter = 12;
 
-// The longest a picture waits for the animations on the window to end.
-constexpr double kAnimationsWaitLimit = 5;
-// How long the window must stay without animations, and how many chained steps are waited for.
+// The longest a picture waits for its screen to settle, in real time: on a busy machine the run's
+// clock moves with the real one while work runs, and on an idle one it leaps over idle waits, so
+// neither bounds how long a slow download or decode may take.
+constexpr double kSettleLimit = 20;
+// How long the window must stay settled, and how many chained steps are waited for.
 constexpr double kQuietTurn = 0.05;
-constexpr int kAnimationChainLimit = 10;
-
-// Whether an animation that ends (not a spinner's, which repeats for ever) runs in the view or
-// below it.
-bool isAnimating(const platform::View& view)
-{
-    if (auto& layer = view.layer()) {
-        for (auto& key : layer->animationKeys()) {
-            auto animation = layer->animationForKey(key);
-            if (animation && !animation->repeatsForever())
-                return true;
-        }
-    }
-    for (auto& subview : view.subviews()) {
-        if (subview && isAnimating(*subview))
-            return true;
-    }
-    return false;
-}
+constexpr int kSettleChainLimit = 10;
+// How many of the things a picture gave up waiting for its log line names.
+constexpr size_t kUnsettledNamesShown = 6;
 
 // The weather sections in the order of their buttons.
 constexpr const char* kSectionNames[] = { "weather-now", "weather-hourly", "weather-36-hour", "weather-10-day" };
@@ -357,7 +345,7 @@ bool NRVScreenshotRun::otherTabs()
             return fail(std::string("the tile ") + tab.tile + " could not be tapped");
         if (!waitForTab(tab.tabName))
             return false;
-        if (!screenshot(tab.screenshot))
+        if (!screenshot(tab.screenshot, tabMoment(tab.tabName)))
             return false;
         if (!m_driver.tapIdentifier("backButton"))
             return fail(std::string("the back button could not be tapped on the ") + tab.tabName + " tab");
@@ -365,6 +353,18 @@ bool NRVScreenshotRun::otherTabs()
             return false;
     }
     return true;
+}
+
+std::function<bool()> NRVScreenshotRun::tabMoment(const std::string& tabName)
+{
+    // The video tab opens playing its first clip's pre-roll, whose countdown is shown at a set point.
+    if (tabName != "video")
+        return nullptr;
+    return [] {
+        auto root = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+        auto video = std::dynamic_pointer_cast<VideoViewController>(root ? root->viewController() : nullptr);
+        return !video || NRVScreenshotTour::prerollAtSetPoint(*video);
+    };
 }
 
 bool NRVScreenshotRun::waitForTab(const std::string& tabName)
@@ -524,26 +524,43 @@ bool NRVScreenshotRun::tapSettingsDoneItem()
 bool NRVScreenshotRun::screenshot(const std::string& name, const std::function<bool()>& shown)
 {
     settle();
-    // A picture shows where the screen's animations end (bars grown, pages slid in), not a moment
-    // of them.
-    auto window = m_driver.window();
-    // An animation's completion runs on a later turn and may start the next step of a chain (a panel
-    // that grows, then fills), so the window counts as still only once a short turn after the last
-    // animation ended has started no other.
-    for (int attempt = 0; window && attempt < kAnimationChainLimit; ++attempt) {
-        if (!m_pump([&window] { return !isAnimating(*window); }, kAnimationsWaitLimit)) {
-            m_log("animations still run on the window; " + name + " is taken during them");
-            break;
-        }
-        settle(kQuietTurn);
-        if (!isAnimating(*window))
-            break;
-    }
+    waitUntilSettled(name);
     // Looked at between the turns of the main loop, so nothing changes the screen between the
     // moment it holds and the picture.
     if (shown && !m_pump(shown, kWaitLimit))
         m_log(name + " is taken without the moment it waits for");
     return photographNow(name);
+}
+
+void NRVScreenshotRun::waitUntilSettled(const std::string& name)
+{
+    // A picture shows the screen as it stays: animations ended (bars grown, pages slid in) and
+    // nothing it shows still on its way (pictures, map tiles, a player's media, the next step of a
+    // chain of animations).
+    auto& realClock = platform::SystemClock::shared();
+    double deadline = realClock.monotonicNow() + kSettleLimit;
+    auto isSettled = [this] { return m_driver.unsettledContent().empty(); };
+    for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
+        m_pump([&] { return isSettled() || realClock.monotonicNow() >= deadline; }, kSettleLimit);
+        auto unsettled = m_driver.unsettledContent();
+        if (!unsettled.empty()) {
+            // A map may wait for dozens of tiles: the line names the first few and counts the rest.
+            std::string names;
+            for (size_t index = 0; index < std::min(unsettled.size(), kUnsettledNamesShown); ++index)
+                names += (names.empty() ? "" : "; ") + unsettled[index];
+            if (unsettled.size() > kUnsettledNamesShown)
+                names += platform::format(
+                    " and %lu more", static_cast<unsigned long>(unsettled.size() - kUnsettledNamesShown));
+            m_log(platform::format(
+                "waited %i s for the screen to settle; %@ is taken without %@", int(kSettleLimit), name, names));
+            return;
+        }
+        // Work finished on the main thread may start more at its next turn (a completion, a
+        // delivery): the screen counts as settled once a short turn later nothing more has started.
+        settle(kQuietTurn);
+        if (isSettled())
+            return;
+    }
 }
 
 bool NRVScreenshotRun::photographNow(const std::string& name)

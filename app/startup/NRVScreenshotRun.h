@@ -40,7 +40,7 @@ public:
     int screenshotCount() const { return m_number; }
     // Why the first step that failed failed (a wait that gave up, a picture that could not be written).
     const std::string& failure() const { return m_failure; }
-    // Lets the screen settle (animations, pending turns), then writes the next numbered PNG. With
+    // Lets the screen settle (animations, what its views still load), then writes the next numbered PNG. With
     // `shown`, the picture waits after that for the moment it holds (a loop on a chosen frame) and
     // is taken at once then.
     bool screenshot(const std::string& name, const std::function<bool()>& shown = nullptr);
@@ -66,6 +66,8 @@ private:
     // header's back button.
     bool otherTabs();
     bool waitForTab(const std::string& tabName);
+    // The moment a tab is photographed at once it has settled, if it has one.
+    static std::function<bool()> tabMoment(const std::string& tabName);
     std::shared_ptr<platform::SegmentedControl> sectionButtonsOf(const std::string& screenIdentifier) const;
     bool tapSegment(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool placeSearch();
@@ -81,6 +83,9 @@ private:
     bool waitForIdentifier(const std::string& identifier);
     bool waitUntilGone(const std::string& identifier);
     void settle(double seconds = 0.5);
+    // Runs the main loop until nothing on the window is still loading or moving, bounded in real
+    // time; a bound that gives up says in the log what it gave up on.
+    void waitUntilSettled(const std::string& name);
     bool fail(const std::string& why);
     // Taps a button with the title on the screen with the identifier, the rightmost one that takes
     // the touch.

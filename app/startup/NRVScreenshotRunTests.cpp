@@ -5,12 +5,15 @@
 #include "platform/runloop/Timer.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -36,6 +39,15 @@ NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
     };
 }
 
+// A phone's window in black, shown.
+std::shared_ptr<platform::Window> blackWindow()
+{
+    auto window = std::make_shared<platform::Window>(Rect { 0, 0, 320, 480 });
+    window->setBackgroundColor(Color::blackColor());
+    window->makeKeyAndVisible();
+    return window;
+}
+
 } // namespace
 
 // A panel that opens in steps (a bar grows, and a moment after it ends the panel fades in) is
@@ -43,9 +55,7 @@ NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
 TEST(NRVScreenshotRun, APictureWaitsForTheLastStepOfAChainedAnimation)
 {
     platform::TestEnvironment env;
-    auto window = std::make_shared<platform::Window>(Rect { 0, 0, 320, 480 });
-    window->setBackgroundColor(Color::blackColor());
-    window->makeKeyAndVisible();
+    auto window = blackWindow();
     auto panel = std::make_shared<View>(Rect { 20, 200, 280, 120 });
     panel->setBackgroundColor(Color::whiteColor());
     panel->setAlpha(0);
@@ -79,7 +89,48 @@ TEST(NRVScreenshotRun, APictureWaitsForTheLastStepOfAChainedAnimation)
     EXPECT_EQ(middle.red, 255);
     EXPECT_EQ(middle.green, 255);
     for (const auto& line : log)
-        EXPECT_EQ(line.find("during them"), std::string::npos) << line;
+        EXPECT_EQ(line.find("to settle"), std::string::npos) << line;
+}
+
+// On a busy machine the run's clock moves with the real one while a picture downloads or decodes:
+// the screenshot waits for what the window's views still load, not for a time, and a bound that
+// gives up names what never came.
+TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCame)
+{
+    platform::TestEnvironment env;
+    auto window = blackWindow();
+    auto tile = std::make_shared<View>(Rect { 0, 0, 320, 480 });
+    window->addSubview(tile);
+    env.runUntilIdle();
+    platform::ScreenDriver driver(window);
+    std::vector<std::string> log;
+    NRVScreenshotRun run(driver, env.sandbox(), pumpOf(env), [&log](const std::string& line) { log.push_back(line); });
+
+    auto thumbnail = std::make_shared<platform::PendingContent::Token>(
+        platform::PendingContent::begin(tile, "the thumbnail of a test"));
+    platform::DispatchQueue::main()->after(3, [tile, thumbnail] {
+        tile->setBackgroundColor(Color::whiteColor());
+        thumbnail->reset();
+    });
+    ASSERT_TRUE(run.screenshot("arrived"));
+    auto picture = platform::Image::imageWithContentsOfFile(env.sandbox() / "01-arrived.png");
+    ASSERT_TRUE(picture);
+    auto& pixels = picture->pixelBuffer();
+    EXPECT_EQ(pixels.rgbaAt(pixels.width / 2, pixels.height / 2).red, 255);
+
+    // A map waiting for many tiles is named in a line of bounded length.
+    std::vector<platform::PendingContent::Token> never;
+    never.push_back(platform::PendingContent::begin(tile, "the thumbnail that never comes"));
+    for (int count = 0; count < 7; ++count)
+        never.push_back(platform::PendingContent::begin(tile, "a map tile"));
+    ASSERT_TRUE(run.screenshot("given-up"));
+    EXPECT_TRUE(std::filesystem::exists(env.sandbox() / "02-given-up.png"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.ends_with(
+            "to settle; given-up is taken without the thumbnail that never comes; a map tile; a map tile; a map "
+            "tile; a map tile; a map tile and 2 more");
+    }));
 }
 
 // Work that drags the run's clock ahead (as a busy machine does) changes neither picture: an endless
@@ -89,9 +140,7 @@ TEST(NRVScreenshotRun, EndlessAnimationsArePhotographedAtOnePointHoweverFarWorkD
     const Color frames[] = { Color::redColor(), Color::greenColor(), Color::blueColor(), Color(1, 1, 0, 1) };
     auto pictureAfterDrag = [&](double drag) {
         platform::TestEnvironment env;
-        auto window = std::make_shared<platform::Window>(Rect { 0, 0, 320, 480 });
-        window->setBackgroundColor(Color::blackColor());
-        window->makeKeyAndVisible();
+        auto window = blackWindow();
         auto marquee = std::make_shared<View>(Rect { 180, 20, 600, 20 });
         marquee->setBackgroundColor(Color::whiteColor());
         window->addSubview(marquee);

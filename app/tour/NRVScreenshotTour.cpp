@@ -32,6 +32,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ModalPanelView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScreenDriver.h"
@@ -40,6 +41,8 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 namespace {
 
@@ -172,6 +175,39 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     return player ? player->overlayController() : nullptr;
 }
 
+// The player's control strip fully shown, not fading in or out.
+bool controlsShown(KZVideoPlayerOverlayViewController& overlay)
+{
+    auto strip = overlay.view();
+    return strip && strip->alpha() == 1 && strip->layer() && strip->layer()->animationKeys().empty();
+}
+
+// The strip shows for a few seconds of play after a tap or the pre-roll; a busy machine may come to
+// it after it faded, and a tap on the player brings it back, as a person would. A tap while it
+// shows would hide it. Answers whether the player has a strip to show.
+bool bringBackControls(NRVTourGuide& guide, VideoViewController& tab)
+{
+    auto player = tab.videoPlayback();
+    if (!player || !overlayOf(tab))
+        return false;
+    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0) {
+        // A view that is still moving takes no touch: the tap waits for the screen to come to rest.
+        auto& context = guide.context();
+        context.waitFor("the player at rest", [&context] { return context.driver.unsettledContent().empty(); });
+        guide.tap(player->tapView(), "the player to bring back its controls");
+    }
+    return true;
+}
+
+void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const std::string& name)
+{
+    if (!bringBackControls(guide, tab)) {
+        guide.screenshot(name);
+        return;
+    }
+    guide.screenshot(name, [overlay = overlayOf(tab)] { return controlsShown(*overlay); });
+}
+
 // Looks at the player for the clip's content after its pre-roll, and how long it must last.
 constexpr int kContentLooks = 5;
 constexpr double kContentSettle = 0.5;
@@ -200,13 +236,12 @@ bool tourVideo(NRVTourGuide& guide)
         return false;
     if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
         return false;
-    if (!guide.waitFor("the first clip's pre-roll", [&] {
-            auto overlay = overlayOf(*tab);
-            auto countdown = overlay ? overlay->countdownLabel() : nullptr;
-            return countdown && overlay->isAdPlaying() && !countdown->text().empty();
-        }))
+    if (!guide.waitFor(
+            "the first clip's pre-roll", [&] { return NRVScreenshotTour::prerollCountdown(*tab).has_value(); }))
         return false;
-    guide.screenshot("video-preroll");
+    guide.screenshot("video-preroll", [&] { return NRVScreenshotTour::prerollAtSetPoint(*tab); });
+    if (NRVScreenshotTour::prerollCountdown(*tab) != NRVScreenshotTour::kPrerollCountdownShown)
+        guide.step("the pre-roll is photographed off its countdown's set point");
 
     auto contentPlays = [&] {
         auto overlay = overlayOf(*tab);
@@ -224,7 +259,7 @@ bool tourVideo(NRVTourGuide& guide)
     }
     if (!isContent)
         return false;
-    guide.screenshot("video-content");
+    photographWithControls(guide, *tab, "video-content");
 
     // The strip with the full-screen control fades after a while; a tap on the player brings it back.
     auto player = tab->videoPlayback();
@@ -232,9 +267,9 @@ bool tourVideo(NRVTourGuide& guide)
     // The strip may start to fade just as it is reached; it is brought back and tried again.
     auto toggleFullScreen = [&](const std::string& what) {
         for (int attempt = 0; attempt < kStripAttempts; ++attempt) {
-            if (!isShown(overlay->fullScreenToggleButton()))
-                guide.tap(player->tapView(), "the player");
-            guide.context().settle(KZVideoPlayerOverlayViewController::kSwapDuration);
+            // The control is tapped at the first moment the strip shows whole.
+            bringBackControls(guide, *tab);
+            guide.context().waitFor("the player's controls", [&] { return controlsShown(*overlay); });
             auto toggle = overlay->fullScreenToggleButton();
             if (toggle && guide.context().driver.tapView(toggle)) {
                 guide.step("tapped " + what);
@@ -248,7 +283,7 @@ bool tourVideo(NRVTourGuide& guide)
     if (!guide.waitFor("the player full screen", [&] { return player->isFullScreen(); }))
         return false;
     guide.context().settle(KZVideoPlayer::kAnimationDuration);
-    guide.screenshot("video-fullscreen");
+    photographWithControls(guide, *tab, "video-fullscreen");
     if (!toggleFullScreen("the player's collapse control"))
         return false;
     if (!guide.waitFor("the player back in the tab", [&] {
@@ -268,7 +303,7 @@ bool tourVideo(NRVTourGuide& guide)
         guide.context().settle(0.1);
     if (!thumbnailsShown(*tab))
         guide.step("the local list shows without its thumbnails");
-    guide.screenshot("video-local");
+    photographWithControls(guide, *tab, "video-local");
 
     guide.step("stopping the player");
     player->stop();
@@ -526,4 +561,23 @@ bool severeAlerts(NRVScreenshotTourContext& context)
 
 bool seasonal(NRVScreenshotTourContext& context) { return runTour(context, "the in-season tab", tourSeasonal); }
 
+std::optional<int> prerollCountdown(const VideoViewController& tab)
+{
+    auto overlay = overlayOf(tab);
+    auto countdown = overlay && overlay->isAdPlaying() ? overlay->countdownLabel() : nullptr;
+    if (!countdown || countdown->text().empty())
+        return std::nullopt;
+    int value = 0;
+    auto& text = countdown->text();
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool prerollAtSetPoint(const VideoViewController& tab)
+{
+    auto count = prerollCountdown(tab);
+    return !count || *count <= kPrerollCountdownShown;
+}
 }

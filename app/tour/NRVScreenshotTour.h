@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
 class ScreenDriver;
 }
 class NRVMasterViewController;
+class VideoViewController;
 
 // What a tour of the application's screens needs of the run that drives it: the driver over the
 // window, the root screen, a bounded wait, numbered screenshots and the run's log of steps.
@@ -34,4 +36,13 @@ bool maps(NRVScreenshotTourContext&);
 bool video(NRVScreenshotTourContext&);
 bool severeAlerts(NRVScreenshotTourContext&);
 bool seasonal(NRVScreenshotTourContext&);
+
+// What a video's pre-roll countdown reads when it is photographed: a point every machine reaches
+// after the screen has settled, where at its first second a busy one would already be past it.
+constexpr int kPrerollCountdownShown = 10;
+// The number the pre-roll's countdown shows, if one plays.
+std::optional<int> prerollCountdown(const VideoViewController&);
+// Whether the tab shows its pre-roll at that point, or no pre-roll still to wait for (none plays,
+// or it is shorter or already past it).
+bool prerollAtSetPoint(const VideoViewController&);
 }

@@ -20,6 +20,16 @@ void MapOverlayView::setMapView(const std::weak_ptr<MapView>& mapView)
     m_mapView = mapView;
 }
 
+PendingContent::Token MapOverlayView::beginPendingContent(std::string what)
+{
+    std::weak_ptr<MapView> mapView;
+    {
+        std::lock_guard lock(m_lock);
+        mapView = m_mapView;
+    }
+    return PendingContent::begin(mapView, std::move(what));
+}
+
 void MapOverlayView::setNeedsDisplayInMapRect(const MapRect& rect) { markNeedsDisplay(rect, std::nullopt); }
 
 void MapOverlayView::setNeedsDisplayInMapRectZoomScale(const MapRect& rect, MapZoomScale scale)

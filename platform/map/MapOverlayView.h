@@ -2,6 +2,7 @@
 
 #include "platform/map/MapGeometry.h"
 #include "platform/map/MapOverlay.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -37,6 +38,10 @@ public:
     // from any thread.
     void setNeedsDisplayInMapRect(const MapRect&); // setNeedsDisplayInMapRect:
     void setNeedsDisplayInMapRectZoomScale(const MapRect&, MapZoomScale); // setNeedsDisplayInMapRect:zoomScale:
+
+    // The map view showing the overlay waits for what the token stands for (a square's content on
+    // its way) until it ends; nothing when the overlay is on no map. Safe from any thread.
+    PendingContent::Token beginPendingContent(std::string what);
 
     // Map points to this view's drawing coordinates and back.
     Rect rectForMapRect(const MapRect&) const; // rectForMapRect:

@@ -606,6 +606,7 @@ void MapView::schedulePassLocked()
     if (m_passScheduled)
         return;
     m_passScheduled = true;
+    m_pendingPass = PendingContent::begin(weakMapView(*this), "a drawing pass of the map");
     auto weakSelf = weakMapView(*this);
     DispatchQueue::main()->async([weakSelf] {
         if (auto self = weakSelf.lock())
@@ -637,12 +638,15 @@ void MapView::drawPendingSquares()
     PLATFORM_ASSERT_MAIN_THREAD();
     bool isFull = false;
     std::map<const MapOverlayView*, std::vector<MarkedRect>> marked;
+    // Ends once this pass has drawn, outside the lock.
+    PendingContent::Token pass;
     {
         std::lock_guard lock(m_passLock);
         isFull = m_needsFullPass;
         marked.swap(m_markedRects);
         m_needsFullPass = false;
         m_passScheduled = false;
+        pass = std::move(m_pendingPass);
     }
     if (!isFull && marked.empty())
         return;

@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/location/Location.h"
 #include "platform/map/MapGeometry.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/View.h"
 
 #include <map>
@@ -195,6 +196,8 @@ private:
     // Marked areas come from any thread.
     mutable std::mutex m_passLock;
     bool m_passScheduled { false };
+    // The map waits for a scheduled pass until it has drawn.
+    PendingContent::Token m_pendingPass;
     bool m_needsFullPass { false };
     // A zoom scale of 0: the mark holds at every level.
     struct MarkedRect {

@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/media/MoviePlayerView.h"
 #include "platform/net/HTTPClient.h"
+#include "platform/net/SecretMasking.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
@@ -56,6 +57,7 @@ void MoviePlayerController::setContentURL(std::optional<URL> url)
     if (m_loadTask)
         HTTPClient::shared()->cancel(m_loadTask);
     m_loadTask = nullptr;
+    m_loading.reset();
     ++m_loadGeneration;
     ++m_eventGeneration;
     m_contentURL = std::move(url);
@@ -84,6 +86,7 @@ void MoviePlayerController::load()
     if (m_playlist || m_loadTask || !m_contentURL || m_contentURL->absoluteString().empty())
         return;
     uint64_t generation = ++m_loadGeneration;
+    m_loading = PendingContent::begin(m_view, "the media from " + maskSecretsInAddress(m_contentURL->absoluteString()));
     auto scheme = m_contentURL->scheme().value_or("");
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (scheme != "http" && scheme != "https") {
@@ -127,6 +130,7 @@ void MoviePlayerController::loaded(uint64_t generation, std::optional<MoviePlayl
     if (!playlist) {
         m_wantsToPlay = false;
         finish(MovieFinishReason::PlaybackError, std::move(error));
+        endLoading();
         return;
     }
     m_playlist = std::move(playlist);
@@ -141,6 +145,15 @@ void MoviePlayerController::loaded(uint64_t generation, std::optional<MoviePlayl
     }
     if (m_view)
         m_view->setNeedsDisplay();
+    endLoading();
+}
+
+void MoviePlayerController::endLoading()
+{
+    if (!m_loading)
+        return;
+    // Posted after the notifications, so that whoever shows the loading state has heard it ended.
+    DispatchQueue::main()->async([loading = std::make_shared<PendingContent::Token>(std::move(m_loading))] {});
 }
 
 void MoviePlayerController::play()

@@ -5,6 +5,7 @@
 #include "platform/media/MoviePlaylist.h"
 #include "platform/net/Error.h"
 #include "platform/net/URL.h"
+#include "platform/ui/PendingContent.h"
 
 #include <cstdint>
 #include <memory>
@@ -141,6 +142,8 @@ private:
     void setPlaybackState(MoviePlaybackState);
     void setLoadState(uint32_t);
     void post(const char* name, Value userInfo = {});
+    // The view no longer waits for the media once what was posted so far has been delivered.
+    void endLoading();
     void finish(MovieFinishReason, std::optional<Error> = std::nullopt);
     void startClock();
     void freezeClock();
@@ -151,6 +154,8 @@ private:
     std::optional<URL> m_contentURL;
     std::optional<MoviePlaylist> m_playlist;
     std::shared_ptr<HTTPTask> m_loadTask;
+    // The view waits while the media is read.
+    PendingContent::Token m_loading;
     uint64_t m_loadGeneration { 0 };
     bool m_wantsToPlay { false };
 

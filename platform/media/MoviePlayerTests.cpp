@@ -8,6 +8,7 @@
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -439,4 +440,35 @@ TEST(AudioSession, ActivationCategoriesAndInput)
         (std::vector<std::string> { "setActive 1", "setCategory AVAudioSessionCategoryAmbient",
             "setCategory AVAudioSessionCategoryLoud", "setCategory AVAudioSessionCategoryPlayback",
             "setCategory AVAudioSessionCategoryPlayback" }));
+}
+
+TEST(MoviePlayerController, ItsViewOnTheWindowWaitsForTheMediaUntilTheAnswerIsHeard)
+{
+    for (int status : { 200, 404 }) {
+        SCOPED_TRACE(status);
+        TestEnvironment env;
+        env.transport()->setAnswerForPath("/clips/outlook.m3u8", answer(status, kPlaylist, 2));
+        auto window = Window::createWithScreenBounds();
+        auto player = MoviePlayerController::createWithContentURL(URL::create(kAddress));
+        window->addSubview(player->view());
+        // What whoever shows the loading state hears still finds the view waiting: it hides its
+        // spinner before the window counts as settled.
+        std::vector<size_t> pendingWhenHeard;
+        auto token = NotificationCenter::defaultCenter()->addObserverForName("", player.get(),
+            [&](const Notification&) { pendingWhenHeard.push_back(PendingContent::itemsShownOn(*window).size()); });
+        player->play();
+        env.fastForwardBy(1);
+        EXPECT_EQ(PendingContent::itemsShownOn(*window),
+            std::vector<std::string> { "the media from " + std::string(kAddress) });
+        env.fastForwardBy(1.5);
+        EXPECT_TRUE(PendingContent::itemsShownOn(*window).empty());
+        ASSERT_FALSE(pendingWhenHeard.empty());
+        EXPECT_EQ(pendingWhenHeard.front(), 1u);
+        // A new address gives up the media being read.
+        player->setContentURL(URL::create("http://127.0.0.1/clips/other.m3u8"));
+        player->play();
+        EXPECT_EQ(PendingContent::itemsShownOn(*window).size(), 1u);
+        player->setContentURL(std::nullopt);
+        EXPECT_TRUE(PendingContent::itemsShownOn(*window).empty());
+    }
 }

@@ -32,6 +32,8 @@ void ActivityIndicatorView::startAnimating()
     m_isAnimating = true;
     if (m_hidesWhenStopped)
         setHidden(false);
+    if (!m_loading)
+        m_loading = PendingContent::begin(std::static_pointer_cast<View>(weak_from_this().lock()), "a spinner");
 }
 
 void ActivityIndicatorView::stopAnimating()
@@ -39,6 +41,7 @@ void ActivityIndicatorView::stopAnimating()
     m_isAnimating = false;
     if (m_hidesWhenStopped)
         setHidden(true);
+    m_loading.reset();
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
 enum class ActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
 
-// A spinner. By default it hides itself while it is not animating.
+// A spinner. By default it hides itself while it is not animating. While it spins, what it stands
+// over is still loading: it counts as pending content of its own view.
 class ActivityIndicatorView : public View {
     PLATFORM_OBJECT(ActivityIndicatorView, View)
 public:
@@ -31,6 +33,7 @@ private:
     ActivityIndicatorViewStyle m_style { ActivityIndicatorViewStyle::White };
     bool m_isAnimating { false };
     bool m_hidesWhenStopped { true };
+    PendingContent::Token m_loading;
 };
 
 } // namespace platform

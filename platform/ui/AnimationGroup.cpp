@@ -2,6 +2,7 @@
 
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,9 @@ void AnimationGroup::add(Layer& layer, const std::string& key, const std::shared
 {
     m_members.push_back({ layer.weakAs<Layer>(), key, animation });
     ++m_running;
+    // Views are their layers' delegates.
+    if (auto* view = dynamic_cast<View*>(layer.delegate()); view && m_view.expired())
+        m_view = std::static_pointer_cast<View>(view->weak_from_this().lock());
 }
 
 void AnimationGroup::commit()
@@ -31,9 +35,11 @@ void AnimationGroup::commit()
         if (auto animation = member.animation.lock())
             end = std::max(end, animation->endTime());
     }
-    // An animation that repeats forever ends only when it is removed.
+    // An animation that repeats forever ends only when it is removed; nothing waits for it.
     if (!std::isfinite(end))
         return;
+    if (m_completion)
+        m_pending = PendingContent::begin(m_view, pendingName());
     TimeInterval delay = std::max(0.0, end - Clock::current().monotonicNow());
     DispatchQueue::main()->after(delay, [group = shared_from_this()] { group->endNow(); });
 }
@@ -70,10 +76,28 @@ void AnimationGroup::complete(bool finished, bool atOnce)
     m_completion = nullptr;
     if (!completion)
         return;
-    if (atOnce)
-        completion(finished);
-    else
-        DispatchQueue::main()->async([completion = std::move(completion), finished] { completion(finished); });
+    if (atOnce) {
+        runCompletion(completion, finished);
+        return;
+    }
+    if (!m_pending)
+        m_pending = PendingContent::begin(m_view, pendingName());
+    DispatchQueue::main()->async([group = shared_from_this(), completion = std::move(completion), finished] {
+        group->runCompletion(completion, finished);
+    });
+}
+
+std::string AnimationGroup::pendingName() const
+{
+    auto view = m_view.lock();
+    return std::string("the completion of an animation of ") + (view ? view->className() : "a view");
+}
+
+void AnimationGroup::runCompletion(const Completion& completion, bool finished)
+{
+    completion(finished);
+    // Only now: whatever the completion started (the next step of a chain) is on the window.
+    m_pending.reset();
 }
 
 } // namespace platform

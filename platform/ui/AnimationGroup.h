@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/PendingContent.h"
 
 #include <functional>
 #include <memory>
@@ -11,11 +12,14 @@
 namespace platform {
 
 class Layer;
+class View;
 
 // The animations that one animation block made, and the completion that waits for all of them.
 // The completion runs once: at the end time when every animation ran to its end (finished), or at
 // the next turn of the main queue after the last one was removed early (not finished). A block
-// that animated nothing completes, finished, at the next turn.
+// that animated nothing completes, finished, at the next turn. Until its completion has run, the
+// first animated view counts the group as pending content: the completion may start the next step
+// of a chain (a panel that grows, then fills), which a screen that looks still must not miss.
 class AnimationGroup : public std::enable_shared_from_this<AnimationGroup> {
 public:
     using Completion = std::function<void(bool finished)>;
@@ -33,6 +37,8 @@ public:
 private:
     void endNow();
     void complete(bool finished, bool atOnce);
+    void runCompletion(const Completion&, bool finished);
+    std::string pendingName() const;
 
     struct Member {
         std::weak_ptr<Layer> layer;
@@ -41,6 +47,8 @@ private:
     };
     Completion m_completion;
     std::vector<Member> m_members;
+    std::weak_ptr<View> m_view;
+    PendingContent::Token m_pending;
     int m_running { 0 };
     bool m_allFinished { true };
     bool m_isCommitted { false };

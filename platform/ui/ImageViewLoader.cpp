@@ -9,6 +9,7 @@
 #include "platform/net/TransportError.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PendingContent.h"
 
 #include <algorithm>
 #include <span>
@@ -22,6 +23,8 @@ namespace {
         std::weak_ptr<ImageView> view;
         uint64_t generation { 0 };
         std::shared_ptr<HTTPTask> task;
+        // The view waits for its picture until the load is dropped: fetched, decoded and set, or not.
+        PendingContent::Token pending;
     };
 
     // Touched on the main thread only. Keyed by the view's address; the weak pointer tells a view that
@@ -134,7 +137,8 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
             });
         },
         DispatchQueue::global());
-    pendingLoads()[key] = PendingLoad { view, generation, std::move(task) };
+    pendingLoads()[key] = PendingLoad { view, generation, std::move(task),
+        PendingContent::begin(view, "the picture from " + maskSecretsInAddress(url.absoluteString())) };
 }
 
 void ImageViewLoader::cancelImageLoad(const ImageView& view)

@@ -6,8 +6,12 @@
 #include "platform/net/TransportError.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PendingContent.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -158,6 +162,39 @@ TEST(ImageViewLoaderTests, TheFetchDoesNotKeepTheViewAliveAndOnlyFetchesWebAddre
     EXPECT_EQ(env.transport()->requestCount(), 1u);
     EXPECT_EQ(shownWidth(*other), 1);
     EXPECT_FALSE(ImageViewLoader::isLoading(*other));
+}
+
+TEST(ImageViewLoaderTests, AViewOnTheWindowWaitsForItsPictureUntilItIsFetchedDecodedAndSetOrGivenUp)
+{
+    struct Case {
+        const char* name;
+        std::function<void(platform::TestEnvironment&, platform::ImageView&)> end;
+        double shownWidth;
+    } cases[] = {
+        { "set", [](auto& env, auto&) { env.transport()->respondToNext(answer(200, pngOfWidth(6))); }, 6 },
+        { "refused", [](auto& env, auto&) { env.transport()->respondToNext(answer(404, "")); }, 1 },
+        { "cancelled", [](auto&, auto& view) { ImageViewLoader::cancelImageLoad(view); }, 1 },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::TestEnvironment env;
+        auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 568));
+        auto view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 40, 40));
+        window->addSubview(view);
+        ImageViewLoader::setImageWithURLPlaceholderImage(
+            view, address("http://127.0.0.1:8080/thumb.png"), placeholder());
+        auto waiting = std::vector<std::string> { "the picture from http://127.0.0.1:8080/thumb.png" };
+        env.runUntilIdle();
+        EXPECT_EQ(platform::PendingContent::itemsShownOn(*window), waiting);
+        testCase.end(env, *view);
+        // Answered, it is still on its way until decoded off the main thread and set.
+        if (std::string(testCase.name) == "set") {
+            EXPECT_EQ(platform::PendingContent::itemsShownOn(*window), waiting);
+        }
+        env.runUntilIdle();
+        EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
+        EXPECT_EQ(shownWidth(*view), testCase.shownWidth);
+    }
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ModalPanelView.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Window.h"
 
 #include <functional>
+#include <iterator>
 
 namespace platform {
 
@@ -62,6 +65,22 @@ namespace {
         text += "\n";
         for (auto& subview : view.subviews())
             describe(*subview, depth + 1, text);
+    }
+
+    // Animations that end, in the view or below it; a spinner's repeats for ever and never settles.
+    void collectAnimations(const View& view, std::vector<std::string>& names)
+    {
+        if (auto& layer = view.layer()) {
+            for (auto& key : layer->animationKeys()) {
+                auto animation = layer->animationForKey(key);
+                if (animation && !animation->repeatsForever())
+                    names.push_back("an animation of " + view.className() + " (" + key + ")");
+            }
+        }
+        for (auto& subview : view.subviews()) {
+            if (subview)
+                collectAnimations(*subview, names);
+        }
     }
 
 } // namespace
@@ -277,6 +296,21 @@ std::string ScreenDriver::dumpViewTree() const
     if (auto root = window())
         describe(*root, 0, text);
     return text;
+}
+
+std::vector<std::string> ScreenDriver::unsettledContent() const
+{
+    std::vector<std::string> names;
+    auto root = window();
+    if (!root)
+        return names;
+    // Laid out as the next picture draws it: a table puts in the rows it reloaded, with whatever
+    // they still wait for, only when it lays out.
+    root->layoutIfNeeded();
+    collectAnimations(*root, names);
+    auto pending = PendingContent::itemsShownOn(*root);
+    names.insert(names.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    return names;
 }
 
 } // namespace platform

@@ -93,6 +93,11 @@ public:
     bool screenshot(const std::filesystem::path&, std::optional<double> scale = std::nullopt) const;
     // One line a view: indented by depth, its class, frame, identifier, text and state.
     std::string dumpViewTree() const;
+    // What the window still waits for before it shows what it will hold: each animation that ends
+    // (a spinner's, which repeats for ever, aside) and each item of pending content of a view shown
+    // on it (a picture on its way, a map tile, a player reading its media, the next step of an
+    // animation chain), named for a log line. Empty once the screen has settled.
+    std::vector<std::string> unsettledContent() const;
 
 private:
     // Where a finger touches the view (its middle, or a point of it) in the window, when the view

@@ -71,6 +71,8 @@ void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
     // A failed fetch on the page being looked at ends the wait too, so the spinner never runs on.
     if (hasImage || index == selectedImage())
         stopSpinner();
+    if (index == selectedImage())
+        m_shownPictureAwaited.reset();
     if (index < 0)
         return;
     auto at = size_t(index);
@@ -80,6 +82,12 @@ void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
         m_imageViews[at]->setImage(item ? item->image() : nullptr);
     if (index == selectedImage())
         showTitleOfPage(index);
+}
+
+void NRVImageGallery::awaitShownPicture()
+{
+    m_shownPictureAwaited
+        = platform::PendingContent::begin(weakAs<NRVImageGallery>(), "the picture of a gallery's page");
 }
 
 int64_t NRVImageGallery::selectedImage() const { return imagePageControl ? imagePageControl->currentPage() : 0; }

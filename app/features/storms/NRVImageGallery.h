@@ -3,6 +3,7 @@
 #include "app/features/storms/NRVImageGalleryDelegate.h"
 #include "app/features/storms/NRVImageGalleryImage.h"
 #include "app/shell/NRVView.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
 #include <memory>
@@ -57,6 +58,9 @@ public:
     void reloadViews();
     // Puts a fetched (or failed) item on its page.
     void updateGalleryImageAtIndex(const Item&, int64_t index); // updateGalleryImage:atIndex:
+    // The shown page's picture has been asked for: the gallery waits for it until it comes or its
+    // fetch fails (an update of the shown page either way).
+    void awaitShownPicture();
     int64_t selectedImage() const;
     void setSelectedImage(int64_t page); // setSelectedImage:
     void pageControlValueChanged(const std::shared_ptr<platform::Object>& sender); // pageControlValueChanged:
@@ -85,4 +89,5 @@ private:
     std::optional<std::string> m_swipeRightBeacon;
     std::optional<std::string> m_scrollUpBeacon;
     std::optional<std::string> m_scrollDownBeacon;
+    platform::PendingContent::Token m_shownPictureAwaited;
 };

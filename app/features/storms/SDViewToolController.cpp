@@ -208,8 +208,12 @@ void SDViewToolController::cacheStormDataByRegions()
 
 void SDViewToolController::requestData()
 {
-    if (auto storms = cache())
-        storms->requestActiveStormData();
+    auto storms = cache();
+    if (!storms)
+        return;
+    if (isViewLoaded())
+        m_stormListPending = platform::PendingContent::begin(view(), "the list of active storms");
+    storms->requestActiveStormData();
 }
 
 std::pair<SDViewToolController::Storms, SDViewToolController::Storms> SDViewToolController::basinListsOfStorms(
@@ -261,6 +265,8 @@ void SDViewToolController::activeStormDataUpdated(const std::optional<Storms>& s
     }
     if (sdTableView)
         sdTableView->reloadData();
+    // The storms' galleries now load their maps, each waited for in its own right.
+    m_stormListPending.reset();
 }
 
 void SDViewToolController::loadInGalleryAtIndexWithTag(
@@ -282,7 +288,7 @@ void SDViewToolController::loadInGalleryAtIndexWithTag(
 }
 
 void SDViewToolController::requestGalleryImageAtIndexWithTag(
-    NRVImageGallery&, int64_t index, const std::optional<std::string>& tag)
+    NRVImageGallery& gallery, int64_t index, const std::optional<std::string>& tag)
 {
     auto storms = cache();
     if (!storms || !tag || index < 0)
@@ -305,12 +311,18 @@ void SDViewToolController::requestGalleryImageAtIndexWithTag(
             basin = &m_activeAtlanticStormData;
         else if ((position = positionInTag(*tag, "pacific")))
             basin = &m_activePacificStormData;
-        if (basin && *position < basin->size() && (*basin)[*position]->stormId())
+        if (basin && *position < basin->size() && (*basin)[*position]->stormId()) {
+            if (index == gallery.selectedImage())
+                gallery.awaitShownPicture();
             storms->cachedActiveStormImageWithStormIdCachedImageType(*(*basin)[*position]->stormId(), mapKindOfPage(index));
+        }
         return;
     }
-    if (name)
-        storms->cachedImageWithName(*name);
+    if (!name)
+        return;
+    if (index == gallery.selectedImage())
+        gallery.awaitShownPicture();
+    storms->cachedImageWithName(*name);
 }
 
 std::optional<std::string> SDViewToolController::activityNameOfActivityType(int32_t kind)

@@ -6,6 +6,7 @@
 #include "app/screens/browser/ORMMAWebBrowserViewControllerDelegate.h"
 #include "app/shell/NRVViewController.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -182,6 +183,8 @@ private:
     std::shared_ptr<SDStormDeskCache> m_cache;
     int32_t m_selectedStormGroupIndex { 0 };
     int32_t m_requestIndex { 0 };
+    // The page waits for the list of active storms it asked for, whose galleries it shows.
+    platform::PendingContent::Token m_stormListPending;
     bool m_hasActiveStormIdcachedCompleted { false };
     Storms m_activeAtlanticStormData;
     Storms m_activePacificStormData;

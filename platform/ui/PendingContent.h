@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View;
+
+// What views are still waiting for before they show their content: a picture being fetched or
+// decoded, map tiles on their way, a player reading its media, the next step of an animation chain.
+// The piece of the platform that starts such work holds a token for as long as it runs, tied to
+// the view that will show its result; whoever wants a screen as it will stay (a screenshot) asks
+// which of them belong to views on the window. The view is held weakly, so a token never keeps a
+// screen alive, and a view that went away takes its items out of every answer.
+//
+// Tokens are begun and ended on any thread; the answers are read on the main thread.
+class PendingContent {
+public:
+    // One item of pending work; it ends when the token is destroyed, reset, or moved over.
+    class Token {
+    public:
+        Token() = default;
+        ~Token() { reset(); }
+        Token(Token&& other) noexcept
+            : m_identifier(other.m_identifier)
+        {
+            other.m_identifier = 0;
+        }
+        Token& operator=(Token&& other) noexcept;
+        Token(const Token&) = delete;
+        Token& operator=(const Token&) = delete;
+
+        explicit operator bool() const { return m_identifier; }
+        void reset();
+
+    private:
+        friend class PendingContent;
+        explicit Token(uint64_t identifier)
+            : m_identifier(identifier)
+        {
+        }
+        uint64_t m_identifier { 0 };
+    };
+
+    // Begins an item for the view, named for a log line ("the picture from http://…"). Without a
+    // view nothing is begun: there is nothing it could show.
+    static Token begin(const std::weak_ptr<View>&, std::string what);
+
+    // The items whose view is on `window` and shown there (neither it nor a view between it and the
+    // window hidden), oldest first. Main thread only.
+    static std::vector<std::string> itemsShownOn(const View& window);
+    // Every item still begun, for tests.
+    static size_t countForTesting();
+};
+
+} // namespace platform
