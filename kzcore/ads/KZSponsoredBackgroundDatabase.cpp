@@ -13,6 +13,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/graphics/WholePicture.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/values/JSON.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -428,6 +429,20 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
         else {
             // Downloads still on their way from an earlier load store their bytes but add no rows for it.
             ++m_loadGeneration;
+            // Every start reloads the document: it asks the store once for all the pictures it
+            // names rather than once a picture, and compiles its row insert once for all rows.
+            // Both end with the load, also one that throws, so a download that ends later looks
+            // its picture up anew.
+            struct LoadScope {
+                KZSponsoredBackgroundDatabase& store;
+                ~LoadScope()
+                {
+                    store.m_storedImageIdsOfLoad.reset();
+                    store.m_insertCampaignOfLoad = nullptr;
+                }
+            } scope { *this };
+            m_storedImageIdsOfLoad = storedImageIds(*campaigns);
+            m_insertCampaignOfLoad = m_database->prepare(kInsertCampaign);
             for (auto& campaign : *campaigns)
                 loadCampaign(campaign);
             if (!transaction.commit())
@@ -512,6 +527,35 @@ bool KZSponsoredBackgroundDatabase::validLocaleForCampaign(const std::optional<s
         && (region == "*" || region == NSLocaleKZ::regionForCurrentLocale());
 }
 
+std::optional<std::set<std::string>> KZSponsoredBackgroundDatabase::storedImageIds(const Campaigns& campaigns)
+{
+    Value::Array named;
+    for (auto& campaign : campaigns) {
+        if (!campaign)
+            continue;
+        for (auto& image : campaign->images()) {
+            if (image && image->imageId() && !image->imageId()->empty())
+                named.push_back(Value(*image->imageId()));
+        }
+    }
+    // The ids go in as one bound value, never into the statement's text.
+    auto list = platform::JSON::write(Value(std::move(named)));
+    auto rows = list ? query(kSelectStoredImageIds, { Value(*list) }) : std::nullopt;
+    if (!rows)
+        return std::nullopt;
+    std::set<std::string> stored;
+    for (auto& row : *rows) {
+        if (auto imageId = row.optionalString("imageid"))
+            stored.insert(std::move(*imageId));
+    }
+    return stored;
+}
+
+bool KZSponsoredBackgroundDatabase::hasStoredImage(const std::string& imageId)
+{
+    return m_storedImageIdsOfLoad ? m_storedImageIdsOfLoad->contains(imageId) : alreadyHaveImage(imageId);
+}
+
 bool KZSponsoredBackgroundDatabase::alreadyHaveImage(const std::optional<std::string>& imageId)
 {
     requireParameter(imageId.has_value(), "imageId != nil");
@@ -537,7 +581,7 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
     auto imageId = *image->imageId();
     // Stored bytes were decoded whole when they arrived; they are decoded again only when shown,
     // so a start costs the same however many pictures the store holds.
-    if (alreadyHaveImage(imageId)) {
+    if (hasStoredImage(imageId)) {
         loadAllCampaignDataForImageId(campaign, imageId);
         return;
     }
@@ -708,8 +752,18 @@ void KZSponsoredBackgroundDatabase::loadAllCampaignDataForImageId(
         textOrNull(campaign->onClickUrl()), textOrNull(campaign->beaconUrl()), Value(genders.text()),
         Value(maritalStatuses.text()), nilWhenEmpty(ageRange), nilWhenEmpty(geoType), nilWhenEmpty(country),
         Value(geoValues.text()) };
-    if (!execute(kInsertCampaign, row))
+    if (!insertCampaignRow(row))
         platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+}
+
+bool KZSponsoredBackgroundDatabase::insertCampaignRow(const std::vector<Value>& row)
+{
+    if (!m_insertCampaignOfLoad)
+        return execute(kInsertCampaign, row);
+    ++m_statementCount;
+    auto& insert = *m_insertCampaignOfLoad;
+    insert.reset();
+    return insert.bindAll(row) && insert.step() == platform::SQLiteStatement::StepResult::Done;
 }
 
 // MARK: Look-ups by image id and the version row

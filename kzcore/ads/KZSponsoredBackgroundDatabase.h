@@ -46,6 +46,9 @@ public:
           "(imageid,startdate,enddate,starttime,endtime,condition,onclickurl,beaconurl,gender,maritalstatus,agerange,"
           "geotype,country,geovalues) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     static constexpr const char* kSelectImageId = "select imageid from CampaignBackgroundImages where imageid = ?";
+    // The stored ids among those of a JSON array of texts: a load asks once for all it names.
+    static constexpr const char* kSelectStoredImageIds
+        = "select imageid from CampaignBackgroundImages where imageid in (select value from json_each(?))";
     static constexpr const char* kInsertImage = "insert into CampaignBackgroundImages (imageid, image) values (?,?)";
     static constexpr const char* kSelectImage = "select imageid, image from CampaignBackgroundImages where imageid = ?";
     static constexpr const char* kDeleteImage = "delete from CampaignBackgroundImages where imageid = ?";
@@ -156,6 +159,11 @@ private:
     // Logs what was refused and leaves the file as it is: the store serves default backgrounds
     // for the rest of the run.
     void closeRefusedDatabase(const WriteFailure&);
+    // The ids among those the campaigns name whose bytes the store holds, read in one statement;
+    // nothing when they cannot be read, and each picture is then looked up on its own.
+    std::optional<std::set<std::string>> storedImageIds(const Campaigns&);
+    bool hasStoredImage(const std::string& imageId);
+    bool insertCampaignRow(const std::vector<platform::Value>&);
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
     // Whether the bytes about to be shown under the id are a whole picture; those that are not
@@ -178,4 +186,7 @@ private:
     // Ids whose stored bytes were found whole in this run: each picture shown is decoded once to check.
     std::set<std::string> m_wholeImageIds;
     uint64_t m_statementCount { 0 };
+    // While a load runs: the stored ids it names, and its row insert compiled once for all rows.
+    std::optional<std::set<std::string>> m_storedImageIdsOfLoad;
+    std::unique_ptr<platform::SQLiteStatement> m_insertCampaignOfLoad;
 };

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -594,6 +595,59 @@ TEST(KZSponsoredBackgroundDatabase, AReloadIsWholeAndKeepsOneRowPerPictureOfACam
     EXPECT_THROW(f.store->loadCampaigns(broken), platform::AssertionFailure);
     EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }),
         f.column("onclickurl"));
+}
+
+// A campaign whose pictures have these ids, each fetched from an address of its place in the list.
+std::string campaignNaming(const char* id, const std::vector<std::string>& imageIds)
+{
+    std::string images;
+    for (size_t index = 0; index < imageIds.size(); ++index) {
+        images += platform::format(R"(%@{"id":%@,"cnd":"rain","startTime":"000000","endTime":"235959",)"
+                                   R"("imageUrlLg":"http://127.0.0.1/lg/%@/%@.jpg"})",
+            index ? "," : "", *platform::JSON::write(Value(imageIds[index])), id, std::to_string(index));
+    }
+    return campaignJSON(id, {}, platform::format(R"(,"images":[%@])", images).c_str());
+}
+
+TEST(KZSponsoredBackgroundDatabase, AReloadFindsItsStoredPicturesInOneRead)
+{
+    Fixture f;
+    f.open();
+    // Ids as a document may write them: each must find its own bytes and no other's.
+    const std::vector<std::string> stored = { "plain", "quote\"d", "back\\slash", "it's", "ünïcode", "per%cent",
+        "a,b", "two words", "[\"x\"]", "0" };
+    f.load({ campaignNaming("first", stored) });
+    ASSERT_EQ(stored.size(), f.transport->requestCount());
+    ASSERT_EQ(stored.size(), f.rows("select imageid from CampaignBackgroundImages").size());
+
+    // After a restart, ids that differ from a stored one only a little are fetched; the rest are
+    // taken from the store at once.
+    f.store = nullptr;
+    f.open();
+    const std::vector<std::string> unstored = { "plai", "PLAIN", "plain-", "quote", "it''s", "x", "1", "null" };
+    auto named = stored;
+    named.insert(named.end(), unstored.begin(), unstored.end());
+    f.store->loadCampaigns(campaigns({ campaignNaming("second", named) }));
+    EXPECT_EQ(stored, f.column("imageid"));
+    f.env.runUntilIdle();
+    auto paths = f.requestedPaths();
+    std::set<std::string> fetched;
+    for (auto path = paths.begin() + static_cast<std::ptrdiff_t>(stored.size()); path != paths.end(); ++path)
+        fetched.insert(named[std::stoul(path->substr(path->rfind('/') + 1))]);
+    EXPECT_EQ(std::set<std::string>(unstored.begin(), unstored.end()), fetched);
+    EXPECT_EQ(unstored.size(), paths.size() - stored.size());
+    EXPECT_EQ(named.size(), f.rows().size());
+
+    // A reload over stored pictures runs one statement a picture, its row, and no look-up for it.
+    auto statementsOfReload = [&f, &named](size_t pictures) {
+        auto before = f.store->statementCount();
+        f.store->loadCampaigns(campaigns({ campaignNaming("second", std::vector<std::string>(named.begin(),
+            named.begin() + static_cast<std::ptrdiff_t>(pictures))) }));
+        return f.store->statementCount() - before;
+    };
+    EXPECT_EQ(10u, statementsOfReload(12) - statementsOfReload(2));
+    EXPECT_EQ(named.size(), f.rows("select imageid from CampaignBackgroundImages").size());
+    EXPECT_EQ(0u, f.store->pendingDownloadCount());
 }
 
 TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
