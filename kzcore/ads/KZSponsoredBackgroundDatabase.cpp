@@ -419,37 +419,60 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
     requireParameter(campaigns.has_value(), "campaigns != nil");
     if (!m_database)
         return true;
+    // Every start reloads the document: it asks the store once for all the pictures it names
+    // rather than once a picture, and gathers the rows and the downloads before writing any. All
+    // end with the load, also one that throws, so a download that ends later looks its picture up
+    // anew and writes its own row; downloads of a load whose writes fail are never started, and
+    // the pictures they stood for are asked for again by the next load.
+    struct LoadScope {
+        KZSponsoredBackgroundDatabase& store;
+        ~LoadScope()
+        {
+            store.m_storedImageIdsOfLoad.reset();
+            store.m_rowsOfLoad.reset();
+            if (store.m_downloadsOfLoad) {
+                for (auto& download : *store.m_downloadsOfLoad)
+                    store.m_pendingDownloads.erase(download.imageId);
+            }
+            store.m_downloadsOfLoad.reset();
+        }
+    } scope { *this };
     std::optional<WriteFailure> failure;
     {
         // One transaction for the whole reload: a row a transaction costs a write to the disk
         // each, and a reload that stops part way leaves the rows of the last one in place.
         platform::SQLiteTransaction transaction(*m_database);
-        if (!transaction.isOpen() || !execute(kDeleteCampaigns))
+        if (!transaction.isOpen())
             failure = writeFailure("Failed to delete old campaigns from database before reloading.");
         else {
             // Downloads still on their way from an earlier load store their bytes but add no rows for it.
             ++m_loadGeneration;
-            // Every start reloads the document: it asks the store once for all the pictures it
-            // names rather than once a picture, and compiles its row insert once for all rows.
-            // Both end with the load, also one that throws, so a download that ends later looks
-            // its picture up anew.
-            struct LoadScope {
-                KZSponsoredBackgroundDatabase& store;
-                ~LoadScope()
-                {
-                    store.m_storedImageIdsOfLoad.reset();
-                    store.m_insertCampaignOfLoad = nullptr;
-                }
-            } scope { *this };
             m_storedImageIdsOfLoad = storedImageIds(*campaigns);
-            m_insertCampaignOfLoad = m_database->prepare(kInsertCampaign);
+            m_rowsOfLoad.emplace();
+            m_downloadsOfLoad.emplace();
             for (auto& campaign : *campaigns)
                 loadCampaign(campaign);
-            if (!transaction.commit())
+            auto rows = std::move(*m_rowsOfLoad);
+            m_rowsOfLoad.reset();
+            // The document of the last start most often comes again: the table then holds these
+            // rows already, and is left unwritten.
+            if (!holdsCampaignRows(rows)) {
+                if (!execute(kDeleteCampaigns))
+                    failure = writeFailure("Failed to delete old campaigns from database before reloading.");
+                else
+                    insertCampaignRows(rows);
+            }
+            if (!failure && !transaction.commit())
                 failure = writeFailure("Failed to store the reloaded campaigns.");
         }
     }
-    return !failure || reloadFailed(*failure);
+    if (failure)
+        return reloadFailed(*failure);
+    auto downloads = std::move(*m_downloadsOfLoad);
+    m_downloadsOfLoad.reset();
+    for (auto& download : downloads)
+        KZNetworkService::enqueueOperationOnSharedService(download.operation);
+    return true;
 }
 
 KZSponsoredBackgroundDatabase::WriteFailure KZSponsoredBackgroundDatabase::writeFailure(const char* what) const
@@ -632,7 +655,10 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
                 self->m_pendingDownloads.erase(imageId);
         });
     operation->setAutoCancelOnServiceStop(false);
-    KZNetworkService::enqueueOperationOnSharedService(operation);
+    if (m_downloadsOfLoad)
+        m_downloadsOfLoad->push_back({ imageId, operation });
+    else
+        KZNetworkService::enqueueOperationOnSharedService(operation);
 }
 
 void KZSponsoredBackgroundDatabase::downloadFinished(const std::string& imageId, const std::filesystem::path& file)
@@ -752,18 +778,52 @@ void KZSponsoredBackgroundDatabase::loadAllCampaignDataForImageId(
         textOrNull(campaign->onClickUrl()), textOrNull(campaign->beaconUrl()), Value(genders.text()),
         Value(maritalStatuses.text()), nilWhenEmpty(ageRange), nilWhenEmpty(geoType), nilWhenEmpty(country),
         Value(geoValues.text()) };
-    if (!insertCampaignRow(row))
-        platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+    insertCampaignRow(std::move(row));
 }
 
-bool KZSponsoredBackgroundDatabase::insertCampaignRow(const std::vector<Value>& row)
+void KZSponsoredBackgroundDatabase::insertCampaignRow(std::vector<Value>&& row)
 {
-    if (!m_insertCampaignOfLoad)
-        return execute(kInsertCampaign, row);
+    if (m_rowsOfLoad) {
+        m_rowsOfLoad->push_back(std::move(row));
+        return;
+    }
+    insertCampaignRows({ std::move(row) });
+}
+
+void KZSponsoredBackgroundDatabase::insertCampaignRows(const std::vector<std::vector<Value>>& rows)
+{
+    if (rows.empty())
+        return;
+    auto insert = m_database->prepare(kInsertCampaign);
+    for (auto& row : rows) {
+        if (!insert) {
+            platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+            return;
+        }
+        ++m_statementCount;
+        insert->reset();
+        if (!insert->bindAll(row) || insert->step() != platform::SQLiteStatement::StepResult::Done)
+            platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+    }
+}
+
+bool KZSponsoredBackgroundDatabase::holdsCampaignRows(const std::vector<std::vector<Value>>& rows)
+{
     ++m_statementCount;
-    auto& insert = *m_insertCampaignOfLoad;
-    insert.reset();
-    return insert.bindAll(row) && insert.step() == platform::SQLiteStatement::StepResult::Done;
+    auto select = m_database->prepare(kSelectCampaignRows);
+    if (!select)
+        return false;
+    // In the order the rows went in, which decides the addresses a picture named twice is shown with.
+    for (auto& row : rows) {
+        if (select->step() != platform::SQLiteStatement::StepResult::Row
+            || select->columnCount() != static_cast<int>(row.size()))
+            return false;
+        for (size_t column = 0; column < row.size(); ++column) {
+            if (!(select->columnValue(static_cast<int>(column)) == row[column]))
+                return false;
+        }
+    }
+    return select->step() == platform::SQLiteStatement::StepResult::Done;
 }
 
 // MARK: Look-ups by image id and the version row

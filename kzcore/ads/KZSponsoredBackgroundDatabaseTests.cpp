@@ -650,6 +650,62 @@ TEST(KZSponsoredBackgroundDatabase, AReloadFindsItsStoredPicturesInOneRead)
     EXPECT_EQ(0u, f.store->pendingDownloadCount());
 }
 
+TEST(KZSponsoredBackgroundDatabase, AReloadWritesTheRowsOnlyWhenTheyChange)
+{
+    Fixture f;
+    f.open();
+    // A second connection sees "pragma data_version" move whenever the store commits a change.
+    auto watcher = platform::SQLiteDatabase::open(
+        KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(watcher);
+    auto dataVersion = [&watcher] {
+        auto rows = watcher->query("pragma data_version");
+        return rows && !rows->empty() ? rows->front().optionalInt64("data_version").value_or(-1) : -1;
+    };
+    const std::vector<std::string> base = { campaignJSON("c1", { "a", "b" }), campaignJSON("c2", { "c" }) };
+    struct Case {
+        const char* name;
+        std::vector<std::string> document;
+        bool isWritten;
+        std::vector<std::string> imageIds;
+        const char* firstClickURL;
+    };
+    const std::vector<Case> cases = {
+        { "the same document", base, false, { "a", "b", "c" }, "http://127.0.0.1/click/c1" },
+        { "another click address",
+            { campaignJSON("c1", { "a", "b" }, R"(,"onClickUrl":"http://127.0.0.1/new")"), base[1] }, true,
+            { "a", "b", "c" }, "http://127.0.0.1/new" },
+        { "the campaigns the other way round", { base[1], base[0] }, true, { "c", "a", "b" },
+            "http://127.0.0.1/click/c2" },
+        { "a picture fewer", { campaignJSON("c1", { "a" }), base[1] }, true, { "a", "c" },
+            "http://127.0.0.1/click/c1" },
+        { "no campaigns", {}, true, {}, nullptr },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.load(base);
+        ASSERT_EQ((std::vector<std::string> { "a", "b", "c" }), f.column("imageid"));
+        auto before = dataVersion();
+        f.load(c.document);
+        EXPECT_EQ(c.isWritten, dataVersion() != before);
+        EXPECT_EQ(c.imageIds, f.column("imageid"));
+        if (c.firstClickURL) {
+            EXPECT_EQ(c.firstClickURL, f.column("onclickurl").front());
+        }
+    }
+    EXPECT_EQ(3u, f.transport->requestCount());
+
+    // Bytes dropped since the last load (found damaged when shown) take their row away with the
+    // next load of the same document, and the picture comes back with its row once fetched again.
+    f.load(base);
+    ASSERT_TRUE(watcher->execute("delete from CampaignBackgroundImages where imageid = ?", { Value("b") }));
+    f.store->loadCampaigns(campaigns(base));
+    EXPECT_EQ((std::vector<std::string> { "a", "c" }), f.column("imageid"));
+    f.env.runUntilIdle();
+    EXPECT_EQ((std::vector<std::string> { "a", "c", "b" }), f.column("imageid"));
+    EXPECT_EQ(4u, f.transport->requestCount());
+}
+
 TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)
 {
     Fixture f(false);
