@@ -813,17 +813,43 @@ bool KZSponsoredBackgroundDatabase::holdsCampaignRows(const std::vector<std::vec
     auto select = m_database->prepare(kSelectCampaignRows);
     if (!select)
         return false;
-    // In the order the rows went in, which decides the addresses a picture named twice is shown with.
-    for (auto& row : rows) {
-        if (select->step() != platform::SQLiteStatement::StepResult::Row
-            || select->columnCount() != static_cast<int>(row.size()))
+    std::vector<std::vector<Value>> stored;
+    stored.reserve(rows.size());
+    while (select->step() == platform::SQLiteStatement::StepResult::Row) {
+        if (stored.size() == rows.size() || select->columnCount() != static_cast<int>(kCampaignColumnCount))
             return false;
-        for (size_t column = 0; column < row.size(); ++column) {
-            if (!(select->columnValue(static_cast<int>(column)) == row[column]))
-                return false;
-        }
+        auto& row = stored.emplace_back();
+        row.reserve(kCampaignColumnCount);
+        for (int column = 0; column < select->columnCount(); ++column)
+            row.push_back(select->columnValue(column));
     }
-    return select->step() == platform::SQLiteStatement::StepResult::Done;
+    if (stored.size() != rows.size())
+        return false;
+    // Rows are read by picture, so only the order of the rows of one picture counts (its first
+    // gives the addresses it is shown with); pictures arrive in any order and are written as they
+    // come, so the rows of different pictures are compared without regard to their order.
+    auto byPicture = [](const std::vector<std::vector<Value>>& table) {
+        std::vector<const std::vector<Value>*> order;
+        order.reserve(table.size());
+        for (auto& row : table)
+            order.push_back(&row);
+        auto imageId = [](const std::vector<Value>* row) {
+            auto* text = row->empty() ? nullptr : row->front().string();
+            return text ? std::string_view(*text) : std::string_view();
+        };
+        std::stable_sort(
+            order.begin(), order.end(), [&imageId](const std::vector<Value>* one, const std::vector<Value>* other) {
+                return imageId(one) < imageId(other);
+            });
+        return order;
+    };
+    auto storedOrder = byPicture(stored);
+    auto loadedOrder = byPicture(rows);
+    for (size_t index = 0; index < rows.size(); ++index) {
+        if (!(*storedOrder[index] == *loadedOrder[index]))
+            return false;
+    }
+    return true;
 }
 
 // MARK: Look-ups by image id and the version row

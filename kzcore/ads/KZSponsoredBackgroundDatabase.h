@@ -47,6 +47,7 @@ public:
         = "insert into CampaignBackgrounds "
           "(imageid,startdate,enddate,starttime,endtime,condition,onclickurl,beaconurl,gender,maritalstatus,agerange,"
           "geotype,country,geovalues) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    static constexpr size_t kCampaignColumnCount = 14;
     static constexpr const char* kSelectCampaignRows
         = "select imageid,startdate,enddate,starttime,endtime,condition,onclickurl,beaconurl,gender,maritalstatus,"
           "agerange,geotype,country,geovalues from CampaignBackgrounds order by rowid";
@@ -171,7 +172,7 @@ private:
     // A row of a load waits for the load's end; any other (a picture that arrived) goes in at once.
     void insertCampaignRow(std::vector<platform::Value>&&);
     void insertCampaignRows(const std::vector<std::vector<platform::Value>>&);
-    // Whether the campaign table holds exactly these rows, in this order.
+    // Whether the campaign table holds these rows, those of each picture in this order.
     bool holdsCampaignRows(const std::vector<std::vector<platform::Value>>&);
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);

@@ -662,36 +662,46 @@ TEST(KZSponsoredBackgroundDatabase, AReloadWritesTheRowsOnlyWhenTheyChange)
         auto rows = watcher->query("pragma data_version");
         return rows && !rows->empty() ? rows->front().optionalInt64("data_version").value_or(-1) : -1;
     };
-    const std::vector<std::string> base = { campaignJSON("c1", { "a", "b" }), campaignJSON("c2", { "c" }) };
+    // Picture "a" is named by both campaigns: the first of its rows gives the addresses it is shown with.
+    const std::vector<std::string> base = { campaignJSON("c1", { "a", "b" }), campaignJSON("c2", { "c", "a" }) };
+    const std::vector<std::string> baseIds = { "a", "a", "b", "c" };
+    // The rows of different pictures stand in the order the pictures arrived in.
+    auto pictures = [&f] {
+        auto ids = f.column("imageid");
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
     struct Case {
         const char* name;
         std::vector<std::string> document;
         bool isWritten;
         std::vector<std::string> imageIds;
-        const char* firstClickURL;
+        const char* clickURLOfA;
     };
     const std::vector<Case> cases = {
-        { "the same document", base, false, { "a", "b", "c" }, "http://127.0.0.1/click/c1" },
+        { "the same document", base, false, baseIds, "http://127.0.0.1/click/c1" },
+        // The rows of different pictures may stand in any order, as pictures arrive.
+        { "the pictures of a campaign the other way round", { campaignJSON("c1", { "b", "a" }), base[1] }, false,
+            baseIds, "http://127.0.0.1/click/c1" },
+        { "the campaigns the other way round", { base[1], base[0] }, true, baseIds, "http://127.0.0.1/click/c2" },
         { "another click address",
-            { campaignJSON("c1", { "a", "b" }, R"(,"onClickUrl":"http://127.0.0.1/new")"), base[1] }, true,
-            { "a", "b", "c" }, "http://127.0.0.1/new" },
-        { "the campaigns the other way round", { base[1], base[0] }, true, { "c", "a", "b" },
-            "http://127.0.0.1/click/c2" },
-        { "a picture fewer", { campaignJSON("c1", { "a" }), base[1] }, true, { "a", "c" },
+            { campaignJSON("c1", { "a", "b" }, R"(,"onClickUrl":"http://127.0.0.1/new")"), base[1] }, true, baseIds,
+            "http://127.0.0.1/new" },
+        { "a picture fewer", { campaignJSON("c1", { "a" }), base[1] }, true, { "a", "a", "c" },
             "http://127.0.0.1/click/c1" },
         { "no campaigns", {}, true, {}, nullptr },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.load(base);
-        ASSERT_EQ((std::vector<std::string> { "a", "b", "c" }), f.column("imageid"));
+        ASSERT_EQ(baseIds, pictures());
         auto before = dataVersion();
         f.load(c.document);
         EXPECT_EQ(c.isWritten, dataVersion() != before);
-        EXPECT_EQ(c.imageIds, f.column("imageid"));
-        if (c.firstClickURL) {
-            EXPECT_EQ(c.firstClickURL, f.column("onclickurl").front());
-        }
+        EXPECT_EQ(c.imageIds, pictures());
+        auto shown = f.store->backgroundImageWithImageId(std::string("a"));
+        EXPECT_EQ(c.clickURLOfA ? std::optional<std::string>(c.clickURLOfA) : std::nullopt,
+            shown ? shown->clickURL() : std::nullopt);
     }
     EXPECT_EQ(3u, f.transport->requestCount());
 
@@ -700,9 +710,9 @@ TEST(KZSponsoredBackgroundDatabase, AReloadWritesTheRowsOnlyWhenTheyChange)
     f.load(base);
     ASSERT_TRUE(watcher->execute("delete from CampaignBackgroundImages where imageid = ?", { Value("b") }));
     f.store->loadCampaigns(campaigns(base));
-    EXPECT_EQ((std::vector<std::string> { "a", "c" }), f.column("imageid"));
+    EXPECT_EQ((std::vector<std::string> { "a", "a", "c" }), pictures());
     f.env.runUntilIdle();
-    EXPECT_EQ((std::vector<std::string> { "a", "c", "b" }), f.column("imageid"));
+    EXPECT_EQ(baseIds, pictures());
     EXPECT_EQ(4u, f.transport->requestCount());
 }
 
