@@ -13,6 +13,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/WholePicture.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/values/JSON.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -418,23 +419,60 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
     requireParameter(campaigns.has_value(), "campaigns != nil");
     if (!m_database)
         return true;
+    // Every start reloads the document: it asks the store once for all the pictures it names
+    // rather than once a picture, and gathers the rows and the downloads before writing any. All
+    // end with the load, also one that throws, so a download that ends later looks its picture up
+    // anew and writes its own row; downloads of a load whose writes fail are never started, and
+    // the pictures they stood for are asked for again by the next load.
+    struct LoadScope {
+        KZSponsoredBackgroundDatabase& store;
+        ~LoadScope()
+        {
+            store.m_storedImageIdsOfLoad.reset();
+            store.m_rowsOfLoad.reset();
+            if (store.m_downloadsOfLoad) {
+                for (auto& download : *store.m_downloadsOfLoad)
+                    store.m_pendingDownloads.erase(download.imageId);
+            }
+            store.m_downloadsOfLoad.reset();
+        }
+    } scope { *this };
     std::optional<WriteFailure> failure;
     {
         // One transaction for the whole reload: a row a transaction costs a write to the disk
         // each, and a reload that stops part way leaves the rows of the last one in place.
         platform::SQLiteTransaction transaction(*m_database);
-        if (!transaction.isOpen() || !execute(kDeleteCampaigns))
+        if (!transaction.isOpen())
             failure = writeFailure("Failed to delete old campaigns from database before reloading.");
         else {
             // Downloads still on their way from an earlier load store their bytes but add no rows for it.
             ++m_loadGeneration;
+            m_storedImageIdsOfLoad = storedImageIds(*campaigns);
+            m_rowsOfLoad.emplace();
+            m_downloadsOfLoad.emplace();
             for (auto& campaign : *campaigns)
                 loadCampaign(campaign);
-            if (!transaction.commit())
+            auto rows = std::move(*m_rowsOfLoad);
+            m_rowsOfLoad.reset();
+            // The document of the last start most often comes again: the table then holds these
+            // rows already, and is left unwritten.
+            if (!holdsCampaignRows(rows)) {
+                if (!execute(kDeleteCampaigns))
+                    failure = writeFailure("Failed to delete old campaigns from database before reloading.");
+                else
+                    insertCampaignRows(rows);
+            }
+            if (!failure && !transaction.commit())
                 failure = writeFailure("Failed to store the reloaded campaigns.");
         }
     }
-    return !failure || reloadFailed(*failure);
+    if (failure)
+        return reloadFailed(*failure);
+    auto downloads = std::move(*m_downloadsOfLoad);
+    m_downloadsOfLoad.reset();
+    for (auto& download : downloads)
+        KZNetworkService::enqueueOperationOnSharedService(download.operation);
+    return true;
 }
 
 KZSponsoredBackgroundDatabase::WriteFailure KZSponsoredBackgroundDatabase::writeFailure(const char* what) const
@@ -512,6 +550,35 @@ bool KZSponsoredBackgroundDatabase::validLocaleForCampaign(const std::optional<s
         && (region == "*" || region == NSLocaleKZ::regionForCurrentLocale());
 }
 
+std::optional<std::set<std::string>> KZSponsoredBackgroundDatabase::storedImageIds(const Campaigns& campaigns)
+{
+    Value::Array named;
+    for (auto& campaign : campaigns) {
+        if (!campaign)
+            continue;
+        for (auto& image : campaign->images()) {
+            if (image && image->imageId() && !image->imageId()->empty())
+                named.push_back(Value(*image->imageId()));
+        }
+    }
+    // The ids go in as one bound value, never into the statement's text.
+    auto list = platform::JSON::write(Value(std::move(named)));
+    auto rows = list ? query(kSelectStoredImageIds, { Value(*list) }) : std::nullopt;
+    if (!rows)
+        return std::nullopt;
+    std::set<std::string> stored;
+    for (auto& row : *rows) {
+        if (auto imageId = row.optionalString("imageid"))
+            stored.insert(std::move(*imageId));
+    }
+    return stored;
+}
+
+bool KZSponsoredBackgroundDatabase::hasStoredImage(const std::string& imageId)
+{
+    return m_storedImageIdsOfLoad ? m_storedImageIdsOfLoad->contains(imageId) : alreadyHaveImage(imageId);
+}
+
 bool KZSponsoredBackgroundDatabase::alreadyHaveImage(const std::optional<std::string>& imageId)
 {
     requireParameter(imageId.has_value(), "imageId != nil");
@@ -537,7 +604,7 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
     auto imageId = *image->imageId();
     // Stored bytes were decoded whole when they arrived; they are decoded again only when shown,
     // so a start costs the same however many pictures the store holds.
-    if (alreadyHaveImage(imageId)) {
+    if (hasStoredImage(imageId)) {
         loadAllCampaignDataForImageId(campaign, imageId);
         return;
     }
@@ -588,7 +655,10 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
                 self->m_pendingDownloads.erase(imageId);
         });
     operation->setAutoCancelOnServiceStop(false);
-    KZNetworkService::enqueueOperationOnSharedService(operation);
+    if (m_downloadsOfLoad)
+        m_downloadsOfLoad->push_back({ imageId, operation });
+    else
+        KZNetworkService::enqueueOperationOnSharedService(operation);
 }
 
 void KZSponsoredBackgroundDatabase::downloadFinished(const std::string& imageId, const std::filesystem::path& file)
@@ -708,8 +778,78 @@ void KZSponsoredBackgroundDatabase::loadAllCampaignDataForImageId(
         textOrNull(campaign->onClickUrl()), textOrNull(campaign->beaconUrl()), Value(genders.text()),
         Value(maritalStatuses.text()), nilWhenEmpty(ageRange), nilWhenEmpty(geoType), nilWhenEmpty(country),
         Value(geoValues.text()) };
-    if (!execute(kInsertCampaign, row))
-        platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+    insertCampaignRow(std::move(row));
+}
+
+void KZSponsoredBackgroundDatabase::insertCampaignRow(std::vector<Value>&& row)
+{
+    if (m_rowsOfLoad) {
+        m_rowsOfLoad->push_back(std::move(row));
+        return;
+    }
+    insertCampaignRows({ std::move(row) });
+}
+
+void KZSponsoredBackgroundDatabase::insertCampaignRows(const std::vector<std::vector<Value>>& rows)
+{
+    if (rows.empty())
+        return;
+    auto insert = m_database->prepare(kInsertCampaign);
+    for (auto& row : rows) {
+        if (!insert) {
+            platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+            return;
+        }
+        ++m_statementCount;
+        insert->reset();
+        if (!insert->bindAll(row) || insert->step() != platform::SQLiteStatement::StepResult::Done)
+            platform::logFormat("Failed to insert image: %@", m_database->lastErrorMessage());
+    }
+}
+
+bool KZSponsoredBackgroundDatabase::holdsCampaignRows(const std::vector<std::vector<Value>>& rows)
+{
+    ++m_statementCount;
+    auto select = m_database->prepare(kSelectCampaignRows);
+    if (!select)
+        return false;
+    std::vector<std::vector<Value>> stored;
+    stored.reserve(rows.size());
+    while (select->step() == platform::SQLiteStatement::StepResult::Row) {
+        if (stored.size() == rows.size() || select->columnCount() != static_cast<int>(kCampaignColumnCount))
+            return false;
+        auto& row = stored.emplace_back();
+        row.reserve(kCampaignColumnCount);
+        for (int column = 0; column < select->columnCount(); ++column)
+            row.push_back(select->columnValue(column));
+    }
+    if (stored.size() != rows.size())
+        return false;
+    // Rows are read by picture, so only the order of the rows of one picture counts (its first
+    // gives the addresses it is shown with); pictures arrive in any order and are written as they
+    // come, so the rows of different pictures are compared without regard to their order.
+    auto byPicture = [](const std::vector<std::vector<Value>>& table) {
+        std::vector<const std::vector<Value>*> order;
+        order.reserve(table.size());
+        for (auto& row : table)
+            order.push_back(&row);
+        auto imageId = [](const std::vector<Value>* row) {
+            auto* text = row->empty() ? nullptr : row->front().string();
+            return text ? std::string_view(*text) : std::string_view();
+        };
+        std::stable_sort(
+            order.begin(), order.end(), [&imageId](const std::vector<Value>* one, const std::vector<Value>* other) {
+                return imageId(one) < imageId(other);
+            });
+        return order;
+    };
+    auto storedOrder = byPicture(stored);
+    auto loadedOrder = byPicture(rows);
+    for (size_t index = 0; index < rows.size(); ++index) {
+        if (!(*storedOrder[index] == *loadedOrder[index]))
+            return false;
+    }
+    return true;
 }
 
 // MARK: Look-ups by image id and the version row

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class KZDownloadOperation;
+
 // The store of the sponsored backgrounds: the table of default sets by icon code, and the
 // campaigns in one SQLite file ("sponsoredservice.db" in the library's private documents): a row
 // per campaign picture whose bytes are stored, the bytes by image id, and a version table.
@@ -45,7 +47,14 @@ public:
         = "insert into CampaignBackgrounds "
           "(imageid,startdate,enddate,starttime,endtime,condition,onclickurl,beaconurl,gender,maritalstatus,agerange,"
           "geotype,country,geovalues) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    static constexpr size_t kCampaignColumnCount = 14;
+    static constexpr const char* kSelectCampaignRows
+        = "select imageid,startdate,enddate,starttime,endtime,condition,onclickurl,beaconurl,gender,maritalstatus,"
+          "agerange,geotype,country,geovalues from CampaignBackgrounds order by rowid";
     static constexpr const char* kSelectImageId = "select imageid from CampaignBackgroundImages where imageid = ?";
+    // The stored ids among those of a JSON array of texts: a load asks once for all it names.
+    static constexpr const char* kSelectStoredImageIds
+        = "select imageid from CampaignBackgroundImages where imageid in (select value from json_each(?))";
     static constexpr const char* kInsertImage = "insert into CampaignBackgroundImages (imageid, image) values (?,?)";
     static constexpr const char* kSelectImage = "select imageid, image from CampaignBackgroundImages where imageid = ?";
     static constexpr const char* kDeleteImage = "delete from CampaignBackgroundImages where imageid = ?";
@@ -156,6 +165,15 @@ private:
     // Logs what was refused and leaves the file as it is: the store serves default backgrounds
     // for the rest of the run.
     void closeRefusedDatabase(const WriteFailure&);
+    // The ids among those the campaigns name whose bytes the store holds, read in one statement;
+    // nothing when they cannot be read, and each picture is then looked up on its own.
+    std::optional<std::set<std::string>> storedImageIds(const Campaigns&);
+    bool hasStoredImage(const std::string& imageId);
+    // A row of a load waits for the load's end; any other (a picture that arrived) goes in at once.
+    void insertCampaignRow(std::vector<platform::Value>&&);
+    void insertCampaignRows(const std::vector<std::vector<platform::Value>>&);
+    // Whether the campaign table holds these rows, those of each picture in this order.
+    bool holdsCampaignRows(const std::vector<std::vector<platform::Value>>&);
     void downloadFinished(const std::string& imageId, const std::filesystem::path&);
     void storeDownloadedBytes(const std::string& imageId, const std::vector<uint8_t>&);
     // Whether the bytes about to be shown under the id are a whole picture; those that are not
@@ -178,4 +196,13 @@ private:
     // Ids whose stored bytes were found whole in this run: each picture shown is decoded once to check.
     std::set<std::string> m_wholeImageIds;
     uint64_t m_statementCount { 0 };
+    // While a load runs: the stored ids it names, and the rows it gathers to write at its end.
+    std::optional<std::set<std::string>> m_storedImageIdsOfLoad;
+    std::optional<std::vector<std::vector<platform::Value>>> m_rowsOfLoad;
+    struct DownloadOfLoad {
+        std::string imageId;
+        std::shared_ptr<KZDownloadOperation> operation;
+    };
+    // The downloads a load starts once its rows are written.
+    std::optional<std::vector<DownloadOfLoad>> m_downloadsOfLoad;
 };

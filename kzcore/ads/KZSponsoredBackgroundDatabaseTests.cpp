@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -594,6 +595,125 @@ TEST(KZSponsoredBackgroundDatabase, AReloadIsWholeAndKeepsOneRowPerPictureOfACam
     EXPECT_THROW(f.store->loadCampaigns(broken), platform::AssertionFailure);
     EXPECT_EQ((std::vector<std::string> { "http://127.0.0.1/click/twice", "http://127.0.0.1/click/other" }),
         f.column("onclickurl"));
+}
+
+// A campaign whose pictures have these ids, each fetched from an address of its place in the list.
+std::string campaignNaming(const char* id, const std::vector<std::string>& imageIds)
+{
+    std::string images;
+    for (size_t index = 0; index < imageIds.size(); ++index) {
+        images += platform::format(R"(%@{"id":%@,"cnd":"rain","startTime":"000000","endTime":"235959",)"
+                                   R"("imageUrlLg":"http://127.0.0.1/lg/%@/%@.jpg"})",
+            index ? "," : "", *platform::JSON::write(Value(imageIds[index])), id, std::to_string(index));
+    }
+    return campaignJSON(id, {}, platform::format(R"(,"images":[%@])", images).c_str());
+}
+
+TEST(KZSponsoredBackgroundDatabase, AReloadFindsItsStoredPicturesInOneRead)
+{
+    Fixture f;
+    f.open();
+    // Ids as a document may write them: each must find its own bytes and no other's.
+    const std::vector<std::string> stored = { "plain", "quote\"d", "back\\slash", "it's", "ünïcode", "per%cent",
+        "a,b", "two words", "[\"x\"]", "0" };
+    f.load({ campaignNaming("first", stored) });
+    ASSERT_EQ(stored.size(), f.transport->requestCount());
+    ASSERT_EQ(stored.size(), f.rows("select imageid from CampaignBackgroundImages").size());
+
+    // After a restart, ids that differ from a stored one only a little are fetched; the rest are
+    // taken from the store at once.
+    f.store = nullptr;
+    f.open();
+    const std::vector<std::string> unstored = { "plai", "PLAIN", "plain-", "quote", "it''s", "x", "1", "null" };
+    auto named = stored;
+    named.insert(named.end(), unstored.begin(), unstored.end());
+    f.store->loadCampaigns(campaigns({ campaignNaming("second", named) }));
+    EXPECT_EQ(stored, f.column("imageid"));
+    f.env.runUntilIdle();
+    auto paths = f.requestedPaths();
+    std::set<std::string> fetched;
+    for (auto path = paths.begin() + static_cast<std::ptrdiff_t>(stored.size()); path != paths.end(); ++path)
+        fetched.insert(named[std::stoul(path->substr(path->rfind('/') + 1))]);
+    EXPECT_EQ(std::set<std::string>(unstored.begin(), unstored.end()), fetched);
+    EXPECT_EQ(unstored.size(), paths.size() - stored.size());
+    EXPECT_EQ(named.size(), f.rows().size());
+
+    // A reload over stored pictures runs one statement a picture, its row, and no look-up for it.
+    auto statementsOfReload = [&f, &named](size_t pictures) {
+        auto before = f.store->statementCount();
+        f.store->loadCampaigns(campaigns({ campaignNaming("second", std::vector<std::string>(named.begin(),
+            named.begin() + static_cast<std::ptrdiff_t>(pictures))) }));
+        return f.store->statementCount() - before;
+    };
+    EXPECT_EQ(10u, statementsOfReload(12) - statementsOfReload(2));
+    EXPECT_EQ(named.size(), f.rows("select imageid from CampaignBackgroundImages").size());
+    EXPECT_EQ(0u, f.store->pendingDownloadCount());
+}
+
+TEST(KZSponsoredBackgroundDatabase, AReloadWritesTheRowsOnlyWhenTheyChange)
+{
+    Fixture f;
+    f.open();
+    // A second connection sees "pragma data_version" move whenever the store commits a change.
+    auto watcher = platform::SQLiteDatabase::open(
+        KZSponsoredBackgroundDatabase::databasePath(), platform::SQLiteDatabase::Mode::ReadWriteCreate);
+    ASSERT_TRUE(watcher);
+    auto dataVersion = [&watcher] {
+        auto rows = watcher->query("pragma data_version");
+        return rows && !rows->empty() ? rows->front().optionalInt64("data_version").value_or(-1) : -1;
+    };
+    // Picture "a" is named by both campaigns: the first of its rows gives the addresses it is shown with.
+    const std::vector<std::string> base = { campaignJSON("c1", { "a", "b" }), campaignJSON("c2", { "c", "a" }) };
+    const std::vector<std::string> baseIds = { "a", "a", "b", "c" };
+    // The rows of different pictures stand in the order the pictures arrived in.
+    auto pictures = [&f] {
+        auto ids = f.column("imageid");
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> document;
+        bool isWritten;
+        std::vector<std::string> imageIds;
+        const char* clickURLOfA;
+    };
+    const std::vector<Case> cases = {
+        { "the same document", base, false, baseIds, "http://127.0.0.1/click/c1" },
+        // The rows of different pictures may stand in any order, as pictures arrive.
+        { "the pictures of a campaign the other way round", { campaignJSON("c1", { "b", "a" }), base[1] }, false,
+            baseIds, "http://127.0.0.1/click/c1" },
+        { "the campaigns the other way round", { base[1], base[0] }, true, baseIds, "http://127.0.0.1/click/c2" },
+        { "another click address",
+            { campaignJSON("c1", { "a", "b" }, R"(,"onClickUrl":"http://127.0.0.1/new")"), base[1] }, true, baseIds,
+            "http://127.0.0.1/new" },
+        { "a picture fewer", { campaignJSON("c1", { "a" }), base[1] }, true, { "a", "a", "c" },
+            "http://127.0.0.1/click/c1" },
+        { "no campaigns", {}, true, {}, nullptr },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.load(base);
+        ASSERT_EQ(baseIds, pictures());
+        auto before = dataVersion();
+        f.load(c.document);
+        EXPECT_EQ(c.isWritten, dataVersion() != before);
+        EXPECT_EQ(c.imageIds, pictures());
+        auto shown = f.store->backgroundImageWithImageId(std::string("a"));
+        EXPECT_EQ(c.clickURLOfA ? std::optional<std::string>(c.clickURLOfA) : std::nullopt,
+            shown ? shown->clickURL() : std::nullopt);
+    }
+    EXPECT_EQ(3u, f.transport->requestCount());
+
+    // Bytes dropped since the last load (found damaged when shown) take their row away with the
+    // next load of the same document, and the picture comes back with its row once fetched again.
+    f.load(base);
+    ASSERT_TRUE(watcher->execute("delete from CampaignBackgroundImages where imageid = ?", { Value("b") }));
+    f.store->loadCampaigns(campaigns(base));
+    EXPECT_EQ((std::vector<std::string> { "a", "a", "c" }), pictures());
+    f.env.runUntilIdle();
+    EXPECT_EQ(baseIds, pictures());
+    EXPECT_EQ(4u, f.transport->requestCount());
 }
 
 TEST(KZSponsoredBackgroundDatabase, TakesTheSampleServicesCampaigns)

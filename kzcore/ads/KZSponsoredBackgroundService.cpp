@@ -37,8 +37,22 @@ bool KZSponsoredBackgroundService::updateServiceWithJSON(const platform::Value& 
     if (isLoaded) {
         std::lock_guard lock(m_jsonLoadSyncObj);
         m_currentLoadSet = stamp;
+        m_takenDocument.reset();
     }
     return isLoaded;
+}
+
+bool KZSponsoredBackgroundService::hasTakenDocument(std::string_view bytes) const
+{
+    std::lock_guard lock(m_jsonLoadSyncObj);
+    return m_currentLoadSet && m_takenDocument && *m_takenDocument == bytes;
+}
+
+void KZSponsoredBackgroundService::tookDocument(std::string&& bytes)
+{
+    std::lock_guard lock(m_jsonLoadSyncObj);
+    if (m_currentLoadSet)
+        m_takenDocument = std::move(bytes);
 }
 
 std::optional<KZSponsoredBackgroundDatabase::Campaigns> KZSponsoredBackgroundService::processSponsoredBackgroundsFromJSON(

@@ -43,8 +43,15 @@ public:
     // The "moddatetime" of the last document taken; kept in memory only.
     std::optional<std::string> currentLoadSet() const;
 
+protected:
+    // Only while the document taken last has a stamp, which passes its bytes over whenever they come again.
+    bool hasTakenDocument(std::string_view bytes) const override;
+    void tookDocument(std::string&& bytes) override;
+
 private:
     std::shared_ptr<KZSponsoredBackgroundDatabase> m_database;
     std::optional<std::string> m_currentLoadSet;
+    // The bytes of a file whose document has the stamp above; cleared whenever another is taken.
+    std::optional<std::string> m_takenDocument;
     mutable std::mutex m_jsonLoadSyncObj;
 };

@@ -125,6 +125,49 @@ TEST(KZSponsoredBackgroundServiceFile, TakesEachDocumentOnceAndKeepsTheLastGoodC
     EXPECT_EQ(1u, f.rows());
 }
 
+// A copy is passed over unread only when its bytes are those of the document taken last and that
+// document's stamp is the one kept; any other copy is read and taken as before.
+TEST(KZSponsoredBackgroundServiceFile, ReadsAgainEveryCopyItHasNotJustTaken)
+{
+    Fixture f;
+    auto write = [&f](const char* name, const std::string& text) {
+        auto path = f.env.sandbox() / name;
+        std::ofstream(path) << text;
+        return path;
+    };
+    auto stamped = write("stamped.js", document("s1", ("[" + campaign("rain1") + "]").c_str()));
+    auto unstamped = write("unstamped.js", R"({"version":"1.0","campaigns":[)" + campaign("rain2") + "]}");
+    auto statements = [&f] { return f.service->database()->statementCount(); };
+
+    EXPECT_TRUE(f.service->updateServiceFromFile(stamped));
+    EXPECT_EQ("s1", f.service->currentLoadSet().value_or(""));
+    auto taken = statements();
+    EXPECT_TRUE(f.service->updateServiceFromFile(stamped));
+    EXPECT_EQ(taken, statements());
+
+    // Another document taken in between: the same bytes are then a change, and read again.
+    EXPECT_TRUE(f.take(document("s2", "[]")));
+    EXPECT_EQ(0u, f.rows());
+    EXPECT_TRUE(f.service->updateServiceFromFile(stamped));
+    f.env.runUntilIdle();
+    EXPECT_EQ("s1", f.service->currentLoadSet().value_or(""));
+    EXPECT_EQ(1u, f.rows());
+
+    // Without a stamp a document is taken each time it comes, so its bytes are never passed over.
+    for (int round = 0; round < 2; ++round) {
+        auto before = statements();
+        EXPECT_TRUE(f.service->updateServiceFromFile(unstamped));
+        f.env.runUntilIdle();
+        EXPECT_LT(before, statements());
+        EXPECT_FALSE(f.service->currentLoadSet());
+    }
+    // Bytes that differ from the taken ones are read, and a broken copy refused.
+    EXPECT_TRUE(f.service->updateServiceFromFile(stamped));
+    EXPECT_FALSE(f.service->updateServiceFromFile(write("broken.js", document("s1", "[").c_str())));
+    EXPECT_TRUE(f.service->updateServiceFromFile(stamped));
+    EXPECT_EQ(1u, f.rows());
+}
+
 TEST(KZSponsoredBackgroundServiceFile, RefreshesHourlyFromItsAddressAndEntryOneInDiagnosticMode)
 {
     Fixture f;

@@ -155,6 +155,8 @@ bool KZFileBasedService::updateServiceFromFile(const fs::path& path)
             platform::logFormat("Could not load contents of file: %@", path.string());
             return false;
         }
+        if (hasTakenDocument(*bytes))
+            return true;
         std::string description;
         auto json = platform::JSON::parse(*bytes, &description);
         if (!json) {
@@ -167,7 +169,10 @@ bool KZFileBasedService::updateServiceFromFile(const fs::path& path)
             platform::log("Error processing JSON");
             return false;
         }
-        return updateServiceWithJSON(*root);
+        if (!updateServiceWithJSON(*root))
+            return false;
+        tookDocument(std::move(*bytes));
+        return true;
     }
     case XML: {
         auto delegate = std::dynamic_pointer_cast<platform::XMLParserDelegate>(shared_from_this());

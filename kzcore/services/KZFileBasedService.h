@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The base of the services configured by one document that we publish on a server. Three sources,
 // best first: the last accepted download (kept under the library's private documents folder), the
@@ -45,6 +46,14 @@ public:
     // The first copy among the resources, when there is one: "<class name>.<extension>" in the
     // core library's resource bundle.
     virtual std::optional<std::filesystem::path> resourceConfigurationPath() const;
+
+protected:
+    // A service that takes each document once, by a stamp it keeps, may know the bytes of the one
+    // it took last: a copy with those bytes (the download of an unchanged document) is then passed
+    // over unread, as it would be passed over once read. Others keep the defaults: every copy is read.
+    virtual bool hasTakenDocument(std::string_view) const { return false; }
+    // The bytes of a JSON document the service has just taken from a file.
+    virtual void tookDocument(std::string&&) { }
 
 private:
     void downloadSucceeded(const std::filesystem::path& downloaded);

@@ -99,6 +99,22 @@ namespace {
 
     template <typename Predicate> std::string trim(std::string_view text, Predicate&& isTrimmed)
     {
+        // A byte below 0x80 is a whole character in UTF-8, never part of another's sequence, so the
+        // ends are cut byte by byte while they are such characters: most texts start and end with
+        // one that stays and are taken without decoding the rest. Only a text that begins or ends,
+        // once cut, outside ASCII has its characters decoded between those ends.
+        auto isASCII = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
+        size_t start = 0;
+        size_t end = text.size();
+        while (start < end && isASCII(text[start]) && isTrimmed(static_cast<char32_t>(text[start])))
+            ++start;
+        while (end > start && isASCII(text[end - 1]) && isTrimmed(static_cast<char32_t>(text[end - 1])))
+            --end;
+        if (start == end)
+            return {};
+        if (isASCII(text[start]) && isASCII(text[end - 1]))
+            return std::string(text.substr(start, end - start));
+        text = text.substr(start, end - start);
         std::optional<size_t> first;
         size_t last = 0;
         forEachCharacter(text, [&](const DecodedCharacter& character) {

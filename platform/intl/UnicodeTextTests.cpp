@@ -74,6 +74,53 @@ TEST(UnicodeText, TrimmingWhitespaceAndNewlines)
     EXPECT_FALSE(isWhitespace('\n'));
 }
 
+// Each case through both trims: ASCII ends are cut byte by byte, anything else by decoding, and
+// the two must agree on where a text begins and ends.
+TEST(UnicodeText, TrimmingAcrossASCIIAndOtherEnds)
+{
+    struct Case {
+        const char* text;
+        const char* withoutWhitespaceAndNewlines;
+        const char* withoutWhitespace;
+    };
+    const Case cases[] = {
+        { "", "", "" },
+        { "abc", "abc", "abc" },
+        { " a b\t", "a b", "a b" },
+        { "   ", "", "" },
+        // Vertical tab and form feed are line breaks; the other ASCII controls stay.
+        { "\x0B\x0Cv\x1F", "v\x1F", "\x0B\x0Cv\x1F" },
+        { "\x1Cv\x7F", "\x1Cv\x7F", "\x1Cv\x7F" },
+        // No-break space, next line, line and paragraph separators, ideographic space.
+        { "\xC2\xA0x\xC2\xA0", "x", "x" },
+        { "\xC2\x85x\xC2\x85", "x", "\xC2\x85x\xC2\x85" },
+        { " \xE2\x80\xA8 x \xE2\x80\xA9 ", "x", "\xE2\x80\xA8 x \xE2\x80\xA9" },
+        { "\xE3\x80\x80", "", "" },
+        // Letters outside ASCII at the ends or inside stay whole.
+        { " \xC3\xA9t\xC3\xA9 ", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9" },
+        { " z\xC2\xA0y ", "z\xC2\xA0y", "z\xC2\xA0y" },
+        { "x \xF0\x9F\x98\x80\xE3\x80\x80", "x \xF0\x9F\x98\x80", "x \xF0\x9F\x98\x80" },
+        // Bytes that are not UTF-8 are kept as they are, never taken for white space.
+        { " \xC3 ", "\xC3", "\xC3" },
+        { "\xE2\x80 \n", "\xE2\x80", "\xE2\x80 \n" },
+        { "\n\xFFz\xC3\xA0\xC2", "\xFFz\xC3\xA0\xC2", "\n\xFFz\xC3\xA0\xC2" },
+    };
+    for (auto& entry : cases) {
+        SCOPED_TRACE(entry.text);
+        EXPECT_EQ(trimWhitespaceAndNewlines(entry.text), entry.withoutWhitespaceAndNewlines);
+        EXPECT_EQ(trimWhitespace(entry.text), entry.withoutWhitespace);
+    }
+    // Every ASCII character at both ends is cut exactly when the character tests call it white space.
+    for (char32_t c = 1; c < 0x80; ++c) {
+        SCOPED_TRACE(static_cast<int>(c));
+        std::string end(1, static_cast<char>(c));
+        auto text = end + "\xC3\xA9" + end;
+        EXPECT_EQ(trimWhitespaceAndNewlines(text), isWhitespaceOrNewline(c) ? "\xC3\xA9" : text);
+        EXPECT_EQ(trimWhitespace(text), isWhitespace(c) ? "\xC3\xA9" : text);
+        EXPECT_EQ(trimWhitespaceAndNewlines(end + "x" + end), isWhitespaceOrNewline(c) ? "x" : end + "x" + end);
+    }
+}
+
 TEST(UnicodeText, CaseMapping)
 {
     EXPECT_EQ(uppercaseString("straße istanbul"), "STRASSE ISTANBUL");
