@@ -48,9 +48,16 @@ namespace {
     {
         std::error_code error;
         auto absolute = std::filesystem::absolute(path, error).lexically_normal();
-        if (error || !isInside(absolute, homePath()))
+        if (error)
             return std::nullopt;
-        return absolute.lexically_relative(homePath());
+        if (isInside(absolute, homePath()))
+            return absolute.lexically_relative(homePath());
+        // A path that the file layer resolved (a store's, handed to SQLite with the links of its
+        // folders resolved) names a home reached through a link by the folder it leads to.
+        auto resolved = std::filesystem::weakly_canonical(homePath(), error);
+        if (error || resolved == homePath() || !isInside(absolute, resolved))
+            return std::nullopt;
+        return absolute.lexically_relative(resolved);
     }
 
     // Not a folder, and nothing can be made inside it.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +101,23 @@ TEST_F(SandboxTest, AWriteTheHomeRefusesDuringTheRunIsToldOnceAndRefusesTheHome)
 
 // A home is held by one run at a time, whichever name it is given: another process is told it is in
 // use until the holder lets it go, by ending or by holding another home.
+// A store is handed to SQLite by its resolved path, which names a home reached through a link by the
+// folder it leads to: its failures refuse that home, and its writes meet the refusal.
+TEST_F(SandboxTest, AHomeReachedThroughALinkIsTheHomeByEitherName)
+{
+    auto real = m_folder / "real home";
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    auto linked = m_folder / "linked";
+    ASSERT_EQ(::symlink(real.c_str(), linked.c_str()), 0);
+    platform::Sandbox::setHome(linked, false);
+    EXPECT_TRUE(platform::Sandbox::noteWriteFailure(real / "Library" / "store.db", ENOSPC));
+    EXPECT_EQ(platform::Sandbox::writeRefusal(real / "Library" / "store.db-journal"), ENOSPC);
+    EXPECT_EQ(platform::Sandbox::writeRefusal(linked / "Documents" / "kept.plist"), ENOSPC);
+    EXPECT_FALSE(platform::Sandbox::writeRefusal(m_folder / "real home elsewhere"));
+    EXPECT_FALSE(platform::Sandbox::writeRefusal(m_folder / "output" / "01.png"));
+    platform::Sandbox::setHome(linked, false);
+}
+
 TEST_F(SandboxTest, AHomeIsHeldByOneRunAtATime)
 {
     using Hold = platform::Sandbox::HomeHold;
