@@ -45,6 +45,7 @@ bool KZSponsoredBackgroundCampaign::populateWithJSON(const platform::Value& json
     auto self = std::static_pointer_cast<KZSponsoredBackgroundCampaign>(weak_from_this().lock());
     for (auto& image : m_images)
         image->setParentCampaign(self);
+    indexImages();
     m_geotargets = recordsFromArray<KZSponsoredBackgroundGeoTarget>(
         *this, json, "geotargets", KZSponsoredBackgroundGeoTarget::sponsoredBackgroundGeoTargetWithJSON);
     m_demographics = recordsFromArray<KZSponsoredBackgroundCampaignDemographics>(*this, json, "demographics",
@@ -52,10 +53,31 @@ bool KZSponsoredBackgroundCampaign::populateWithJSON(const platform::Value& json
     return true;
 }
 
+void KZSponsoredBackgroundCampaign::setImages(Images images)
+{
+    m_images = std::move(images);
+    indexImages();
+}
+
+void KZSponsoredBackgroundCampaign::indexImages()
+{
+    m_imageIndex.clear();
+    for (size_t position = 0; position < m_images.size(); ++position) {
+        if (m_images[position] && m_images[position]->imageId())
+            m_imageIndex.try_emplace(*m_images[position]->imageId(), position);
+    }
+}
+
 std::shared_ptr<KZSponsoredBackgroundCampaignImage> KZSponsoredBackgroundCampaign::imageWithId(const std::string& imageId) const
 {
+    auto found = m_imageIndex.find(imageId);
+    if (found == m_imageIndex.end())
+        return nullptr;
+    if (auto& image = m_images[found->second]; image->imageId() == imageId)
+        return image;
+    // The image was given another id since the campaign took it; a later one may still hold this id.
     for (auto& image : m_images) {
-        if (image->imageId() == imageId)
+        if (image && image->imageId() == imageId)
             return image;
     }
     return nullptr;

@@ -5,6 +5,8 @@
 #include "kzcore/ads/KZSponsoredBackgroundGeoTarget.h"
 #include "kzcore/foundation/KZJSONObject.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,16 +39,21 @@ public:
     const std::optional<std::string>& locale() const { return m_locale; }
     void setLocale(std::optional<std::string> locale) { m_locale = std::move(locale); }
     const Images& images() const { return m_images; }
-    void setImages(Images images) { m_images = std::move(images); }
+    void setImages(Images);
     const GeoTargets& geotargets() const { return m_geotargets; }
     void setGeotargets(GeoTargets targets) { m_geotargets = std::move(targets); }
     const DemographicsList& demographics() const { return m_demographics; }
     void setDemographics(DemographicsList demographics) { m_demographics = std::move(demographics); }
 
-    // The campaign's image with the id, if it has one.
+    // The campaign's first image with the id, if it has one. The store looks up every picture of a
+    // campaign it loads, so the images are found through an index of the ids they had when the
+    // campaign took them (from the document or setImages); an image renamed later is found by its
+    // new id once the campaign takes its images again.
     std::shared_ptr<KZSponsoredBackgroundCampaignImage> imageWithId(const std::string& imageId) const;
 
 private:
+    void indexImages();
+
     std::optional<std::string> m_campaignId;
     std::optional<std::string> m_startDate;
     std::optional<std::string> m_endDate;
@@ -56,4 +63,6 @@ private:
     Images m_images;
     GeoTargets m_geotargets;
     DemographicsList m_demographics;
+    // The position of the first image of each id among m_images.
+    std::map<std::string, size_t, std::less<>> m_imageIndex;
 };

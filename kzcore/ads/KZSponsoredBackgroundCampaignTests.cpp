@@ -77,4 +77,35 @@ TEST(KZSponsoredBackgroundCampaign, MalformedMembersGiveEmptyListsAndNonObjectsN
     EXPECT_TRUE(env.log().contains("Expected images to be an array"));
 }
 
+// The store looks up each picture of a campaign by its id: the first image of an id answers, as the
+// document lists them, and the images the campaign takes later replace those it had.
+TEST(KZSponsoredBackgroundCampaign, FindsTheFirstImageOfAnIdAmongThoseItTookLast)
+{
+    platform::TestEnvironment env;
+    auto campaign = KZSponsoredBackgroundCampaign::sponsoredBackgroundCampaignWithJSON(json(R"({"images": [
+        {"id": "a", "cnd": "rain"}, {"cnd": "snow"}, {"id": "b", "cnd": "clr"}, {"id": "a", "cnd": "fog"}]})"));
+    ASSERT_TRUE(campaign);
+    ASSERT_EQ(4u, campaign->images().size());
+    EXPECT_EQ(campaign->images()[0], campaign->imageWithId("a"));
+    EXPECT_EQ(campaign->images()[2], campaign->imageWithId("b"));
+    for (const char* absent : { "", "c", "A", "a " })
+        EXPECT_FALSE(campaign->imageWithId(absent)) << absent;
+
+    auto image = [](const char* imageId) {
+        auto made = std::make_shared<KZSponsoredBackgroundCampaignImage>();
+        made->setImageId(imageId);
+        return made;
+    };
+    // A slot without an image is passed over.
+    auto other = image("b");
+    campaign->setImages({ nullptr, image("c"), other, image("b") });
+    EXPECT_FALSE(campaign->imageWithId("a"));
+    EXPECT_EQ(other, campaign->imageWithId("b"));
+    EXPECT_EQ(campaign->images()[1], campaign->imageWithId("c"));
+
+    // An image that leaves an id to a later one of its campaign is no longer found by it.
+    other->setImageId("d");
+    EXPECT_EQ(campaign->images()[3], campaign->imageWithId("b"));
+}
+
 } // namespace
