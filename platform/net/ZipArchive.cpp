@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -344,20 +345,28 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         return refuse(makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", staging.string())));
 
     uint64_t total = 0;
-    std::vector<EntryInfo> files;
+    // The files in the order of their last entry, those an entry of the same name replaced left
+    // out, and the folders named by entries of their own.
+    std::vector<std::optional<EntryInfo>> files;
+    std::map<std::string, size_t> fileSlots;
+    std::vector<fs::path> folders;
     auto error = forEachEntry(archive, limits, [&](const EntryInfo& entry) -> std::optional<ZipError> {
         std::error_code failure;
         auto target = staging / entry.relativePath;
         if (entry.isFolder) {
             FileChanges::createDirectories(target, failure);
+            folders.push_back(entry.relativePath);
         } else {
             FileChanges::createDirectories(target.parent_path(), failure);
             if (!failure) {
                 if (auto error = writeCurrentEntry(archive, entry, target, limits, total))
                     return error;
                 // A name that comes again replaces the earlier entry, as it did in the staging folder.
-                std::erase_if(
-                    files, [&](const EntryInfo& earlier) { return earlier.relativePath == entry.relativePath; });
+                auto [slot, isNew] = fileSlots.try_emplace(entry.relativePath.native(), files.size());
+                if (!isNew) {
+                    files[slot->second].reset();
+                    slot->second = files.size();
+                }
                 files.push_back(entry);
             }
         }
@@ -370,7 +379,10 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         return refuse(*error);
     }
 
-    for (auto& entry : files) {
+    for (auto& file : files) {
+        if (!file)
+            continue;
+        auto& entry = *file;
         auto target = folder / entry.relativePath;
         std::error_code failure;
         FileChanges::createDirectories(target.parent_path(), failure);
@@ -383,9 +395,11 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
             return makeError(ZipError::Code::CannotWrite, format("Cannot move %s into place.", entry.name), entry.name);
         }
     }
-    for (auto& entry : fs::recursive_directory_iterator(staging, failure)) {
-        if (entry.is_directory())
-            FileChanges::createDirectories(folder / fs::relative(entry.path(), staging), failure);
+    // The staging folder now holds only folders: those of the files, which are in place already, and
+    // those named by entries, with the folders above them.
+    for (auto& relativePath : folders) {
+        std::error_code ignored;
+        FileChanges::createDirectories(folder / relativePath, ignored);
     }
     removeQuietly(staging);
     return std::nullopt;

@@ -245,6 +245,40 @@ TEST_F(ZipArchiveTest, ExtractsRegularFilesAndFoldersReplacingOldFiles)
     EXPECT_EQ(missing->code, ZipError::Code::MissingEntry);
 }
 
+// Every folder an entry names comes out, empty or deep, and of a name that comes again in any
+// spelling the last entry wins; nothing of the unpacking is left beside the folder.
+TEST_F(ZipArchiveTest, FoldersComeOutAndANameGivenAgainTakesItsLastEntry)
+{
+    std::string deep = "deep/";
+    for (int level = 0; level < 150; ++level)
+        deep += "d/";
+    auto archive = m_root / "names.zip";
+    writeArchive(archive,
+        { { "empty/", "" }, { "a.txt", "1" }, { "b/c.txt", "2" }, { deep + "file.txt", "bottom" },
+            { deep + "empty/", "" }, { "./a.txt", "3" }, { "b\\c.txt", "4" }, { "b/", "" }, { "x/y/", "" },
+            { "b/./c.txt", "5" }, { "z.txt", "6" } });
+    auto folder = m_root / "out";
+    fs::create_directories(folder / "kept");
+    std::ofstream(folder / "a.txt") << "old";
+
+    auto error = ZipArchive::extractAllToFolder(archive, folder);
+    ASSERT_FALSE(error) << formatDescription(*error);
+    EXPECT_EQ(readFile(folder / "a.txt"), "3");
+    EXPECT_EQ(readFile(folder / "b/c.txt"), "5");
+    EXPECT_EQ(readFile(folder / "z.txt"), "6");
+    EXPECT_EQ(readFile(folder / deep / "file.txt"), "bottom");
+    EXPECT_TRUE(fs::is_directory(folder / deep / "empty"));
+
+    std::vector<std::string> expected = { "names.zip", "out", "out/a.txt", "out/b", "out/b/c.txt", "out/empty",
+        "out/kept", "out/x", "out/x/y", "out/z.txt" };
+    for (std::string path = "out/deep"; path.size() < ("out/" + deep).size(); path += "/d")
+        expected.push_back(path);
+    expected.push_back("out/" + deep + "empty");
+    expected.push_back("out/" + deep + "file.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(), expected);
+}
+
 TEST_F(ZipArchiveTest, RefusesUnsafeArchivesAndLeavesNothingBehind)
 {
     struct Case {
