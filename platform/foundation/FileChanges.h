@@ -20,6 +20,19 @@ namespace FileChanges {
     bool createDirectories(const std::filesystem::path&, std::error_code&);
     bool createDirectory(const std::filesystem::path&, std::error_code&);
     std::uintmax_t removeAll(const std::filesystem::path&, std::error_code&);
+    // Makes the folders of `relative` (no "..") that are missing below the folder `base`, which must
+    // stand and is reached as the system reaches it, through a link too. Each part of `relative` is
+    // reached through the open folder above it, never through a link, so that a chain of D folders
+    // costs D steps and holds one folder open at a time. Answers whether it made any; `error` as
+    // createDirectories sets it.
+    bool createDirectoriesBelow(
+        const std::filesystem::path& base, const std::filesystem::path& relative, std::error_code&);
+    // As removeAll, with the folder above `path` reached as the system reaches it and everything
+    // below walked through open folders, following no link, so that a tree of N entries costs N
+    // steps whatever its depth. At most three folders are open at a time, however deep the tree:
+    // the walk goes back up through each folder's "..", which must be the folder it came down from,
+    // else it stops with ESTALE.
+    std::uintmax_t removeTree(const std::filesystem::path&, std::error_code&);
     // Replaces a file, or an empty folder, that stands at `to`.
     void rename(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code&);
     void copy(const std::filesystem::path& from, const std::filesystem::path& to, std::filesystem::copy_options,

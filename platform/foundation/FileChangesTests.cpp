@@ -78,6 +78,18 @@ namespace {
                 FileChanges::removeAll(at / "folder", error);
                 return errorOf(error);
             } },
+        { "folders walked",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::createDirectoriesBelow(at, fs::path("new") / "deeper", error);
+                return errorOf(error);
+            } },
+        { "a walked removal",
+            [](const fs::path& at) {
+                std::error_code error;
+                FileChanges::removeTree(at / "folder", error);
+                return errorOf(error);
+            } },
         { "a rename",
             [](const fs::path& at) {
                 std::error_code error;
@@ -156,6 +168,77 @@ namespace {
             EXPECT_NE(entriesBelow(outside), outsideBefore) << change.name;
         }
         fs::remove_all(outside);
+    }
+
+    // The walk through open folders reaches the folder it starts from as the system does, through a
+    // link too, and follows none in what it makes or removes; its depth is bounded neither by the
+    // length of a path nor by the folders it may hold open.
+    TEST(FileChangesTests, TheWalkThroughOpenFoldersFollowsNoLinkOfItsOwn)
+    {
+        TestEnvironment env;
+        auto real = Sandbox::temporary() / "real folder é";
+        auto outside = Sandbox::temporary() / "outside";
+        auto linked = Sandbox::temporary() / "linked";
+        fs::create_directories(real / "file's folder");
+        fs::create_directories(outside);
+        writeText(outside / "kept", "kept");
+        writeText(real / "file", "file");
+        fs::create_directory_symlink(real, linked);
+        fs::create_directory_symlink(outside, real / "link");
+
+        const struct {
+            const char* name;
+            fs::path relative;
+            int error;
+            bool isMade;
+        } chains[] = {
+            { "a chain under a linked folder", "a/b/c", 0, true },
+            { "a chain that stands", "a/b", 0, false },
+            { "a chain on one that stands", "file's folder/new", 0, true },
+            { "a link in the chain", "link/new", ENOTDIR, false },
+            { "a file in the chain", "file/new", ENOTDIR, false },
+            { "a way up", "a/../b", EINVAL, false },
+        };
+        for (auto& chain : chains) {
+            std::error_code error;
+            EXPECT_EQ(FileChanges::createDirectoriesBelow(linked, chain.relative, error), chain.isMade) << chain.name;
+            EXPECT_EQ(error.value(), chain.error) << chain.name;
+            if (!chain.error) {
+                EXPECT_TRUE(fs::is_directory(real / chain.relative)) << chain.name;
+            }
+        }
+        EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "kept");
+        EXPECT_FALSE(fs::exists(real / "b"));
+
+        // A chain deeper than any path may be long, made and removed whole; a file on each level, and
+        // the link in the tree goes as the name it is.
+        constexpr int depth = 2100;
+        std::string deep = "tree/";
+        for (int level = 0; level < depth; ++level)
+            deep += "d/";
+        std::error_code error;
+        EXPECT_TRUE(FileChanges::createDirectoriesBelow(linked, deep, error));
+        ASSERT_FALSE(error);
+        int folder = ::open((real / "tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < depth; ++level) {
+            ::close(::openat(folder, "file", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+            int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(folder);
+            folder = below;
+        }
+        ::symlinkat(outside.c_str(), folder, "link");
+        ::close(folder);
+        EXPECT_EQ(FileChanges::removeTree(linked / "tree", error), 2u * depth + 2) << error.message();
+        EXPECT_FALSE(error);
+        EXPECT_FALSE(fs::exists(real / "tree"));
+        EXPECT_TRUE(fs::exists(outside / "kept"));
+
+        // A file goes as itself, and what is not there is no failure.
+        EXPECT_EQ(FileChanges::removeTree(linked / "file", error), 1u);
+        EXPECT_EQ(FileChanges::removeTree(linked / "file", error), 0u);
+        EXPECT_FALSE(error);
+        EXPECT_EQ(FileChanges::removeTree(linked / "file" / "below", error), 0u);
+        EXPECT_FALSE(error);
     }
 
     // The file system's time is read from a file without a name, or, where there are none, from a

@@ -276,7 +276,7 @@ namespace {
     void removeQuietly(const fs::path& path)
     {
         std::error_code ignored;
-        FileChanges::removeAll(path, ignored);
+        FileChanges::removeTree(path, ignored);
     }
 
 } // namespace
@@ -353,11 +353,12 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     auto error = forEachEntry(archive, limits, [&](const EntryInfo& entry) -> std::optional<ZipError> {
         std::error_code failure;
         auto target = staging / entry.relativePath;
+        // Each folder is reached through the one above it, so that a deep name costs its depth.
         if (entry.isFolder) {
-            FileChanges::createDirectories(target, failure);
+            FileChanges::createDirectoriesBelow(staging, entry.relativePath, failure);
             folders.push_back(entry.relativePath);
         } else {
-            FileChanges::createDirectories(target.parent_path(), failure);
+            FileChanges::createDirectoriesBelow(staging, entry.relativePath.parent_path(), failure);
             if (!failure) {
                 if (auto error = writeCurrentEntry(archive, entry, target, limits, total))
                     return error;
@@ -385,9 +386,9 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         auto& entry = *file;
         auto target = folder / entry.relativePath;
         std::error_code failure;
-        FileChanges::createDirectories(target.parent_path(), failure);
+        FileChanges::createDirectoriesBelow(folder, entry.relativePath.parent_path(), failure);
         if (!failure && fs::is_directory(target))
-            FileChanges::removeAll(target, failure);
+            FileChanges::removeTree(target, failure);
         if (!failure)
             FileChanges::rename(staging / entry.relativePath, target, failure);
         if (failure) {
@@ -399,7 +400,7 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     // those named by entries, with the folders above them.
     for (auto& relativePath : folders) {
         std::error_code ignored;
-        FileChanges::createDirectories(folder / relativePath, ignored);
+        FileChanges::createDirectoriesBelow(folder, relativePath, ignored);
     }
     removeQuietly(staging);
     return std::nullopt;
