@@ -378,9 +378,11 @@ std::optional<HomeRefusal> homeWriteRefusal()
     return refusal;
 }
 
-HomeStart startOnHome(const std::filesystem::path& home)
+HomeStart startOnHome(const std::filesystem::path& named)
 {
     using Hold = platform::Sandbox::HomeHold;
+    // Resolved once: the folder held is the one made and used, whatever links and ".." its name has.
+    auto home = platform::Sandbox::reachedFolder(named);
     auto hold = platform::Sandbox::holdHome(home);
     if (hold == Hold::InUse)
         return { .isInUse = true, .refusal = std::nullopt };
