@@ -133,9 +133,10 @@ size_t sweepInterruptedWrites()
     for (auto& folder : foldersOfKeptFiles())
         removed += files->removeTemporaryWriteFilesInFolder(home, belowHome(folder.path), folder.isOwnedWhole);
     // The bundle copy's stamps of the file system's time, at its top.
-    platform::FileManager::forEachRegularFileBelow(home, belowHome(platform::Sandbox::temporary() / kBundleCopyName), 0,
-        [&](int folder, const std::string& name, const std::string&) {
-            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name);
+    auto bundleCopy = platform::Sandbox::temporary() / kBundleCopyName;
+    platform::FileManager::forEachRegularFileBelow(home, belowHome(bundleCopy), 0,
+        [&](int folder, const std::string& name, const std::string& path) {
+            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name, bundleCopy / path);
         });
     if (removed)
         platform::logFormat(

@@ -102,9 +102,17 @@ namespace {
 
 std::filesystem::path Sandbox::home()
 {
+    {
+        std::lock_guard lock(homeLock());
+        if (!homePath().empty())
+            return homePath();
+    }
+    // Made with no lock held: making it sweeps the temporary folder, whose removals ask the home's
+    // refusal. A home set meanwhile wins; the folder made here then goes at the process's exit.
+    auto made = defaultHome();
     std::lock_guard lock(homeLock());
     if (homePath().empty()) {
-        homePath() = defaultHome();
+        homePath() = made;
         createStandardFolders(homePath());
     }
     return homePath();
