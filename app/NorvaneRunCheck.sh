@@ -148,4 +148,12 @@ check_tours "$work/second"
 # shellcheck disable=SC2086
 check_count "$work/second" splash $screens
 grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did not start from the cache"
+# A run on a home that another run holds says so and makes nothing there, not even an output folder
+# inside it.
+if command -v flock >/dev/null; then
+    status=0
+    flock -n "$home" "$norvane" --home "$home" --output "$home/held" >"$work/held.txt" 2>&1 || status=$?
+    [ "$status" = 75 ] || fail "a run on a held home exited with $status: $(cat "$work/held.txt")"
+    [ ! -e "$home/held" ] || fail "a run on a held home made its output folder there"
+fi
 echo "norvane run ($kind home): both runs wrote their screenshots and logs"
