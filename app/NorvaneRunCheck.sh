@@ -6,7 +6,8 @@
 # usage: NorvaneRunCheck.sh NORVANE [HOME]
 # HOME lays the home out as people have theirs, and the runs must draw the same pictures by name as
 # in a plain folder (the default, "plain"): "linked", named through a link to its folder;
-# "below-link", in a folder reached through a link; "spaces", with spaces and non-ASCII letters in
+# "below-link", in a folder reached through a link; "dot-after-link", named with ".." after a link;
+# "spaces", with spaces and non-ASCII letters in
 # its names; "long", as long as the stores within it allow; "other-owner", owned by another user
 # who lets this one write (made only as root; the check exits 77, skipped, otherwise).
 set -eu
@@ -36,6 +37,12 @@ below-link)
     mkdir -p "$work/real/folder"
     ln -s real "$work/linked"
     home="$work/linked/folder/home"
+    ;;
+dot-after-link)
+    # A ".." after a link leads to the parent of the folder the link names: the home is deep/home.
+    mkdir -p "$work/deep/inner"
+    ln -s deep/inner "$work/lnk"
+    home="$work/lnk/../home"
     ;;
 spaces) home="$work/Météo et Wetter/home of Zoë Ørsted" ;;
 long)
@@ -141,4 +148,12 @@ check_tours "$work/second"
 # shellcheck disable=SC2086
 check_count "$work/second" splash $screens
 grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did not start from the cache"
+# A run on a home that another run holds says so and makes nothing there, not even an output folder
+# inside it.
+if command -v flock >/dev/null; then
+    status=0
+    flock -n "$home" "$norvane" --home "$home" --output "$home/held" >"$work/held.txt" 2>&1 || status=$?
+    [ "$status" = 75 ] || fail "a run on a held home exited with $status: $(cat "$work/held.txt")"
+    [ ! -e "$home/held" ] || fail "a run on a held home made its output folder there"
+fi
 echo "norvane run ($kind home): both runs wrote their screenshots and logs"

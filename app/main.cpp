@@ -184,6 +184,35 @@ void stopServing(const std::shared_ptr<SampleDataService>& sampleService)
         sampleService->stop();
 }
 
+// Work of the run's on a worker, which the run waits for before it ends: whatever way it ends, no
+// worker is left touching what the process takes down.
+class WorkOnAWorker {
+public:
+    explicit WorkOnAWorker(std::function<void()> work,
+        platform::DispatchQueue::Priority priority = platform::DispatchQueue::Priority::Default)
+    {
+        platform::DispatchQueue::global(priority)->async([done = m_done, work = std::move(work)] {
+            work();
+            done->signal();
+        });
+    }
+    ~WorkOnAWorker() { wait(); }
+    WorkOnAWorker(const WorkOnAWorker&) = delete;
+    WorkOnAWorker& operator=(const WorkOnAWorker&) = delete;
+
+    void wait()
+    {
+        if (!m_isDone) {
+            m_done->wait();
+            m_isDone = true;
+        }
+    }
+
+private:
+    std::shared_ptr<platform::Semaphore> m_done { std::make_shared<platform::Semaphore>() };
+    bool m_isDone { false };
+};
+
 // The copy of the resources, checked (and made again when it is out of date) on a worker while the
 // main thread starts the sample data service. The program waits for it before it ends. A home that
 // refuses writes has its copy checked only, and the run makes one of its own when it is out of date.
@@ -192,8 +221,7 @@ public:
     BundleCopy(std::filesystem::path destination, NRVStartupBundle::Sources sources, bool homeRefusesWrites)
         : m_state(std::make_shared<State>())
         , m_homeCopy(destination)
-    {
-        platform::DispatchQueue::global()->async([state = m_state, destination, sources, homeRefusesWrites] {
+        , m_work([state = m_state, destination, sources, homeRefusesWrites] {
             if (homeRefusesWrites) {
                 std::string failure;
                 state->folder = NRVStartupBundle::prepareCopyForRefusingHome(destination, sources, failure);
@@ -203,20 +231,14 @@ public:
                 state->error = NRVStartupBundle::prepareCopy(destination, sources);
                 state->folder = destination;
             }
-            state->done.signal();
-        });
+        })
+    {
     }
-    ~BundleCopy() { wait(); }
-    BundleCopy(const BundleCopy&) = delete;
-    BundleCopy& operator=(const BundleCopy&) = delete;
 
     // Waits for the copy; answers why it could not be made.
     std::optional<std::string> wait()
     {
-        if (!m_isDone) {
-            m_state->done.wait();
-            m_isDone = true;
-        }
+        m_work.wait();
         return m_state->error;
     }
 
@@ -226,13 +248,12 @@ public:
 
 private:
     struct State {
-        platform::Semaphore done;
         std::optional<std::string> error;
         std::filesystem::path folder;
     };
     std::shared_ptr<State> m_state;
     std::filesystem::path m_homeCopy;
-    bool m_isDone { false };
+    WorkOnAWorker m_work;
 };
 
 // The run's steps with the seconds since it began, then the beacons it emitted.
@@ -594,10 +615,11 @@ private:
 // Stops what the run started, the services before the servers they talk to, keeps the settings and
 // puts the run's log lines beside its steps (those a refusing disk kept from the file too).
 void finish(platform::SystemScheduler& scheduler, NRVWeatherWatch& watch, const Servers& servers,
-    const std::filesystem::path& output, RunStatus& status)
+    const std::filesystem::path& output, RunStatus& status, WorkOnAWorker& sweep)
 {
     watch.stop();
     stopServices(scheduler);
+    sweep.wait();
     platform::UserDefaults::standardUserDefaults()->synchronize();
     stopServing(servers.sampleService);
     auto log = output / NRVRunHousekeeping::kLogFileName;
@@ -620,18 +642,27 @@ int main(int argc, char** argv)
     }
     useTheDefaultPlacesZone();
     auto& scheduler = startTheScheduler(*options);
+    auto homeInUse = [&] {
+        return fail(platform::format("the home %@ is in use by another run", options->home.string()), kHomeInUse);
+    };
+    // Held before the output folder is made, which may lie inside it: a run on a home that another
+    // run holds makes nothing there. A missing home is held once the start has made it.
+    using Hold = platform::Sandbox::HomeHold;
+    if (platform::Sandbox::holdHome(platform::Sandbox::reachedFolder(options->home)) == Hold::InUse)
+        return homeInUse();
     auto output = std::filesystem::absolute(options->output);
     if (auto refusal = prepareOutputFolder(output))
         return fail(*refusal);
     // Held, then asked, before anything is written, moved or removed in the home.
     auto start = NRVRunHousekeeping::startOnHome(options->home);
     if (start.isInUse)
-        return fail(platform::format("the home %@ is in use by another run", options->home.string()), kHomeInUse);
+        return homeInUse();
     auto& homeRefusal = start.refusal;
     installTransport();
-    // What killed runs left in the temporary folder goes at every start, a refusing home's run's
-    // too: none of it lies in the home.
-    NRVRunHousekeeping::sweepFoldersOfEndedRuns();
+    // What killed runs left in the temporary folder goes at every start, a refusing home's run's too
+    // (none of it lies in the home), on a worker: with a thousand of them it takes seconds, which the
+    // first report does not wait for.
+    WorkOnAWorker sweep(NRVRunHousekeeping::sweepFoldersOfEndedRuns, platform::DispatchQueue::Priority::Background);
 
     // The resources are read where the build found them: beside the sample documents. Copied after
     // the sweep of unfinished writes, which looks into the copy.
@@ -665,6 +696,6 @@ int main(int argc, char** argv)
     run.terminate();
     for (const auto& name : beacons.names())
         runLog.line("beacon " + name);
-    finish(scheduler, *watch, *servers, output, status);
+    finish(scheduler, *watch, *servers, output, status, sweep);
     return status.code();
 }

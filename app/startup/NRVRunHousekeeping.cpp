@@ -133,9 +133,10 @@ size_t sweepInterruptedWrites()
     for (auto& folder : foldersOfKeptFiles())
         removed += files->removeTemporaryWriteFilesInFolder(home, belowHome(folder.path), folder.isOwnedWhole);
     // The bundle copy's stamps of the file system's time, at its top.
-    platform::FileManager::forEachRegularFileBelow(home, belowHome(platform::Sandbox::temporary() / kBundleCopyName), 0,
-        [&](int folder, const std::string& name, const std::string&) {
-            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name);
+    auto bundleCopy = platform::Sandbox::temporary() / kBundleCopyName;
+    platform::FileManager::forEachRegularFileBelow(home, belowHome(bundleCopy), 0,
+        [&](int folder, const std::string& name, const std::string& path) {
+            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name, bundleCopy / path);
         });
     if (removed)
         platform::logFormat(
@@ -378,9 +379,11 @@ std::optional<HomeRefusal> homeWriteRefusal()
     return refusal;
 }
 
-HomeStart startOnHome(const std::filesystem::path& home)
+HomeStart startOnHome(const std::filesystem::path& named)
 {
     using Hold = platform::Sandbox::HomeHold;
+    // Resolved once: the folder held is the one made and used, whatever links and ".." its name has.
+    auto home = platform::Sandbox::reachedFolder(named);
     auto hold = platform::Sandbox::holdHome(home);
     if (hold == Hold::InUse)
         return { .isInUse = true, .refusal = std::nullopt };

@@ -111,7 +111,9 @@ struct HomeStart {
     std::optional<HomeRefusal> refusal;
 };
 
-// Starts a run on the home at `home`, in the order that matters: the run holds the home
+// Starts a run on the home named `home`, in the order that matters: the home is the folder the
+// system reaches by that name (`platform::Sandbox::reachedFolder`), resolved once and then held,
+// made and used as that one folder. The run holds the home
 // (`platform::Sandbox::holdHome`) before it looks inside, since another run may be making its
 // folders, and a home held by another run is left to it. Then the home is asked whether it takes
 // writes before anything is made, moved or removed in it. Only a home that takes them everywhere

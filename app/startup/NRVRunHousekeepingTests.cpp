@@ -725,3 +725,71 @@ TEST(NRVRunHousekeeping, TheOneTimeCheckRunsOnTheInstalledBundlesUserDefaults)
     EXPECT_FALSE(read->dictionary()->contains("NRVUSVideoServiceLastRefreshDateKey"));
     EXPECT_TRUE(read->dictionary()->contains("NRVBeaconServiceLastRefreshDateKey"));
 }
+
+// A home is the folder the system reaches by its name, resolved once: the run holds the folder it
+// makes and uses, so another run given any name of it is told it is in use. A ".." after a link
+// leads to the parent of the folder the link names, whatever the name's text reads.
+TEST(NRVRunHousekeeping, AHomeIsHeldMadeAndUsedAsTheFolderItsNameReaches)
+{
+    using Hold = platform::Sandbox::HomeHold;
+    auto previousSink = platform::setLogSink({});
+    {
+        platform::TestEnvironment env;
+        auto base = env.sandbox() / "names é";
+        auto own = env.sandbox() / "own";
+        fs::create_directories(base / "deep" / "inner");
+        fs::create_directories(base / "real parent");
+        fs::create_directories(base / "linked home");
+        fs::create_directories(base / "kept");
+        fs::create_directories(own);
+        fs::create_symlink("deep/inner", base / "lnk");
+        fs::create_symlink(base / "real parent", base / "parent link");
+        fs::create_symlink("linked home", base / "home link");
+        auto longName = base;
+        for (int level = 0; longName.string().size() < 430; ++level)
+            longName /= "a long folder name of the home, level " + std::to_string(level);
+        struct Case {
+            fs::path name;
+            fs::path reached;
+        };
+        auto real = fs::canonical(base);
+        std::vector<Case> cases {
+            { base / "lnk" / ".." / "home", real / "deep" / "home" },
+            { base / "lnk" / ".." / "inner" / "home", real / "deep" / "inner" / "home" },
+            { base / "home link", real / "linked home" },
+            { base / "parent link" / "home", real / "real parent" / "home" },
+            { base / "spaces and ünïcode", real / "spaces and ünïcode" },
+            { longName, fs::weakly_canonical(longName) },
+            { base / "kept" / ".", real / "kept" },
+            { (base / "slashed").string() + "/", real / "slashed" },
+            { "relative/./home", real / "relative" / "home" },
+            { "lnk/../relative through a link", real / "deep" / "relative through a link" },
+        };
+        // Relative names are read from the working folder, as a person's shell gives them.
+        struct WorkingFolder {
+            fs::path previous { fs::current_path() };
+            ~WorkingFolder() { fs::current_path(previous); }
+        } workingFolder;
+        fs::current_path(base);
+        for (auto& [name, reached] : cases) {
+            SCOPED_TRACE(name.string());
+            auto start = NRVRunHousekeeping::startOnHome(name);
+            EXPECT_FALSE(start.isInUse);
+            EXPECT_FALSE(start.refusal) << start.refusal->description();
+            EXPECT_EQ(platform::Sandbox::home(), reached);
+            EXPECT_TRUE(fs::is_directory(reached / "Library" / "Caches"));
+            EXPECT_TRUE(fs::is_regular_file(reached / "Library" / "norvane.log"));
+            EXPECT_EQ(platform::testing::HomeHeldElsewhere::askedElsewhere(reached, own), Hold::InUse);
+            EXPECT_EQ(platform::testing::HomeHeldElsewhere::askedElsewhere(name, own), Hold::InUse);
+        }
+        // Nothing was made where the names' text alone leads.
+        EXPECT_FALSE(fs::exists(base / "home"));
+        EXPECT_FALSE(fs::exists(base / "relative through a link"));
+
+        // Another run holding the home by one name is told to the start by the other.
+        platform::testing::HomeHeldElsewhere other(real / "deep" / "home", own);
+        ASSERT_EQ(other.answer(), Hold::Held);
+        EXPECT_TRUE(NRVRunHousekeeping::startOnHome("lnk/../home").isInUse);
+    }
+    platform::setLogSink(std::move(previousSink));
+}

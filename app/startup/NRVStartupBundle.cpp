@@ -59,7 +59,7 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
     return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName, artwork };
 }
 
-bool removeClockStampOfEndedRun(int folder, const std::string& name)
+bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::filesystem::path& path)
 {
     std::string_view prefix = kClockStampPrefix;
     if (!name.starts_with(prefix))
@@ -72,7 +72,7 @@ bool removeClockStampOfEndedRun(int folder, const std::string& name)
         return false;
     // The number tells nothing of whether its run goes on (in another pid namespace it names
     // another process, or none); the stamp's lock does.
-    return platform::removeUnlessOwnerRuns(folder, name);
+    return platform::removeUnlessOwnerRuns(folder, name, path);
 }
 
 size_t sweepCopiesOfEndedRuns()

@@ -1,6 +1,7 @@
 #include "platform/base/ProcessFolder.h"
 
 #include "platform/base/FolderEntries.h"
+#include "platform/base/Sandbox.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -95,8 +96,14 @@ namespace {
         return !::unlinkat(parent, name, AT_REMOVEDIR);
     }
 
-    bool removeUnheld(int parent, const char* name, bool takesFiles)
+    // `path` names the entry, for the home's refusal: a home that refuses writes loses nothing to a
+    // sweep, however the caller came to the folder.
+    bool removeUnheld(int parent, const char* name, bool takesFiles, const std::filesystem::path& path)
     {
+        if (auto refused = Sandbox::writeRefusal(path)) {
+            errno = *refused;
+            return false;
+        }
         // Looked at before it is opened, so no device or pipe is ever opened.
         struct stat named;
         if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) || named.st_uid != ::geteuid()
@@ -163,7 +170,10 @@ bool lockAsOwner(int descriptor)
     return !result;
 }
 
-bool removeUnlessOwnerRuns(int parent, const std::string& name) { return removeUnheld(parent, name.c_str(), true); }
+bool removeUnlessOwnerRuns(int parent, const std::string& name, const std::filesystem::path& path)
+{
+    return removeUnheld(parent, name.c_str(), true, path);
+}
 
 size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix)
 {
@@ -173,7 +183,7 @@ size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string
     size_t removed = 0;
     for (auto& entry : entriesOfOpenFolder(folder.get())) {
         if (isProcessFolderName(entry.name, prefix))
-            removed += removeUnheld(folder.get(), entry.name.c_str(), false);
+            removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name);
     }
     return removed;
 }

@@ -20,7 +20,8 @@ std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std
 
 // Removes, with all they hold, the folders of `prefix` in `parent` (those `makeProcessFolder`
 // makes, and those it was making) that this user made and whose owner lock no process holds.
-// Answers how many went. A folder made by a build that took no lock counts as left behind.
+// Answers how many went. A folder made by a build that took no lock counts as left behind. In a
+// home that refuses writes (`Sandbox::writeRefusal`) nothing goes.
 size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix);
 
 // Takes the owner lock on the open file or folder `descriptor`, held until every descriptor of its
@@ -28,11 +29,12 @@ size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string
 // has no locks.
 bool lockAsOwner(int descriptor);
 
-// Removes the entry `name` of the open folder `parent` when it is a file or a folder (never a link)
-// of this user's whose owner lock it can take: a folder with all it holds, no link inside followed.
-// It goes while the lock is held, and only when the name still names what was locked. Answers
-// whether it went.
-bool removeUnlessOwnerRuns(int parent, const std::string& name);
+// Removes the entry `name` of the open folder `parent`, which lies at `path`, when it is a file or a
+// folder (never a link) of this user's whose owner lock it can take: a folder with all it holds, no
+// link inside followed. It goes while the lock is held, and only when the name still names what was
+// locked. Nothing goes at a path in a home that refuses writes (`Sandbox::writeRefusal`; errno is
+// then its error). Answers whether it went.
+bool removeUnlessOwnerRuns(int parent, const std::string& name, const std::filesystem::path& path);
 
 // The system's temporary folder (TMPDIR), or "/tmp" when TMPDIR names no folder.
 std::filesystem::path systemTemporaryFolder();

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -208,7 +210,7 @@ TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
                 bool isOwnName = !name.starts_with('.');
                 if (isOwnName && held.contains(name))
                     continue;
-                if (!platform::removeUnlessOwnerRuns(parentFolder, name)) {
+                if (!platform::removeUnlessOwnerRuns(parentFolder, name, parent / name)) {
                     if (isOwnName)
                         held.insert(name);
                 } else if (isOwnName)
@@ -307,6 +309,70 @@ TEST(ProcessFolder, AHomeThatCannotBeMadeIsMadeNowhere)
     if (!failures)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     EXPECT_EQ("", *failures);
+}
+
+// What `body` answers (an empty text when every check held) in a forked child, so that the home it
+// sets is not left to the tests after it in this process.
+std::string failuresInChild(const std::function<std::string()>& body)
+{
+    int answer[2];
+    if (::pipe(answer))
+        return "no pipe";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        auto failures = body();
+        bool isSent = ::write(answer[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
+        ::_exit(isSent ? 0 : 1);
+    }
+    ::close(answer[1]);
+    std::string failures;
+    char block[256];
+    for (ssize_t count; (count = ::read(answer[0], block, sizeof block)) > 0;)
+        failures.append(block, static_cast<size_t>(count));
+    ::close(answer[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status))
+        failures += "the child did not end well";
+    return failures;
+}
+
+// A home that refuses writes loses nothing to a removal of the layer, whoever calls it: neither a
+// stamp nor a folder left by an ended run goes from it until the home takes writes again.
+TEST(ProcessFolder, ARemovalInAHomeThatRefusesWritesRemovesNothing)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto home = scratch.path / "home";
+    fs::create_directory(home);
+    touch(home / "stamp");
+    auto ended = "p-" + std::to_string(endedProcess()) + "-ended";
+    fs::create_directory(home / ended);
+    touch(home / ended / "kept");
+    EXPECT_EQ(failuresInChild([&]() -> std::string {
+        std::string failures;
+        auto check = [&failures](bool holds, const char* what) {
+            if (!holds)
+                failures += std::string(what) + "\n";
+        };
+        int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        platform::Sandbox::setHome(home, false);
+        platform::Sandbox::refuseWritesForTheRun(EROFS);
+        check(!platform::removeUnlessOwnerRuns(folder, "stamp", home / "stamp") && errno == EROFS,
+            "a stamp went from a refusing home");
+        check(platform::sweepEndedProcessFolders(home, "p-") == 0, "a sweep took a folder from a refusing home");
+        check(fs::exists(home / "stamp") && fs::exists(home / ended / "kept"), "the refusing home lost a file");
+        // Outside the home, and in it once it takes writes, they go.
+        platform::Sandbox::setHome(scratch.path / "elsewhere", false);
+        platform::Sandbox::refuseWritesForTheRun(EROFS);
+        check(platform::removeUnlessOwnerRuns(folder, "stamp", home / "stamp"), "a stamp outside the home stayed");
+        platform::Sandbox::setHome(home, false);
+        check(platform::sweepEndedProcessFolders(home, "p-") == 1, "an ended run's folder stayed");
+        check(fs::is_empty(home), "the home kept something");
+        ::close(folder);
+        return failures;
+    }),
+        "");
 }
 
 } // namespace

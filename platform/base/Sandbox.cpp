@@ -53,11 +53,25 @@ namespace {
         if (isInside(absolute, homePath()))
             return absolute.lexically_relative(homePath());
         // A path that the file layer resolved (a store's, handed to SQLite with the links of its
-        // folders resolved) names a home reached through a link by the folder it leads to.
-        auto resolved = std::filesystem::weakly_canonical(homePath(), error);
-        if (error || resolved == homePath() || !isInside(absolute, resolved))
+        // folders resolved) names a home reached through a link by the folder it leads to; a path
+        // named through a link leads into a home set by its resolved name.
+        auto resolvedHome = std::filesystem::weakly_canonical(homePath(), error);
+        if (error)
             return std::nullopt;
-        return absolute.lexically_relative(resolved);
+        if (isInside(absolute, resolvedHome))
+            return absolute.lexically_relative(resolvedHome);
+        auto resolved = std::filesystem::weakly_canonical(absolute, error);
+        if (error || resolved == absolute || !isInside(resolved, resolvedHome))
+            return std::nullopt;
+        return resolved.lexically_relative(resolvedHome);
+    }
+
+    // Without a trailing separator, whose empty last name no path below the folder has.
+    std::filesystem::path withoutTrailingSeparator(std::filesystem::path folder)
+    {
+        if (!folder.has_filename() && folder.has_relative_path())
+            return folder.parent_path();
+        return folder;
     }
 
     // Not a folder, and nothing can be made inside it.
@@ -88,21 +102,37 @@ namespace {
 
 std::filesystem::path Sandbox::home()
 {
+    {
+        std::lock_guard lock(homeLock());
+        if (!homePath().empty())
+            return homePath();
+    }
+    // Made with no lock held: making it sweeps the temporary folder, whose removals ask the home's
+    // refusal. A home set meanwhile wins; the folder made here then goes at the process's exit.
+    auto made = defaultHome();
     std::lock_guard lock(homeLock());
     if (homePath().empty()) {
-        homePath() = defaultHome();
+        homePath() = made;
         createStandardFolders(homePath());
     }
     return homePath();
 }
 
+std::filesystem::path Sandbox::reachedFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return withoutTrailingSeparator(path.lexically_normal());
+    // The part that exists goes through realpath, which takes each link and ".." as the system does.
+    auto reached = std::filesystem::weakly_canonical(absolute, error);
+    return withoutTrailingSeparator(error ? absolute.lexically_normal() : reached);
+}
+
 void Sandbox::setHome(const std::filesystem::path& path, bool createsStandardFolders)
 {
     std::lock_guard lock(homeLock());
-    homePath() = std::filesystem::absolute(path).lexically_normal();
-    // Without a trailing separator, whose empty last name no path below the home has.
-    if (!homePath().has_filename() && homePath().has_relative_path())
-        homePath() = homePath().parent_path();
+    homePath() = withoutTrailingSeparator(std::filesystem::absolute(path).lexically_normal());
     homeRefusal() = 0;
     if (createsStandardFolders)
         createStandardFolders(homePath());

@@ -15,6 +15,12 @@ public:
     static constexpr const char* kDefaultHomePrefix = "norvane-home-";
 
     static std::filesystem::path home();
+    // The folder that the system reaches by `path`: the longest part of it that exists with its
+    // links resolved, and the rest, which does not exist yet, appended. A ".." after a link leads
+    // where the system takes it, to the parent of the folder the link names, not where the name's
+    // text reads. Answers the name made absolute and normalised as text where a part of it cannot be
+    // looked at. A home is resolved so once, then held, made and used by that one folder.
+    static std::filesystem::path reachedFolder(const std::filesystem::path&);
     // Sets the home folder and creates the standard folders inside it, unless told not to (a home
     // that is to be left as it is).
     static void setHome(const std::filesystem::path&, bool createsStandardFolders = true);

@@ -2,6 +2,7 @@
 
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/StreamedFile.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <cerrno>
@@ -301,6 +302,41 @@ namespace {
         EXPECT_TRUE(file.close());
         std::ifstream input(path);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(input), {}), "new text");
+    }
+
+    // A file cut off by a write that failed is discarded whole, even from a home that refused writes
+    // since it was made; a file that took its name meanwhile, and a device, stay.
+    TEST(FileChangesTests, AStreamedFileCutOffByAFailedWriteIsDiscardedWhole)
+    {
+        TestEnvironment env;
+        auto path = Sandbox::temporary() / "download";
+        StreamedFile file;
+        ASSERT_TRUE(file.open(path));
+        EXPECT_TRUE(file.write(std::string(3000, 'a')));
+        {
+            platform::testing::FileSizeLimit disk(4096);
+            EXPECT_FALSE(file.write(std::string(3000, 'b')));
+        }
+        EXPECT_EQ(fs::file_size(path), 4096u);
+        Sandbox::refuseWritesForTheRun(ENOSPC);
+        file.discard();
+        EXPECT_FALSE(fs::exists(path));
+        Sandbox::setHome(Sandbox::home());
+
+        ASSERT_TRUE(file.open(path));
+        EXPECT_TRUE(file.close());
+        writeText(Sandbox::temporary() / "other", "someone else's");
+        fs::rename(Sandbox::temporary() / "other", path);
+        file.discard();
+        EXPECT_TRUE(fs::exists(path));
+
+        if (fs::exists("/dev/full")) {
+            StreamedFile full;
+            ASSERT_TRUE(full.open("/dev/full"));
+            EXPECT_FALSE(full.write("lost"));
+            full.discard();
+            EXPECT_TRUE(fs::exists("/dev/full"));
+        }
     }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +17,7 @@ StreamedFile::~StreamedFile() { close(); }
 bool StreamedFile::open(const std::filesystem::path& path, FileError* error)
 {
     close();
+    m_path.clear();
     m_hasFailed = false;
     int code = Sandbox::writeRefusal(path).value_or(0);
     if (!code) {
@@ -25,8 +28,16 @@ bool StreamedFile::open(const std::filesystem::path& path, FileError* error)
             Sandbox::noteWriteFailure(path, code);
         }
     }
+    struct stat opened {};
+    if (!code && ::fstat(m_descriptor, &opened)) {
+        code = errno;
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
     if (!code) {
         m_path = path;
+        m_device = opened.st_dev;
+        m_inode = opened.st_ino;
         return true;
     }
     if (error)
@@ -64,6 +75,21 @@ bool StreamedFile::close()
     bool isWhole = isClosed && !m_hasFailed;
     m_descriptor = -1;
     return isWhole;
+}
+
+void StreamedFile::discard()
+{
+    if (m_path.empty())
+        return;
+    if (m_descriptor >= 0)
+        ::close(std::exchange(m_descriptor, -1));
+    // A file put in its place since is someone else's, and a device it was opened on (a test's
+    // full disk) is no file to remove.
+    struct stat named;
+    if (!::lstat(m_path.c_str(), &named) && S_ISREG(named.st_mode) && named.st_dev == m_device
+        && named.st_ino == m_inode)
+        ::unlink(m_path.c_str());
+    m_path.clear();
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -26,11 +27,18 @@ public:
     // False when the file never opened, a piece failed or the close did (a full disk may answer
     // only there).
     bool close();
+    // Closes the file and removes it while its name still names the file this opened: what a
+    // download cut off by a failed write leaves is no file at all. The file is this run's own, so it
+    // goes even from a home that refused writes since it was made.
+    void discard();
 
 private:
     std::filesystem::path m_path;
     int m_descriptor { -1 };
     bool m_hasFailed { false };
+    // The file that was opened, as the system knows it, so that no other file of its name goes.
+    dev_t m_device { 0 };
+    ino_t m_inode { 0 };
 };
 
 } // namespace platform

@@ -71,6 +71,9 @@ struct CurlTransport::Transfer {
     }
     ~Transfer()
     {
+        // A transfer cancelled or dropped before its end leaves no cut-off download.
+        if (file.isOpen())
+            file.discard();
         if (easy)
             curl_easy_cleanup(easy);
         if (headerList)
@@ -645,6 +648,11 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
         if (transfer.errorDetail[0])
             description += std::string(": ") + transfer.errorDetail;
         result.error = URLError::make(errorCodeFor(code), std::move(description), address);
+    }
+    // A download that failed (a write the disk refused, an answer cut off or too large) leaves
+    // nothing: its caller may find the home refusing to remove it.
+    if (result.error) {
+        transfer.file.discard();
     } else {
         HTTPResponse response;
         long status = 0;

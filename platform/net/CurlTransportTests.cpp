@@ -6,6 +6,7 @@
 #include "platform/net/LoopbackServer.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SystemScheduler.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <algorithm>
@@ -803,3 +804,34 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         scheduler.useRealClock();
     }
 }
+
+// A download whose write fails (a disk that fills) or whose answer is cut off leaves nothing behind:
+// its caller, in a home that refuses writes from then on, could not remove it.
+TEST_F(CurlTransportTest, ADownloadThatFailsLeavesNoFileBehind)
+{
+    CurlTransport::Settings settings;
+    settings.maximumBodySize = 64 * 1024;
+    install(settings);
+    m_server.setAnswer("/filling", { 200, std::string(32 * 1024, 'f'), "application/zip", {}, 0, false });
+    m_server.setAnswer("/large", { 200, std::string(80 * 1024, 'x'), "application/zip", {}, 0, false });
+    auto filling = m_env.sandbox() / "tmp" / "filling.zip";
+    auto large = m_env.sandbox() / "tmp" / "large.zip";
+    {
+        platform::testing::FileSizeLimit disk(4096);
+        HTTPRequest download(m_server.url("/filling"));
+        download.setBodyDestination(filling);
+        send(download);
+        ASSERT_TRUE(waitForResults(1));
+    }
+    HTTPRequest tooLarge(m_server.url("/large"));
+    tooLarge.setBodyDestination(large);
+    send(tooLarge);
+    ASSERT_TRUE(waitForResults(2));
+    ASSERT_TRUE(m_results[0].error);
+    EXPECT_EQ(m_results[0].error->code, URLError::CannotWriteToFile);
+    ASSERT_TRUE(m_results[1].error);
+    EXPECT_EQ(m_results[1].error->code, URLError::DataLengthExceedsMaximum);
+    EXPECT_FALSE(std::filesystem::exists(filling));
+    EXPECT_FALSE(std::filesystem::exists(large));
+}
+

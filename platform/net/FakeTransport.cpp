@@ -219,6 +219,7 @@ void FakeTransport::deliver(uint64_t identifier, Answer answer)
             StreamedFile file;
             bool isWritten = file.open(*request.bodyDestination()) && file.write(answer.body);
             if (!file.close() || !isWritten) {
+                file.discard();
                 result.response.reset();
                 result.error = URLError::make(URLError::CannotWriteToFile,
                     format("Cannot write %s.", request.bodyDestination()->string()), request.url().absoluteString());

@@ -3,6 +3,7 @@
 #include "platform/net/FakeTransport.h"
 #include "platform/net/MultipartFormData.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <fstream>
@@ -227,3 +228,22 @@ TEST(Transport, TestTeardownPutsTheDefaultBack)
     }
     EXPECT_NE(Transport::shared(), fake);
 }
+
+// The fake transport writes a download as the real one does: one whose write fails leaves no file.
+TEST_F(HTTPClientTest, ADownloadWhoseWriteFailsLeavesNoFile)
+{
+    auto target = m_env.sandbox() / "tmp" / "download.zip";
+    HTTPRequest download(address("http://127.0.0.1/download.zip"));
+    download.setBodyDestination(target);
+    send(download);
+    {
+        platform::testing::FileSizeLimit disk(4096);
+        ASSERT_TRUE(m_transport->respond(m_transport->lastRequest()->identifier, 200, std::string(8192, 'z')));
+    }
+    m_env.runUntilIdle();
+    ASSERT_EQ(m_results.size(), 1u);
+    ASSERT_TRUE(m_results[0].error);
+    EXPECT_EQ(m_results[0].error->code, URLError::CannotWriteToFile);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
