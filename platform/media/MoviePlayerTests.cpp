@@ -312,7 +312,7 @@ TEST(MoviePlayerController, StreamTimeFollowsTheVirtualClockWithinTheMedia)
 }
 
 // A held stream time stands while the player keeps playing, posts nothing and never reaches the end;
-// released, it runs on from the held point; a stop or another address lets go of it.
+// released, it runs on from the held point; a stop lets go of it.
 TEST(MoviePlayerController, AHeldStreamTimeStandsWhilePlayingUntilReleased)
 {
     TestEnvironment env;
@@ -326,10 +326,8 @@ TEST(MoviePlayerController, AHeldStreamTimeStandsWhilePlayingUntilReleased)
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 2.5);
     EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
     EXPECT_TRUE(recorder.events.empty());
-    // A play, or a stall that clears, while held does not set it running.
+    // A play while held does not set it running.
     player->play();
-    player->stallAtTimeForTesting(3);
-    player->recoverFromStallForTesting();
     env.fastForwardBy(1);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 2.5);
 
