@@ -494,10 +494,21 @@ bool NRVScreenshotRun::aboutCredits()
         return fail("the about screen could not be pinched");
     if (!waitFor("the credits to roll", [about] { return about->creditsRolling(); }))
         return false;
-    // The names rise from below the screen; a picture part of the way up shows a column of them.
-    settle(kCreditsShownAfter);
-    if (!photographNow("settings-about-credits"))
-        return false;
+    // The names rise from below the screen; a picture part of the way up shows a column of them. It
+    // shows them a set time into the roll, however late a busy machine comes to take it.
+    auto roll = about->creditsRoll();
+    if (!roll || !roll->group)
+        return fail("the credits roll without their animation");
+    auto& clock = platform::Clock::current();
+    if (!m_pump([&] { return clock.monotonicNow() - roll->beginTime >= kCreditsShownAfter || !about->creditsRolling(); },
+            kCreditsShownAfter + kWaitLimit)
+        || !about->creditsRolling())
+        return fail(platform::format("the credits did not roll for %i s", static_cast<int>(kCreditsShownAfter)));
+    {
+        platform::AnimationGroupHeld held(roll->group, kCreditsShownAfter);
+        if (!photographNow("settings-about-credits"))
+            return false;
+    }
     // The screen takes no close while they roll.
     if (!m_pump([about] { return !about->creditsRolling(); }, AboutViewController::kCreditsDuration + kWaitLimit))
         return fail("the credits never ended");

@@ -25,7 +25,10 @@
 #include "app/video/VideoViewCell.h"
 #include "app/video/VideoViewController.h"
 #include "kzcore/video/KZVideoPlayer.h"
+#include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "platform/base/Format.h"
+#include "platform/media/MoviePlayerController.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -68,6 +71,27 @@ bool radarFrameShown(const MapSectionViewController& tab)
 bool loopShowsNewestFrame(const MapSectionViewController& tab)
 {
     return tab.animationsOn() && tab.animationProgressView && tab.animationProgressView->progress() >= 1;
+}
+
+// The loop plays once this many of its frames are in.
+constexpr unsigned kLoopFramesBeforePlay = 3;
+
+// Waits for the loop's frames as they come, each frame bringing the wait's bound anew: a busy machine
+// or a slow server takes long over a loop that still comes, and only one that stopped coming is
+// given up on. Bounded in frames too, should the loop start over again and again.
+bool waitForLoopFrames(NRVTourGuide& guide, const NRVAnimationManager& manager, unsigned frames)
+{
+    unsigned seen = manager.framesRendered();
+    for (unsigned look = 0; look < 4 * frames; ++look) {
+        if (seen >= frames)
+            return true;
+        auto waitingFor = platform::format("the loop's frame %u of %u", seen + 1, frames);
+        if (!guide.waitFor(waitingFor, [&] { return manager.framesRendered() != seen; }))
+            return false;
+        seen = manager.framesRendered();
+    }
+    guide.step(platform::format("the loop started over and over before its frame %u", frames));
+    return false;
 }
 
 // The layers' rows in the map options.
@@ -136,7 +160,7 @@ bool tourMaps(NRVTourGuide& guide)
         guide.step("answered the action sheet with \"" + past + "\"");
     }
     auto manager = tab->mapViewController()->animationManager();
-    if (!guide.waitFor("the loop's third frame", [&] { return manager && manager->framesRendered() >= 3; }))
+    if (!manager || !waitForLoopFrames(guide, *manager, kLoopFramesBeforePlay))
         return false;
     // The loop plays on while the screen settles, as far as the run's clock went meanwhile: it is
     // photographed on its newest frame, where each pass begins and pauses.
@@ -182,31 +206,76 @@ bool controlsShown(KZVideoPlayerOverlayViewController& overlay)
     return strip && strip->alpha() == 1 && strip->layer() && strip->layer()->animationKeys().empty();
 }
 
-// The strip shows for a few seconds of play after a tap or the pre-roll; a busy machine may come to
-// it after it faded, and a tap on the player brings it back, as a person would. A tap while it
-// shows would hide it. Answers whether the player has a strip to show.
-bool bringBackControls(NRVTourGuide& guide, VideoViewController& tab)
+// A condition that holds once the player's control strip shows whole, and brings the strip back with
+// a tap on the player, as a person would, whenever it has faded: it shows for a few seconds of play
+// after a tap or the pre-roll, which a busy machine may spend before the picture or the tap that
+// needs it. A tap while it shows would hide it, and a view that is still moving takes no touch: the
+// tap waits for the strip to be gone and the screen to come to rest.
+std::function<bool()> controlsBroughtBack(NRVTourGuide& guide, KZVideoPlayer& player)
 {
-    auto player = tab.videoPlayback();
-    if (!player || !overlayOf(tab))
+    return [&guide, &player] {
+        auto overlay = player.overlayController();
+        if (!overlay || controlsShown(*overlay))
+            return overlay != nullptr;
+        auto& driver = guide.context().driver;
+        if (!(player.showControlCountdown() > 0) && player.showControlsDuration() > 0
+            && driver.unsettledContent().empty() && driver.tapView(player.tapView()))
+            guide.step("tapped the player to bring back its controls");
         return false;
-    if (!(player->showControlCountdown() > 0) && player->showControlsDuration() > 0) {
-        // A view that is still moving takes no touch: the tap waits for the screen to come to rest.
-        auto& context = guide.context();
-        context.waitFor("the player at rest", [&context] { return context.driver.unsettledContent().empty(); });
-        guide.tap(player->tapView(), "the player to bring back its controls");
-    }
-    return true;
+    };
 }
 
+// The player photographed with its control strip shown whole; a player without a strip as it is.
 void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const std::string& name)
 {
-    if (!bringBackControls(guide, tab)) {
-        guide.screenshot(name);
-        return;
-    }
-    guide.screenshot(name, [overlay = overlayOf(tab)] { return controlsShown(*overlay); });
+    auto player = tab.videoPlayback();
+    guide.screenshot(name, player && player->overlayController() ? controlsBroughtBack(guide, *player) : nullptr);
 }
+
+// Where the clip's content is photographed, in seconds of the content: each picture shows the knob
+// and the time at its own point of the clip, all before the content's first mid-roll at 0:30.
+constexpr double kContentShownAt = 1.25;
+constexpr double kFullScreenShownAt = 2.25;
+constexpr double kLocalListShownAt = 3.25;
+
+// Plays the clip on to a point of its content (back to it, when a busy machine let it play past)
+// and holds it there until the next one, so that no wait of the tour lets it play on into its
+// mid-roll; answers once the player's knob and time show that point.
+bool holdClipAt(NRVTourGuide& guide, KZVideoPlayer& player, double contentTime)
+{
+    auto movie = player.moviePlayer();
+    auto observer = player.playerObserver();
+    if (!movie || !observer) {
+        guide.step("the player has no clip to hold");
+        return false;
+    }
+    double streamTime = observer->streamTimeForContentTime(contentTime);
+    auto mark = platform::format("%.2f s into the clip's content", contentTime);
+    movie->releasePlaybackTime();
+    // The player's own tick says how far the clip went.
+    if (!guide.waitFor("the clip to play to " + mark, [&] { return player.currentPlayPoint() >= streamTime; }))
+        return false;
+    movie->holdPlaybackTimeAt(streamTime);
+    return guide.waitFor("the player to show " + mark, [&] { return player.currentPlayPoint() == streamTime; });
+}
+
+// However the tour leaves the video tab, a clip it held plays on.
+class ClipRelease {
+public:
+    explicit ClipRelease(VideoViewController& tab)
+        : m_tab(tab)
+    {
+    }
+    ~ClipRelease()
+    {
+        auto player = m_tab.videoPlayback();
+        if (auto movie = player ? player->moviePlayer() : nullptr)
+            movie->releasePlaybackTime();
+    }
+
+private:
+    VideoViewController& m_tab;
+};
 
 // Looks at the player for the clip's content after its pre-roll, and how long it must last.
 constexpr int kContentLooks = 5;
@@ -259,17 +328,24 @@ bool tourVideo(NRVTourGuide& guide)
     }
     if (!isContent)
         return false;
+    auto player = tab->videoPlayback();
+    auto overlay = overlayOf(*tab);
+    if (!player || !overlay) {
+        guide.step("the clip plays without its player's controls");
+        return false;
+    }
+    ClipRelease release(*tab);
+    if (!holdClipAt(guide, *player, kContentShownAt))
+        return false;
     photographWithControls(guide, *tab, "video-content");
 
     // The strip with the full-screen control fades after a while; a tap on the player brings it back.
-    auto player = tab->videoPlayback();
-    auto overlay = overlayOf(*tab);
     // The strip may start to fade just as it is reached; it is brought back and tried again.
     auto toggleFullScreen = [&](const std::string& what) {
         for (int attempt = 0; attempt < kStripAttempts; ++attempt) {
             // The control is tapped at the first moment the strip shows whole.
-            bringBackControls(guide, *tab);
-            guide.context().waitFor("the player's controls", [&] { return controlsShown(*overlay); });
+            if (!guide.waitFor("the player's controls", controlsBroughtBack(guide, *player)))
+                return false;
             auto toggle = overlay->fullScreenToggleButton();
             if (toggle && guide.context().driver.tapView(toggle)) {
                 guide.step("tapped " + what);
@@ -283,6 +359,8 @@ bool tourVideo(NRVTourGuide& guide)
     if (!guide.waitFor("the player full screen", [&] { return player->isFullScreen(); }))
         return false;
     guide.context().settle(KZVideoPlayer::kAnimationDuration);
+    if (!holdClipAt(guide, *player, kFullScreenShownAt))
+        return false;
     photographWithControls(guide, *tab, "video-fullscreen");
     if (!toggleFullScreen("the player's collapse control"))
         return false;
@@ -303,6 +381,8 @@ bool tourVideo(NRVTourGuide& guide)
         guide.context().settle(0.1);
     if (!thumbnailsShown(*tab))
         guide.step("the local list shows without its thumbnails");
+    if (!holdClipAt(guide, *player, kLocalListShownAt))
+        return false;
     photographWithControls(guide, *tab, "video-local");
 
     guide.step("stopping the player");

@@ -70,6 +70,7 @@ void MoviePlayerController::setContentURL(std::optional<URL> url)
     m_stallTime.reset();
     m_anchorTime = 0;
     m_isClockRunning = false;
+    m_isHeld = false;
     if (m_view)
         m_view->setNeedsDisplay();
 }
@@ -190,6 +191,7 @@ void MoviePlayerController::stop()
         return;
     freezeClock();
     m_anchorTime = 0;
+    m_isHeld = false;
     setPlaybackState(MoviePlaybackState::Stopped);
     finish(MovieFinishReason::PlaybackEnded);
 }
@@ -244,6 +246,27 @@ void MoviePlayerController::setCurrentPlaybackTime(double time)
         m_view->setNeedsDisplay();
 }
 
+void MoviePlayerController::holdPlaybackTimeAt(double time)
+{
+    if (!std::isfinite(time))
+        return;
+    freezeClock();
+    m_anchorTime = std::clamp(time, 0.0, m_playlist ? duration() : std::max(time, 0.0));
+    // A playing player still plays: it runs on from here once released.
+    m_isHeld = true;
+    if (m_view)
+        m_view->setNeedsDisplay();
+}
+
+void MoviePlayerController::releasePlaybackTime()
+{
+    if (!m_isHeld)
+        return;
+    m_isHeld = false;
+    if (m_playbackState == MoviePlaybackState::Playing && !m_isStalled)
+        startClock();
+}
+
 std::string MoviePlayerController::currentSegmentTitle() const
 {
     if (!m_playlist)
@@ -255,7 +278,7 @@ std::string MoviePlayerController::currentSegmentTitle() const
 void MoviePlayerController::startClock()
 {
     m_anchorMonotonic = Clock::current().monotonicNow();
-    m_isClockRunning = !m_isStalled;
+    m_isClockRunning = !m_isStalled && !m_isHeld;
     scheduleNextEvent();
 }
 

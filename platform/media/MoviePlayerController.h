@@ -98,6 +98,13 @@ public:
     void setCurrentPlaybackTime(double);
     // 0 until the playlist has been read.
     double duration() const;
+    // The stream time stands at `time` (within the media) whatever the playback state, until
+    // released, stopped or given another address: a picture of a playing clip then shows one moment
+    // of it however long the steps before the picture took. Nothing is posted; the state stays.
+    void holdPlaybackTimeAt(double time);
+    // The stream time runs on from where it was held, if the player plays.
+    void releasePlaybackTime();
+    bool isPlaybackTimeHeld() const { return m_isHeld; }
 
     MovieSourceType movieSourceType() const { return m_sourceType; }
     void setMovieSourceType(MovieSourceType type) { m_sourceType = type; }
@@ -170,6 +177,7 @@ private:
     double m_anchorTime { 0 };
     TimeInterval m_anchorMonotonic { 0 };
     bool m_isClockRunning { false };
+    bool m_isHeld { false };
     uint64_t m_eventGeneration { 0 };
 
     MovieSourceType m_sourceType { MovieSourceType::Unknown };

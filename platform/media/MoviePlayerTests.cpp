@@ -311,6 +311,48 @@ TEST(MoviePlayerController, StreamTimeFollowsTheVirtualClockWithinTheMedia)
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0);
 }
 
+// A held stream time stands while the player keeps playing, posts nothing and never reaches the end;
+// released, it runs on from the held point; a stop lets go of it.
+TEST(MoviePlayerController, AHeldStreamTimeStandsWhilePlayingUntilReleased)
+{
+    TestEnvironment env;
+    auto player = servedPlayer(env);
+    player->play();
+    env.runUntilIdle();
+    env.fastForwardBy(4);
+    NotificationRecorder recorder(player);
+    player->holdPlaybackTimeAt(2.5);
+    env.fastForwardBy(60);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 2.5);
+    EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
+    EXPECT_TRUE(recorder.events.empty());
+    // A play while held does not set it running.
+    player->play();
+    env.fastForwardBy(1);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 2.5);
+
+    player->releasePlaybackTime();
+    env.fastForwardBy(1.5);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 4);
+    EXPECT_FALSE(player->isPlaybackTimeHeld());
+    env.fastForwardBy(30);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 30.5);
+    EXPECT_EQ(recorder.events, (Events { "playbackState 2", "finished 0" }));
+
+    // Held while paused, it stays paused when released; a stop lets go of the hold.
+    player->holdPlaybackTimeAt(12);
+    player->releasePlaybackTime();
+    env.fastForwardBy(2);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 12);
+    player->holdPlaybackTimeAt(400);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 30.5);
+    player->stop();
+    EXPECT_FALSE(player->isPlaybackTimeHeld());
+    player->play();
+    env.fastForwardBy(3);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 3);
+}
+
 TEST(MoviePlayerController, RecordsTheCommandsItReceives)
 {
     TestEnvironment env;

@@ -65,9 +65,14 @@ double Animation::progressAt(TimeInterval time) const
 AnimatedValue Animation::valueAt(TimeInterval time) const { return interpolate(fromValue, toValue, progressAt(time)); }
 
 static thread_local std::optional<TimeInterval> t_heldIntoPass;
+static thread_local std::optional<AnimationGroupHeld::Hold> t_heldGroup;
 
 TimeInterval Animation::shownTimeAt(TimeInterval time) const
 {
+    // Each animation of the held group by its own begin time: a block's animations may begin a
+    // moment apart when the clock moved while the block ran.
+    if (t_heldGroup && group && group == t_heldGroup->group)
+        return beginTime + std::max(0.0, t_heldGroup->intoIt);
     // One that has not begun yet (it waits out its delay) shows as it is.
     if (!repeatsForever() || !t_heldIntoPass || time < beginTime || duration <= 0)
         return time;
@@ -82,6 +87,14 @@ RepeatingAnimationsHeld::RepeatingAnimationsHeld(TimeInterval intoPass)
 }
 
 RepeatingAnimationsHeld::~RepeatingAnimationsHeld() { t_heldIntoPass = m_outer; }
+
+AnimationGroupHeld::AnimationGroupHeld(const std::shared_ptr<const AnimationGroup>& group, TimeInterval intoIt)
+    : m_outer(t_heldGroup)
+{
+    t_heldGroup = Hold { group, intoIt };
+}
+
+AnimationGroupHeld::~AnimationGroupHeld() { t_heldGroup = m_outer; }
 
 AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double f)
 {

@@ -57,9 +57,10 @@ public:
     // The eased fraction from 0 to 1 at a monotonic time.
     double progressAt(TimeInterval) const;
     AnimatedValue valueAt(TimeInterval) const;
-    // The time whose value shows at a monotonic time: the time itself, or, for an animation that
-    // repeats forever while a `RepeatingAnimationsHeld` is alive on this thread, its held point in
-    // the current pass.
+    // The time whose value shows at a monotonic time: the time itself; for an animation of a group
+    // held by an `AnimationGroupHeld` alive on this thread, its held point; or, for an animation
+    // that repeats forever while a `RepeatingAnimationsHeld` is alive on this thread, its held point
+    // in the current pass.
     TimeInterval shownTimeAt(TimeInterval) const;
 
     // The group whose completion waits for this animation.
@@ -79,6 +80,28 @@ public:
 
 private:
     std::optional<TimeInterval> m_outer;
+};
+
+// While one is alive on a thread, the layers there show the animations of one group (what one
+// animation block set moving, as a credits roll) as they stand a set time after each began, whenever
+// they are looked at. Something that moves on its own for a long while is then photographed at the
+// same moment of it however late the picture is taken; other animations are not touched. Scopes
+// nest; the innermost holds.
+class AnimationGroupHeld {
+public:
+    AnimationGroupHeld(const std::shared_ptr<const AnimationGroup>&, TimeInterval intoIt);
+    ~AnimationGroupHeld();
+    AnimationGroupHeld(const AnimationGroupHeld&) = delete;
+    AnimationGroupHeld& operator=(const AnimationGroupHeld&) = delete;
+
+    struct Hold {
+        // Kept alive with the hold, so that no later group is taken for it.
+        std::shared_ptr<const AnimationGroup> group;
+        TimeInterval intoIt { 0 };
+    };
+
+private:
+    std::optional<Hold> m_outer;
 };
 
 AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double fraction);

@@ -151,6 +151,45 @@ TEST(Animation, AHeldPointShowsAnEndlessAnimationAtOneMomentOfItsPass)
     }
 }
 
+// A held group (a roll of names, started in one block) shows each of its animations a set time after
+// it began, however far the clock has gone and even once a name began a moment late; other
+// animations show as at the clock's time, and the hold ends with its scope.
+TEST(Animation, AHeldGroupShowsItsAnimationsAtOneMomentOfTheirOwn)
+{
+    TestEnvironment env;
+    auto first = makeView({ 0, -100, 100, 100 });
+    auto late = makeView({ 0, -200, 100, 100 });
+    auto other = makeView();
+    View::animateWithDurationDelayOptionsAnimationsCompletion(
+        40, 0, ViewAnimationOptionCurveLinear,
+        [&] {
+            first->setFrame({ 0, 300, 100, 100 });
+            env.clock().advance(0.5);
+            late->setFrame({ 0, 200, 100, 100 });
+        },
+        nullptr);
+    View::animateWithDurationDelayOptionsAnimationsCompletion(
+        40, 0, ViewAnimationOptionCurveLinear, [&] { other->setFrame({ 0, 400, 100, 100 }); }, nullptr);
+    auto roll = first->layer()->animationForKey("position")->group;
+    ASSERT_TRUE(roll);
+    for (double at : { 0.0, 3.0, 12.0, 19.5 }) {
+        SCOPED_TRACE(at);
+        env.fastForwardBy(at);
+        double otherY = other->layer()->presentationFrame().y();
+        {
+            AnimationGroupHeld held(roll, 10);
+            EXPECT_NEAR(first->layer()->presentationFrame().y(), -100 + 400 * 10.0 / 40, 1e-9);
+            EXPECT_NEAR(late->layer()->presentationFrame().y(), -200 + 400 * 10.0 / 40, 1e-9);
+            EXPECT_EQ(other->layer()->presentationFrame().y(), otherY);
+            {
+                RepeatingAnimationsHeld endless(3);
+                EXPECT_NEAR(first->layer()->presentationFrame().y(), 0, 1e-9);
+            }
+        }
+        EXPECT_NE(first->layer()->presentationFrame().y(), 0);
+    }
+}
+
 TEST(Animation, ChainedNestedAndFromCurrentState)
 {
     TestEnvironment env;

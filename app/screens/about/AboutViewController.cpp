@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
@@ -288,6 +289,13 @@ void AboutViewController::rollCredits()
             if (auto self = weakSelf.lock())
                 self->creditsEnded();
         });
+}
+
+std::shared_ptr<const platform::Animation> AboutViewController::creditsRoll() const
+{
+    if (!m_creditsRolling || m_creditViews.empty())
+        return nullptr;
+    return m_creditViews.front()->layer()->animationForKey("position");
 }
 
 void AboutViewController::creditsEnded()

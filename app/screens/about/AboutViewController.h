@@ -12,6 +12,7 @@
 class IndividualCreditView;
 
 namespace platform {
+class Animation;
 class AudioPlayer;
 class Button;
 class GestureRecognizer;
@@ -61,6 +62,9 @@ public:
     const std::vector<std::shared_ptr<IndividualCreditView>>& creditViews() const { return m_creditViews; }
     const std::vector<std::shared_ptr<platform::Label>>& creditCaptions() const { return m_creditCaptions; }
     bool creditsRolling() const { return m_creditsRolling; }
+    // The animation that rolls the credits, while they roll: every name and caption moves in it,
+    // from its begin time on.
+    std::shared_ptr<const platform::Animation> creditsRoll() const;
     unsigned logoTapCounter() const { return m_logoTapCounter; }
 
     // Outlets.
