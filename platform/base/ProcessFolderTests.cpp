@@ -1,5 +1,6 @@
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
+#include "platform/testing/ScratchFolder.h"
 #include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestInChild.h"
 
@@ -24,27 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "nrv-process-folder-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> found;
-        for (auto& entry : fs::directory_iterator(path))
-            found.insert(entry.path().filename().string());
-        return found;
-    }
-    fs::path path;
-};
+using platform::testing::ScratchFolder;
 
 pid_t endedProcess()
 {
@@ -278,10 +259,11 @@ TEST(ProcessFolder, AProgramWithoutAHomeHasItsOwnAndLeavesNothing)
     EXPECT_TRUE(scratch.names().empty());
 }
 
-// Where the temporary folder refuses a home of the process's own, the home is a path where nothing
-// is, and nothing is made: not even through a link that another user left at a name they could
-// guess, to a folder of theirs. Skipped where no mount is allowed.
-TEST(ProcessFolder, AHomeThatCannotBeMadeIsMadeNowhere)
+constexpr const char* kNoMount = "no tmpfs can be mounted here";
+
+// Run by the next test in a process of its own, which has not yet fixed its home: one that a test
+// before it fixed would be the home of every child it forks.
+TEST(ProcessFolder, DISABLED_ChildsHomeCannotBeMade)
 {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
@@ -307,7 +289,7 @@ TEST(ProcessFolder, AHomeThatCannotBeMadeIsMadeNowhere)
         return failures;
     });
     if (!failures)
-        GTEST_SKIP() << "no tmpfs can be mounted here";
+        GTEST_SKIP() << kNoMount;
     EXPECT_EQ("", *failures);
 }
 
@@ -373,6 +355,19 @@ TEST(ProcessFolder, ARemovalInAHomeThatRefusesWritesRemovesNothing)
         return failures;
     }),
         "");
+}
+
+// Where the temporary folder refuses a home of the process's own, the home is a path where nothing
+// is, and nothing is made: not even through a link that another user left at a name they could
+// guess, to a folder of theirs. Skipped where no mount is allowed.
+TEST(ProcessFolder, AHomeThatCannotBeMadeIsMadeNowhere)
+{
+    auto child = platform::testing::runTestInChild("ProcessFolder.DISABLED_ChildsHomeCannotBeMade", {}, true);
+    ASSERT_TRUE(child);
+    if (child->exitCode == 0 && child->output.find(kNoMount) != std::string::npos)
+        GTEST_SKIP() << kNoMount;
+    EXPECT_EQ(child->exitCode, 0) << child->output;
+    EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;
 }
 
 } // namespace

@@ -110,8 +110,11 @@ TEST_F(SandboxTest, AHomeReachedThroughALinkIsTheHomeByEitherName)
     auto linked = m_folder / "linked";
     ASSERT_EQ(::symlink(real.c_str(), linked.c_str()), 0);
     platform::Sandbox::setHome(linked, false);
-    EXPECT_TRUE(platform::Sandbox::noteWriteFailure(real / "Library" / "store.db", ENOSPC));
-    EXPECT_EQ(platform::Sandbox::writeRefusal(real / "Library" / "store.db-journal"), ENOSPC);
+    // The folder a store's path names once every link on the way is resolved, those above the test's
+    // folder included (the temporary folder may be a link or lie below one).
+    auto resolved = fs::canonical(real);
+    EXPECT_TRUE(platform::Sandbox::noteWriteFailure(resolved / "Library" / "store.db", ENOSPC));
+    EXPECT_EQ(platform::Sandbox::writeRefusal(resolved / "Library" / "store.db-journal"), ENOSPC);
     EXPECT_EQ(platform::Sandbox::writeRefusal(linked / "Documents" / "kept.plist"), ENOSPC);
     EXPECT_FALSE(platform::Sandbox::writeRefusal(m_folder / "real home elsewhere"));
     EXPECT_FALSE(platform::Sandbox::writeRefusal(m_folder / "output" / "01.png"));

@@ -4,6 +4,7 @@
 #include "platform/net/MultipartFormData.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/ScratchFolder.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <fstream>
@@ -198,7 +199,9 @@ TEST(HTTPRequest, FormsAndTimeOuts)
     EXPECT_EQ(request.body(), "q=New%20York%2C%20NY&a%26b=%3D");
     EXPECT_EQ(request.headers().value("content-type"), "application/x-www-form-urlencoded; charset=utf-8");
 
-    auto file = std::filesystem::temp_directory_path() / "nrv-multipart.txt";
+    platform::testing::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto file = scratch.path / "nrv-multipart.txt";
     std::ofstream(file) << "file bytes";
     MultipartFormData form("XyZ");
     form.addField("name", "va\"lue");

@@ -1,6 +1,7 @@
 #include "platform/net/XMLParser.h"
 
 #include "platform/net/XMLEscaping.h"
+#include "platform/testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -122,7 +123,9 @@ TEST(XMLParser, ReportsDamagedDocuments)
 
 TEST(XMLParser, NeverLoadsExternalEntitiesAndLimitsExpansion)
 {
-    auto secret = std::filesystem::temp_directory_path() / "nrv-xml-secret.txt";
+    platform::testing::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto secret = scratch.path / "nrv-xml-secret.txt";
     std::ofstream(secret) << "SECRET";
     auto external = "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]><a>&x;</a>";
     EXPECT_EQ(eventsOf(external), (Events { "begin", "<a>", "</a>", "end" }));
@@ -185,7 +188,9 @@ TEST(XMLParser, DelegateCanBeReplacedDuringAParse)
 
 TEST(XMLParser, ParsesFilesInChunksWithTheSameRuns)
 {
-    auto path = std::filesystem::temp_directory_path() / "nrv-xml-large.xml";
+    platform::testing::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto path = scratch.path / "nrv-xml-large.xml";
     std::string text(200 * 1024, 'x');
     {
         std::ofstream out(path, std::ios::binary);
@@ -257,7 +262,9 @@ TEST(XMLParser, ReadsDocumentsInTheEncodingsTheyDeclare)
     }
 
     // Read from a file, UTF-32 arrives in chunks that cut characters.
-    auto path = std::filesystem::temp_directory_path() / "nrv-xml-utf32.xml";
+    platform::testing::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto path = scratch.path / "nrv-xml-utf32.xml";
     std::u32string long32(70000, U'ß');
     {
         std::ofstream out(path, std::ios::binary);

@@ -73,8 +73,8 @@ bool runTasksTogether(int count)
     return SystemScheduler::shared().runMainLoopUntil([&] { return finished == count; }, 30);
 }
 
-// No worker starts before there is work (each test runs in a process of its own); then as many
-// start as tasks that wait on each other need.
+// No worker starts before there is work (no test leaves workers for the next); then as many start
+// as tasks that wait on each other need.
 TEST(RealThreads, WorkersStartAsWorkComes)
 {
     auto& scheduler = mainLoop();
@@ -697,7 +697,8 @@ TEST_F(VirtualClock, EndingThePoolFromAnotherThreadWhileTheMainThreadWaits)
 TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlternate)
 {
     auto& scheduler = SystemScheduler::shared();
-    SlowDraws draws(0.4, 0.05);
+    constexpr double kDraw = 0.4;
+    SlowDraws draws(kDraw, 0.05);
     std::atomic<double> real { -1 };
     std::atomic<double> waited { -1 };
     std::atomic<bool> signalled { true };
@@ -713,7 +714,8 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
     std::printf("a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.3f s of real time\n", real.load());
     EXPECT_FALSE(signalled);
     EXPECT_GE(waited.load(), 2);
-    EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kLoadedMachineShare * 2);
+    // Past its bound by the grace and the draw it finds running, as a main loop's wait is.
+    EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kDraw + kLoadedMachineShare * 2);
 }
 
 // A thread blocked in a timed wait is idle for the clock until its deadline, and what only it

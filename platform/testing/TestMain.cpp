@@ -1,7 +1,9 @@
 // The test programs' main: GoogleTest's own, then every thread that the platform keeps for the
 // life of the process is ended before the process goes (see ProcessThreads), so that no test's end
 // depends on how busy the machine is when the process is taken down and the sanitizers' last scan
-// runs. A thread still running then fails the program and is named; a sanitizer runtime's own
+// runs. They are ended after each test as well: a test finds the process as a fresh one has it,
+// whichever tests ran before it in the same process (a program run whole, shuffled or repeated, as
+// well as one test at a time under ctest). A thread still running then fails the program and is named; a sanitizer runtime's own
 // thread is no thread of the program's and is not counted (see RuntimeThreads).
 
 #include "platform/base/ProcessThreads.h"
@@ -36,6 +38,12 @@ bool endThreads(const char* when)
     return false;
 }
 
+// Ends the platform's threads after every test, so that the workers a test started are not found
+// by the next one.
+class EndThreadsAfterEachTest : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { platform::ProcessThreads::endAll(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,6 +55,7 @@ int main(int argc, char** argv)
     // sanitizers' runtime before anything else.
     std::atexit([] { endThreads("as the process exits"); });
     testing::InitGoogleMock(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new EndThreadsAfterEachTest);
     int status = RUN_ALL_TESTS();
     if (!endThreads("after the tests"))
         status = 1;
