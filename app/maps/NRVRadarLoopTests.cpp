@@ -17,6 +17,7 @@
 #include "platform/map/MapView.h"
 #include "platform/map/MapViewDelegate.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/Timer.h"
 #include "platform/testing/DamagedPictures.h"
 #include "platform/testing/TestEnvironment.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 
 using namespace NRVMapTestSupport;
@@ -208,6 +210,21 @@ struct OverlayFixture {
         platform::MapViewZoomLevel::setCenterCoordinateZoomLevelAnimated(*map, { 0, 0 }, 6, false);
         map->setDelegate(overlayViews);
         return map;
+    }
+    // A drawing map on a window with an overlay of the series, drawn once: it waits for its 16 tiles.
+    struct MapOnWindow {
+        std::shared_ptr<platform::Window> window;
+        std::shared_ptr<platform::MapView> map;
+        std::shared_ptr<NRVTileOverlay> overlay;
+    };
+    MapOnWindow mapOnWindow()
+    {
+        MapOnWindow shown { std::make_shared<platform::Window>(platform::Rect(0, 0, 1024, 1024)), drawingMap(),
+            NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, series, 1) };
+        shown.window->addSubview(shown.map);
+        shown.map->addOverlay(shown.overlay);
+        env.runUntilIdle();
+        return shown;
     }
     // Each square of the map's last pass shows its own tile: column and row of level 6 in green and blue.
     void expectEveryPatternTileDrawn(const platform::MapView& map) const
@@ -455,12 +472,7 @@ TEST(NRVTileOverlay, DrawsInTheMapViewsPassesFromSeveralThreads)
 TEST(NRVTileOverlay, AMapOnTheWindowWaitsForItsTilesUntilTheyAreDrawnOrNoLongerAwaited)
 {
     OverlayFixture f;
-    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 1024, 1024));
-    auto map = f.drawingMap();
-    window->addSubview(map);
-    auto overlay = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
-    map->addOverlay(overlay);
-    f.env.runUntilIdle();
+    auto [window, map, overlay] = f.mapOnWindow();
     auto awaited = platform::PendingContent::itemsShownOn(*window);
     ASSERT_EQ(awaited.size(), 16u);
     EXPECT_TRUE(awaited.front().starts_with("the map tile "));
@@ -499,6 +511,42 @@ TEST(NRVTileOverlay, AMapOnTheWindowWaitsForItsTilesUntilTheyAreDrawnOrNoLongerA
     NRVMapCache::sharedInstance()->cancelAllTileRequestsForDelegate(other);
     other->tileRequestsCancelled();
     EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
+}
+
+// However a tile's request ends without a tile (it fails twice, or it is cancelled under the map),
+// the map stops waiting for it.
+TEST(NRVTileOverlay, AMapStopsWaitingForATileWhoseRequestEndsWithoutIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OverlayFixture&)> end;
+    } cases[] = {
+        { "failed twice",
+            [](OverlayFixture& f) {
+                for (int round = 0; round < 2; ++round) {
+                    for (auto& request : f.env.transport()->pendingRequests())
+                        f.env.transport()->fail(request.identifier);
+                    f.env.runUntilIdle();
+                }
+            } },
+        { "cancelled",
+            [](OverlayFixture& f) {
+                NRVMapCache::sharedInstance()->datasource()->operationQueue()->cancelAllOperations();
+                f.env.runUntilIdle();
+            } },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        OverlayFixture f;
+        auto shown = f.mapOnWindow();
+        auto& window = shown.window;
+        ASSERT_EQ(platform::PendingContent::itemsShownOn(*window).size(), 16u);
+        // Until every request of the map has ended.
+        for (int round = 0; round < 16 && !f.env.transport()->pendingRequests().empty(); ++round)
+            testCase.end(f);
+        EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
+        EXPECT_TRUE(NRVMapCache::sharedInstance()->datasource()->requestsInFlight().empty());
+    }
 }
 
 class RecordingLoopDelegate : public NRVAnimationManagerDelegate {

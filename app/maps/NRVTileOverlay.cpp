@@ -11,6 +11,28 @@
 #include "platform/graphics/Image.h"
 #include "platform/map/MapGeometry.h"
 
+// The delegate a tile request of the overlay answers, holding the map's wait for that tile. The
+// cache and its client keep it with the request and the delivery, so the wait ends however the
+// request ends: received, failed, withdrawn, cancelled, or never sent.
+class NRVTileOverlay::TileWait final : public NRVMapCacheDelegate {
+public:
+    TileWait(std::weak_ptr<NRVTileOverlay> overlay, platform::PendingContent::Token token)
+        : m_overlay(std::move(overlay))
+        , m_token(std::move(token))
+    {
+    }
+
+    void mapTileReceived(const std::shared_ptr<NRVMapTileData>& tile) override
+    {
+        if (auto overlay = m_overlay.lock())
+            overlay->mapTileReceived(tile);
+    }
+
+private:
+    std::weak_ptr<NRVTileOverlay> m_overlay;
+    platform::PendingContent::Token m_token;
+};
+
 std::shared_ptr<NRVTileOverlay> NRVTileOverlay::createWithMapRectAndSeriesAlpha(
     const NRVMapRect&, std::shared_ptr<NRVMapSeries> series, float alpha)
 {
@@ -69,13 +91,13 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
     auto bytes = unkept;
     if (!bytes) {
         auto cache = NRVMapCache::sharedInstance();
-        if (!cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(
-                m_series, rect, zoomScale, sharedAs<NRVTileOverlay>())) {
-            awaitTile(quadKey);
+        // A wait is begun only for a tile that is not on disk: most draws find theirs there.
+        auto tile = cache->cachedTileForSeriesMapRectZoomScale(m_series, rect, zoomScale);
+        if (!tile) {
+            cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, waitForTile(quadKey));
             return nullptr;
         }
-        auto tile = cache->cachedTileForSeriesMapRectZoomScale(m_series, rect, zoomScale);
-        if (!tile || !tile->tileImageData())
+        if (!tile->tileImageData())
             return nullptr;
         bytes = tile->tileImageData();
     }
@@ -107,7 +129,7 @@ void NRVTileOverlay::tileDidNotDecode(const NRVMapRect& rect, float zoomScale, c
     }
     if (wasKept) {
         NRVMapCache::sharedInstance()->discardTileForSeriesMapRectZoomScaleDelegate(
-            m_series, rect, zoomScale, asksAgain ? sharedAs<NRVTileOverlay>() : nullptr);
+            m_series, rect, zoomScale, asksAgain ? waitForTile(quadKey) : nullptr);
     }
 }
 
@@ -128,34 +150,48 @@ void NRVTileOverlay::mapTileReceived(const std::shared_ptr<NRVMapTileData>& tile
             holdUnkeptTileLocked(*quadKey, *tile->tileImageData());
         scale = m_zoomScale;
     }
+    // The wait that delivered the tile ends after this, with the map's redraw of it scheduled.
     m_view->setNeedsDisplayInMapRectZoomScale(tile->mapRect(), scale);
-    // Only now, with the map's redraw of it scheduled; the token ends outside the lock.
-    platform::PendingContent::Token received;
-    if (quadKey) {
-        std::lock_guard lock(m_lock);
-        if (auto found = m_awaitedTiles.find(*quadKey); found != m_awaitedTiles.end()) {
-            received = std::move(found->second);
-            m_awaitedTiles.erase(found);
-        }
-    }
 }
 
-void NRVTileOverlay::awaitTile(const std::string& quadKey)
+std::shared_ptr<NRVTileOverlay::TileWait> NRVTileOverlay::waitForTile(const std::string& quadKey)
 {
-    auto token = m_view->beginPendingContent("the map tile " + quadKey);
+    {
+        std::lock_guard lock(m_lock);
+        // A tile asked for again while on its way is still awaited once.
+        if (auto found = m_awaitedTiles.find(quadKey); found != m_awaitedTiles.end()) {
+            if (auto wait = found->second.lock())
+                return wait;
+        }
+    }
+    // Begun outside the lock, which the tile's delivery takes on the main thread.
+    auto wait = std::make_shared<TileWait>(
+        weakAs<NRVTileOverlay>(), m_view->beginPendingContent("the map tile " + quadKey));
     std::lock_guard lock(m_lock);
-    // A tile asked for again while on its way is still awaited once.
-    if (!m_awaitedTiles.contains(quadKey))
-        m_awaitedTiles.emplace(quadKey, std::move(token));
+    std::erase_if(m_awaitedTiles, [](const auto& entry) { return entry.second.expired(); });
+    if (auto found = m_awaitedTiles.find(quadKey); found != m_awaitedTiles.end()) {
+        if (auto other = found->second.lock())
+            return other;
+    }
+    m_awaitedTiles[quadKey] = wait;
+    return wait;
 }
 
 void NRVTileOverlay::tileRequestsCancelled()
 {
-    std::map<std::string, platform::PendingContent::Token> cancelled;
+    std::vector<std::shared_ptr<TileWait>> waits;
     {
         std::lock_guard lock(m_lock);
-        cancelled.swap(m_awaitedTiles);
+        for (auto& [quadKey, weakWait] : m_awaitedTiles) {
+            if (auto wait = weakWait.lock())
+                waits.push_back(std::move(wait));
+        }
+        m_awaitedTiles.clear();
     }
+    // Withdrawn outside the lock: the cache's client takes its own.
+    auto cache = NRVMapCache::sharedInstance();
+    for (auto& wait : waits)
+        cache->cancelAllTileRequestsForDelegate(wait);
 }
 
 void NRVTileOverlay::holdUnkeptTileLocked(const std::string& quadKey, platform::Value::Data bytes)

@@ -61,8 +61,7 @@ public:
     std::shared_ptr<platform::Image> tileImageForMapRectZoomScale(
         const NRVMapRect&, float zoomScale); // tileImageForMapRect:zoomScale:
     void mapTileReceived(const std::shared_ptr<NRVMapTileData>&) override; // mapTileReceived:
-    // The tiles asked for will not come (their requests were cancelled): the map no longer waits
-    // for them.
+    // Withdraws the overlay's tile requests from the cache: the map no longer waits for them.
     void tileRequestsCancelled();
 
     void cacheImageForKey(std::shared_ptr<platform::Image>, const std::string& key); // cacheImage:forKey:
@@ -82,8 +81,10 @@ private:
     void holdUnkeptTileLocked(const std::string& quadKey, platform::Value::Data);
     // The picture of a tile did not decode: it rests, and a kept file of it goes.
     void tileDidNotDecode(const NRVMapRect&, float zoomScale, const std::string& quadKey, bool wasKept);
-    // The map waits for the tile until it is received.
-    void awaitTile(const std::string& quadKey);
+    class TileWait;
+    // What the cache answers for the tile: the map waits for the tile while the cache holds it,
+    // until the tile is received or its request ends otherwise.
+    std::shared_ptr<TileWait> waitForTile(const std::string& quadKey);
 
     mutable std::recursive_mutex m_lock;
     std::shared_ptr<NRVMapSeries> m_series;
@@ -97,6 +98,7 @@ private:
     // Bytes of the tiles the cache could not keep, and their quadkeys oldest first.
     std::map<std::string, platform::Value::Data> m_unkeptTiles;
     std::deque<std::string> m_unkeptOrder;
-    // The tiles asked of the cache and not yet received, by quadkey.
-    std::map<std::string, platform::PendingContent::Token> m_awaitedTiles;
+    // The tiles asked of the cache and not yet received, by quadkey; each wait lives with the
+    // requests that answer it.
+    std::map<std::string, std::weak_ptr<TileWait>> m_awaitedTiles;
 };

@@ -206,8 +206,14 @@ void NRVTileServerDatasource::sendTileRequest(
         },
         [weakThis, request](platform::HTTPRequestOperation& operation, const platform::Error& error) {
             auto self = weakThis.lock();
-            if (!self || operation.isCancelled() || error.code == platform::URLError::Cancelled)
+            if (!self)
                 return;
+            if (operation.isCancelled() || error.code == platform::URLError::Cancelled) {
+                // A cancelled request answers nobody, and its address is sent again when next asked
+                // for; its waiters are let go, with what they hold.
+                self->forgetTileRequest(request);
+                return;
+            }
             if (operation.response())
                 self->requestForTileDataDidFinishWithCallbackObj(request, operation);
             else
@@ -264,15 +270,7 @@ bool NRVTileServerDatasource::retryTileRequest(const std::shared_ptr<TileRequest
 void NRVTileServerDatasource::finishTileRequest(
     const std::shared_ptr<TileRequest>& request, const Value& userInfo, std::optional<Value::Data> imageData)
 {
-    std::vector<Waiter> waiters;
-    {
-        std::lock_guard lock(m_lock);
-        if (auto found = m_requestsInFlight.find(request->address);
-            found != m_requestsInFlight.end() && found->second.first == request)
-            m_requestsInFlight.erase(found);
-        std::erase(m_tileRequests, request);
-        waiters = std::exchange(request->waiters, {});
-    }
+    auto waiters = forgetTileRequest(request);
     auto tile = tileFromUserInfo(userInfo, std::move(imageData));
     // Targets are called without this client's lock: the map cache takes its own lock, which
     // always comes first.
@@ -280,6 +278,17 @@ void NRVTileServerDatasource::finishTileRequest(
         if (waiter.action)
             waiter.action({ tile, waiter.callbackObj });
     }
+}
+
+std::vector<NRVTileServerDatasource::Waiter> NRVTileServerDatasource::forgetTileRequest(
+    const std::shared_ptr<TileRequest>& request)
+{
+    std::lock_guard lock(m_lock);
+    if (auto found = m_requestsInFlight.find(request->address);
+        found != m_requestsInFlight.end() && found->second.first == request)
+        m_requestsInFlight.erase(found);
+    std::erase(m_tileRequests, request);
+    return std::exchange(request->waiters, {});
 }
 
 // Cancels.

@@ -132,6 +132,8 @@ private:
     };
 
     void sendTileRequest(const std::shared_ptr<TileRequest>&, platform::Value userInfo, bool isFirstTry);
+    // Takes the request out of those in flight and hands back its waiters, not yet answered.
+    std::vector<Waiter> forgetTileRequest(const std::shared_ptr<TileRequest>&);
     void requestForSeriesListDidFinish(
         const std::string& body, const SeriesListAction&); // requestForSeriesListDidFinish:
     void requestForTileDataDidFinishWithCallbackObj(const std::shared_ptr<TileRequest>&,

@@ -71,6 +71,18 @@ constexpr int kSettleChainLimit = 10;
 // How many of the things a picture gave up waiting for its log line names.
 constexpr size_t kUnsettledNamesShown = 6;
 
+// The first few names of what a picture is taken without, and how many more: a map may wait for
+// dozens of tiles.
+std::string namesForLog(const std::vector<platform::ScreenDriver::Unsettled>& items)
+{
+    std::string names;
+    for (size_t index = 0; index < std::min(items.size(), kUnsettledNamesShown); ++index)
+        names += (names.empty() ? "" : "; ") + items[index].name;
+    if (items.size() > kUnsettledNamesShown)
+        names += platform::format(" and %lu more", static_cast<unsigned long>(items.size() - kUnsettledNamesShown));
+    return names;
+}
+
 // The weather sections in the order of their buttons.
 constexpr const char* kSectionNames[] = { "weather-now", "weather-hourly", "weather-36-hour", "weather-10-day" };
 
@@ -547,30 +559,37 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
 {
     // A picture shows the screen as it stays: animations ended (bars grown, pages slid in) and
     // nothing it shows still on its way (pictures, map tiles, a player's media, the next step of a
-    // chain of animations).
+    // chain of animations). What an earlier picture gave up on after the whole bound is not waited
+    // for again: it would cost every later picture the same bound.
     auto& realClock = platform::SystemClock::shared();
     double deadline = realClock.monotonicNow() + kSettleLimit;
-    auto isSettled = [this] { return m_driver.unsettledContent().empty(); };
+    auto unsettled = [this] {
+        auto items = m_driver.unsettledItems();
+        std::erase_if(items, [this](const auto& item) { return m_givenUpContent.contains(item.pendingIdentifier); });
+        return items;
+    };
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
-        m_pump([&] { return isSettled() || realClock.monotonicNow() >= deadline; }, kSettleLimit);
-        auto unsettled = m_driver.unsettledContent();
-        if (!unsettled.empty()) {
-            // A map may wait for dozens of tiles: the line names the first few and counts the rest.
-            std::string names;
-            for (size_t index = 0; index < std::min(unsettled.size(), kUnsettledNamesShown); ++index)
-                names += (names.empty() ? "" : "; ") + unsettled[index];
-            if (unsettled.size() > kUnsettledNamesShown)
-                names += platform::format(
-                    " and %lu more", static_cast<unsigned long>(unsettled.size() - kUnsettledNamesShown));
-            m_log(platform::format(
-                "waited %i s for the screen to settle; %@ is taken without %@", int(kSettleLimit), name, names));
+        m_pump([&] { return unsettled().empty() || realClock.monotonicNow() >= deadline; }, kSettleLimit);
+        auto left = unsettled();
+        if (!left.empty()) {
+            for (auto& item : left) {
+                if (item.pendingIdentifier)
+                    m_givenUpContent.insert(item.pendingIdentifier);
+            }
+            m_log(platform::format("waited %i s for the screen to settle; %@ is taken without %@", int(kSettleLimit),
+                name, namesForLog(left)));
             return;
         }
         // Work finished on the main thread may start more at its next turn (a completion, a
         // delivery): the screen counts as settled once a short turn later nothing more has started.
         settle(kQuietTurn);
-        if (isSettled())
+        left = unsettled();
+        if (left.empty())
             return;
+        if (attempt + 1 == kSettleChainLimit) {
+            m_log(platform::format("the screen started more after each of %i settled turns; %@ is taken without %@",
+                kSettleChainLimit, name, namesForLog(left)));
+        }
     }
 }
 

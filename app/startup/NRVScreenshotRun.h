@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class KZSponsoredBackground;
@@ -84,7 +86,8 @@ private:
     bool waitUntilGone(const std::string& identifier);
     void settle(double seconds = 0.5);
     // Runs the main loop until nothing on the window is still loading or moving, bounded in real
-    // time; a bound that gives up says in the log what it gave up on.
+    // time; a bound that gives up says in the log what it gave up on, once, and later pictures do
+    // not wait for those items again.
     void waitUntilSettled(const std::string& name);
     bool fail(const std::string& why);
     // Taps a button with the title on the screen with the identifier, the rightmost one that takes
@@ -99,4 +102,6 @@ private:
     StepLog m_log;
     int m_number { 0 };
     std::string m_failure;
+    // The items of pending content a picture waited out the whole bound for.
+    std::set<uint64_t> m_givenUpContent;
 };

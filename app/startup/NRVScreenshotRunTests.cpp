@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -47,6 +48,22 @@ std::shared_ptr<platform::Window> blackWindow()
     window->makeKeyAndVisible();
     return window;
 }
+
+// A run over a black window filled by one view that loads, with the run's log kept.
+struct LoadingWindow {
+    LoadingWindow()
+    {
+        window->addSubview(tile);
+        env.runUntilIdle();
+    }
+
+    platform::TestEnvironment env;
+    std::shared_ptr<platform::Window> window { blackWindow() };
+    std::shared_ptr<View> tile { std::make_shared<View>(Rect { 0, 0, 320, 480 }) };
+    platform::ScreenDriver driver { window };
+    std::vector<std::string> log;
+    NRVScreenshotRun run { driver, env.sandbox(), pumpOf(env), [this](const std::string& line) { log.push_back(line); } };
+};
 
 } // namespace
 
@@ -97,14 +114,8 @@ TEST(NRVScreenshotRun, APictureWaitsForTheLastStepOfAChainedAnimation)
 // gives up names what never came.
 TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCame)
 {
-    platform::TestEnvironment env;
-    auto window = blackWindow();
-    auto tile = std::make_shared<View>(Rect { 0, 0, 320, 480 });
-    window->addSubview(tile);
-    env.runUntilIdle();
-    platform::ScreenDriver driver(window);
-    std::vector<std::string> log;
-    NRVScreenshotRun run(driver, env.sandbox(), pumpOf(env), [&log](const std::string& line) { log.push_back(line); });
+    LoadingWindow f;
+    auto& [env, window, tile, driver, log, run] = f;
 
     auto thumbnail = std::make_shared<platform::PendingContent::Token>(
         platform::PendingContent::begin(tile, "the thumbnail of a test"));
@@ -131,6 +142,59 @@ TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCam
             "to settle; given-up is taken without the thumbnail that never comes; a map tile; a map tile; a map "
             "tile; a map tile; a map tile and 2 more");
     }));
+
+    // What a picture waited out the whole bound for does not hold a later one again, while what
+    // begins later, under the same name too, still does.
+    auto later = std::make_shared<platform::PendingContent::Token>(platform::PendingContent::begin(tile, "a map tile"));
+    platform::DispatchQueue::main()->after(3, [tile, later] {
+        tile->setBackgroundColor(Color::blackColor());
+        later->reset();
+    });
+    ASSERT_TRUE(run.screenshot("later"));
+    auto laterPicture = platform::Image::imageWithContentsOfFile(env.sandbox() / "03-later.png");
+    ASSERT_TRUE(laterPicture);
+    EXPECT_EQ(laterPicture->pixelBuffer().rgbaAt(pixels.width / 2, pixels.height / 2).red, 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                  [](const std::string& line) { return line.find("to settle") != std::string::npos; }),
+        1);
+}
+
+// A screen that starts something new at every turn it settles is photographed after the chain's
+// limit of turns, and the log says so.
+TEST(NRVScreenshotRun, AScreenThatNeverStopsStartingWorkIsTakenAfterTheChainLimitWithALine)
+{
+    LoadingWindow f;
+    auto& [env, window, tile, driver, log, run] = f;
+
+    // Each step loads for a moment and starts the next a moment after it ends.
+    struct Chain {
+        std::weak_ptr<View> view;
+        platform::PendingContent::Token step;
+        int steps { 0 };
+    };
+    auto chain = std::make_shared<Chain>(Chain { tile, {}, 0 });
+    std::function<void(const std::shared_ptr<Chain>&)> next = [&next](const std::shared_ptr<Chain>& chain) {
+        chain->step = platform::PendingContent::begin(chain->view, "the next step of a chain");
+        ++chain->steps;
+        platform::DispatchQueue::main()->after(0.1, [&next, weakChain = std::weak_ptr(chain)] {
+            auto chain = weakChain.lock();
+            if (!chain)
+                return;
+            chain->step.reset();
+            platform::DispatchQueue::main()->after(0.03, [&next, weakChain] {
+                if (auto chain = weakChain.lock())
+                    next(chain);
+            });
+        });
+    };
+    next(chain);
+    ASSERT_TRUE(run.screenshot("restless"));
+    EXPECT_TRUE(std::filesystem::exists(env.sandbox() / "01-restless.png"));
+    EXPECT_GE(chain->steps, 10);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].ends_with("settled turns; restless is taken without the next step of a chain")) << log[0];
+    chain.reset();
+    env.runUntilIdle();
 }
 
 // Work that drags the run's clock ahead (as a busy machine does) changes neither picture: an endless

@@ -2,10 +2,15 @@
 
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/Scheduler.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -32,18 +37,100 @@ namespace {
         return *shared;
     }
 
-    bool isShownUpTo(const View& view, const View& window)
+    // Below this a view shows nothing, as a touch passes through it.
+    constexpr double kInvisibleAlpha = 0.01;
+    // How far below a view drawn over an item a cover is looked for: a presented screen's or a
+    // popup's background lies in its first levels.
+    constexpr int kCoverDepth = 3;
+    // Points lost to rounding where rectangles are taken through the views between.
+    constexpr double kRounding = 1e-6;
+
+    bool isVisibleItself(const View& view) { return !view.isHidden() && view.alpha() > kInvisibleAlpha; }
+
+    bool encloses(const Rect& outer, const Rect& inner)
     {
-        std::shared_ptr<View> parent;
-        for (const View* current = &view; current; current = parent.get()) {
-            // The window is drawn into a picture whether or not it is on screen.
-            if (current == &window)
+        return outer.minX() <= inner.minX() + kRounding && outer.minY() <= inner.minY() + kRounding
+            && outer.maxX() + kRounding >= inner.maxX() && outer.maxY() + kRounding >= inner.maxY();
+    }
+
+    Rect rectOnWindow(const View& view, const View& window) { return view.convertRectToView(view.bounds(), &window); }
+
+    // Whether its whole bounds are painted over what lies below it: a background without
+    // transparency, rounded corners, a mask or a turn, which would let parts of it through.
+    bool isOpaque(const View& view)
+    {
+        auto colour = view.backgroundColor();
+        auto& layer = view.layer();
+        return colour && colour->alpha() >= 1 && view.alpha() >= 1 && layer && layer->cornerRadius() <= 0
+            && !layer->mask() && view.transform().isIdentity();
+    }
+
+    // Whether `over`, drawn after the part of the window `shown`, or a view in its first levels
+    // hides that part whole. `clip` is what the views between the window and `over` let show.
+    bool covers(const View& over, const Rect& shown, const View& window, int depth, const std::optional<Rect>& clip)
+    {
+        if (!isVisibleItself(over) || over.alpha() < 1)
+            return false;
+        auto area = rectOnWindow(over, window);
+        if (clip)
+            area = area.intersection(*clip);
+        if (isOpaque(over) && encloses(area, shown))
+            return true;
+        if (!depth || (over.clipsToBounds() && !area.intersects(shown)))
+            return false;
+        auto inner = over.clipsToBounds() ? std::optional(area) : clip;
+        for (auto& subview : over.subviews()) {
+            if (subview && covers(*subview, shown, window, depth - 1, inner))
                 return true;
-            if (current->isHidden())
-                return false;
-            parent = current->superview();
         }
         return false;
+    }
+
+    // Whether the view shows on the window: on it, nothing between hidden or transparent, some of
+    // it inside the window and the views between that clip, and not covered whole by a view drawn
+    // after it.
+    bool isShownOn(const std::shared_ptr<View>& view, const View& window)
+    {
+        // From the view up to the window's subview.
+        std::vector<std::shared_ptr<View>> chain;
+        bool isOnWindow = false;
+        for (auto current = view; current; current = current->superview()) {
+            // The window is drawn into a picture whether or not it is on screen.
+            if (current.get() == &window) {
+                isOnWindow = true;
+                break;
+            }
+            if (!isVisibleItself(*current))
+                return false;
+            chain.push_back(current);
+        }
+        if (!isOnWindow)
+            return false;
+        // A view without an area may not be laid out yet, and what it waits for may give it one.
+        if (view->bounds().isEmpty())
+            return true;
+        auto shown = rectOnWindow(*view, window).intersection(window.bounds());
+        for (size_t index = 1; index < chain.size() && !shown.isEmpty(); ++index) {
+            if (chain[index]->clipsToBounds())
+                shown = shown.intersection(rectOnWindow(*chain[index], window));
+        }
+        if (shown.isEmpty())
+            return false;
+        // The views drawn after each view of the chain, in front of it: a popup added over a tab, a
+        // screen presented over the window's content.
+        std::optional<Rect> clip;
+        for (size_t index = chain.size(); index-- > 0;) {
+            const View& parent = index + 1 < chain.size() ? *chain[index + 1] : window;
+            if (&parent != &window && parent.clipsToBounds())
+                clip = clip ? clip->intersection(rectOnWindow(parent, window)) : rectOnWindow(parent, window);
+            auto& siblings = parent.subviews();
+            auto at = std::find(siblings.begin(), siblings.end(), chain[index]);
+            for (auto later = at == siblings.end() ? at : std::next(at); later != siblings.end(); ++later) {
+                if (*later && covers(**later, shown, window, kCoverDepth, clip))
+                    return false;
+            }
+        }
+        return true;
     }
 
 } // namespace
@@ -94,25 +181,40 @@ PendingContent::Token PendingContent::begin(const std::weak_ptr<View>& view, std
     return Token(identifier);
 }
 
-std::vector<std::string> PendingContent::itemsShownOn(const View& window)
+std::vector<PendingContent::ShownItem> PendingContent::shownItemsOn(const View& window)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    std::vector<Item> items;
+    std::vector<std::pair<uint64_t, Item>> items;
     {
         auto& shared = registry();
         std::lock_guard lock(shared.lock);
         items.reserve(shared.items.size());
-        for (auto& [identifier, item] : shared.items)
-            items.push_back(item);
+        for (auto& entry : shared.items)
+            items.push_back(entry);
     }
-    // The views are asked outside the lock: a token may end on another thread meanwhile.
-    std::vector<std::string> shown;
-    for (auto& item : items) {
+    // The views are asked outside the lock: a token may end on another thread meanwhile. Many
+    // items (a map's tiles) share a view, which is looked at once.
+    std::map<const View*, bool> isShown;
+    std::vector<ShownItem> shown;
+    for (auto& [identifier, item] : items) {
         auto view = item.view.lock();
-        if (view && isShownUpTo(*view, window))
-            shown.push_back(std::move(item.what));
+        if (!view)
+            continue;
+        auto found = isShown.find(view.get());
+        if (found == isShown.end())
+            found = isShown.emplace(view.get(), isShownOn(view, window)).first;
+        if (found->second)
+            shown.push_back({ identifier, std::move(item.what) });
     }
     return shown;
+}
+
+std::vector<std::string> PendingContent::itemsShownOn(const View& window)
+{
+    std::vector<std::string> names;
+    for (auto& item : shownItemsOn(window))
+        names.push_back(std::move(item.what));
+    return names;
 }
 
 size_t PendingContent::countForTesting()

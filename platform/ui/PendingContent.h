@@ -49,8 +49,18 @@ public:
     // view nothing is begun: there is nothing it could show.
     static Token begin(const std::weak_ptr<View>&, std::string what);
 
-    // The items whose view is on `window` and shown there (neither it nor a view between it and the
-    // window hidden), oldest first. Main thread only.
+    // An item as a caller sees it: its identifier, the same for as long as it is begun and never
+    // given to another, and its name.
+    struct ShownItem {
+        uint64_t identifier { 0 };
+        std::string what;
+    };
+    // The items whose view is on `window` and shows there, oldest first. A view shows nothing when
+    // it or a view between it and the window is hidden or wholly transparent, when it lies outside
+    // the window or is clipped away by a view between, or when a view drawn over it covers it whole
+    // (a screen presented or a popup laid over it). Main thread only.
+    static std::vector<ShownItem> shownItemsOn(const View& window);
+    // Their names.
     static std::vector<std::string> itemsShownOn(const View& window);
     // Every item still begun, for tests.
     static size_t countForTesting();

@@ -1,9 +1,12 @@
 #include "platform/ui/PendingContent.h"
 
+#include "platform/graphics/Color.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +71,80 @@ TEST(PendingContent, CountsOnlyWhatAViewShownOnTheWindowWaitsFor)
                 token.reset();
                 return false;
             } },
+        { "below a view that is wholly transparent",
+            [](auto&, auto& view, auto&) {
+                view->superview()->setAlpha(0);
+                return false;
+            } },
+        { "outside the window",
+            [](auto&, auto& view, auto&) {
+                view->superview()->setFrame(Rect(320, 0, 100, 100));
+                return false;
+            } },
+        { "partly outside the window",
+            [](auto&, auto& view, auto&) {
+                view->superview()->setFrame(Rect(300, 550, 100, 100));
+                return true;
+            } },
+        { "clipped away by a view between",
+            [](auto&, auto& view, auto&) {
+                view->superview()->setClipsToBounds(true);
+                view->setFrame(Rect(100, 0, 100, 100));
+                return false;
+            } },
+        { "outside a view between that does not clip",
+            [](auto&, auto& view, auto&) {
+                view->setFrame(Rect(100, 0, 100, 100));
+                return true;
+            } },
+        { "covered whole by an opaque view laid over it",
+            [](auto& fixture, auto&, auto&) {
+                auto popup = fixture.addView(fixture.window);
+                popup->setFrame(Rect(0, 0, 320, 500));
+                popup->setBackgroundColor(Color::whiteColor());
+                return false;
+            } },
+        { "covered by a clear view whose opaque content covers it",
+            [](auto& fixture, auto&, auto&) {
+                auto popup = fixture.addView(fixture.window);
+                popup->setFrame(Rect(0, 0, 320, 568));
+                auto page = fixture.addView(popup);
+                page->setFrame(Rect(0, 0, 320, 300));
+                page->setBackgroundColor(Color::blackColor());
+                return false;
+            } },
+        { "under an opaque view that covers only part of it",
+            [](auto& fixture, auto&, auto&) {
+                auto banner = fixture.addView(fixture.window);
+                banner->setFrame(Rect(0, 0, 320, 50));
+                banner->setBackgroundColor(Color::whiteColor());
+                return true;
+            } },
+        { "under a view that lets it through",
+            [](auto& fixture, auto&, auto&) {
+                struct Over {
+                    const char* name;
+                    std::function<void(View&)> look;
+                };
+                for (auto& over : { Over { "see-through", [](View& v) { v.setBackgroundColor(Color(1, 1, 1, 0.5)); } },
+                         Over { "faded", [](View& v) { v.setAlpha(0.5); } },
+                         Over { "hidden", [](View& v) { v.setHidden(true); } },
+                         Over { "rounded", [](View& v) { v.layer()->setCornerRadius(8); } } }) {
+                    auto cover = fixture.addView(fixture.window);
+                    cover->setFrame(Rect(0, 0, 320, 568));
+                    cover->setBackgroundColor(Color::whiteColor());
+                    over.look(*cover);
+                }
+                return true;
+            } },
+        { "over an opaque view laid before it",
+            [](auto& fixture, auto& view, auto&) {
+                auto backdrop = std::make_shared<View>(Rect(0, 0, 320, 568));
+                backdrop->setBackgroundColor(Color::whiteColor());
+                fixture.window->insertSubviewAtIndex(backdrop, 0);
+                view->superview()->addSubview(std::make_shared<View>(Rect(0, 0, 10, 10)));
+                return true;
+            } },
     };
     size_t before = PendingContent::countForTesting();
     for (auto& testCase : cases) {
@@ -81,6 +158,53 @@ TEST(PendingContent, CountsOnlyWhatAViewShownOnTheWindowWaitsFor)
         EXPECT_EQ(fixture.driver.unsettledContent(), expected);
     }
     EXPECT_EQ(PendingContent::countForTesting(), before);
+}
+
+// A screen presented over the window's content covers what the content still loads; dismissed,
+// the content is waited for again.
+TEST(PendingContent, AScreenPresentedOverAViewCoversWhatItWaitsFor)
+{
+    PendingWindowFixture fixture;
+    auto root = std::make_shared<ViewController>();
+    fixture.window->setRootViewController(root);
+    auto thumbnail = fixture.addView(root->view());
+    auto token = PendingContent::begin(thumbnail, "the thumbnail under a screen");
+    auto search = std::make_shared<ViewController>();
+    search->view()->setBackgroundColor(Color::whiteColor());
+    auto searchPicture = fixture.addView(search->view());
+    auto searchToken = PendingContent::begin(searchPicture, "the picture on the screen");
+
+    root->presentViewControllerAnimatedCompletion(search, false);
+    fixture.env.runUntilIdle();
+    ASSERT_TRUE(search->view()->isDescendantOfView(fixture.window.get()));
+    std::vector<std::string> onTop { "the picture on the screen" };
+    EXPECT_EQ(PendingContent::itemsShownOn(*fixture.window), onTop);
+    EXPECT_EQ(fixture.driver.unsettledContent(), onTop);
+
+    search->dismissViewControllerAnimatedCompletion(false);
+    fixture.env.runUntilIdle();
+    EXPECT_EQ(PendingContent::itemsShownOn(*fixture.window), std::vector<std::string> { "the thumbnail under a screen" });
+}
+
+// An item keeps its identifier while it is begun, so a caller can tell it from one begun later with
+// the same name.
+TEST(PendingContent, AnItemIsKnownByItsIdentifier)
+{
+    PendingWindowFixture fixture;
+    auto view = fixture.addView(fixture.window);
+    auto first = PendingContent::begin(view, "a tile");
+    auto second = PendingContent::begin(view, "a tile");
+    auto shown = PendingContent::shownItemsOn(*fixture.window);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].identifier, 0u);
+    EXPECT_NE(shown[0].identifier, shown[1].identifier);
+    EXPECT_EQ(PendingContent::shownItemsOn(*fixture.window)[1].identifier, shown[1].identifier);
+    first.reset();
+    auto third = PendingContent::begin(view, "a tile");
+    auto later = fixture.driver.unsettledItems();
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].pendingIdentifier, shown[1].identifier);
+    EXPECT_NE(later[1].pendingIdentifier, shown[0].identifier);
 }
 
 TEST(PendingContent, ATokenEndsItsItemOnceWhereverItGoes)

@@ -301,16 +301,27 @@ std::string ScreenDriver::dumpViewTree() const
 std::vector<std::string> ScreenDriver::unsettledContent() const
 {
     std::vector<std::string> names;
+    for (auto& item : unsettledItems())
+        names.push_back(std::move(item.name));
+    return names;
+}
+
+std::vector<ScreenDriver::Unsettled> ScreenDriver::unsettledItems() const
+{
+    std::vector<Unsettled> items;
     auto root = window();
     if (!root)
-        return names;
+        return items;
     // Laid out as the next picture draws it: a table puts in the rows it reloaded, with whatever
     // they still wait for, only when it lays out.
     root->layoutIfNeeded();
-    collectAnimations(*root, names);
-    auto pending = PendingContent::itemsShownOn(*root);
-    names.insert(names.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
-    return names;
+    std::vector<std::string> animations;
+    collectAnimations(*root, animations);
+    for (auto& name : animations)
+        items.push_back({ std::move(name), 0 });
+    for (auto& pending : PendingContent::shownItemsOn(*root))
+        items.push_back({ std::move(pending.what), pending.identifier });
+    return items;
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/intl/Device.h"
 #include "platform/ui/IndexPath.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -98,6 +99,13 @@ public:
     // on it (a picture on its way, a map tile, a player reading its media, the next step of an
     // animation chain), named for a log line. Empty once the screen has settled.
     std::vector<std::string> unsettledContent() const;
+    // The same, each with the identifier of its item of pending content (0 for an animation, which
+    // ends on the clock), so a caller can tell an item it has seen before.
+    struct Unsettled {
+        std::string name;
+        uint64_t pendingIdentifier { 0 };
+    };
+    std::vector<Unsettled> unsettledItems() const;
 
 private:
     // Where a finger touches the view (its middle, or a point of it) in the window, when the view

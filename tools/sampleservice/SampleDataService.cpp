@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,29 @@ void damage(platform::LoopbackServer::Answer& answer, SampleDataService::Damage 
         answer.dropsConnection = true;
         break;
     }
+}
+
+// A check of how the program copes with a slow picture server sets this to the milliseconds
+// between the bytes of every picture the service answers (tiles, thumbnails, photographs); the
+// documents still come at once. Unset, or not a number from 1 to 1000, pictures come at once too.
+constexpr const char* kPictureDripVariable = "NRV_SAMPLE_SERVICE_PICTURE_DRIP_MS";
+
+platform::TimeInterval pictureDripFromEnvironment()
+{
+    const char* text = std::getenv(kPictureDripVariable);
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    double milliseconds = std::strtod(text, &end);
+    if (*end || !(milliseconds >= 1 && milliseconds <= 1000))
+        return 0;
+    return milliseconds / 1000;
+}
+
+void dripIfPicture(platform::LoopbackServer::Answer& answer, platform::TimeInterval interval)
+{
+    if (interval > 0 && answer.statusCode == 200 && answer.contentType.starts_with("image/"))
+        answer.dripInterval = interval;
 }
 
 } // namespace
@@ -95,19 +119,24 @@ public:
             if (switches->damage)
                 damage(answer, *switches->damage);
         }
+        if (!answer.dropsConnection)
+            dripIfPicture(answer, m_pictureDrip);
         return answer;
     }
 
     Configuration m_configuration;
     SampleDocuments m_documents;
+    const platform::TimeInterval m_pictureDrip { pictureDripFromEnvironment() };
     platform::LoopbackServer::Answer secureAnswer(const Request& request)
     {
         {
             std::lock_guard lock(m_lock);
             m_requests.push_back(request);
         }
-        if (auto answer = SamplePhotoRoutes::communityAnswerFor(request))
+        if (auto answer = SamplePhotoRoutes::communityAnswerFor(request)) {
+            dripIfPicture(*answer, m_pictureDrip);
             return *answer;
+        }
         return { 404, "Not Found", "text/plain", {}, 0, false };
     }
 

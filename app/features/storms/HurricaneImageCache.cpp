@@ -24,10 +24,33 @@
 #include "platform/values/PropertyList.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs its action when it goes unless told the request it stands for was answered: the client let
+// the request's completion go without calling it (the request never sent, cancelled, or the client
+// gone), and whoever waits for the answer must still hear that none is coming.
+class UnansweredRequest {
+public:
+    explicit UnansweredRequest(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+    }
+    ~UnansweredRequest()
+    {
+        if (m_action)
+            m_action();
+    }
+    UnansweredRequest(const UnansweredRequest&) = delete;
+    UnansweredRequest& operator=(const UnansweredRequest&) = delete;
+    void answered() { m_action = nullptr; }
+
+private:
+    std::function<void()> m_action;
+};
 
 std::mutex s_instanceLock;
 bool s_hasInstance = false;
@@ -312,14 +335,20 @@ void HurricaneImageCache::requestActiveStormData()
 
 void HurricaneImageCache::requestStormList()
 {
+    std::weak_ptr<HurricaneImageCache> weakThis = weakAs<HurricaneImageCache>();
+    // However the request ends, the page that waits for the list hears of it: a list, or none.
+    auto unanswered = std::make_shared<UnansweredRequest>([weakThis] {
+        if (auto self = weakThis.lock())
+            self->deliver([](HurricaneImageCacheDelegate& delegate) { delegate.activeStormDataUpdated(std::nullopt); });
+    });
     auto datasource = NRVDatasourceFactory::sharedInstance()->datasource();
     if (!datasource) {
         platform::log("[Hurricane Cache] no weather-data client to ask for the active storms");
         return;
     }
-    std::weak_ptr<HurricaneImageCache> weakThis = weakAs<HurricaneImageCache>();
     datasource->currentTropicalStormDataWithCallbackObjectCallbackSelector(
-        [weakThis](const std::shared_ptr<TropicalStormCacheContainer>& container) {
+        [weakThis, unanswered](const std::shared_ptr<TropicalStormCacheContainer>& container) {
+            unanswered->answered();
             if (auto self = weakThis.lock())
                 self->receivedTropicalStormData(container);
         });

@@ -308,6 +308,27 @@ TEST(HurricaneImageCache, ActiveStormListFromDiskOrFromTheClient)
     EXPECT_TRUE(f.storms->waiting.empty());
 }
 
+// Whoever waits for the storm list hears that none comes however its request ends unanswered.
+TEST(HurricaneImageCache, AStormListRequestThatIsNeverAnsweredDeliversNoList)
+{
+    Fixture f;
+    f.makeCache();
+    // The client lets the request go without calling it back, as one that is cancelled or goes.
+    f.cache->requestActiveStormData();
+    ASSERT_EQ(f.storms->waiting.size(), 1u);
+    f.storms->waiting.clear();
+    f.env.runUntilIdle();
+    ASSERT_EQ(f.delegate->stormLists.size(), 1u);
+    EXPECT_FALSE(f.delegate->stormLists.back());
+
+    // No client to ask.
+    NRVDatasourceFactory::sharedInstance()->setDatasource(nullptr);
+    f.cache->requestActiveStormData();
+    f.env.runUntilIdle();
+    ASSERT_EQ(f.delegate->stormLists.size(), 2u);
+    EXPECT_FALSE(f.delegate->stormLists.back());
+}
+
 TEST(HurricaneImageCache, ActiveStormMapsAreStoredByIdAndKind)
 {
     Fixture f;
