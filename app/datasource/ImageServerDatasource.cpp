@@ -82,14 +82,11 @@ std::optional<platform::URL> webURL(const std::optional<std::string>& text)
 
 ImageServerDatasource::ImageServerDatasource()
     : m_queue(platform::OperationQueue::create("ImageServerDatasource"))
+    , m_documentQueue(platform::OperationQueue::create("ImageServerDatasource documents"))
 {
 }
 
-ImageServerDatasource::~ImageServerDatasource()
-{
-    if (m_queue)
-        m_queue->cancelAllOperations();
-}
+ImageServerDatasource::~ImageServerDatasource() { cancelAllRequests(); }
 
 std::shared_ptr<ImageServerDatasource> ImageServerDatasource::create()
 {
@@ -102,6 +99,7 @@ void ImageServerDatasource::cancelAllRequests()
 {
     if (m_queue)
         m_queue->cancelAllOperations();
+    m_documentQueue->cancelAllOperations();
 }
 
 bool ImageServerDatasource::isValidStormId(std::string_view stormId)
@@ -140,14 +138,19 @@ std::optional<platform::URL> ImageServerDatasource::serverURL(const char* server
     return url;
 }
 
-void ImageServerDatasource::send(platform::URL url, Value userInfo, Finished finished, Failed failed)
+void ImageServerDatasource::send(platform::URL url, Value userInfo, Kind kind, Finished finished, Failed failed)
 {
     platform::HTTPRequest request(std::move(url));
     request.setTimeoutInterval(kTimeoutInterval);
     request.setUserInfo(std::move(userInfo));
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
-    // Pictures and the storm news wait behind the requests a screen waits on.
-    operation->setQueuePriority(platform::Operation::QueuePriority::Low);
+    // Pictures wait behind the requests a screen waits on, and the transport runs only a few of
+    // them at a time. The news feed is a small document its page shows as soon as it comes: on the
+    // pictures' queue and priority it would wait for every picture asked for before it, which on a
+    // slow picture server outlasts its own time-out.
+    bool isPicture = kind == Kind::Picture;
+    operation->setQueuePriority(
+        isPicture ? platform::Operation::QueuePriority::Low : platform::Operation::QueuePriority::Normal);
     std::weak_ptr<ImageServerDatasource> weakThis = weakAs<ImageServerDatasource>();
     operation->setCompletionBlockWithSuccessFailure(
         [weakThis, finished = std::move(finished)](platform::HTTPRequestOperation& operation, const std::string&) {
@@ -160,7 +163,7 @@ void ImageServerDatasource::send(platform::URL url, Value userInfo, Finished fin
             if (self && !wasCancelled(operation, error))
                 failed(*self, operation, error);
         });
-    m_queue->addOperation(operation);
+    (isPicture ? m_queue : m_documentQueue)->addOperation(operation);
 }
 
 Value ImageServerDatasource::genericRequestFailed(platform::HTTPRequestOperation& operation)
@@ -187,7 +190,7 @@ void ImageServerDatasource::imageWithURLStringImageNameImageTypeTargetSelector(
     auto userInfo = dictionaryUntilFirstAbsent({ { kImageURLKey, Value(*urlString) },
         { kImageNameKey, imageName ? Value(*imageName) : Value() }, { kImageTypeKey, Value(imageType) } });
     send(
-        std::move(*url), std::move(userInfo),
+        std::move(*url), std::move(userInfo), Kind::Picture,
         [callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.imageWithURLCompleted(operation, callback);
         },
@@ -233,7 +236,7 @@ void ImageServerDatasource::activeStormImageWithStormIdImageTypeTargetSelector(
         return;
     auto userInfo = Value::makeDictionary({ { kImageIdKey, stormId }, { kImageTypeKey, imageType } });
     send(
-        std::move(*url), std::move(userInfo),
+        std::move(*url), std::move(userInfo), Kind::Picture,
         [callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.activeStormImageFetchCompleted(operation, callback);
         },
@@ -287,7 +290,7 @@ void ImageServerDatasource::requestImageWithNameImageTypeImageURLStringInSetDest
     if (!userInfo.contains(kImageDelegateKey))
         delegate = nullptr;
     send(
-        std::move(*url), std::move(userInfo),
+        std::move(*url), std::move(userInfo), Kind::Picture,
         [delegate, callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.imageRequestComplete(operation, delegate, callback);
         },
@@ -330,7 +333,7 @@ void ImageServerDatasource::requestActiveTropicalNewsWithTargetSelector(NewsCall
     if (!url)
         return;
     send(
-        std::move(*url), Value::makeDictionary(),
+        std::move(*url), Value::makeDictionary(), Kind::Document,
         [callback](ImageServerDatasource& self, platform::HTTPRequestOperation& operation) {
             self.tropicalNewsFeedRequestCompleted(operation, callback);
         },

@@ -21,7 +21,8 @@ struct Error;
 }
 
 // Fetches pictures and the tropical news feed for whoever owns it; each user makes its own. Every
-// request is a GET with a 10 s time-out on the client's queue, answered on the main thread. A
+// request is a GET with a 10 s time-out, answered on the main thread: the pictures on the client's
+// queue at low priority, the news feed on a queue of its own at normal priority. A
 // caller's target and operation are one callback, called with a result dictionary under the keys
 // below; a result without "kImageDataKey" is how a caller learns that a picture is missing.
 //
@@ -54,7 +55,7 @@ public:
     using NewsCallback = std::function<void(const std::shared_ptr<NRVTropicalNews>&)>;
     using DownloadCallback = std::function<void(const platform::Value& result, const std::shared_ptr<void>& delegate)>;
 
-    // Makes the queue with the platform's default width.
+    // Makes the queues with the platform's default width.
     ImageServerDatasource();
     // Cancels the queued requests.
     ~ImageServerDatasource() override;
@@ -90,6 +91,7 @@ public:
     // setting is missing or not an http or https address.
     static std::optional<platform::URL> serverURL(const char* serverKey, const std::string& path);
 
+    // The pictures' queue.
     const std::shared_ptr<platform::OperationQueue>& queue() const { return m_queue; }
     void setQueue(std::shared_ptr<platform::OperationQueue>);
 
@@ -98,7 +100,8 @@ private:
     using Failed
         = std::function<void(ImageServerDatasource&, platform::HTTPRequestOperation&, const platform::Error&)>;
 
-    void send(platform::URL, platform::Value userInfo, Finished, Failed);
+    enum class Kind { Picture, Document };
+    void send(platform::URL, platform::Value userInfo, Kind, Finished, Failed);
 
     void imageWithURLCompleted(platform::HTTPRequestOperation&, const ResultCallback&); // imageWithURLCompleted:
     void activeStormImageFetchCompleted(
@@ -112,4 +115,5 @@ private:
     static platform::Value genericRequestFailed(platform::HTTPRequestOperation&); // genericRequestFailed:
 
     std::shared_ptr<platform::OperationQueue> m_queue;
+    std::shared_ptr<platform::OperationQueue> m_documentQueue;
 };

@@ -251,6 +251,39 @@ TEST(ImageServerDatasourceTests, TheNewsFeedBecomesTheBulletin)
     EXPECT_EQ(fixture.env.log().count("request for tropical news failed: "), 2u);
 }
 
+TEST(ImageServerDatasourceTests, TheNewsFeedIsNotHeldBehindSlowPictures)
+{
+    Fixture fixture;
+    // More pictures than the queue runs at once, none of them answered: a slow picture server.
+    for (const char* stormId : { "AL012025", "AL022025", "AL032025" }) {
+        for (int64_t type = 0; type < Keys::kStormImageTypeCount; ++type)
+            fixture.client->activeStormImageWithStormIdImageTypeTargetSelector(stormId, type, fixture.keep());
+    }
+    std::vector<std::shared_ptr<NRVTropicalNews>> bulletins;
+    fixture.client->requestActiveTropicalNewsWithTargetSelector(
+        [&](const std::shared_ptr<NRVTropicalNews>& news) { bulletins.push_back(news); });
+    fixture.env.runUntilIdle();
+
+    std::optional<platform::FakeTransport::RecordedRequest> news;
+    for (auto& request : fixture.env.transport()->pendingRequests()) {
+        if (request.url().ends_with(Keys::kTropicalNewsPath))
+            news = request;
+    }
+    ASSERT_TRUE(news) << "the news feed waits in the queue behind the pictures";
+    // Below normal priority the transport counts a request among the few background ones it lets
+    // run to one host, beside the pictures.
+    EXPECT_GE(news->request.priority(), platform::HTTPRequest::Priority::Normal);
+    ASSERT_TRUE(fixture.env.transport()->respond(news->identifier,
+        answer(200, R"(<?xml version="1.0"?><tropical><headline>Bret nears the Bahamas</headline></tropical>)")));
+    fixture.env.runUntilIdle();
+    ASSERT_EQ(bulletins.size(), 1u);
+    EXPECT_EQ(bulletins[0]->headline(), "Bret nears the Bahamas");
+    EXPECT_TRUE(fixture.results.empty());
+    EXPECT_FALSE(fixture.env.transport()->pendingRequests().empty());
+    fixture.client->cancelAllRequests();
+    fixture.env.runUntilIdle();
+}
+
 TEST(ImageServerDatasourceTests, CancelledRequestsCallNobody)
 {
     Fixture fixture;
