@@ -126,6 +126,7 @@ void NRVAnimationManager::startLoadingAnimations(uint64_t run)
     auto order = fetchOrder(m_totalFrames);
     m_retrievalStack.assign(order.begin(), order.end());
     m_framesRendered = 0;
+    m_framesFailed = 0;
     m_offsetSet = false;
     m_pauseFrames = 0;
     // A loop without frames has nothing to fetch: it is loaded at once and never plays.
@@ -236,6 +237,8 @@ void NRVAnimationManager::processCurrentFrame(uint64_t run)
             if (!std::holds_alternative<std::monostate>(native) && frameNumber < m_frameList.size())
                 m_frameList[frameNumber] = std::move(native);
             rendered = ++m_framesRendered;
+            if (!hasPicture)
+                ++m_framesFailed;
         }
         resetTileTable();
         hasMoreFrames = !m_retrievalStack.empty();

@@ -77,6 +77,8 @@ public:
     // State, for tests.
     int currentFrame() const { return m_currentFrame; }
     unsigned framesRendered() const { return m_framesRendered; }
+    // Frames processed with none of their tiles come, left out of the loop.
+    unsigned framesFailed() const { return m_framesFailed; }
     float zoomScale() const { return m_zoomScale; }
     const NRVMapRect& mapRect() const { return m_mapRect; }
     NRVAnimationRenderer::Offset offset() const { return m_offset; }
@@ -113,6 +115,7 @@ private:
     int m_currentFrame { 0 };
     unsigned m_rowsPerFrame { 0 };
     unsigned m_framesRendered { 0 };
+    unsigned m_framesFailed { 0 };
     unsigned m_pauseFrames { 0 };
     std::shared_ptr<platform::Timer> m_timer;
     float m_animationSpeed { 0.5f };

@@ -265,8 +265,10 @@ TEST(NRVTileOverlay, KeysAndTheDecodedPictureCache)
     EXPECT_EQ(overlay->view()->overlay().get(), overlay.get());
     for (int x = 0; x < 14; ++x)
         storeTiles(f.series, f.area(x, 0), f.scale);
+    EXPECT_FALSE(overlay->hasTileOutcome());
     auto first = overlay->tileImageForMapRectZoomScale(f.area(0, 0), f.scale);
     ASSERT_TRUE(first);
+    EXPECT_TRUE(overlay->hasTileOutcome());
     EXPECT_EQ(first->size().width, f.side) << "a picture's size in points is its area in map points";
     EXPECT_EQ(overlay->tileImageForMapRectZoomScale(f.area(0, 0), f.scale), first) << "decoded once";
     for (int x = 1; x < 14; ++x)
@@ -388,6 +390,7 @@ TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailureUntilTheLayersR
     EXPECT_FALSE(overlay->tileImageForMapRectZoomScale(f.area(3, 5), f.scale));
     f.env.runUntilIdle();
     EXPECT_EQ(f.tileRequests(), 1u) << "the second draw during the fetch asks for nothing";
+    EXPECT_FALSE(overlay->hasTileOutcome()) << "the tile is on its way";
 
     // The fetch fails (twice, with the client's retry): the area is marked for a redraw, and the
     // tile is not asked for again by this overlay, however much later it is drawn.
@@ -409,6 +412,7 @@ TEST(NRVTileOverlay, FetchesMissingTilesOnceAndRestsAfterAFailureUntilTheLayersR
     EXPECT_EQ(f.tileRequests(), 2u);
     auto quadKey = *NRVMapCache::tilesInMapRectZoomScale(f.area(3, 5), f.scale).front()->quadKey();
     EXPECT_EQ(overlay->restingTiles(), std::vector<std::string> { quadKey });
+    EXPECT_TRUE(overlay->hasTileOutcome()) << "the failed tile's fetch is over";
 
     // The next overlay of the layer asks again.
     auto refreshed = NRVTileOverlay::createWithMapRectAndSeriesAlpha({}, f.series, 1);
@@ -722,6 +726,8 @@ TEST(NRVAnimationManager, ALongLayerPlaysItsNewestFramesAndFailedFramesKeepNothi
     EXPECT_EQ(f.delegate->events.back(), "all loaded");
     for (unsigned frame = 0; frame < 12; ++frame)
         EXPECT_FALSE(f.loop->isFrameRendered(frame)) << frame;
+    EXPECT_EQ(f.loop->framesRendered(), 12u);
+    EXPECT_EQ(f.loop->framesFailed(), 12u) << "every frame ended without a tile";
     f.loop->setAnimating(false);
 
     // The same newest twelve, with their tiles on disk, all play.
@@ -735,6 +741,7 @@ TEST(NRVAnimationManager, ALongLayerPlaysItsNewestFramesAndFailedFramesKeepNothi
     f.env.runUntilIdle();
     for (unsigned frame = 0; frame < 12; ++frame)
         EXPECT_TRUE(f.loop->isFrameRendered(frame)) << frame;
+    EXPECT_EQ(f.loop->framesFailed(), 0u) << "a new start counts afresh";
     EXPECT_TRUE(f.loop->timer());
 }
 

@@ -220,6 +220,12 @@ std::vector<std::string> NRVTileOverlay::unkeptTiles() const
     return { m_unkeptOrder.begin(), m_unkeptOrder.end() };
 }
 
+bool NRVTileOverlay::hasTileOutcome() const
+{
+    std::lock_guard lock(m_lock);
+    return !m_imageCache.empty() || !m_restingTiles.empty();
+}
+
 void NRVTileOverlay::cacheImageForKey(std::shared_ptr<platform::Image> image, const std::string& key)
 {
     std::lock_guard lock(m_lock);

@@ -73,6 +73,9 @@ public:
     // bytes they were delivered with.
     std::vector<std::string> restingTiles() const;
     std::vector<std::string> unkeptTiles() const;
+    // Whether a tile of the frame is drawn, or one's fetch ended without a picture: the map shows
+    // what the frame has, with a gap where the failed tiles rest.
+    bool hasTileOutcome() const;
     // "{{x, y}, {width, height}}:scale", one decimal for the area, six for the scale.
     static std::string cacheKeyForMapRectZoomScale(const NRVMapRect&, float zoomScale); // cacheKeyForMapRect:zoomScale:
 
