@@ -33,6 +33,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ImageViewLoader.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -60,11 +61,13 @@ bool isShown(const std::shared_ptr<platform::View>& view)
 
 // MARK: Maps
 
+// A frame is shown once one of its tiles is drawn or failed: a slow or failing tile server leaves
+// gaps, and the map is photographed as it then is.
 bool radarFrameShown(const MapSectionViewController& tab)
 {
     auto& map = *tab.mapViewController();
     auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(map.currentOverlay());
-    return map.mapConfig() && map.mapLayer() && overlay && overlay->imageCacheCount() > 0;
+    return map.mapConfig() && map.mapLayer() && overlay && overlay->hasTileOutcome();
 }
 
 // The loop's bar stands at its end on the newest frame, and only there.
@@ -76,22 +79,29 @@ bool loopShowsNewestFrame(const MapSectionViewController& tab)
 // The loop plays once this many of its frames are in.
 constexpr unsigned kLoopFramesBeforePlay = 3;
 
+enum class LoopFrames { Shown, NoneCame, GaveUp };
+
 // Waits for the loop's frames as they come, each frame bringing the wait's bound anew: a busy machine
 // or a slow server takes long over a loop that still comes, and only one that stopped coming is
-// given up on. Bounded in frames too, should the loop start over again and again.
-bool waitForLoopFrames(NRVTourGuide& guide, const NRVAnimationManager& manager, unsigned frames)
+// given up on. Bounded in frames too, should the loop start over again and again. A loop whose
+// every frame so far ended without a tile has no frame to wait for: it is shown as it is.
+LoopFrames waitForLoopFrames(NRVTourGuide& guide, const NRVAnimationManager& manager, unsigned frames)
 {
     unsigned seen = manager.framesRendered();
     for (unsigned look = 0; look < 4 * frames; ++look) {
+        if (seen && manager.framesFailed() == seen) {
+            guide.step(platform::format("the loop's %u frames so far all failed; no frames to wait for", seen));
+            return LoopFrames::NoneCame;
+        }
         if (seen >= frames)
-            return true;
+            return LoopFrames::Shown;
         auto waitingFor = platform::format("the loop's frame %u of %u", seen + 1, frames);
         if (!guide.waitFor(waitingFor, [&] { return manager.framesRendered() != seen; }))
-            return false;
+            return LoopFrames::GaveUp;
         seen = manager.framesRendered();
     }
     guide.step(platform::format("the loop started over and over before its frame %u", frames));
-    return false;
+    return LoopFrames::GaveUp;
 }
 
 // The layers' rows in the map options.
@@ -160,11 +170,16 @@ bool tourMaps(NRVTourGuide& guide)
         guide.step("answered the action sheet with \"" + past + "\"");
     }
     auto manager = tab->mapViewController()->animationManager();
-    if (!manager || !waitForLoopFrames(guide, *manager, kLoopFramesBeforePlay))
+    auto loop = manager ? waitForLoopFrames(guide, *manager, kLoopFramesBeforePlay) : LoopFrames::GaveUp;
+    if (loop == LoopFrames::GaveUp)
         return false;
     // The loop plays on while the screen settles, as far as the run's clock went meanwhile: it is
-    // photographed on its newest frame, where each pass begins and pauses.
-    guide.screenshot("maps-loop", [&] { return loopShowsNewestFrame(*tab); });
+    // photographed on its newest frame, where each pass begins and pauses. A loop without frames
+    // never gets there.
+    if (loop == LoopFrames::Shown)
+        guide.screenshot("maps-loop", [&] { return loopShowsNewestFrame(*tab); });
+    else
+        guide.screenshot("maps-loop");
 
     auto options = openMapOptions(guide, *tab);
     if (!options)
@@ -189,7 +204,8 @@ bool thumbnailsShown(VideoViewController& tab)
         return false;
     return std::all_of(rows.begin(), rows.end(), [&](const platform::IndexPath& row) {
         auto cell = std::dynamic_pointer_cast<VideoViewCell>(table.cellForRowAtIndexPath(row));
-        return cell && cell->thumbnail && cell->thumbnail->image();
+        return cell && cell->thumbnail
+            && (cell->thumbnail->image() || !platform::ImageViewLoader::isLoading(*cell->thumbnail));
     });
 }
 
@@ -591,10 +607,11 @@ bool tourSeasonal(NRVTourGuide& guide)
 
     if (!tapInSeasonSegment(guide, *tab, tab->fluPageIndex(), "flu"))
         return false;
-    if (!guide.waitFor("the flu page's no-report view with the flu map", [&] {
+    if (!guide.waitFor("the flu page's no-report view with the flu map or its error", [&] {
             auto page = tab->fluViewController();
             return page && isShown(page->view()) && page->view()->alpha() == 1 && isShown(page->noReportView)
-                && page->fluReportImageView && page->fluReportImageView->image();
+                && page->fluReportImageView
+                && (page->fluReportImageView->image() || (page->errorLabel && page->errorLabel->alpha() > 0));
         }))
         return false;
     guide.screenshot("seasonal-flu");
