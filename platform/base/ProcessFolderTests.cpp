@@ -293,32 +293,6 @@ TEST(ProcessFolder, DISABLED_ChildsHomeCannotBeMade)
     EXPECT_EQ("", *failures);
 }
 
-// What `body` answers (an empty text when every check held) in a forked child, so that the home it
-// sets is not left to the tests after it in this process.
-std::string failuresInChild(const std::function<std::string()>& body)
-{
-    int answer[2];
-    if (::pipe(answer))
-        return "no pipe";
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        auto failures = body();
-        bool isSent = ::write(answer[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
-        ::_exit(isSent ? 0 : 1);
-    }
-    ::close(answer[1]);
-    std::string failures;
-    char block[256];
-    for (ssize_t count; (count = ::read(answer[0], block, sizeof block)) > 0;)
-        failures.append(block, static_cast<size_t>(count));
-    ::close(answer[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status))
-        failures += "the child did not end well";
-    return failures;
-}
-
 // A home that refuses writes loses nothing to a removal of the layer, whoever calls it: neither a
 // stamp nor a folder left by an ended run goes from it until the home takes writes again.
 TEST(ProcessFolder, ARemovalInAHomeThatRefusesWritesRemovesNothing)
@@ -331,7 +305,7 @@ TEST(ProcessFolder, ARemovalInAHomeThatRefusesWritesRemovesNothing)
     auto ended = "p-" + std::to_string(endedProcess()) + "-ended";
     fs::create_directory(home / ended);
     touch(home / ended / "kept");
-    EXPECT_EQ(failuresInChild([&]() -> std::string {
+    EXPECT_EQ(platform::SmallDisk::runInPlainChild([&]() -> std::string {
         std::string failures;
         auto check = [&failures](bool holds, const char* what) {
             if (!holds)

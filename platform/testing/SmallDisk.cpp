@@ -23,9 +23,24 @@ namespace {
     constexpr int kCannotMount = 77;
     constexpr int kBodyThrew = 70;
 
+    std::optional<std::string> answerOfChild(const std::function<std::string()>& body, bool hasOwnMounts);
+
 } // namespace
 
 std::optional<std::string> runInChild(const std::function<std::string()>& body)
+{
+    return answerOfChild(body, true);
+}
+
+std::string runInPlainChild(const std::function<std::string()>& body)
+{
+    auto answer = answerOfChild(body, false);
+    return answer ? *answer : "the child ended with the status of a machine without mounts";
+}
+
+namespace {
+
+std::optional<std::string> answerOfChild(const std::function<std::string()>& body, bool hasOwnMounts)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -35,7 +50,8 @@ std::optional<std::string> runInChild(const std::function<std::string()>& body)
         return "no child process";
     if (child == 0) {
         ::close(channel[0]);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (hasOwnMounts
+            && (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
             ::_exit(kCannotMount);
         // Whatever the body does, the child ends here: an exception that left it would unwind into
         // the test program's own loop and run the rest of its tests in the child.
@@ -83,6 +99,8 @@ std::optional<std::string> runInChild(const std::function<std::string()>& body)
         return answer + format("the child ended with exit status %i", WEXITSTATUS(status));
     return answer;
 }
+
+} // namespace
 
 Mounted::Mounted(std::filesystem::path folder, uint64_t bytes)
     : m_folder(std::move(folder))

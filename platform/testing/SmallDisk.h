@@ -18,6 +18,9 @@ namespace SmallDisk {
     // text when every check held, else what failed), or what ended the child (a signal, an exit).
     // Nothing where this machine allows no mount: the test is skipped then.
     std::optional<std::string> runInChild(const std::function<std::string()>& body);
+    // The same in a child that shares this process's mounts, for a test whose state (a home it
+    // fixes) must not be left to the tests after it; it runs wherever a process can be forked.
+    std::string runInPlainChild(const std::function<std::string()>& body);
 
     // In such a child: a fresh tmpfs of `bytes` at `folder` (made when missing) while the object
     // lives. A refused mount ends the child as a machine without mounts.
