@@ -38,6 +38,7 @@ void LeapingClock::leap(TimeInterval seconds)
     TimeInterval real = m_real.monotonicNow();
     std::lock_guard lock(m_lock);
     m_leapt = monotonicNowLocked(real) + std::max(0.0, seconds);
+    m_leaptInAll += std::max(0.0, seconds);
     m_furthestAhead = std::max(m_furthestAhead, m_leapt - real);
 }
 
@@ -50,6 +51,13 @@ void LeapingClock::restart()
     m_monotonicAtStart = real;
     m_leapt = real;
     m_furthestAhead = 0;
+    m_leaptInAll = 0;
+}
+
+TimeInterval LeapingClock::leaptInAll() const
+{
+    std::lock_guard lock(m_lock);
+    return m_leaptInAll;
 }
 
 } // namespace platform

@@ -23,6 +23,9 @@ public:
     TimeInterval monotonicNow() const override;
 
     void leap(TimeInterval seconds);
+    // All the clock has leapt since it last restarted: what of its movement was time in which
+    // nothing worked, rather than time it kept pace with the real clock.
+    TimeInterval leaptInAll() const;
     // Back to the real clock's time, with nothing leapt.
     void restart();
 
@@ -39,6 +42,7 @@ private:
     // The furthest the clock has been ahead of the real one, which it always reaches at a leap; it
     // stands still until it has fallen the grace behind that pace, then moves with the real clock.
     TimeInterval m_furthestAhead { 0 };
+    TimeInterval m_leaptInAll { 0 };
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/runloop/SystemScheduler.h"
 
 #include "platform/base/Check.h"
+#include "platform/base/Progress.h"
 #include "platform/base/ProcessThreads.h"
 #include "platform/runloop/DispatchQueue.h"
 
@@ -29,6 +30,9 @@ namespace {
     // by it: a leap lands on the deadline to within rounding, and brief work there sees the clock
     // stand still, so what is due at the deadline runs as it would at any other leap.
     constexpr TimeInterval kDeadlineSlack = 0.001;
+
+    // How much later than it was meant to end an idle look of a quiet wait still counts whole.
+    constexpr TimeInterval kLateLook = 0.05;
 
     thread_local bool t_isWorker = false;
 
@@ -230,7 +234,7 @@ bool SystemScheduler::isMainThread() const
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
     Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token),
-        origin };
+        origin, delay > 0 };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -275,8 +279,13 @@ void SystemScheduler::runEntry(Entry& entry)
 {
     CurrentQueueScope scope(entry.queue.get());
     if (entry.queue->kind() != DispatchQueue::Kind::Serial) {
-        if (!entry.token || !entry.token->load())
+        if (!entry.token || !entry.token->load()) {
             runTask(*entry.queue, entry.task, entry.origin);
+            // The main thread's own work is not counted by a quiet wait either way; a worker's is
+            // what such a wait on the main thread sees move.
+            if (!entry.isTimed && entry.queue->kind() != DispatchQueue::Kind::Main)
+                Progress::note();
+        }
         return;
     }
     Task next;
@@ -287,6 +296,7 @@ void SystemScheduler::runEntry(Entry& entry)
         serial.tasks.pop_front();
     }
     next();
+    Progress::note();
     std::lock_guard lock(m_lock);
     auto& serial = entry.queue->serialState();
     if (serial.tasks.empty()) {
@@ -457,6 +467,80 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
             m_mainWake.wait(lock);
         else
             m_mainWake.wait_for(lock, untilDue(wakeAt, current));
+    }
+}
+
+bool SystemScheduler::runMainLoopUntilQuiet(const std::function<bool()>& done, TimeInterval silence)
+{
+    if (silence == kWaitForever)
+        return runMainLoopUntil(done, kWaitForever);
+    silence = std::max(0.0, silence);
+    uint64_t progressSeen = Progress::count();
+    // Quiet: the idle time counted since what the wait may wait for last moved. Counted: all the
+    // time of the wait, each look or task at most kLongestLook, which no progress starts again.
+    TimeInterval quiet = 0;
+    TimeInterval counted = 0;
+    std::unique_lock lock(m_lock);
+    m_stopRequested = false;
+    TimeInterval lookedAt = now();
+    while (true) {
+        lock.unlock();
+        if (done && done())
+            return true;
+        uint64_t progress = Progress::count();
+        if (progress != progressSeen) {
+            progressSeen = progress;
+            quiet = 0;
+        }
+        lock.lock();
+        if (m_stopRequested)
+            return false;
+        TimeInterval current = now();
+        counted += std::clamp(current - lookedAt, 0.0, kLongestLook);
+        lookedAt = current;
+        if (quiet >= silence || counted >= silence * kQuietWaitCeiling) {
+            lock.unlock();
+            return done && done();
+        }
+        // Due work runs however long the wait has been quiet: its time is the main thread's own,
+        // which the bound does not count.
+        if (!m_mainTasks.empty() && m_mainTasks.top().due <= current) {
+            Entry entry = std::move(const_cast<Entry&>(m_mainTasks.top()));
+            m_mainTasks.pop();
+            lock.unlock();
+            runEntry(entry);
+            entry = {};
+            lock.lock();
+            continue;
+        }
+        // Where the silence would run out: an idle process leaps there, as to any deadline.
+        TimeInterval deadline = current + (silence - quiet);
+        TimeInterval wakeAt = deadline;
+        if (!m_mainTasks.empty())
+            wakeAt = std::min(wakeAt, m_mainTasks.top().due);
+        TimeInterval leaptBefore = m_isVirtual ? m_virtualClock->leaptInAll() : 0;
+        TimeInterval meant;
+        if (m_isVirtual) {
+            IdleWait idle(*this, deadline, IdleWait::Kind::MainLoop);
+            meant = 0;
+            if (!advanceVirtualClockLocked()) {
+                auto wait = std::min<std::chrono::duration<double>>(untilDue(wakeAt, current), kVirtualClockPoll);
+                meant = wait.count();
+                m_mainWake.wait_for(lock, wait);
+            }
+        } else {
+            if (done)
+                wakeAt = std::min(wakeAt, current + kConditionPoll);
+            auto wait = untilDue(wakeAt, current);
+            meant = wait.count();
+            m_mainWake.wait_for(lock, wait);
+        }
+        // A leap is time in which nothing worked and counts whole; the rest of the look counts as
+        // long as it was meant to last and a little more: a look that a stopped or starved process
+        // took late says nothing of what it waits for.
+        TimeInterval looked = std::max(0.0, now() - current);
+        TimeInterval leapt = m_isVirtual ? std::clamp(m_virtualClock->leaptInAll() - leaptBefore, 0.0, looked) : 0;
+        quiet += leapt + std::min(looked - leapt, meant + kLateLook);
     }
 }
 

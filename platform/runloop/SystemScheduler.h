@@ -33,6 +33,17 @@ public:
     void runMainLoop(TimeInterval timeout = kWaitForever);
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
+    // Runs the main queue until `done` answers true or what it may be waiting for has stood still
+    // for `silence` seconds; answers `done()`. The bound counts only the time the main thread spent
+    // waiting with nothing of its own to do, each look at most a little longer than it was meant to
+    // last, and starts again whenever Progress moved (a byte received, an exchange ended, a
+    // worker's task done). So a starved, profiled or paused process (a look that came late, a task
+    // that took long) arrives late rather than giving up, while a silent server is given up on
+    // within the bound. Whatever keeps moving, the wait ends once kQuietWaitCeiling times the bound
+    // has been counted in all, each look and task counting at most kLongestLook.
+    bool runMainLoopUntilQuiet(const std::function<bool()>& done, TimeInterval silence);
+    static constexpr double kQuietWaitCeiling = 10;
+    static constexpr TimeInterval kLongestLook = 0.25;
     void stopMainLoop();
     // Worker threads started and not yet joined, and the most the pool starts.
     size_t workerCount() const;
@@ -85,6 +96,8 @@ private:
         Task task;
         TaskToken token;
         TaskOrigin origin;
+        // Posted to run later (a timer's fire, a delayed step): not work that a wait sees move.
+        bool isTimed { false };
         bool operator>(const Entry& other) const
         {
             return due != other.due ? due > other.due : sequence > other.sequence;
