@@ -2,6 +2,7 @@
 
 #include "platform/base/Check.h"
 #include "platform/base/Format.h"
+#include "platform/base/Progress.h"
 #include "platform/base/ProcessThreads.h"
 #include "platform/foundation/StreamedFile.h"
 #include "platform/net/HTTPHeaderReading.h"
@@ -20,6 +21,13 @@ namespace {
 
 // The head of an answer (status line and every header field, redirects' answers included).
 constexpr uint64_t kMaximumHeadSize = 64 * 1024;
+// The network thread looks at its requests' time-outs at least this often, in milliseconds.
+constexpr int kLongestPoll = 1000;
+// How late past its poll the network thread must wake for the time to count as the process stopped.
+constexpr std::chrono::seconds kStoppedAfter { 2 };
+// libcurl's own limit for making a connection, in milliseconds: none that comes before the request's
+// time-out (zero would mean its default of five minutes).
+constexpr long kNoConnectLimit = 1000L * 1000 * 1000;
 
 } // namespace
 
@@ -29,6 +37,9 @@ struct CurlTransport::Transfer {
     Completion completion;
     // Where the request's time-out started: when it was handed to the transport.
     std::chrono::steady_clock::time_point sent { std::chrono::steady_clock::now() };
+    // Time in which the process could not run while the request was open (stopped with Ctrl-Z, or
+    // starved for seconds): a request is not timed out for what its server could not answer in.
+    std::chrono::steady_clock::duration stopped {};
     std::string host;
     bool isBackground { false };
     CURL* easy { nullptr };
@@ -66,11 +77,14 @@ struct CurlTransport::Transfer {
     }
     std::chrono::steady_clock::time_point deadline() const
     {
-        return sent + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::duration<double>(std::clamp(request.timeoutInterval(), 0.0, 1e6)));
+        return sent + stopped
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(std::clamp(request.timeoutInterval(), 0.0, 1e6)));
     }
     ~Transfer()
     {
+        // However it ended, a wait for it has something new to look at.
+        Progress::note();
         // A transfer cancelled or dropped before its end leaves no cut-off download.
         if (file.isOpen())
             file.discard();
@@ -87,6 +101,7 @@ struct CurlTransport::Transfer {
         auto& transfer = *static_cast<Transfer*>(user);
         size_t length = size * count;
         transfer.received += length;
+        Progress::note();
         if (transfer.received > transfer.maximumBodySize) {
             transfer.isTooLarge = true;
             return CURL_WRITEFUNC_ERROR;
@@ -106,6 +121,7 @@ struct CurlTransport::Transfer {
     {
         auto& transfer = *static_cast<Transfer*>(user);
         transfer.headReceived += size * count;
+        Progress::note();
         if (transfer.headReceived > kMaximumHeadSize) {
             transfer.isHeadTooLarge = true;
             return 0;
@@ -301,6 +317,12 @@ public:
     // Fails the waiting transfers whose time-out ran out before they got a slot; answers the time
     // until the next waiting transfer's time-out, in milliseconds (at most `longest`).
     int expireWaitingTransfers(int longest);
+    // Fails the running transfers past their time-out; answers the time until the next one's,
+    // in milliseconds (at most `longest`).
+    int expireRunningTransfers(int longest);
+    // The network thread woke this much later than it asked: the process did not run meanwhile,
+    // and every open request's time-out moves on by as much.
+    void noteStoppedTime(std::chrono::steady_clock::duration late);
     bool hasFreeSlotFor(const Transfer&) const;
     void complete(Transfer&, int curlCode);
 
@@ -459,8 +481,42 @@ void CurlTransport::Engine::run()
         // A waiting transfer takes a freed slot at once rather than after the next wake-up.
         if (hasFreedSlot && !m_waiting.empty())
             continue;
-        curl_multi_poll(m_multi, nullptr, 0, expireWaitingTransfers(1000), nullptr);
+        int wait = std::min(expireWaitingTransfers(kLongestPoll), expireRunningTransfers(kLongestPoll));
+        auto polled = std::chrono::steady_clock::now();
+        curl_multi_poll(m_multi, nullptr, 0, wait, nullptr);
+        noteStoppedTime(std::chrono::steady_clock::now() - polled - std::chrono::milliseconds(wait));
     }
+}
+
+void CurlTransport::Engine::noteStoppedTime(std::chrono::steady_clock::duration late)
+{
+    // A poll wakes a little late on any machine; seconds late, the process was stopped or starved.
+    if (late < kStoppedAfter)
+        return;
+    for (auto& transfer : m_waiting)
+        transfer->stopped += late;
+    for (auto& transfer : m_running)
+        transfer->stopped += late;
+}
+
+int CurlTransport::Engine::expireRunningTransfers(int longest)
+{
+    auto now = std::chrono::steady_clock::now();
+    auto next = now + std::chrono::milliseconds(longest);
+    std::vector<std::unique_ptr<Transfer>> expired;
+    for (auto& transfer : m_running) {
+        if (transfer->deadline() <= now)
+            expired.push_back(std::move(transfer));
+        else
+            next = std::min(next, transfer->deadline());
+    }
+    std::erase(m_running, nullptr);
+    for (auto& transfer : expired) {
+        curl_multi_remove_handle(m_multi, transfer->easy);
+        complete(*transfer, CURLE_OPERATION_TIMEDOUT);
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::clamp<long long>(wait + 1, 0, longest));
 }
 
 bool CurlTransport::Engine::hasFreeSlotFor(const Transfer& waiting) const
@@ -566,9 +622,6 @@ void CurlTransport::Engine::startWaitingTransfers()
         PLATFORM_CHECK(easy);
         transfer->easy = easy;
         transfer->maximumBodySize = std::min(m_settings.maximumBodySize, request.maximumBodySize());
-        // The time spent waiting for the slot counts: the request ends at its own time-out.
-        auto left = std::chrono::duration<double, std::milli>(transfer->deadline() - std::chrono::steady_clock::now());
-        auto timeoutMilliseconds = std::max(1L, static_cast<long>(std::ceil(left.count())));
         curl_easy_setopt(easy, CURLOPT_URL, request.url().absoluteString().c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -578,8 +631,11 @@ void CurlTransport::Engine::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (m_settings.caFile)
             curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.caFile->c_str());
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMilliseconds);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
+        // The time spent waiting for the slot counts: the request ends at its own time-out, which
+        // the network thread keeps rather than libcurl, so that time in which the process was
+        // stopped does not count (libcurl's own limit for a connection is set out of the way).
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kNoConnectLimit);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Every mapping, so that a redirect from one mapped name to another stays mapped; the
         // addresses given in place of the names are reached directly, never through a proxy.

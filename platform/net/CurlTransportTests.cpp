@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fstream>
@@ -21,7 +23,9 @@
 #include <mutex>
 #include <netdb.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -59,6 +63,45 @@ std::string readFile(const std::filesystem::path& path)
 }
 
 } // namespace
+
+namespace {
+
+// Stops the whole process for `seconds` of real time, as Ctrl-Z and a later `fg` would: a child
+// continues it, since nothing of a stopped process runs.
+void stopThisProcessFor(double seconds)
+{
+    pid_t parent = getpid();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct timespec pause { static_cast<time_t>(seconds), 0 };
+        while (nanosleep(&pause, &pause) != 0) { }
+        kill(parent, SIGCONT);
+        _exit(0);
+    }
+    kill(parent, SIGSTOP);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+} // namespace
+
+// A process stopped while a request is open does not time the request out for the time in which
+// it could not run: its server, in the same process here as on a phone's loopback, could not
+// answer meanwhile either.
+TEST_F(CurlTransportTest, TimeInWhichTheProcessWasStoppedDoesNotCountAgainstATimeOut)
+{
+    install();
+    m_server.setAnswer("/late", { 200, "late", "text/plain", {}, 1, false });
+    HTTPRequest late(m_server.url("/late"));
+    late.setTimeoutInterval(3);
+    send(late);
+    ASSERT_TRUE(m_env.runUntil([&] { return m_server.requestCount() == 1; }, 10));
+    stopThisProcessFor(5);
+    ASSERT_TRUE(waitForResults(1));
+    ASSERT_FALSE(m_results[0].error) << formatDescription(*m_results[0].error);
+    EXPECT_EQ(m_results[0].body, "late");
+}
 
 TEST_F(CurlTransportTest, StatusHeadersBodiesRedirectsAndForms)
 {
