@@ -72,7 +72,7 @@ const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--output DIR]
                      "                        program serves itself sample data on loopback\n"
                      "  --output DIR          where the screenshots and the run's log go\n"
                      "                        (default norvane-screenshots in the working folder)\n"
-                     "  --time-limit SECONDS  how long to wait for current data (default 30)\n"
+                     "  --time-limit SECONDS  how long a wait goes on with nothing moving (default 30)\n"
                      "  --no-mail             the device has no mail account to send from\n"
                      "  --real-time           run on the real clock, waiting out every animation, the\n"
                      "                        video and its advertisements as a person watching would;\n"
@@ -503,7 +503,7 @@ public:
     // The splash screen shows until the application's services are ready: the run's first picture.
     void photographTheSplashScreen()
     {
-        m_scheduler.runMainLoopUntil(
+        m_scheduler.runMainLoopUntilQuiet(
             [&] { return splashShown() || (delegate() && delegate()->rootViewController()); }, m_options.timeLimit);
         if (!window())
             return;
@@ -511,7 +511,7 @@ public:
         m_screens = std::make_unique<NRVScreenshotRun>(
             *m_driver, m_output,
             [this](
-                const std::function<bool()>& done, double limit) { return m_scheduler.runMainLoopUntil(done, limit); },
+                const std::function<bool()>& done, double limit) { return m_scheduler.runMainLoopUntilQuiet(done, limit); },
             [this](const std::string& step) { m_runLog.step(step); });
         if (!splashShown())
             m_runLog.step("the splash screen was gone before it could be photographed");
@@ -525,7 +525,7 @@ public:
     bool waitForTheWeatherTab(NRVWeatherWatch& watch)
     {
         bool isComplete = m_screens
-            && m_scheduler.runMainLoopUntil(
+            && m_scheduler.runMainLoopUntilQuiet(
                 [&] {
                     auto phone = delegate();
                     auto root = phone ? phone->rootViewController() : nullptr;
@@ -543,7 +543,7 @@ public:
             why = "the weather tab or its header never received the current place's record";
         m_runLog.step("waited for the weather tab and the current weather; gave up");
         m_status.fail(
-            platform::format("no current weather within %i s:\n%@", static_cast<int>(m_options.timeLimit), why));
+            platform::format("no current weather; nothing of it came for %i s:\n%@", static_cast<int>(m_options.timeLimit), why));
         return false;
     }
 
@@ -558,7 +558,7 @@ public:
         }
         NRVScreenshotTourContext tour { *m_driver, delegate()->rootViewController(),
             [&](const std::string& waitingFor, const std::function<bool()>& condition) {
-                if (m_scheduler.runMainLoopUntil(condition, m_options.timeLimit))
+                if (m_scheduler.runMainLoopUntilQuiet(condition, m_options.timeLimit))
                     return true;
                 m_runLog.step("waited for " + waitingFor + "; gave up");
                 return false;

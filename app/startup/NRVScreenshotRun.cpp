@@ -61,9 +61,8 @@ constexpr double kDismissalGuardWait = 1.1;
 constexpr double kCreditsPinchScale = 1.6;
 constexpr double kCreditsShownAfter = 12;
 
-// The longest a picture waits for its screen to settle, in real time: on a busy machine the run's
-// clock moves with the real one while work runs, and on an idle one it leaps over idle waits, so
-// neither bounds how long a slow download or decode may take.
+// How long a picture waits for its screen to settle with nothing of it moving: no byte of what it
+// loads received, no work done for it. A slow download or decode that still moves is waited for.
 constexpr double kSettleLimit = 20;
 // How long the window must stay settled, and how many chained steps are waited for.
 constexpr double kQuietTurn = 0.05;
@@ -561,23 +560,21 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     // nothing it shows still on its way (pictures, map tiles, a player's media, the next step of a
     // chain of animations). What an earlier picture gave up on after the whole bound is not waited
     // for again: it would cost every later picture the same bound.
-    auto& realClock = platform::SystemClock::shared();
-    double deadline = realClock.monotonicNow() + kSettleLimit;
     auto unsettled = [this] {
         auto items = m_driver.unsettledItems();
         std::erase_if(items, [this](const auto& item) { return m_givenUpContent.contains(item.pendingIdentifier); });
         return items;
     };
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
-        m_pump([&] { return unsettled().empty() || realClock.monotonicNow() >= deadline; }, kSettleLimit);
+        m_pump([&] { return unsettled().empty(); }, kSettleLimit);
         auto left = unsettled();
         if (!left.empty()) {
             for (auto& item : left) {
                 if (item.pendingIdentifier)
                     m_givenUpContent.insert(item.pendingIdentifier);
             }
-            m_log(platform::format("waited %i s for the screen to settle; %@ is taken without %@", int(kSettleLimit),
-                name, namesForLog(left)));
+            m_log(platform::format("nothing moved for %i s while waiting for the screen to settle; %@ is taken without %@",
+                int(kSettleLimit), name, namesForLog(left)));
             return;
         }
         // Work finished on the main thread may start more at its next turn (a completion, a
@@ -624,7 +621,8 @@ bool NRVScreenshotRun::waitUntilGone(const std::string& identifier)
 
 void NRVScreenshotRun::settle(double seconds)
 {
-    m_pump([] { return false; }, seconds);
+    // A stretch of the run's clock, however much moves in it: a popup's guard time, a quiet turn.
+    m_driver.advanceTime(seconds);
 }
 
 bool NRVScreenshotRun::fail(const std::string& why)
