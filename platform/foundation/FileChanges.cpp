@@ -3,6 +3,7 @@
 #include "platform/base/FolderEntries.h"
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
+#include "platform/base/UniqueFileDescriptor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -48,31 +49,6 @@ namespace {
         }
         return ::openat(folder, path, O_TMPFILE | access | O_CLOEXEC, 0600);
     }
-
-    // A folder held open, closed when it goes.
-    class OpenFolder {
-    public:
-        explicit OpenFolder(int descriptor = -1)
-            : m_descriptor(descriptor)
-        {
-        }
-        OpenFolder(const OpenFolder&) = delete;
-        OpenFolder& operator=(const OpenFolder&) = delete;
-        ~OpenFolder() { reset(); }
-
-        void reset(int descriptor = -1)
-        {
-            if (m_descriptor >= 0)
-                ::close(m_descriptor);
-            m_descriptor = descriptor;
-        }
-        int release() { return std::exchange(m_descriptor, -1); }
-        int get() const { return m_descriptor; }
-        explicit operator bool() const { return m_descriptor >= 0; }
-
-    private:
-        int m_descriptor;
-    };
 
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -129,7 +105,7 @@ bool createDirectoriesBelow(const fs::path& base, const fs::path& relative, std:
     }
     if (parts.empty())
         return false;
-    OpenFolder folder(::open(base.empty() ? "." : base.c_str(), folderFlags));
+    UniqueFileDescriptor folder(::open(base.empty() ? "." : base.c_str(), folderFlags));
     if (!folder) {
         error = errorOf(errno);
         return noted(false, base, error);
@@ -140,7 +116,8 @@ bool createDirectoriesBelow(const fs::path& base, const fs::path& relative, std:
         bool isNew = ::mkdirat(folder.get(), name, 0777) == 0;
         // What stood there already, or was put there since, is taken only as a folder of its own:
         // a link or a file is refused (ENOTDIR).
-        OpenFolder below(isNew || errno == EEXIST ? ::openat(folder.get(), name, folderFlags | O_NOFOLLOW) : -1);
+        UniqueFileDescriptor below(
+            isNew || errno == EEXIST ? ::openat(folder.get(), name, folderFlags | O_NOFOLLOW) : -1);
         if (!below) {
             error = errorOf(errno);
             return noted(false, pathBelow(base, parts, index + 1), error);
@@ -165,7 +142,7 @@ std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
     }
     auto isAbsent = [](int number) { return number == ENOENT || number == ENOTDIR; };
     auto above = path.parent_path();
-    OpenFolder parent(::open(above.empty() ? "." : above.c_str(), folderFlags));
+    UniqueFileDescriptor parent(::open(above.empty() ? "." : above.c_str(), folderFlags));
     struct stat status;
     if (!parent || ::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (isAbsent(errno))
@@ -189,7 +166,7 @@ std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
         std::vector<std::string> folders;
     };
     std::vector<Level> levels;
-    OpenFolder current;
+    UniqueFileDescriptor current;
     std::uintmax_t count = 0;
     std::vector<std::string> names;
     // Notes the failure at the folder in which the change failed.
@@ -202,7 +179,7 @@ std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
     };
     // Opens the folder `name` of the open folder `from` and removes all it holds but its folders.
     auto enter = [&](int from, std::string name) {
-        OpenFolder folder(::openat(from, name.c_str(), folderFlags | O_NOFOLLOW));
+        UniqueFileDescriptor folder(::openat(from, name.c_str(), folderFlags | O_NOFOLLOW));
         struct stat status;
         if (!folder || ::fstat(folder.get(), &status) != 0)
             return false;
@@ -234,7 +211,7 @@ std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
             current.reset();
         else {
             // Back up by "..", which is the folder come down from unless the tree was moved meanwhile.
-            OpenFolder up(::openat(current.get(), "..", folderFlags));
+            UniqueFileDescriptor up(::openat(current.get(), "..", folderFlags));
             struct stat status;
             if (!up || ::fstat(up.get(), &status) != 0)
                 return fail(errno);
