@@ -147,10 +147,8 @@ void NRVMapViewController::setMapLayer(std::shared_ptr<NRVMapLayer> layer)
 {
     changeProperty(kMapLayerKey, [&] {
         std::lock_guard lock(m_lock);
-        if (auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(currentOverlay()))
-            NRVMapCache::sharedInstance()->stopListeningForTileDataWithDelegate(overlay);
         if (auto overlay = currentOverlay())
-            m_mapView->removeOverlay(overlay);
+            takeOverlayOffTheMap(overlay);
         m_mapLayer = std::move(layer);
         m_mapSeries = nullptr;
         if (m_mapLayer && m_mapConfig && m_mapLayer->layerType())
@@ -165,10 +163,6 @@ std::shared_ptr<NRVTileOverlay> NRVMapViewController::overlayForMapRectAndMapSer
 {
     if (!m_mapConfig)
         return nullptr;
-    if (auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(currentOverlay())) {
-        NRVMapCache::sharedInstance()->cancelAllTileRequestsForDelegate(overlay);
-        overlay->tileRequestsCancelled();
-    }
     return NRVTileOverlay::createWithMapRectAndSeriesAlpha(rect, series, m_overlayAlpha);
 }
 
@@ -178,6 +172,21 @@ void NRVMapViewController::addWorldOverlay()
         return;
     if (auto overlay = overlayForMapRectAndMapSeries(worldMapRect(), m_mapSeries))
         m_mapView->addOverlay(overlay);
+}
+
+void NRVMapViewController::takeOverlayOffTheMap(const std::shared_ptr<platform::MapOverlay>& overlay)
+{
+    if (auto tiles = std::dynamic_pointer_cast<NRVTileOverlay>(overlay)) {
+        NRVMapCache::sharedInstance()->stopListeningForTileDataWithDelegate(tiles);
+        tiles->tileRequestsCancelled();
+    }
+    m_mapView->removeOverlay(overlay);
+}
+
+void NRVMapViewController::takeOverlaysOffTheMap()
+{
+    for (auto& overlay : std::vector(m_mapView->overlays()))
+        takeOverlayOffTheMap(overlay);
 }
 
 std::shared_ptr<platform::MapOverlay> NRVMapViewController::currentOverlay() const
@@ -202,7 +211,7 @@ void NRVMapViewController::setOverlayAlpha(float alpha)
     if (m_animationRenderer)
         m_animationRenderer->setOverlayAlpha(alpha);
     if (m_mapView && !m_mapView->overlays().empty()) {
-        m_mapView->removeAllOverlays();
+        takeOverlaysOffTheMap();
         addWorldOverlay();
     }
 }
@@ -233,7 +242,7 @@ void NRVMapViewController::startAnimations()
                 self->stopAnimations();
         });
     if (m_mapView)
-        m_mapView->removeAllOverlays();
+        takeOverlaysOffTheMap();
     if (m_animationRenderer)
         m_animationRenderer->setOverlayAlpha(m_overlayAlpha);
     m_animationManager->setMapView(m_mapView);
@@ -252,7 +261,7 @@ void NRVMapViewController::stopAnimations()
         m_animationManager->setAnimating(false);
         m_resignActiveObservation = nullptr;
         if (m_mapView) {
-            m_mapView->removeAllOverlays();
+            takeOverlaysOffTheMap();
             addWorldOverlay();
         }
     }

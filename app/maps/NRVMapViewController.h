@@ -144,6 +144,10 @@ private:
         const NRVMapRect&, const std::shared_ptr<NRVMapSeries>&); // overlayForMapRect:andMapSeries:
     // Puts a new overlay of the latest frame over the world, when one can be made.
     void addWorldOverlay();
+    // Takes the overlay off the map. A tile overlay's requests go with it: nothing shows their
+    // tiles any more.
+    void takeOverlayOffTheMap(const std::shared_ptr<platform::MapOverlay>&);
+    void takeOverlaysOffTheMap();
     void addAnnotationAtCoordinateWithTitle(
         platform::LocationCoordinate2D, const std::string& title); // addAnnotationAtCoordinate:withTitle:
     void reportMapSeriesTime();

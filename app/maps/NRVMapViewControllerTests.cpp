@@ -19,13 +19,17 @@
 #include "app/screens/MKMapViewNRV.h"
 #include "platform/map/MapAnnotationView.h"
 #include "platform/map/MapView.h"
+#include "platform/net/FakeTransport.h"
 #include "platform/runloop/ApplicationNotifications.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 
 using namespace NRVMapTestSupport;
@@ -214,6 +218,47 @@ TEST(NRVMapViewController, OpacityReplacesTheOverlayOrReachesThePlayingLoop)
     EXPECT_FLOAT_EQ(f.controller->animationManager()->animationSpeed(), 0.8f);
     EXPECT_EQ(notices.back(), "animationRate did");
     f.controller->propertyObservers().remove(&observer);
+}
+
+// An overlay put in place of another, for another layer or opacity or for the loop, withdraws the
+// tile requests that the one it replaces still waited for; the new one's go on.
+TEST(NRVMapViewController, ANewOverlayCancelsTheTileRequestsOfTheOneItReplaces)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NRVMapViewController&)> replace;
+    } cases[] = {
+        { "another layer", [](NRVMapViewController& controller) { controller.updateMapLayerWithName("sat"); } },
+        { "another opacity", [](NRVMapViewController& controller) { controller.setOverlayAlpha(0.4f); } },
+        { "the loop", [](NRVMapViewController& controller) { controller.startAnimations(); } },
+    };
+    auto tileRequests = [](ControllerFixture& f) {
+        std::vector<platform::FakeTransport::RecordedRequest> tiles;
+        for (auto& request : f.env.transport()->requests()) {
+            if (request.request.url().path().starts_with("/TileServer/imgs/"))
+                tiles.push_back(request);
+        }
+        return tiles;
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ControllerFixture f;
+        auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 320));
+        window->addSubview(f.map);
+        platform::MapViewZoomLevel::setCenterCoordinateZoomLevelAnimated(*f.map, { 0, 0 }, 6, false);
+        f.controller->mapConfigurationChanged(f.config);
+        f.env.runUntilIdle();
+        auto old = tileRequests(f);
+        ASSERT_FALSE(old.empty());
+
+        test.replace(*f.controller);
+        f.env.runUntilIdle();
+        auto now = tileRequests(f);
+        for (size_t index = 0; index < old.size(); ++index)
+            EXPECT_TRUE(now[index].isCancelled) << now[index].url();
+        EXPECT_TRUE(std::any_of(now.begin() + static_cast<std::ptrdiff_t>(old.size()), now.end(),
+            [](const auto& request) { return !request.isCancelled; }));
+    }
 }
 
 TEST(NRVMapViewController, StartingAndStoppingTheLoop)

@@ -512,7 +512,6 @@ TEST(NRVTileOverlay, AMapOnTheWindowWaitsForItsTilesUntilTheyAreDrawnOrNoLongerA
     map->addOverlay(other);
     f.env.runUntilIdle();
     EXPECT_FALSE(platform::PendingContent::itemsShownOn(*window).empty());
-    NRVMapCache::sharedInstance()->cancelAllTileRequestsForDelegate(other);
     other->tileRequestsCancelled();
     EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/FolderEntries.h"
 #include "platform/base/Sandbox.h"
+#include "platform/base/UniqueFileDescriptor.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,37 +23,9 @@ namespace platform {
 
 namespace {
 
-    // An open descriptor, closed with its holder.
-    class Descriptor {
-    public:
-        explicit Descriptor(int descriptor = -1)
-            : m_descriptor(descriptor)
-        {
-        }
-        Descriptor(Descriptor&& other)
-            : m_descriptor(std::exchange(other.m_descriptor, -1))
-        {
-        }
-        Descriptor& operator=(Descriptor&& other)
-        {
-            std::swap(m_descriptor, other.m_descriptor);
-            return *this;
-        }
-        ~Descriptor()
-        {
-            if (m_descriptor >= 0)
-                ::close(m_descriptor);
-        }
-        int get() const { return m_descriptor; }
-        explicit operator bool() const { return m_descriptor >= 0; }
-
-    private:
-        int m_descriptor;
-    };
-
     struct MadeFolder {
         std::filesystem::path path;
-        Descriptor folder;
+        UniqueFileDescriptor folder;
         pid_t owner;
     };
 
@@ -72,9 +45,9 @@ namespace {
     // lies deeper stays, with the folders above it.
     constexpr int kDeepestFolder = 32;
 
-    Descriptor openFolder(int parent, const char* name)
+    UniqueFileDescriptor openFolder(int parent, const char* name)
     {
-        return Descriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return UniqueFileDescriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
 
     bool isSameEntry(const struct stat& a, const struct stat& b)
@@ -109,7 +82,7 @@ namespace {
         if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) || named.st_uid != ::geteuid()
             || !(S_ISDIR(named.st_mode) || (takesFiles && S_ISREG(named.st_mode))))
             return false;
-        Descriptor entry(::openat(parent, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        UniqueFileDescriptor entry(::openat(parent, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened;
         if (!entry || ::fstat(entry.get(), &opened) || !isSameEntry(opened, named) || !lockAsOwner(entry.get()))
             return false;
@@ -127,7 +100,7 @@ namespace {
             // A child forked from the process that made it exits through the same handlers.
             if (made.owner != ::getpid())
                 continue;
-            Descriptor parent(::open(made.path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueFileDescriptor parent(::open(made.path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             struct stat opened;
             if (parent && !::fstat(made.folder.get(), &opened))
                 removeLockedEntry(parent.get(), made.path.filename().c_str(), made.folder.get(), opened);
@@ -177,7 +150,7 @@ bool removeUnlessOwnerRuns(int parent, const std::string& name, const std::files
 
 size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix)
 {
-    Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return 0;
     size_t removed = 0;
@@ -198,7 +171,7 @@ std::filesystem::path systemTemporaryFolder()
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix)
 {
     sweepEndedProcessFolders(parent, prefix);
-    Descriptor parentFolder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFileDescriptor parentFolder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFolder)
         return {};
     // Made under a name with a dot in front, and given its own name only once it is locked, so that

@@ -3,10 +3,12 @@
 #include "platform/base/FolderEntries.h"
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
+#include "platform/base/UniqueFileDescriptor.h"
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,31 +51,6 @@ namespace {
         return ::openat(folder, path, O_TMPFILE | access | O_CLOEXEC, 0600);
     }
 
-    // A folder held open, closed when it goes.
-    class OpenFolder {
-    public:
-        explicit OpenFolder(int descriptor = -1)
-            : m_descriptor(descriptor)
-        {
-        }
-        OpenFolder(const OpenFolder&) = delete;
-        OpenFolder& operator=(const OpenFolder&) = delete;
-        ~OpenFolder() { reset(); }
-
-        void reset(int descriptor = -1)
-        {
-            if (m_descriptor >= 0)
-                ::close(m_descriptor);
-            m_descriptor = descriptor;
-        }
-        int release() { return std::exchange(m_descriptor, -1); }
-        int get() const { return m_descriptor; }
-        explicit operator bool() const { return m_descriptor >= 0; }
-
-    private:
-        int m_descriptor;
-    };
-
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
     std::error_code errorOf(int number) { return std::error_code(number, std::generic_category()); }
@@ -109,51 +86,186 @@ std::uintmax_t removeAll(const fs::path& path, std::error_code& error)
     return noted(fs::remove_all(path, error), path, error);
 }
 
+namespace {
+
+    // The parts of `relative` to walk down, or nothing with EINVAL for a path that would leave the
+    // folder it is below.
+    std::optional<std::vector<std::string>> partsBelow(const fs::path& relative, std::error_code& error)
+    {
+        if (relative.has_root_path()) {
+            error = errorOf(EINVAL);
+            return std::nullopt;
+        }
+        std::vector<std::string> parts;
+        for (auto& part : relative) {
+            if (part == "..") {
+                error = errorOf(EINVAL);
+                return std::nullopt;
+            }
+            if (!part.empty() && part != ".")
+                parts.push_back(part.native());
+        }
+        return parts;
+    }
+
+    // Walks from the open folder `folder`, which lies at `base`, down `parts`, making those that are
+    // missing; answers the last one, open, or nothing with `error`.
+    UniqueFileDescriptor walkDown(UniqueFileDescriptor folder, const fs::path& base,
+        const std::vector<std::string>& parts, bool& isMade, std::error_code& error)
+    {
+        for (size_t index = 0; index < parts.size(); ++index) {
+            const char* name = parts[index].c_str();
+            bool isNew = ::mkdirat(folder.get(), name, 0777) == 0;
+            // What stood there already, or was put there since, is taken only as a folder of its
+            // own: a link or a file is refused (ENOTDIR).
+            UniqueFileDescriptor below(
+                isNew || errno == EEXIST ? ::openat(folder.get(), name, folderFlags | O_NOFOLLOW) : -1);
+            if (!below) {
+                error = errorOf(errno);
+                noted(false, pathBelow(base, parts, index + 1), error);
+                return {};
+            }
+            isMade = isMade || isNew;
+            folder = std::move(below);
+        }
+        return folder;
+    }
+
+} // namespace
+
 bool createDirectoriesBelow(const fs::path& base, const fs::path& relative, std::error_code& error)
 {
     error.clear();
     if (isRefused(base / relative, error))
         return false;
-    if (relative.has_root_path()) {
-        error = errorOf(EINVAL);
+    auto parts = partsBelow(relative, error);
+    if (!parts || parts->empty())
         return false;
-    }
-    std::vector<std::string> parts;
-    for (auto& part : relative) {
-        if (part == "..") {
-            error = errorOf(EINVAL);
-            return false;
-        }
-        if (!part.empty() && part != ".")
-            parts.push_back(part.native());
-    }
-    if (parts.empty())
-        return false;
-    OpenFolder folder(::open(base.empty() ? "." : base.c_str(), folderFlags));
+    UniqueFileDescriptor folder(::open(base.empty() ? "." : base.c_str(), folderFlags));
     if (!folder) {
         error = errorOf(errno);
         return noted(false, base, error);
     }
     bool isMade = false;
-    for (size_t index = 0; index < parts.size(); ++index) {
-        const char* name = parts[index].c_str();
-        bool isNew = ::mkdirat(folder.get(), name, 0777) == 0;
-        // What stood there already, or was put there since, is taken only as a folder of its own:
-        // a link or a file is refused (ENOTDIR).
-        OpenFolder below(isNew || errno == EEXIST ? ::openat(folder.get(), name, folderFlags | O_NOFOLLOW) : -1);
-        if (!below) {
-            error = errorOf(errno);
-            return noted(false, pathBelow(base, parts, index + 1), error);
-        }
-        isMade = isMade || isNew;
-        folder.reset(below.release());
-    }
+    walkDown(std::move(folder), base, *parts, isMade, error);
     return isMade;
 }
 
+UniqueFileDescriptor openDirectoriesBelow(
+    int base, const fs::path& basePath, const fs::path& relative, std::error_code& error)
+{
+    error.clear();
+    if (isRefused(basePath / relative, error))
+        return {};
+    auto parts = partsBelow(relative, error);
+    if (!parts)
+        return {};
+    UniqueFileDescriptor folder(::openat(base, ".", folderFlags));
+    if (!folder) {
+        error = errorOf(errno);
+        return {};
+    }
+    bool isMade = false;
+    return walkDown(std::move(folder), basePath, *parts, isMade, error);
+}
+
+namespace {
+
+    constexpr auto removalFailed = static_cast<std::uintmax_t>(-1);
+
+    bool isAbsent(int number) { return number == ENOENT || number == ENOTDIR; }
+
+    // Removes the entry `name` of the open folder `parent`, which is `path`, with all it holds.
+    std::uintmax_t removeEntryTree(int parent, const fs::path& name, const fs::path& path, std::error_code& error)
+    {
+        constexpr auto failed = removalFailed;
+        struct stat status;
+        if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (isAbsent(errno))
+                return 0;
+            error = errorOf(errno);
+            return noted(failed, path, error);
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            if (::unlinkat(parent, name.c_str(), 0) == 0)
+                return 1;
+            error = errorOf(errno);
+            return noted(failed, path, error);
+        }
+
+        // The folders from the top down to the one open, each with the folders it holds that are still
+        // to go. Every folder is listed once, when it is entered.
+        struct Level {
+            std::string name;
+            dev_t device;
+            ino_t inode;
+            std::vector<std::string> folders;
+        };
+        std::vector<Level> levels;
+        UniqueFileDescriptor current;
+        std::uintmax_t count = 0;
+        std::vector<std::string> names;
+        // Notes the failure at the folder in which the change failed.
+        auto fail = [&](int number) {
+            names.clear();
+            for (size_t index = 1; index < levels.size(); ++index)
+                names.push_back(levels[index].name);
+            error = errorOf(number);
+            return noted(failed, pathBelow(path, names, names.size()), error);
+        };
+        // Opens the folder `name` of the open folder `from` and removes all it holds but its folders.
+        auto enter = [&](int from, std::string name) {
+            UniqueFileDescriptor folder(::openat(from, name.c_str(), folderFlags | O_NOFOLLOW));
+            struct stat status;
+            if (!folder || ::fstat(folder.get(), &status) != 0)
+                return false;
+            current.reset(folder.release());
+            levels.push_back({ std::move(name), status.st_dev, status.st_ino, {} });
+            for (auto& entry : entriesOfOpenFolder(current.get())) {
+                if (entry.kind == FolderEntry::Kind::Folder)
+                    levels.back().folders.push_back(std::move(entry.name));
+                else if (::unlinkat(current.get(), entry.name.c_str(), 0) == 0)
+                    ++count;
+                else
+                    return false;
+            }
+            return true;
+        };
+        if (!enter(parent, name.native()))
+            return fail(errno);
+        while (!levels.empty()) {
+            if (!levels.back().folders.empty()) {
+                auto below = std::move(levels.back().folders.back());
+                levels.back().folders.pop_back();
+                if (!enter(current.get(), below))
+                    return fail(errno);
+                continue;
+            }
+            auto done = std::move(levels.back().name);
+            levels.pop_back();
+            if (levels.empty())
+                current.reset();
+            else {
+                // Back up by "..", which is the folder come down from unless the tree was moved meanwhile.
+                UniqueFileDescriptor up(::openat(current.get(), "..", folderFlags));
+                struct stat status;
+                if (!up || ::fstat(up.get(), &status) != 0)
+                    return fail(errno);
+                if (status.st_dev != levels.back().device || status.st_ino != levels.back().inode)
+                    return fail(ESTALE);
+                current.reset(up.release());
+            }
+            if (::unlinkat(levels.empty() ? parent : current.get(), done.c_str(), AT_REMOVEDIR) != 0)
+                return fail(errno);
+            ++count;
+        }
+        return count;
+    }
+
+} // namespace
+
 std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
 {
-    constexpr auto failed = static_cast<std::uintmax_t>(-1);
     error.clear();
     if (isRefused(given, error))
         return 0;
@@ -161,92 +273,40 @@ std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
     auto name = path.filename();
     if (name.empty() || name == "." || name == "..") {
         error = errorOf(EINVAL);
-        return failed;
+        return removalFailed;
     }
-    auto isAbsent = [](int number) { return number == ENOENT || number == ENOTDIR; };
     auto above = path.parent_path();
-    OpenFolder parent(::open(above.empty() ? "." : above.c_str(), folderFlags));
-    struct stat status;
-    if (!parent || ::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    UniqueFileDescriptor parent(::open(above.empty() ? "." : above.c_str(), folderFlags));
+    if (!parent) {
         if (isAbsent(errno))
             return 0;
         error = errorOf(errno);
-        return noted(failed, path, error);
+        return noted(removalFailed, path, error);
     }
-    if (!S_ISDIR(status.st_mode)) {
-        if (::unlinkat(parent.get(), name.c_str(), 0) == 0)
-            return 1;
-        error = errorOf(errno);
-        return noted(failed, path, error);
-    }
+    return removeEntryTree(parent.get(), name, path, error);
+}
 
-    // The folders from the top down to the one open, each with the folders it holds that are still
-    // to go. Every folder is listed once, when it is entered.
-    struct Level {
-        std::string name;
-        dev_t device;
-        ino_t inode;
-        std::vector<std::string> folders;
-    };
-    std::vector<Level> levels;
-    OpenFolder current;
-    std::uintmax_t count = 0;
-    std::vector<std::string> names;
-    // Notes the failure at the folder in which the change failed.
-    auto fail = [&](int number) {
-        names.clear();
-        for (size_t index = 1; index < levels.size(); ++index)
-            names.push_back(levels[index].name);
-        error = errorOf(number);
-        return noted(failed, pathBelow(path, names, names.size()), error);
-    };
-    // Opens the folder `name` of the open folder `from` and removes all it holds but its folders.
-    auto enter = [&](int from, std::string name) {
-        OpenFolder folder(::openat(from, name.c_str(), folderFlags | O_NOFOLLOW));
-        struct stat status;
-        if (!folder || ::fstat(folder.get(), &status) != 0)
-            return false;
-        current.reset(folder.release());
-        levels.push_back({ std::move(name), status.st_dev, status.st_ino, {} });
-        for (auto& entry : entriesOfOpenFolder(current.get())) {
-            if (entry.kind == FolderEntry::Kind::Folder)
-                levels.back().folders.push_back(std::move(entry.name));
-            else if (::unlinkat(current.get(), entry.name.c_str(), 0) == 0)
-                ++count;
-            else
-                return false;
-        }
-        return true;
-    };
-    if (!enter(parent.get(), name.native()))
-        return fail(errno);
-    while (!levels.empty()) {
-        if (!levels.back().folders.empty()) {
-            auto below = std::move(levels.back().folders.back());
-            levels.back().folders.pop_back();
-            if (!enter(current.get(), below))
-                return fail(errno);
-            continue;
-        }
-        auto done = std::move(levels.back().name);
-        levels.pop_back();
-        if (levels.empty())
-            current.reset();
-        else {
-            // Back up by "..", which is the folder come down from unless the tree was moved meanwhile.
-            OpenFolder up(::openat(current.get(), "..", folderFlags));
-            struct stat status;
-            if (!up || ::fstat(up.get(), &status) != 0)
-                return fail(errno);
-            if (status.st_dev != levels.back().device || status.st_ino != levels.back().inode)
-                return fail(ESTALE);
-            current.reset(up.release());
-        }
-        if (::unlinkat(levels.empty() ? parent.get() : current.get(), done.c_str(), AT_REMOVEDIR) != 0)
-            return fail(errno);
-        ++count;
+std::uintmax_t removeTreeOfOpenFolder(int folder, const std::string& name, const fs::path& path, std::error_code& error)
+{
+    error.clear();
+    if (isRefused(path, error))
+        return 0;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error = errorOf(EINVAL);
+        return removalFailed;
     }
-    return count;
+    return removeEntryTree(folder, name, path, error);
+}
+
+void renameBetweenOpenFolders(int fromFolder, const std::string& fromName, const fs::path& from, int toFolder,
+    const std::string& toName, const fs::path& to, std::error_code& error)
+{
+    error.clear();
+    if (isRefused(from, error) || isRefused(to, error))
+        return;
+    if (::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) != 0)
+        error = errorOf(errno);
+    noted(true, to, error);
 }
 
 void rename(const fs::path& from, const fs::path& to, std::error_code& error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/UniqueFileDescriptor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,12 +29,22 @@ namespace FileChanges {
     // createDirectories sets it.
     bool createDirectoriesBelow(
         const std::filesystem::path& base, const std::filesystem::path& relative, std::error_code&);
+    // The folder `relative` (no "..") below the open folder `base`, which lies at `basePath`, held
+    // open: made where missing and reached as createDirectoriesBelow reaches it, never through a
+    // link. An empty `relative` is `base` itself, opened again. Nothing, with `error`, when it cannot
+    // be reached. Whoever holds it changes what it holds by name in it, so that a link put in the
+    // chain since leads nowhere.
+    UniqueFileDescriptor openDirectoriesBelow(
+        int base, const std::filesystem::path& basePath, const std::filesystem::path& relative, std::error_code&);
     // As removeAll, with the folder above `path` reached as the system reaches it and everything
     // below walked through open folders, following no link, so that a tree of N entries costs N
     // steps whatever its depth. At most three folders are open at a time, however deep the tree:
     // the walk goes back up through each folder's "..", which must be the folder it came down from,
     // else it stops with ESTALE.
     std::uintmax_t removeTree(const std::filesystem::path&, std::error_code&);
+    // As removeTree, for the entry `name` of the open folder `folder`, which lies at `path`.
+    std::uintmax_t removeTreeOfOpenFolder(
+        int folder, const std::string& name, const std::filesystem::path& path, std::error_code&);
     // Replaces a file, or an empty folder, that stands at `to`.
     void rename(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code&);
     void copy(const std::filesystem::path& from, const std::filesystem::path& to, std::filesystem::copy_options,
@@ -44,6 +56,11 @@ namespace FileChanges {
     // A new folder of this user alone, named by `pattern` with its last six "X" made unique; nothing,
     // with `errorNumber`, when it cannot be made.
     std::optional<std::filesystem::path> makeUniqueFolder(const std::string& pattern, int& errorNumber);
+
+    // As rename, from the entry `fromName` of the open folder `fromFolder`, which lies at `from`, to
+    // `toName` of `toFolder`, which lies at `to`.
+    void renameBetweenOpenFolders(int fromFolder, const std::string& fromName, const std::filesystem::path& from,
+        int toFolder, const std::string& toName, const std::filesystem::path& to, std::error_code&);
 
     // Removes the file (never a folder) `name` of the open folder `folder`, which lies at `path`.
     // Answers whether it went, with errno set when not.

@@ -16,13 +16,24 @@ StreamedFile::~StreamedFile() { close(); }
 
 bool StreamedFile::open(const std::filesystem::path& path, FileError* error)
 {
+    return openAt(AT_FDCWD, path.c_str(), O_TRUNC, path, error);
+}
+
+bool StreamedFile::openNewInFolder(
+    int folder, const std::string& name, const std::filesystem::path& path, FileError* error)
+{
+    return openAt(folder, name.c_str(), O_EXCL | O_NOFOLLOW, path, error);
+}
+
+bool StreamedFile::openAt(int folder, const char* name, int flags, const std::filesystem::path& path, FileError* error)
+{
     close();
     m_path.clear();
     m_hasFailed = false;
     int code = Sandbox::writeRefusal(path).value_or(0);
     if (!code) {
         // Made with the permissions the process's mask leaves, as a stream of the library makes it.
-        m_descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        m_descriptor = ::openat(folder, name, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
         if (m_descriptor < 0) {
             code = errno;
             Sandbox::noteWriteFailure(path, code);

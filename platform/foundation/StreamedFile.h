@@ -3,6 +3,7 @@
 #include "platform/foundation/FileError.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -21,6 +22,9 @@ public:
     StreamedFile& operator=(const StreamedFile&) = delete;
 
     bool open(const std::filesystem::path&, FileError* = nullptr);
+    // Makes the file `name` in the open folder `folder`, which lies at `path`: only a new one, never
+    // through a link, so that what a walk to the folder checked still holds when the file is made.
+    bool openNewInFolder(int folder, const std::string& name, const std::filesystem::path& path, FileError* = nullptr);
     bool isOpen() const { return m_descriptor >= 0; }
     // False once a piece could not be written whole; later pieces are then not written.
     bool write(std::string_view bytes);
@@ -33,6 +37,8 @@ public:
     void discard();
 
 private:
+    bool openAt(int folder, const char* name, int flags, const std::filesystem::path&, FileError*);
+
     std::filesystem::path m_path;
     int m_descriptor { -1 };
     bool m_hasFailed { false };

@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Sandbox.h"
+#include "platform/base/UniqueFileDescriptor.h"
 #include "platform/foundation/FileChanges.h"
 #include "platform/foundation/StreamedFile.h"
 #include "platform/net/ZipEntryRecord.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -193,9 +196,10 @@ namespace {
         return std::nullopt;
     }
 
-    // Inflates the current entry into `destination`, counting the bytes that really come out.
-    std::optional<ZipError> writeCurrentEntry(OpenArchive& archive, const EntryInfo& entry, const fs::path& destination,
-        const ZipArchive::Limits& limits, uint64_t& total)
+    // Inflates the current entry into a new file `name` of the open folder `folder`, which is at
+    // `destination`, counting the bytes that really come out.
+    std::optional<ZipError> writeCurrentEntry(OpenArchive& archive, const EntryInfo& entry, int folder,
+        const std::string& name, const fs::path& destination, const ZipArchive::Limits& limits, uint64_t& total)
     {
         std::optional<ZipEntryDataReader> recordReader;
         if (entry.record)
@@ -209,7 +213,7 @@ namespace {
         // The library checks the checksum when the entry is closed; the record's reader before its end.
         auto close = [&] { return recordReader || unzCloseCurrentFile(archive.get()) == UNZ_OK; };
         StreamedFile output;
-        if (!output.open(destination)) {
+        if (!output.openNewInFolder(folder, name, destination)) {
             close();
             return makeError(ZipError::Code::CannotWrite, format("Cannot write %s.", destination.string()), entry.name);
         }
@@ -279,9 +283,26 @@ namespace {
         FileChanges::removeTree(path, ignored);
     }
 
+    std::function<void(const fs::path&)>& beforeChangeInFolder()
+    {
+        static auto* hook = new std::function<void(const fs::path&)>;
+        return *hook;
+    }
+
+    void willChangeInFolder(const fs::path& folder)
+    {
+        if (auto& hook = beforeChangeInFolder())
+            hook(folder);
+    }
+
 } // namespace
 
 std::string formatDescription(const ZipError& error) { return error.description; }
+
+void ZipArchive::setBeforeChangeInFolderForTesting(std::function<void(const std::filesystem::path&)> hook)
+{
+    beforeChangeInFolder() = std::move(hook);
+}
 
 std::optional<fs::path> ZipArchive::safeRelativePath(std::string_view name)
 {
@@ -334,15 +355,33 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     FileChanges::createDirectories(folder, failure);
     if (failure)
         return makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", folder.string()));
+    // The folder and the one above it are reached as the system reaches them, once; below them
+    // every file is made, moved and removed by name in a folder held open, which a walk that
+    // follows no link reached.
+    auto target = Sandbox::reachedFolder(folder);
+    if (!target.has_filename())
+        target = target.parent_path();
+    auto abovePath = target.parent_path();
+    UniqueFileDescriptor above(::open(abovePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFileDescriptor destination(
+        above ? ::openat(above.get(), target.filename().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (!destination)
+        return makeError(ZipError::Code::CannotWrite, format("Cannot open %s.", folder.string()));
     auto refuse = [&](ZipError error) {
-        if (isNewFolder)
-            removeQuietly(folder);
+        if (isNewFolder) {
+            std::error_code ignored;
+            FileChanges::removeTreeOfOpenFolder(above.get(), target.filename(), target, ignored);
+        }
         return error;
     };
-    auto staging = uniqueSibling(fs::absolute(folder), ".unzip");
-    FileChanges::createDirectory(staging, failure);
+    auto stagingPath = uniqueSibling(target, ".unzip");
+    auto staging = FileChanges::openDirectoriesBelow(above.get(), abovePath, stagingPath.filename(), failure);
     if (failure)
-        return refuse(makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", staging.string())));
+        return refuse(makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", stagingPath.string())));
+    auto removeStaging = [&] {
+        std::error_code ignored;
+        FileChanges::removeTreeOfOpenFolder(above.get(), stagingPath.filename(), stagingPath, ignored);
+    };
 
     uint64_t total = 0;
     // The files in the order of their last entry, those an entry of the same name replaced left
@@ -352,31 +391,35 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     std::vector<fs::path> folders;
     auto error = forEachEntry(archive, limits, [&](const EntryInfo& entry) -> std::optional<ZipError> {
         std::error_code failure;
-        auto target = staging / entry.relativePath;
+        auto staged = stagingPath / entry.relativePath;
         // Each folder is reached through the one above it, so that a deep name costs its depth.
         if (entry.isFolder) {
-            FileChanges::createDirectoriesBelow(staging, entry.relativePath, failure);
+            FileChanges::openDirectoriesBelow(staging.get(), stagingPath, entry.relativePath, failure);
             folders.push_back(entry.relativePath);
         } else {
-            FileChanges::createDirectoriesBelow(staging, entry.relativePath.parent_path(), failure);
+            auto parent = entry.relativePath.parent_path();
+            auto in = FileChanges::openDirectoriesBelow(staging.get(), stagingPath, parent, failure);
             if (!failure) {
-                if (auto error = writeCurrentEntry(archive, entry, target, limits, total))
-                    return error;
-                // A name that comes again replaces the earlier entry, as it did in the staging folder.
+                auto name = entry.relativePath.filename().native();
+                // A name that comes again replaces the earlier entry.
                 auto [slot, isNew] = fileSlots.try_emplace(entry.relativePath.native(), files.size());
                 if (!isNew) {
+                    FileChanges::removeFileOfOpenFolder(in.get(), name, staged);
                     files[slot->second].reset();
                     slot->second = files.size();
                 }
+                willChangeInFolder(stagingPath / parent);
+                if (auto error = writeCurrentEntry(archive, entry, in.get(), name, staged, limits, total))
+                    return error;
                 files.push_back(entry);
             }
         }
         if (failure)
-            return makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", target.string()), entry.name);
+            return makeError(ZipError::Code::CannotWrite, format("Cannot create %s.", staged.string()), entry.name);
         return std::nullopt;
     });
     if (error) {
-        removeQuietly(staging);
+        removeStaging();
         return refuse(*error);
     }
 
@@ -384,15 +427,25 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
         if (!file)
             continue;
         auto& entry = *file;
-        auto target = folder / entry.relativePath;
+        auto parent = entry.relativePath.parent_path();
+        auto name = entry.relativePath.filename().native();
+        auto placed = folder / entry.relativePath;
         std::error_code failure;
-        FileChanges::createDirectoriesBelow(folder, entry.relativePath.parent_path(), failure);
-        if (!failure && fs::is_directory(target))
-            FileChanges::removeTree(target, failure);
+        auto from = FileChanges::openDirectoriesBelow(staging.get(), stagingPath, parent, failure);
+        UniqueFileDescriptor to;
         if (!failure)
-            FileChanges::rename(staging / entry.relativePath, target, failure);
+            to = FileChanges::openDirectoriesBelow(destination.get(), folder, parent, failure);
+        if (!failure) {
+            willChangeInFolder(folder / parent);
+            struct stat standing;
+            if (::fstatat(to.get(), name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(standing.st_mode))
+                FileChanges::removeTreeOfOpenFolder(to.get(), name, placed, failure);
+        }
+        if (!failure)
+            FileChanges::renameBetweenOpenFolders(
+                from.get(), name, stagingPath / entry.relativePath, to.get(), name, placed, failure);
         if (failure) {
-            removeQuietly(staging);
+            removeStaging();
             return makeError(ZipError::Code::CannotWrite, format("Cannot move %s into place.", entry.name), entry.name);
         }
     }
@@ -400,9 +453,9 @@ std::optional<ZipError> ZipArchive::extractAllToFolder(
     // those named by entries, with the folders above them.
     for (auto& relativePath : folders) {
         std::error_code ignored;
-        FileChanges::createDirectoriesBelow(folder, relativePath, ignored);
+        FileChanges::openDirectoriesBelow(destination.get(), folder, relativePath, ignored);
     }
-    removeQuietly(staging);
+    removeStaging();
     return std::nullopt;
 }
 
@@ -450,7 +503,7 @@ std::optional<ZipError> ZipArchive::extractEntryToFile(
         FileChanges::createDirectories(destination.parent_path(), failure);
     auto temporary = uniqueSibling(fs::absolute(destination), ".part");
     uint64_t total = 0;
-    if (auto error = writeCurrentEntry(archive, entry, temporary, limits, total)) {
+    if (auto error = writeCurrentEntry(archive, entry, AT_FDCWD, temporary.string(), temporary, limits, total)) {
         removeQuietly(temporary);
         return error;
     }

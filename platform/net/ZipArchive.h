@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ public:
     // the whole entry has been read and checked.
     [[nodiscard]] static std::optional<ZipError> extractEntryToFile(const std::filesystem::path& archive,
         std::string_view entryName, const std::filesystem::path& destination, const Limits& = {});
+
+    // For tests: called with the folder, in the unpacking or in the destination, that a file is
+    // about to be written into, moved into or removed from, once the walk to it holds it open.
+    static void setBeforeChangeInFolderForTesting(std::function<void(const std::filesystem::path& folder)>);
 
     // The relative path an entry name stands for, or nothing when the name is unsafe. Folder entries
     // end in "/".

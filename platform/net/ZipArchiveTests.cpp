@@ -306,6 +306,57 @@ TEST_F(ZipArchiveTest, RefusesUnsafeArchivesAndLeavesNothingBehind)
     }
 }
 
+// A folder of the unpacking or of the destination that is swapped for a link to another folder
+// after the walk reached it and before a file is written into it, moved into it or a folder of it
+// removed: nothing outside is made, replaced or removed, and the extraction fails without leaving
+// its unpacking behind.
+TEST_F(ZipArchiveTest, ALinkSwappedIntoTheChainMidwayChangesNothingOutside)
+{
+    auto outside = m_root / "outside";
+    auto folder = m_root / "out";
+    auto archive = m_root / "race.zip";
+    // The first entry that comes out after the swap: a new file, one that replaces a file, one that
+    // replaces a folder.
+    for (std::string first : { "dir/new.txt", "dir/x.txt", "dir/sub" }) {
+        std::vector<Entry> entries { { first, "from the archive" } };
+        for (int index = 0; index < 20; ++index)
+            entries.push_back({ "dir/more" + std::to_string(index) + ".txt", "more" });
+        writeArchive(archive, entries);
+        for (bool isInUnpacking : { true, false }) {
+            SCOPED_TRACE(first + (isInUnpacking ? " in the unpacking" : " in the destination"));
+            fs::remove_all(outside);
+            fs::remove_all(folder);
+            fs::create_directories(outside / "sub");
+            fs::create_directories(folder / "dir");
+            std::ofstream(outside / "x.txt") << "outside";
+            std::ofstream(outside / "sub" / "kept.txt") << "kept";
+            bool isSwapped = false;
+            ZipArchive::setBeforeChangeInFolderForTesting([&](const fs::path& at) {
+                bool isUnpacking = at.parent_path().filename().string().ends_with(".unzip");
+                if (isSwapped || at.filename() != "dir" || isUnpacking != isInUnpacking)
+                    return;
+                isSwapped = true;
+                fs::rename(at, at.parent_path() / "dir.aside");
+                fs::create_directory_symlink(outside, at);
+            });
+            auto error = ZipArchive::extractAllToFolder(archive, folder);
+            ZipArchive::setBeforeChangeInFolderForTesting(nullptr);
+
+            EXPECT_TRUE(isSwapped);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, ZipError::Code::CannotWrite);
+            std::vector<std::string> outsideNames;
+            for (auto& entry : fs::recursive_directory_iterator(outside))
+                outsideNames.push_back(fs::relative(entry.path(), outside).string());
+            std::sort(outsideNames.begin(), outsideNames.end());
+            EXPECT_EQ(outsideNames, (std::vector<std::string> { "sub", "sub/kept.txt", "x.txt" }));
+            EXPECT_EQ(readFile(outside / "x.txt"), "outside");
+            for (auto& name : listing())
+                EXPECT_FALSE(name.ends_with(".unzip")) << name;
+        }
+    }
+}
+
 TEST_F(ZipArchiveTest, TotalSizeCountsInflatedBytesNotDeclaredOnes)
 {
     auto archive = m_root / "many.zip";

@@ -5,6 +5,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Animation.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,5 +161,20 @@ private:
     bool m_needsDisplay { true };
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> m_animations;
 };
+
+// Siblings from the first drawn to the last, which shows on top: by their layers' z position, those
+// with equal ones in their order as siblings. `layerOf` gives a sibling's layer, or null for none,
+// which is drawn at z position 0.
+template <typename Sibling, typename LayerOf>
+std::vector<Sibling> inDrawingOrder(std::vector<Sibling> siblings, LayerOf layerOf)
+{
+    auto zPosition = [&](const Sibling& sibling) {
+        const Layer* layer = layerOf(sibling);
+        return layer ? layer->zPosition() : 0.0;
+    };
+    std::stable_sort(siblings.begin(), siblings.end(),
+        [&](const Sibling& first, const Sibling& second) { return zPosition(first) < zPosition(second); });
+    return siblings;
+}
 
 } // namespace platform

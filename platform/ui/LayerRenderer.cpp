@@ -110,15 +110,6 @@ bool LayerRenderer::isBackgroundCovered(const Layer& layer, const BitmapContext&
     return isCovered && context.isOnWholePixels(local);
 }
 
-// Sublayers by z position, those with equal ones in their order as sublayers.
-static std::vector<std::shared_ptr<Layer>> sublayersInDrawingOrder(const Layer& layer)
-{
-    auto sublayers = layer.sublayers();
-    std::stable_sort(sublayers.begin(), sublayers.end(),
-        [](const auto& first, const auto& second) { return first->zPosition() < second->zPosition(); });
-    return sublayers;
-}
-
 static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 {
     Rect bounds = layer.presentationFrame();
@@ -166,7 +157,7 @@ static void drawLayerBody(Layer& layer, BitmapContext& context, double opacity)
 
     context.saveGState();
     context.translateCTM(-origin.x, -origin.y);
-    auto sublayers = sublayersInDrawingOrder(layer);
+    auto sublayers = inDrawingOrder(layer.sublayers(), [](const auto& sublayer) { return sublayer.get(); });
     for (auto& sublayer : sublayers)
         LayerRenderer::renderLayer(*sublayer, context);
     context.restoreGState();

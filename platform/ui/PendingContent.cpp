@@ -65,11 +65,20 @@ namespace {
             && !layer->mask() && view.transform().isIdentity();
     }
 
+    // Whether the transform takes an upright rectangle to an upright one (a move, a scale, a quarter
+    // turn), so that the rectangle taken through it is what it covers. A turned one covers less than
+    // the box around it.
+    bool keepsUpright(const AffineTransform& transform)
+    {
+        return (transform.b == 0 && transform.c == 0) || (transform.a == 0 && transform.d == 0);
+    }
+
     // Whether `over`, drawn after the part of the window `shown`, or a view in its first levels
-    // hides that part whole. `clip` is what the views between the window and `over` let show.
+    // hides that part whole. `clip` is what the views between the window and `over` let show; they
+    // keep it upright.
     bool covers(const View& over, const Rect& shown, const View& window, int depth, const std::optional<Rect>& clip)
     {
-        if (!isVisibleItself(over) || over.alpha() < 1)
+        if (!isVisibleItself(over) || over.alpha() < 1 || !keepsUpright(over.transform()))
             return false;
         auto area = rectOnWindow(over, window);
         if (clip)
@@ -117,13 +126,17 @@ namespace {
         if (shown.isEmpty())
             return false;
         // The views drawn after each view of the chain, in front of it: a popup added over a tab, a
-        // screen presented over the window's content.
+        // screen presented over the window's content. Below a turned view of the chain nothing is
+        // taken as covering, as its siblings' rectangles on the window are only boxes around them.
         std::optional<Rect> clip;
         for (size_t index = chain.size(); index-- > 0;) {
             const View& parent = index + 1 < chain.size() ? *chain[index + 1] : window;
+            if (!keepsUpright(parent.transform()))
+                break;
             if (&parent != &window && parent.clipsToBounds())
                 clip = clip ? clip->intersection(rectOnWindow(parent, window)) : rectOnWindow(parent, window);
-            auto& siblings = parent.subviews();
+            auto siblings = inDrawingOrder(
+                parent.subviews(), [](const auto& sibling) { return sibling ? sibling->layer().get() : nullptr; });
             auto at = std::find(siblings.begin(), siblings.end(), chain[index]);
             for (auto later = at == siblings.end() ? at : std::next(at); later != siblings.end(); ++later) {
                 if (*later && covers(**later, shown, window, kCoverDepth, clip))

@@ -57,8 +57,9 @@ public:
     };
     // The items whose view is on `window` and shows there, oldest first. A view shows nothing when
     // it or a view between it and the window is hidden or wholly transparent, when it lies outside
-    // the window or is clipped away by a view between, or when a view drawn over it covers it whole
-    // (a screen presented or a popup laid over it). Main thread only.
+    // the window or is clipped away by a view between, or when a view drawn over it (in the order
+    // the window is drawn, by z position) surely covers it whole: a screen presented or a popup laid
+    // over it, upright, since a turned one may leave parts of it open. Main thread only.
     static std::vector<ShownItem> shownItemsOn(const View& window);
     // Their names.
     static std::vector<std::string> itemsShownOn(const View& window);

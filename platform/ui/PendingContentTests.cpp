@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -28,6 +29,18 @@ struct PendingWindowFixture {
         auto view = std::make_shared<View>(Rect(0, 0, 100, 100));
         parent->addSubview(view);
         return view;
+    }
+
+    // An opaque page filling a container of 400 x 400 points at the window's corner, which the
+    // transform then moves about its centre.
+    void addOpaquePageInContainer(const AffineTransform& transform)
+    {
+        auto container = std::make_shared<View>(Rect(0, 0, 400, 400));
+        window->addSubview(container);
+        auto page = std::make_shared<View>(Rect(0, 0, 400, 400));
+        page->setBackgroundColor(Color::whiteColor());
+        container->addSubview(page);
+        container->setTransform(transform);
     }
 };
 
@@ -137,6 +150,48 @@ TEST(PendingContent, CountsOnlyWhatAViewShownOnTheWindowWaitsFor)
                 }
                 return true;
             } },
+        { "over a later opaque view that its z position draws below it",
+            [](auto& fixture, auto& view, auto&) {
+                auto popup = fixture.addView(fixture.window);
+                popup->setFrame(Rect(0, 0, 320, 500));
+                popup->setBackgroundColor(Color::whiteColor());
+                view->superview()->layer()->setZPosition(1);
+                return true;
+            } },
+        { "under an earlier opaque view that its z position draws over it",
+            [](auto& fixture, auto&, auto&) {
+                auto cover = std::make_shared<View>(Rect(0, 0, 320, 568));
+                cover->setBackgroundColor(Color::whiteColor());
+                fixture.window->insertSubviewAtIndex(cover, 0);
+                cover->layer()->setZPosition(1);
+                return false;
+            } },
+        { "under an opaque view turned an eighth, whose box on the window holds it",
+            [](auto& fixture, auto&, auto&) {
+                auto turned = fixture.addView(fixture.window);
+                turned->setTransform(AffineTransform::rotation(M_PI_4));
+                fixture.addView(turned)->setBackgroundColor(Color::whiteColor());
+                return true;
+            } },
+        { "in a view turned an eighth, beside an opaque sibling whose box on the window holds it",
+            [](auto& fixture, auto& view, auto&) {
+                view->superview()->setTransform(AffineTransform::rotation(M_PI_4));
+                view->setFrame(Rect(45, 45, 10, 10));
+                auto band = fixture.addView(view->superview());
+                band->setFrame(Rect(0, 0, 100, 40));
+                band->setBackgroundColor(Color::whiteColor());
+                return true;
+            } },
+        { "under an opaque view in a container scaled up",
+            [](auto& fixture, auto&, auto&) {
+                fixture.addOpaquePageInContainer(AffineTransform::scaling(2, 2));
+                return false;
+            } },
+        { "under an opaque view in a container turned a quarter",
+            [](auto& fixture, auto&, auto&) {
+                fixture.addOpaquePageInContainer(AffineTransform::rotation(M_PI_2));
+                return false;
+            } },
         { "over an opaque view laid before it",
             [](auto& fixture, auto& view, auto&) {
                 auto backdrop = std::make_shared<View>(Rect(0, 0, 320, 568));
@@ -183,7 +238,8 @@ TEST(PendingContent, AScreenPresentedOverAViewCoversWhatItWaitsFor)
 
     search->dismissViewControllerAnimatedCompletion(false);
     fixture.env.runUntilIdle();
-    EXPECT_EQ(PendingContent::itemsShownOn(*fixture.window), std::vector<std::string> { "the thumbnail under a screen" });
+    EXPECT_EQ(
+        PendingContent::itemsShownOn(*fixture.window), std::vector<std::string> { "the thumbnail under a screen" });
 }
 
 // An item keeps its identifier while it is begun, so a caller can tell it from one begun later with
