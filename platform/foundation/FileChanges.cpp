@@ -31,6 +31,16 @@ namespace {
         return true;
     }
 
+    // As `isRefused`, for a removal: a folder the run made goes in a home that refuses writes too.
+    bool isRemovalRefused(const fs::path& path, std::error_code& error)
+    {
+        auto refused = Sandbox::removalRefusal(path);
+        if (!refused)
+            return false;
+        error = std::error_code(*refused, std::generic_category());
+        return true;
+    }
+
     // Reports a change the system refused, so that a disk that fills or turns read-only during the
     // run refuses the home from here on; passes the answer through.
     template <typename Answer> Answer noted(Answer answer, const fs::path& path, const std::error_code& error)
@@ -104,9 +114,12 @@ bool createDirectory(const fs::path& path, std::error_code& error)
 
 std::uintmax_t removeAll(const fs::path& path, std::error_code& error)
 {
-    if (isRefused(path, error))
+    if (isRemovalRefused(path, error))
         return 0;
-    return noted(fs::remove_all(path, error), path, error);
+    auto count = noted(fs::remove_all(path, error), path, error);
+    if (!error)
+        Sandbox::forgetFolderMadeByTheRun(path);
+    return count;
 }
 
 bool createDirectoriesBelow(const fs::path& base, const fs::path& relative, std::error_code& error)
@@ -151,11 +164,11 @@ bool createDirectoriesBelow(const fs::path& base, const fs::path& relative, std:
     return isMade;
 }
 
-std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
+static std::uintmax_t removeTreeThroughOpenFolders(const fs::path& given, std::error_code& error)
 {
     constexpr auto failed = static_cast<std::uintmax_t>(-1);
     error.clear();
-    if (isRefused(given, error))
+    if (isRemovalRefused(given, error))
         return 0;
     auto path = given.has_filename() ? given : given.parent_path();
     auto name = path.filename();
@@ -249,12 +262,23 @@ std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
     return count;
 }
 
+std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
+{
+    auto count = removeTreeThroughOpenFolders(given, error);
+    if (!error)
+        Sandbox::forgetFolderMadeByTheRun(given);
+    return count;
+}
+
 void rename(const fs::path& from, const fs::path& to, std::error_code& error)
 {
     if (isRefused(from, error) || isRefused(to, error))
         return;
     fs::rename(from, to, error);
     noted(true, to, error);
+    // Put in place, it is no longer the run's own to take away.
+    if (!error)
+        Sandbox::forgetFolderMadeByTheRun(from);
 }
 
 void copy(const fs::path& from, const fs::path& to, fs::copy_options options, std::error_code& error)
@@ -293,7 +317,9 @@ std::optional<fs::path> makeUniqueFolder(const std::string& pattern, int& errorN
         Sandbox::noteWriteFailure(fs::path(pattern).parent_path(), errorNumber);
         return std::nullopt;
     }
-    return fs::path(name.data());
+    fs::path made(name.data());
+    Sandbox::noteFolderMadeByTheRun(made);
+    return made;
 }
 
 bool removeFileOfOpenFolder(int folder, const std::string& name, const fs::path& path)

@@ -42,7 +42,8 @@ namespace FileChanges {
     void setPermissions(const std::filesystem::path&, std::filesystem::perms, std::error_code&);
 
     // A new folder of this user alone, named by `pattern` with its last six "X" made unique; nothing,
-    // with `errorNumber`, when it cannot be made.
+    // with `errorNumber`, when it cannot be made. It is the run's own until it is moved or removed:
+    // `removeAll` and `removeTree` take it away in a home that refuses writes too.
     std::optional<std::filesystem::path> makeUniqueFolder(const std::string& pattern, int& errorNumber);
 
     // Removes the file (never a folder) `name` of the open folder `folder`, which lies at `path`.

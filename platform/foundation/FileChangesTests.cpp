@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -169,6 +170,57 @@ namespace {
             EXPECT_NE(entriesBelow(outside), outsideBefore) << change.name;
         }
         fs::remove_all(outside);
+    }
+
+    // A folder of a unique name that the run made is its own to take away, with what it holds, once
+    // the home refuses writes: each remover takes it, and nothing else of the home. One the run put in
+    // place, or made before the home was set anew, is the home's like every other folder.
+    TEST(FileChangesTests, AFolderTheRunMadeGoesInAHomeThatRefusesWrites)
+    {
+        TestEnvironment env;
+        using Remover = std::uintmax_t (*)(const fs::path&, std::error_code&);
+        for (auto [name, remove] : { std::pair<const char*, Remover> { "removeAll", FileChanges::removeAll },
+                 std::pair<const char*, Remover> { "removeTree", FileChanges::removeTree } }) {
+            SCOPED_TRACE(name);
+            Sandbox::setHome(Sandbox::home());
+            auto temporary = Sandbox::temporary();
+            int errorNumber = 0;
+            auto made = FileChanges::makeUniqueFolder((temporary / ".copy.XXXXXX").string(), errorNumber);
+            auto placed = FileChanges::makeUniqueFolder((temporary / ".copy.XXXXXX").string(), errorNumber);
+            ASSERT_TRUE(made && placed) << errorNumber;
+            fs::create_directories(*made / "half" / "made");
+            writeText(*made / "half" / "made" / "file", "cut short");
+            std::error_code error;
+            FileChanges::rename(*placed, temporary / "placed", error);
+            ASSERT_FALSE(error) << error.message();
+            makeFixture(temporary / "kept");
+            Sandbox::refuseWritesForTheRun(ENOSPC);
+
+            EXPECT_EQ(remove(*made / "half" / "made" / "file", error), 1u);
+            EXPECT_FALSE(error) << error.message();
+            EXPECT_GT(remove(*made, error), 0u);
+            EXPECT_FALSE(error) << error.message();
+            EXPECT_FALSE(fs::exists(*made));
+            for (auto& other : { temporary / "placed", temporary / "kept", temporary / "kept" / "folder" }) {
+                remove(other, error);
+                EXPECT_EQ(error.value(), ENOSPC) << other;
+                EXPECT_TRUE(fs::exists(other)) << other;
+            }
+            // Gone, its name is the home's again.
+            fs::create_directories(*made);
+            remove(*made, error);
+            EXPECT_EQ(error.value(), ENOSPC);
+        }
+        Sandbox::setHome(Sandbox::home());
+        int errorNumber = 0;
+        auto made = FileChanges::makeUniqueFolder((Sandbox::temporary() / ".copy.XXXXXX").string(), errorNumber);
+        ASSERT_TRUE(made) << errorNumber;
+        Sandbox::setHome(Sandbox::home());
+        Sandbox::refuseWritesForTheRun(EROFS);
+        std::error_code error;
+        FileChanges::removeAll(*made, error);
+        EXPECT_EQ(error.value(), EROFS);
+        EXPECT_TRUE(fs::exists(*made));
     }
 
     // The walk through open folders reaches the folder it starts from as the system does, through a
