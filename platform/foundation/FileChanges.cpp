@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -48,6 +49,20 @@ namespace {
         if (error)
             Sandbox::noteWriteFailure(path, error.value());
         return answer;
+    }
+
+    // std::filesystem's copy answers EIO for a file whose bytes went in part, whatever stopped them
+    // (its stream fallback keeps no reason): on a disk that has no block left, that is a full disk,
+    // which must refuse the home as its ENOSPC would.
+    void nameAFullDisk(const fs::path& to, std::error_code& error)
+    {
+        if (error != std::errc::io_error)
+            return;
+        struct statvfs disk { };
+        if (::statvfs(to.c_str(), &disk) != 0 && ::statvfs(to.parent_path().c_str(), &disk) != 0)
+            return;
+        if (disk.f_bavail == 0)
+            error = std::error_code(ENOSPC, std::generic_category());
     }
 
     int openUnnamedFile(int folder, const char* path, int access)
@@ -286,6 +301,7 @@ void copy(const fs::path& from, const fs::path& to, fs::copy_options options, st
     if (isRefused(to, error))
         return;
     fs::copy(from, to, options, error);
+    nameAFullDisk(to, error);
     noted(true, to, error);
 }
 
@@ -293,7 +309,9 @@ bool copyFile(const fs::path& from, const fs::path& to, fs::copy_options options
 {
     if (isRefused(to, error))
         return false;
-    return noted(fs::copy_file(from, to, options, error), to, error);
+    bool isCopied = fs::copy_file(from, to, options, error);
+    nameAFullDisk(to, error);
+    return noted(isCopied, to, error);
 }
 
 void setPermissions(const fs::path& path, fs::perms permissions, std::error_code& error)

@@ -3,6 +3,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/StreamedFile.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <cerrno>
@@ -221,6 +222,47 @@ namespace {
         FileChanges::removeAll(*made, error);
         EXPECT_EQ(error.value(), EROFS);
         EXPECT_TRUE(fs::exists(*made));
+    }
+
+    // A copy that fills the disk part way is a full disk, whatever std::filesystem names it: the
+    // home refuses writes from then on. Skipped where the machine allows no mount.
+    TEST(FileChangesTests, ACopyCutShortByAFullDiskRefusesTheHome)
+    {
+        using Copy = std::function<std::error_code(const fs::path& from, const fs::path& to)>;
+        const std::pair<const char*, Copy> copies[] = {
+            { "copy",
+                [](const fs::path& from, const fs::path& to) {
+                    std::error_code error;
+                    FileChanges::copy(from, to, fs::copy_options::recursive, error);
+                    return error;
+                } },
+            { "copyFile",
+                [](const fs::path& from, const fs::path& to) {
+                    std::error_code error;
+                    FileChanges::copyFile(from / "large", to, fs::copy_options::none, error);
+                    return error;
+                } },
+        };
+        for (auto& [name, copy] : copies) {
+            auto failures = SmallDisk::runInChild([&copy = copy]() -> std::string {
+                TestEnvironment env;
+                auto source = env.sandbox() / "source";
+                fs::create_directories(source);
+                writeText(source / "large", std::string(512 * 1024, 'x'));
+                auto home = env.sandbox() / "home";
+                SmallDisk::Mounted disk(home, 256 * 1024);
+                Sandbox::setHome(home);
+                auto error = copy(source, Sandbox::temporary() / "copied");
+                if (error.value() != ENOSPC)
+                    return "the copy answered " + error.message() + "\n";
+                if (Sandbox::writeRefusal(home) != ENOSPC)
+                    return "the home takes writes still\n";
+                return "";
+            });
+            if (!failures)
+                GTEST_SKIP() << "no tmpfs can be mounted here";
+            EXPECT_EQ("", *failures) << name;
+        }
     }
 
     // The walk through open folders reaches the folder it starts from as the system does, through a
