@@ -215,22 +215,18 @@ private:
 
 // The copy of the resources, checked (and made again when it is out of date) on a worker while the
 // main thread starts the sample data service. The program waits for it before it ends. A home that
-// refuses writes has its copy checked only, and the run makes one of its own when it is out of date.
+// refuses writes, from the start or since a write of the copy, has its copy checked only, and the run
+// makes one of its own when it is out of date.
 class BundleCopy {
 public:
-    BundleCopy(std::filesystem::path destination, NRVStartupBundle::Sources sources, bool homeRefusesWrites)
+    BundleCopy(std::filesystem::path destination, NRVStartupBundle::Sources sources)
         : m_state(std::make_shared<State>())
         , m_homeCopy(destination)
-        , m_work([state = m_state, destination, sources, homeRefusesWrites] {
-            if (homeRefusesWrites) {
-                std::string failure;
-                state->folder = NRVStartupBundle::prepareCopyForRefusingHome(destination, sources, failure);
-                if (state->folder.empty())
-                    state->error = failure;
-            } else {
-                state->error = NRVStartupBundle::prepareCopy(destination, sources);
-                state->folder = destination;
-            }
+        , m_work([state = m_state, destination, sources] {
+            std::string failure;
+            state->folder = NRVStartupBundle::prepareCopyForTheRun(destination, sources, failure);
+            if (state->folder.empty())
+                state->error = failure;
         })
     {
     }
@@ -244,7 +240,7 @@ public:
 
     // Once waited for: the copy that the run uses.
     const std::filesystem::path& folder() const { return m_state->folder; }
-    bool isTheHomesCopy() const { return m_state->folder == m_homeCopy; }
+    const std::filesystem::path& homeCopy() const { return m_homeCopy; }
 
 private:
     struct State {
@@ -421,26 +417,16 @@ std::optional<Servers> startServing(const Options& options, bool homeRefusesWrit
 // makes it the main bundle: before any service reads what it keeps. In a home that refuses writes,
 // a copy whose run files this run would change is left as it is for one of the run's own.
 std::optional<std::string> installTheBundle(
-    BundleCopy& bundleCopy, const NRVStartupBundle::Sources& sources, Servers& servers, bool homeRefusesWrites)
+    BundleCopy& bundleCopy, const NRVStartupBundle::Sources& sources, Servers& servers)
 {
     if (auto bundleError = bundleCopy.wait())
         return bundleError;
-    auto bundle = bundleCopy.folder();
     auto sampleOrigin = "http://" + kSampleHost;
-    auto secureOrigin = servers.secureSampleServer ? std::optional(servers.secureSampleServer->origin) : std::nullopt;
-    if (homeRefusesWrites && bundleCopy.isTheHomesCopy()
-        && !NRVStartupBundle::holdsRunFiles(bundle, sources, servers.overrides, sampleOrigin, secureOrigin)) {
-        std::string failure;
-        bundle = NRVStartupBundle::makeCopyOfTheRunsOwn(bundle, sources,
-            "the home's copy of the resources at " + bundle.string()
-                + " holds another configuration and the home refuses writes",
-            failure);
-        if (bundle.empty())
-            return failure;
-    }
-    if (auto bundleError = NRVStartupBundle::writeRunFiles(
-            bundle, sources, servers.overrides, sampleOrigin, std::move(servers.secureSampleServer)))
-        return bundleError;
+    std::string failure;
+    auto bundle = NRVStartupBundle::writeRunFilesForTheRun(bundleCopy.folder(), bundleCopy.homeCopy(), sources,
+        servers.overrides, sampleOrigin, std::move(servers.secureSampleServer), failure);
+    if (bundle.empty())
+        return failure;
     NRVRunHousekeeping::useMainBundle(bundle);
     platform::MainBundleImageProvider::install();
     return std::nullopt;
@@ -669,14 +655,16 @@ int main(int argc, char** argv)
     auto sourceRoot = std::filesystem::path(NRV_SAMPLE_DATA_DIR).parent_path().parent_path();
     auto sources = NRVStartupBundle::Sources::inSourceTree(sourceRoot);
     auto bundle = platform::Sandbox::temporary() / NRVRunHousekeeping::kBundleCopyName;
-    BundleCopy bundleCopy(bundle, sources, homeRefusal.has_value());
+    BundleCopy bundleCopy(bundle, sources);
     auto servers = startServing(*options, homeRefusal.has_value(), error);
     if (!servers)
         return fail(error);
-    if (auto bundleError = installTheBundle(bundleCopy, sources, *servers, homeRefusal.has_value()))
+    if (auto bundleError = installTheBundle(bundleCopy, sources, *servers))
         return fail(*bundleError);
 
-    auto log = (homeRefusal ? output : platform::Sandbox::library()) / NRVRunHousekeeping::kLogFileName;
+    // A home that came to refuse writes while the copy was made keeps only the log's first lines.
+    bool isLogInTheHome = !platform::Sandbox::writeRefusal(platform::Sandbox::library());
+    auto log = (isLogInTheHome ? platform::Sandbox::library() : output) / NRVRunHousekeeping::kLogFileName;
     printTheBanner(*options, *servers, log);
     if (homeRefusal)
         tellTheHomesRefusal(*options, *homeRefusal, output);

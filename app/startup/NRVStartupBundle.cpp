@@ -646,6 +646,22 @@ std::filesystem::path prepareCopyForRefusingHome(
         failure);
 }
 
+std::filesystem::path prepareCopyForTheRun(
+    const std::filesystem::path& homeCopy, const Sources& sources, std::string& failure)
+{
+    if (!platform::Sandbox::writeRefusal(homeCopy)) {
+        auto copyFailure = prepareCopy(homeCopy, sources);
+        if (!copyFailure)
+            return homeCopy;
+        if (!platform::Sandbox::writeRefusal(homeCopy)) {
+            failure = *copyFailure;
+            return {};
+        }
+        platform::logFormat("%@; the home refuses writes since", *copyFailure);
+    }
+    return prepareCopyForRefusingHome(homeCopy, sources, failure);
+}
+
 // What `writeRunFiles` puts in a copy: its files by name with their bytes, the secret keys that the
 // bundles answer from memory, and the texts that name the sample https server, which they answer
 // once it has started.
@@ -733,6 +749,38 @@ std::optional<std::string> writeRunFiles(const std::filesystem::path& destinatio
             return writeFailure;
     }
     return std::nullopt;
+}
+
+std::filesystem::path writeRunFilesForTheRun(const std::filesystem::path& copy, const std::filesystem::path& homeCopy,
+    const Sources& sources, const platform::Value& overrides, const std::string& sampleOrigin,
+    std::optional<DeferredServer> secureServer, std::string& failure)
+{
+    auto refusesWrites = [&] { return copy == homeCopy && platform::Sandbox::writeRefusal(homeCopy).has_value(); };
+    auto secureOrigin = secureServer ? std::optional(secureServer->origin) : std::nullopt;
+    std::string why;
+    if (refusesWrites() && !holdsRunFiles(copy, sources, overrides, sampleOrigin, secureOrigin)) {
+        why = "the home's copy of the resources at " + homeCopy.string()
+            + " holds another configuration and the home refuses writes";
+    } else if (auto writeFailure = writeRunFiles(copy, sources, overrides, sampleOrigin, secureServer)) {
+        if (!refusesWrites()) {
+            failure = *writeFailure;
+            return {};
+        }
+        // The disk filled or turned read-only while they were written: the home's copy is left to
+        // it, part written or not, as every file of a refusing home is.
+        why = "the home refused a write of the run's files into its copy of the resources at " + homeCopy.string()
+            + " (" + *writeFailure + ")";
+    } else {
+        return copy;
+    }
+    auto own = makeCopyOfTheRunsOwn(homeCopy, sources, why, failure);
+    if (own.empty())
+        return {};
+    if (auto writeFailure = writeRunFiles(own, sources, overrides, sampleOrigin, std::move(secureServer))) {
+        failure = *writeFailure;
+        return {};
+    }
+    return own;
 }
 
 bool holdsRunFiles(const std::filesystem::path& destination, const Sources& sources, const platform::Value& overrides,

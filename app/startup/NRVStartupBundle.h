@@ -96,6 +96,21 @@ inline constexpr const char* kRunsOwnCopyPrefix = "norvane-bundle-";
 std::filesystem::path makeCopyOfTheRunsOwn(
     const std::filesystem::path& homeCopy, const Sources&, const std::string& why, std::string& failure);
 
+// The copy that a run uses, whether its home takes writes or not: `prepareCopy` at `homeCopy`, or
+// `prepareCopyForRefusingHome` where the home refuses writes (`platform::Sandbox`). A copy cut short
+// because the home came to refuse writes while it was made (a disk that filled or turned read-only,
+// which the file layer told once) is taken away, and the run goes on as one whose home refused from
+// its start. An empty path with `failure` when there is no copy.
+std::filesystem::path prepareCopyForTheRun(const std::filesystem::path& homeCopy, const Sources&, std::string& failure);
+
+// `writeRunFiles` into `copy`, the copy that `prepareCopyForTheRun` answered for `homeCopy`. Where
+// the home refuses writes, from the run's start or since a write of these files, its copy is left as
+// it is: used when it holds them already, else the run writes them into a copy of its own
+// (`makeCopyOfTheRunsOwn`). Answers the copy to use; an empty path with `failure` when there is none.
+std::filesystem::path writeRunFilesForTheRun(const std::filesystem::path& copy, const std::filesystem::path& homeCopy,
+    const Sources&, const platform::Value& overrides, const std::string& sampleOrigin,
+    std::optional<DeferredServer> secureServer, std::string& failure);
+
 // Removes the copies of `makeCopyOfTheRunsOwn` that runs which no longer run left in the temporary
 // folder (killed ones, or those of an earlier build, which held no lock on them), whichever pid
 // namespace they ran in; every run sweeps them at its start, not only one that makes its own.

@@ -1,6 +1,7 @@
 #include "app/startup/NRVStartupBundle.h"
 
 #include "app/startup/NRVRunHousekeeping.h"
+#include "platform/base/Log.h"
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/Bundle.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -551,6 +554,76 @@ private:
 };
 
 } // namespace
+
+// A disk with a little room, which the copy of the resources fills part way (a first run, or the
+// first after an update of the resources): the half copy goes at once, the home refuses writes from
+// then on, told once, and the run goes on with a copy of its own in the temporary folder, the home
+// left as it was. A whole copy whose run files the disk refuses is left to the home the same way.
+// Skipped where the machine allows no mount.
+TEST(NRVStartupBundle, ACopyTheDiskCutShortGoesAndTheRunGoesOnWithOneOfItsOwn)
+{
+    enum class Run { First, AfterAnUpdate, RunFilesRefused };
+    for (auto run : { Run::First, Run::AfterAnUpdate, Run::RunFilesRefused }) {
+        auto failures = platform::SmallDisk::runInChild([run]() -> std::string {
+            platform::TestEnvironment env;
+            SourceTree tree(env.sandbox() / "sources");
+            auto temporary = env.sandbox() / "temporary";
+            fs::create_directories(temporary);
+            TemporaryFolderSetting setting(temporary);
+            auto home = env.sandbox() / "home";
+            platform::SmallDisk::Mounted disk(home, 256 * 1024);
+            platform::Sandbox::setHome(home);
+            std::vector<std::string> told;
+            auto earlierTell = platform::setTellSink([&told](std::string_view line) { told.emplace_back(line); });
+            auto homeCopy = platform::Sandbox::temporary() / "Norvane.app";
+            if (run != Run::First
+                && NRVStartupBundle::makeBundle(homeCopy, tree.sources, platform::Value(), kSampleOrigin))
+                return "the home's copy could not be made";
+            // More than the disk holds, so the copy meets a full disk part way.
+            std::string large(512 * 1024, 'p');
+            if (run == Run::RunFilesRefused) {
+                if (!disk.refuse(platform::SmallDisk::Fault::Full))
+                    return "the disk could not be filled";
+            } else {
+                SourceTree::write(tree.sources.applicationResources / "large.png", large);
+            }
+            auto before = platform::SmallDisk::contentsOf(home);
+
+            std::string failures;
+            std::string failure;
+            auto copy = NRVStartupBundle::prepareCopyForTheRun(homeCopy, tree.sources, failure);
+            if (copy.empty())
+                return "no copy: " + failure;
+            auto overrides = platform::Value::makeDictionary({ { "PV3JSONDatasource", "example.test" } });
+            auto used = NRVStartupBundle::writeRunFilesForTheRun(
+                copy, homeCopy, tree.sources, overrides, kSampleOrigin, std::nullopt, failure);
+            platform::setTellSink(std::move(earlierTell));
+            if (used.empty())
+                return "the run files have no copy: " + failure;
+            if (used.parent_path().parent_path() != temporary
+                || !used.parent_path().filename().string().starts_with(NRVStartupBundle::kRunsOwnCopyPrefix))
+                failures += "the run does not use a copy of its own: " + used.string() + "\n";
+            if (run != Run::RunFilesRefused && readText(used / "large.png") != large)
+                failures += "the run's copy does not hold the resources\n";
+            if (infoOf(used, "PV3JSONDatasource") != platform::Value("example.test"))
+                failures += "the run's copy does not hold the run's files\n";
+            if (platform::Sandbox::writeRefusal(home) != ENOSPC)
+                failures += "the home takes writes still\n";
+            if (told.size() != 1 || told[0].find(std::strerror(ENOSPC)) == std::string::npos)
+                failures += "the refusal was told " + std::to_string(told.size()) + " times\n";
+            for (auto& entry : fs::directory_iterator(platform::Sandbox::temporary())) {
+                if (entry.path().filename().string().starts_with(".Norvane.app."))
+                    failures += "a half copy was left: " + entry.path().string() + "\n";
+            }
+            if (platform::SmallDisk::contentsOf(home) != before)
+                failures += "the home changed\n";
+            return failures;
+        });
+        if (!failures)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ("", *failures) << static_cast<int>(run);
+    }
+}
 
 // A run's own copy that no live run holds goes at any run's start, whatever number its folder
 // carries; a live run's stays, one numbered as the first process too, and so does what is not a

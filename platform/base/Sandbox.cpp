@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +35,14 @@ namespace {
     {
         static int refusal = 0;
         return refusal;
+    }
+
+    // The folders this run made and may take away whatever the home's refusal; with the home's
+    // lock held. A run makes a few at most.
+    std::vector<std::filesystem::path>& foldersMadeByTheRun()
+    {
+        static auto* folders = new std::vector<std::filesystem::path>;
+        return *folders;
     }
 
     // Whether `path` is `folder` or lies below it, by their names alone.
@@ -134,6 +143,7 @@ void Sandbox::setHome(const std::filesystem::path& path, bool createsStandardFol
     std::lock_guard lock(homeLock());
     homePath() = withoutTrailingSeparator(std::filesystem::absolute(path).lexically_normal());
     homeRefusal() = 0;
+    foldersMadeByTheRun().clear();
     if (createsStandardFolders)
         createStandardFolders(homePath());
 }
@@ -150,6 +160,49 @@ std::optional<int> Sandbox::writeRefusal(const std::filesystem::path& path)
     if (!homeRefusal() || homePath().empty() || !pathInHome(path))
         return std::nullopt;
     return homeRefusal();
+}
+
+namespace {
+
+    std::optional<std::filesystem::path> absoluteName(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        auto absolute = std::filesystem::absolute(path, error).lexically_normal();
+        if (error)
+            return std::nullopt;
+        return withoutTrailingSeparator(absolute);
+    }
+
+} // namespace
+
+void Sandbox::noteFolderMadeByTheRun(const std::filesystem::path& folder)
+{
+    auto name = absoluteName(folder);
+    std::lock_guard lock(homeLock());
+    if (name && std::ranges::find(foldersMadeByTheRun(), *name) == foldersMadeByTheRun().end())
+        foldersMadeByTheRun().push_back(std::move(*name));
+}
+
+void Sandbox::forgetFolderMadeByTheRun(const std::filesystem::path& folder)
+{
+    auto name = absoluteName(folder);
+    std::lock_guard lock(homeLock());
+    if (name)
+        std::erase(foldersMadeByTheRun(), *name);
+}
+
+std::optional<int> Sandbox::removalRefusal(const std::filesystem::path& path)
+{
+    auto refusal = writeRefusal(path);
+    auto name = refusal ? absoluteName(path) : std::nullopt;
+    if (!name)
+        return refusal;
+    std::lock_guard lock(homeLock());
+    for (auto& folder : foldersMadeByTheRun()) {
+        if (isInside(*name, folder))
+            return std::nullopt;
+    }
+    return refusal;
 }
 
 bool Sandbox::isRefusalError(int errorNumber)

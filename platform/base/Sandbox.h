@@ -45,6 +45,17 @@ public:
     // write failed.
     static bool isRefusalError(int errorNumber);
 
+    // A folder that this run made (one of a unique name, filled and then moved into place) is the
+    // run's own: taking it away, with all it holds, leaves the home as the run found it. So its
+    // removal goes ahead once the home refuses writes too, and a copy that a disk which filled
+    // meanwhile cut short goes with the run that made it rather than at the next one. Moving it away
+    // or removing it ends that. Setting a home forgets them.
+    static void noteFolderMadeByTheRun(const std::filesystem::path&);
+    static void forgetFolderMadeByTheRun(const std::filesystem::path&);
+    // The error that a removal at the path meets: `writeRefusal`'s, save for a path in a folder
+    // that this run made.
+    static std::optional<int> removalRefusal(const std::filesystem::path&);
+
     // A home serves one run at a time. The run holds its home for the life of the process by a lock
     // on the home folder itself, opened to be read (so a home that refuses writes is held too; a
     // home named through a link is the folder it leads to, and holding it by either name is

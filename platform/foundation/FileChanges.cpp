@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -33,6 +34,16 @@ namespace {
         return true;
     }
 
+    // As `isRefused`, for a removal: a folder the run made goes in a home that refuses writes too.
+    bool isRemovalRefused(const fs::path& path, std::error_code& error)
+    {
+        auto refused = Sandbox::removalRefusal(path);
+        if (!refused)
+            return false;
+        error = std::error_code(*refused, std::generic_category());
+        return true;
+    }
+
     // Reports a change the system refused, so that a disk that fills or turns read-only during the
     // run refuses the home from here on; passes the answer through.
     template <typename Answer> Answer noted(Answer answer, const fs::path& path, const std::error_code& error)
@@ -40,6 +51,20 @@ namespace {
         if (error)
             Sandbox::noteWriteFailure(path, error.value());
         return answer;
+    }
+
+    // std::filesystem's copy answers EIO for a file whose bytes went in part, whatever stopped them
+    // (its stream fallback keeps no reason): on a disk that has no block left, that is a full disk,
+    // which must refuse the home as its ENOSPC would.
+    void nameAFullDisk(const fs::path& to, std::error_code& error)
+    {
+        if (error != std::errc::io_error)
+            return;
+        struct statvfs disk { };
+        if (::statvfs(to.c_str(), &disk) != 0 && ::statvfs(to.parent_path().c_str(), &disk) != 0)
+            return;
+        if (disk.f_bavail == 0)
+            error = std::error_code(ENOSPC, std::generic_category());
     }
 
     int openUnnamedFile(int folder, const char* path, int access)
@@ -81,9 +106,12 @@ bool createDirectory(const fs::path& path, std::error_code& error)
 
 std::uintmax_t removeAll(const fs::path& path, std::error_code& error)
 {
-    if (isRefused(path, error))
+    if (isRemovalRefused(path, error))
         return 0;
-    return noted(fs::remove_all(path, error), path, error);
+    auto count = noted(fs::remove_all(path, error), path, error);
+    if (!error)
+        Sandbox::forgetFolderMadeByTheRun(path);
+    return count;
 }
 
 namespace {
@@ -264,10 +292,10 @@ namespace {
 
 } // namespace
 
-std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
+static std::uintmax_t removeTreeThroughOpenFolders(const fs::path& given, std::error_code& error)
 {
     error.clear();
-    if (isRefused(given, error))
+    if (isRemovalRefused(given, error))
         return 0;
     auto path = given.has_filename() ? given : given.parent_path();
     auto name = path.filename();
@@ -309,12 +337,23 @@ void renameBetweenOpenFolders(int fromFolder, const std::string& fromName, const
     noted(true, to, error);
 }
 
+std::uintmax_t removeTree(const fs::path& given, std::error_code& error)
+{
+    auto count = removeTreeThroughOpenFolders(given, error);
+    if (!error)
+        Sandbox::forgetFolderMadeByTheRun(given);
+    return count;
+}
+
 void rename(const fs::path& from, const fs::path& to, std::error_code& error)
 {
     if (isRefused(from, error) || isRefused(to, error))
         return;
     fs::rename(from, to, error);
     noted(true, to, error);
+    // Put in place, it is no longer the run's own to take away.
+    if (!error)
+        Sandbox::forgetFolderMadeByTheRun(from);
 }
 
 void copy(const fs::path& from, const fs::path& to, fs::copy_options options, std::error_code& error)
@@ -322,6 +361,7 @@ void copy(const fs::path& from, const fs::path& to, fs::copy_options options, st
     if (isRefused(to, error))
         return;
     fs::copy(from, to, options, error);
+    nameAFullDisk(to, error);
     noted(true, to, error);
 }
 
@@ -329,7 +369,9 @@ bool copyFile(const fs::path& from, const fs::path& to, fs::copy_options options
 {
     if (isRefused(to, error))
         return false;
-    return noted(fs::copy_file(from, to, options, error), to, error);
+    bool isCopied = fs::copy_file(from, to, options, error);
+    nameAFullDisk(to, error);
+    return noted(isCopied, to, error);
 }
 
 void setPermissions(const fs::path& path, fs::perms permissions, std::error_code& error)
@@ -353,7 +395,9 @@ std::optional<fs::path> makeUniqueFolder(const std::string& pattern, int& errorN
         Sandbox::noteWriteFailure(fs::path(pattern).parent_path(), errorNumber);
         return std::nullopt;
     }
-    return fs::path(name.data());
+    fs::path made(name.data());
+    Sandbox::noteFolderMadeByTheRun(made);
+    return made;
 }
 
 bool removeFileOfOpenFolder(int folder, const std::string& name, const fs::path& path)

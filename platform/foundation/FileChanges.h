@@ -54,7 +54,8 @@ namespace FileChanges {
     void setPermissions(const std::filesystem::path&, std::filesystem::perms, std::error_code&);
 
     // A new folder of this user alone, named by `pattern` with its last six "X" made unique; nothing,
-    // with `errorNumber`, when it cannot be made.
+    // with `errorNumber`, when it cannot be made. It is the run's own until it is moved or removed:
+    // `removeAll` and `removeTree` take it away in a home that refuses writes too.
     std::optional<std::filesystem::path> makeUniqueFolder(const std::string& pattern, int& errorNumber);
 
     // As rename, from the entry `fromName` of the open folder `fromFolder`, which lies at `from`, to

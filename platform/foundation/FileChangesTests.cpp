@@ -3,6 +3,7 @@
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/StreamedFile.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -169,6 +171,98 @@ namespace {
             EXPECT_NE(entriesBelow(outside), outsideBefore) << change.name;
         }
         fs::remove_all(outside);
+    }
+
+    // A folder of a unique name that the run made is its own to take away, with what it holds, once
+    // the home refuses writes: each remover takes it, and nothing else of the home. One the run put in
+    // place, or made before the home was set anew, is the home's like every other folder.
+    TEST(FileChangesTests, AFolderTheRunMadeGoesInAHomeThatRefusesWrites)
+    {
+        TestEnvironment env;
+        using Remover = std::uintmax_t (*)(const fs::path&, std::error_code&);
+        for (auto [name, remove] : { std::pair<const char*, Remover> { "removeAll", FileChanges::removeAll },
+                 std::pair<const char*, Remover> { "removeTree", FileChanges::removeTree } }) {
+            SCOPED_TRACE(name);
+            Sandbox::setHome(Sandbox::home());
+            auto temporary = Sandbox::temporary();
+            int errorNumber = 0;
+            auto made = FileChanges::makeUniqueFolder((temporary / ".copy.XXXXXX").string(), errorNumber);
+            auto placed = FileChanges::makeUniqueFolder((temporary / ".copy.XXXXXX").string(), errorNumber);
+            ASSERT_TRUE(made && placed) << errorNumber;
+            fs::create_directories(*made / "half" / "made");
+            writeText(*made / "half" / "made" / "file", "cut short");
+            std::error_code error;
+            FileChanges::rename(*placed, temporary / "placed", error);
+            ASSERT_FALSE(error) << error.message();
+            makeFixture(temporary / "kept");
+            Sandbox::refuseWritesForTheRun(ENOSPC);
+
+            EXPECT_EQ(remove(*made / "half" / "made" / "file", error), 1u);
+            EXPECT_FALSE(error) << error.message();
+            EXPECT_GT(remove(*made, error), 0u);
+            EXPECT_FALSE(error) << error.message();
+            EXPECT_FALSE(fs::exists(*made));
+            for (auto& other : { temporary / "placed", temporary / "kept", temporary / "kept" / "folder" }) {
+                remove(other, error);
+                EXPECT_EQ(error.value(), ENOSPC) << other;
+                EXPECT_TRUE(fs::exists(other)) << other;
+            }
+            // Gone, its name is the home's again.
+            fs::create_directories(*made);
+            remove(*made, error);
+            EXPECT_EQ(error.value(), ENOSPC);
+        }
+        Sandbox::setHome(Sandbox::home());
+        int errorNumber = 0;
+        auto made = FileChanges::makeUniqueFolder((Sandbox::temporary() / ".copy.XXXXXX").string(), errorNumber);
+        ASSERT_TRUE(made) << errorNumber;
+        Sandbox::setHome(Sandbox::home());
+        Sandbox::refuseWritesForTheRun(EROFS);
+        std::error_code error;
+        FileChanges::removeAll(*made, error);
+        EXPECT_EQ(error.value(), EROFS);
+        EXPECT_TRUE(fs::exists(*made));
+    }
+
+    // A copy that fills the disk part way is a full disk, whatever std::filesystem names it: the
+    // home refuses writes from then on. Skipped where the machine allows no mount.
+    TEST(FileChangesTests, ACopyCutShortByAFullDiskRefusesTheHome)
+    {
+        using Copy = std::function<std::error_code(const fs::path& from, const fs::path& to)>;
+        const std::pair<const char*, Copy> copies[] = {
+            { "copy",
+                [](const fs::path& from, const fs::path& to) {
+                    std::error_code error;
+                    FileChanges::copy(from, to, fs::copy_options::recursive, error);
+                    return error;
+                } },
+            { "copyFile",
+                [](const fs::path& from, const fs::path& to) {
+                    std::error_code error;
+                    FileChanges::copyFile(from / "large", to, fs::copy_options::none, error);
+                    return error;
+                } },
+        };
+        for (auto& [name, copy] : copies) {
+            auto failures = SmallDisk::runInChild([&copy = copy]() -> std::string {
+                TestEnvironment env;
+                auto source = env.sandbox() / "source";
+                fs::create_directories(source);
+                writeText(source / "large", std::string(512 * 1024, 'x'));
+                auto home = env.sandbox() / "home";
+                SmallDisk::Mounted disk(home, 256 * 1024);
+                Sandbox::setHome(home);
+                auto error = copy(source, Sandbox::temporary() / "copied");
+                if (error.value() != ENOSPC)
+                    return "the copy answered " + error.message() + "\n";
+                if (Sandbox::writeRefusal(home) != ENOSPC)
+                    return "the home takes writes still\n";
+                return "";
+            });
+            if (!failures)
+                GTEST_SKIP() << "no tmpfs can be mounted here";
+            EXPECT_EQ("", *failures) << name;
+        }
     }
 
     // The walk through open folders reaches the folder it starts from as the system does, through a
