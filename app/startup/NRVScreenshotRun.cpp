@@ -139,26 +139,30 @@ bool NRVScreenshotRun::weatherSections()
         return fail("the weather tab has no section buttons");
     int count = std::min(sections->numberOfSegments(), static_cast<int>(std::size(kSectionNames)));
     for (int index = 0; index < count; ++index) {
-        if (!tapSegment(sections, index))
-            return fail(platform::format("the section button %i could not be tapped", index));
-        if (!waitFor(platform::format("section %i to be chosen", index),
-                [sections, index] { return sections->selectedSegmentIndex() == index; }))
-            return false;
-        // The pager fades out, takes the chosen section's page and fades back in, a turn for each
-        // step; on a busy machine the animations may all have ended before the page is put in.
-        if (!waitFor(platform::format("the page of section %i", index), [this, index] {
-                auto pager = m_driver.findViewByIdentifier("weatherPager");
-                return pager && pager->alpha() == 1 && isSectionPageShown(index);
-            }))
+        if (!showWeatherSection(sections, index))
             return false;
         if (!screenshot(kSectionNames[index]))
             return false;
         if (!openWeatherDetail(index))
             return false;
     }
-    // Back to the first section, where the weather tab opens.
-    tapSegment(sections, 0);
-    return sponsoredBackground();
+    // Back to the first section, where the weather tab opens and its sponsored background shows.
+    return showWeatherSection(sections, 0) && sponsoredBackground();
+}
+
+bool NRVScreenshotRun::showWeatherSection(const std::shared_ptr<platform::SegmentedControl>& sections, int index)
+{
+    if (!tapSegment(sections, index))
+        return fail(platform::format("the section button %i could not be tapped", index));
+    if (!waitFor(platform::format("section %i to be chosen", index),
+            [sections, index] { return sections->selectedSegmentIndex() == index; }))
+        return false;
+    // The pager fades out, takes the chosen section's page and fades back in, a turn for each
+    // step; on a busy machine the animations may all have ended before the page is put in.
+    return waitFor(platform::format("the page of section %i", index), [this, index] {
+        auto pager = m_driver.findViewByIdentifier("weatherPager");
+        return pager && pager->alpha() == 1 && isSectionPageShown(index);
+    });
 }
 
 bool NRVScreenshotRun::sponsoredBackground()
@@ -224,7 +228,7 @@ bool NRVScreenshotRun::clickThrough(KZSponsoredBackground& background)
     if (!waitFor("the click-through page", [this, &bar] {
             auto page = shownView<platform::WebView>();
             bar = shownView<platform::Toolbar>();
-            return page && bar && !page->isLoading();
+            return page && bar && page->request() && !page->isLoading();
         }))
         return false;
     if (!screenshot("weather-click-through"))

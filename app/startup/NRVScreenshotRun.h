@@ -83,6 +83,8 @@ private:
 
     bool waitFor(const std::string& what, const std::function<bool()>& done);
     bool waitForIdentifier(const std::string& identifier);
+    // Taps a section button of the weather tab and waits until its page shows whole.
+    bool showWeatherSection(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool waitUntilGone(const std::string& identifier);
     void settle(double seconds = 0.5);
     // Runs the main loop until nothing on the window is still loading or moving, bounded in real
