@@ -618,9 +618,13 @@ bool tourSeasonal(NRVTourGuide& guide)
 
     if (!guide.makePlaceCurrent(kBeachPlaceKey))
         return false;
-    if (!guide.waitFor("the marine segment", [&] { return tab->marinePageIndex() >= 0; }))
+    // The marine segment goes in once the place's record holds valid marine forecasts, at its
+    // configured position or the last one when fewer segments stand.
+    if (!guide.waitFor("the marine segment", [&] {
+            return tab->marineSegmentIndex() >= 0 && isShown(tab->sectionButtons) && tab->sectionButtons->isEnabled();
+        }))
         return false;
-    if (!tapInSeasonSegment(guide, *tab, tab->marinePageIndex(), "marine"))
+    if (!tapInSeasonSegment(guide, *tab, tab->marineSegmentIndex(), "marine"))
         return false;
     if (!guide.waitFor("the marine page", [&] {
             auto marine = tab->marineView();
