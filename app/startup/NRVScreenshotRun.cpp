@@ -554,9 +554,18 @@ bool NRVScreenshotRun::screenshot(const std::string& name, const std::function<b
     waitUntilSettled(name);
     // Looked at between the turns of the main loop, so nothing changes the screen between the
     // moment it holds and the picture.
-    if (shown && !m_pump(shown, kWaitLimit))
+    if (shown && !m_pump(shown, kWaitLimit)) {
         m_log(name + " is taken without the moment it waits for");
+        noteMissingContent(name + ": the moment it waits for");
+    }
     return photographNow(name);
+}
+
+std::vector<platform::ScreenDriver::Unsettled> NRVScreenshotRun::unsettledItems() const
+{
+    auto items = m_driver.unsettledItems();
+    std::erase_if(items, [this](const auto& item) { return m_givenUpContent.contains(item.pendingIdentifier); });
+    return items;
 }
 
 void NRVScreenshotRun::waitUntilSettled(const std::string& name)
@@ -567,11 +576,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     // for again: it would cost every later picture the same bound.
     auto& realClock = platform::SystemClock::shared();
     double deadline = realClock.monotonicNow() + kSettleLimit;
-    auto unsettled = [this] {
-        auto items = m_driver.unsettledItems();
-        std::erase_if(items, [this](const auto& item) { return m_givenUpContent.contains(item.pendingIdentifier); });
-        return items;
-    };
+    auto unsettled = [this] { return unsettledItems(); };
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
         m_pump([&] { return unsettled().empty() || realClock.monotonicNow() >= deadline; }, kSettleLimit);
         auto left = unsettled();
@@ -582,6 +587,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
             }
             m_log(platform::format("waited %i s for the screen to settle; %@ is taken without %@", int(kSettleLimit),
                 name, namesForLog(left)));
+            noteMissingContent(name + ": " + namesForLog(left));
             return;
         }
         // Work finished on the main thread may start more at its next turn (a completion, a
@@ -593,6 +599,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
         if (attempt + 1 == kSettleChainLimit) {
             m_log(platform::format("the screen started more after each of %i settled turns; %@ is taken without %@",
                 kSettleChainLimit, name, namesForLog(left)));
+            noteMissingContent(name + ": " + namesForLog(left));
         }
     }
 }
