@@ -6,7 +6,6 @@
 #include "kzcore/video/KZVideoPlayer.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 #include "kzcore/video/KZVideoTestBundle.h"
-#include "kzcore/video/vmap/KZVMAPTestSupport.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/Timer.h"
@@ -18,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,10 @@ struct PlayerTourFixture : TourFixture {
             result.body = std::move(body);
             return result;
         };
-        env.transport()->setAnswerForPath(KZVideoSampleClip::kVMAPPath, answer(vmapSample("served-preroll.xml")));
+        std::ifstream document(std::filesystem::path(NRV_SOURCE_DIR) / "kzcore/testdata/vmap/served-preroll.xml");
+        std::stringstream vmap;
+        vmap << document.rdbuf();
+        env.transport()->setAnswerForPath(KZVideoSampleClip::kVMAPPath, answer(vmap.str()));
         env.transport()->setAnswerForPath(KZVideoSampleClip::kStreamPath, answer(KZVideoSampleClip::kStream));
         env.transport()->setAnswerForPath("/vmap/track", answer(""));
         player->playURL(platform::URL::create(KZVideoSampleClip::kClip));
