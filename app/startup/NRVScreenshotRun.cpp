@@ -189,10 +189,20 @@ bool NRVScreenshotRun::sponsoredBackground()
         // document is taken and its pictures are in, a store that holds none for this weather
         // shows nothing to photograph.
         auto& store = campaigns->database();
-        m_pump(
+        bool isLoaded = m_pump(
             [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
+        if (!isStored && !isLoaded) {
+            // A slow picture server: the tab keeps the weather's own background, photographed as the
+            // person sees it; with no sponsored background there is no click-through to open.
+            m_log(platform::format("waited %i s for the campaign store's pictures; gave up: the weather tab is "
+                                   "photographed without a sponsored background for icon code %i, and no "
+                                   "click-through page",
+                static_cast<int>(kWaitLimit), iconCode));
+            noteMissingContent("the campaign store's pictures");
+            return screenshot("weather-sponsored-background");
+        }
         if (!isStored) {
             m_log(platform::format(
                 "the campaign store holds no sponsored background for icon code %i; no click-through page", iconCode));
