@@ -79,10 +79,14 @@ const char* kUsage = "usage: norvane [--home DIR] [--config FILE] [--output DIR]
                      "                        by default the run's clock jumps over the time in which\n"
                      "                        nothing works (no turn due, no request open)\n"
                      "A home serves one run at a time: a run on a home that another run holds exits with\n"
-                     "status 75 and changes nothing there.\n";
+                     "status 75 and changes nothing there. A run that went through every screen but took\n"
+                     "some pictures without their content (a picture, map tiles, a feed that never came)\n"
+                     "exits with status 3; a run that stopped exits with status 1.\n";
 
 // Another run holds the home: try again once it has ended (the system's "temporary failure").
 constexpr int kHomeInUse = 75;
+// The run went through every screen, but some pictures were taken without their content.
+constexpr int kContentMissing = 3;
 
 int fail(const std::string& message, int code = 1)
 {
@@ -276,7 +280,9 @@ void print(const std::string& text)
 
 // The run's outcome: the first failure is said on standard error, the ones it brings after it (a
 // full output disk refuses every later picture too) go to the run's log only, so a run says why it
-// failed in one line.
+// failed in one line. A run that went through every screen but took some pictures without their
+// content (a slow or failing picture server) says so in one line and exits with a status of its own;
+// a run that stopped says only why.
 class RunStatus {
 public:
     explicit RunStatus(RunLog& runLog)
@@ -290,12 +296,22 @@ public:
         else
             m_runLog.step("then: " + message);
     }
+    void contentMissing(const std::string& message)
+    {
+        if (m_code != 0 || m_isContentMissing) {
+            m_runLog.step("then: " + message);
+            return;
+        }
+        ::fail(message);
+        m_isContentMissing = true;
+    }
     bool hasFailed() const { return m_code != 0; }
-    int code() const { return m_code; }
+    int code() const { return m_code ? m_code : m_isContentMissing ? kContentMissing : 0; }
 
 private:
     RunLog& m_runLog;
     int m_code { 0 };
+    bool m_isContentMissing { false };
 };
 
 // The allocator gives threads that allocate at once arenas of their own, up to eight a processor,
@@ -554,12 +570,18 @@ public:
                 if (!m_screens->screenshot(what, shown))
                     m_status.fail("the screenshot " + what + " could not be written");
             },
-            [&](const std::string& what) { m_runLog.step(what); } };
+            [&](const std::string& what) { m_runLog.step(what); },
+            [&](const std::string& what) { m_screens->noteMissingContent(what); },
+            [&] { return m_screens->unsettledItems().empty(); } };
         for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
                  NRVScreenshotTour::seasonal }) {
             if (!run(tour))
                 m_status.fail("a tour of the screens stopped early; see " + runLogFile);
         }
+        if (auto& missing = m_screens->missingContent(); !missing.empty())
+            m_status.contentMissing(
+                platform::format("some pictures were taken without all of their content (%lu times, each said in %@)",
+                    static_cast<unsigned long>(missing.size()), runLogFile));
     }
 
     void terminate()

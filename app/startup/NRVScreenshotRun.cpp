@@ -138,26 +138,30 @@ bool NRVScreenshotRun::weatherSections()
         return fail("the weather tab has no section buttons");
     int count = std::min(sections->numberOfSegments(), static_cast<int>(std::size(kSectionNames)));
     for (int index = 0; index < count; ++index) {
-        if (!tapSegment(sections, index))
-            return fail(platform::format("the section button %i could not be tapped", index));
-        if (!waitFor(platform::format("section %i to be chosen", index),
-                [sections, index] { return sections->selectedSegmentIndex() == index; }))
-            return false;
-        // The pager fades out, takes the chosen section's page and fades back in, a turn for each
-        // step; on a busy machine the animations may all have ended before the page is put in.
-        if (!waitFor(platform::format("the page of section %i", index), [this, index] {
-                auto pager = m_driver.findViewByIdentifier("weatherPager");
-                return pager && pager->alpha() == 1 && isSectionPageShown(index);
-            }))
+        if (!showWeatherSection(sections, index))
             return false;
         if (!screenshot(kSectionNames[index]))
             return false;
         if (!openWeatherDetail(index))
             return false;
     }
-    // Back to the first section, where the weather tab opens.
-    tapSegment(sections, 0);
-    return sponsoredBackground();
+    // Back to the first section, where the weather tab opens and its sponsored background shows.
+    return showWeatherSection(sections, 0) && sponsoredBackground();
+}
+
+bool NRVScreenshotRun::showWeatherSection(const std::shared_ptr<platform::SegmentedControl>& sections, int index)
+{
+    if (!tapSegment(sections, index))
+        return fail(platform::format("the section button %i could not be tapped", index));
+    if (!waitFor(platform::format("section %i to be chosen", index),
+            [sections, index] { return sections->selectedSegmentIndex() == index; }))
+        return false;
+    // The pager fades out, takes the chosen section's page and fades back in, a turn for each
+    // step; on a busy machine the animations may all have ended before the page is put in.
+    return waitFor(platform::format("the page of section %i", index), [this, index] {
+        auto pager = m_driver.findViewByIdentifier("weatherPager");
+        return pager && pager->alpha() == 1 && isSectionPageShown(index);
+    });
 }
 
 bool NRVScreenshotRun::sponsoredBackground()
@@ -184,10 +188,20 @@ bool NRVScreenshotRun::sponsoredBackground()
         // document is taken and its pictures are in, a store that holds none for this weather
         // shows nothing to photograph.
         auto& store = campaigns->database();
-        m_pump(
+        bool isLoaded = m_pump(
             [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
+        if (!isStored && !isLoaded) {
+            // A slow picture server: the tab keeps the weather's own background, photographed as the
+            // person sees it; with no sponsored background there is no click-through to open.
+            m_log(platform::format("waited %i s for the campaign store's pictures; gave up: the weather tab is "
+                                   "photographed without a sponsored background for icon code %i, and no "
+                                   "click-through page",
+                static_cast<int>(kWaitLimit), iconCode));
+            noteMissingContent("the campaign store's pictures");
+            return screenshot("weather-sponsored-background");
+        }
         if (!isStored) {
             m_log(platform::format(
                 "the campaign store holds no sponsored background for icon code %i; no click-through page", iconCode));
@@ -223,7 +237,7 @@ bool NRVScreenshotRun::clickThrough(KZSponsoredBackground& background)
     if (!waitFor("the click-through page", [this, &bar] {
             auto page = shownView<platform::WebView>();
             bar = shownView<platform::Toolbar>();
-            return page && bar && !page->isLoading();
+            return page && bar && page->request() && !page->isLoading();
         }))
         return false;
     if (!screenshot("weather-click-through"))
@@ -549,9 +563,18 @@ bool NRVScreenshotRun::screenshot(const std::string& name, const std::function<b
     waitUntilSettled(name);
     // Looked at between the turns of the main loop, so nothing changes the screen between the
     // moment it holds and the picture.
-    if (shown && !m_pump(shown, kWaitLimit))
+    if (shown && !m_pump(shown, kWaitLimit)) {
         m_log(name + " is taken without the moment it waits for");
+        noteMissingContent(name + ": the moment it waits for");
+    }
     return photographNow(name);
+}
+
+std::vector<platform::ScreenDriver::Unsettled> NRVScreenshotRun::unsettledItems() const
+{
+    auto items = m_driver.unsettledItems();
+    std::erase_if(items, [this](const auto& item) { return m_givenUpContent.contains(item.pendingIdentifier); });
+    return items;
 }
 
 void NRVScreenshotRun::waitUntilSettled(const std::string& name)
@@ -560,11 +583,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     // nothing it shows still on its way (pictures, map tiles, a player's media, the next step of a
     // chain of animations). What an earlier picture gave up on after the whole bound is not waited
     // for again: it would cost every later picture the same bound.
-    auto unsettled = [this] {
-        auto items = m_driver.unsettledItems();
-        std::erase_if(items, [this](const auto& item) { return m_givenUpContent.contains(item.pendingIdentifier); });
-        return items;
-    };
+    auto unsettled = [this] { return unsettledItems(); };
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
         m_pump([&] { return unsettled().empty(); }, kSettleLimit);
         auto left = unsettled();
@@ -575,6 +594,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
             }
             m_log(platform::format("nothing moved for %i s while waiting for the screen to settle; %@ is taken without %@",
                 int(kSettleLimit), name, namesForLog(left)));
+            noteMissingContent(name + ": " + namesForLog(left));
             return;
         }
         // Work finished on the main thread may start more at its next turn (a completion, a
@@ -586,6 +606,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
         if (attempt + 1 == kSettleChainLimit) {
             m_log(platform::format("the screen started more after each of %i settled turns; %@ is taken without %@",
                 kSettleChainLimit, name, namesForLog(left)));
+            noteMissingContent(name + ": " + namesForLog(left));
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ScreenDriver.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,11 +9,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class KZSponsoredBackground;
 
 namespace platform {
-class ScreenDriver;
 class SegmentedControl;
 class TableView;
 class View;
@@ -50,6 +52,15 @@ public:
     // moment), with every endless animation at its set point.
     bool photographNow(const std::string& name);
 
+    // What the window still waits for, leaving out what an earlier picture gave up on: the screen
+    // counts as settled once this is empty.
+    std::vector<platform::ScreenDriver::Unsettled> unsettledItems() const;
+    // Content that a picture was taken without (a picture, tiles, a loop's frames, a feed, a moment
+    // that never came), each noted once by whoever gave up on it after saying so in the log. A run
+    // whose every picture came whole notes none.
+    void noteMissingContent(const std::string& what) { m_missingContent.push_back(what); }
+    const std::vector<std::string>& missingContent() const { return m_missingContent; }
+
 private:
     bool firstRunOverlays();
     bool weatherSections();
@@ -83,6 +94,8 @@ private:
 
     bool waitFor(const std::string& what, const std::function<bool()>& done);
     bool waitForIdentifier(const std::string& identifier);
+    // Taps a section button of the weather tab and waits until its page shows whole.
+    bool showWeatherSection(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool waitUntilGone(const std::string& identifier);
     void settle(double seconds = 0.5);
     // Runs the main loop until nothing on the window is still loading or moving, bounded in real
@@ -104,4 +117,5 @@ private:
     std::string m_failure;
     // The items of pending content a picture waited out the whole bound for.
     std::set<uint64_t> m_givenUpContent;
+    std::vector<std::string> m_missingContent;
 };

@@ -157,6 +157,16 @@ TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCam
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                   [](const std::string& line) { return line.find("to settle") != std::string::npos; }),
         1);
+
+    // Each picture taken without content is noted once, a moment that never came too; the run's
+    // status tells such a run from a whole one.
+    ASSERT_EQ(run.missingContent().size(), 1u);
+    EXPECT_TRUE(run.missingContent()[0].starts_with("given-up: the thumbnail that never comes"))
+        << run.missingContent()[0];
+    ASSERT_TRUE(run.screenshot("moment", [] { return false; }));
+    EXPECT_EQ(log.back(), "screenshot 04-moment.png");
+    EXPECT_EQ(log[log.size() - 2], "moment is taken without the moment it waits for");
+    EXPECT_EQ(run.missingContent().size(), 2u);
 }
 
 // A screen that starts something new at every turn it settles is photographed after the chain's

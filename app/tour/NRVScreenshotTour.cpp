@@ -15,20 +15,19 @@
 #include "app/features/storms/SDViewToolController.h"
 #include "app/maps/MapOptionsViewController.h"
 #include "app/maps/MapSectionViewController.h"
-#include "app/maps/NRVMapLayer.h"
 #include "app/maps/NRVAnimationManager.h"
+#include "app/maps/NRVMapLayer.h"
 #include "app/maps/NRVMapViewController.h"
 #include "app/maps/NRVTileOverlay.h"
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVMasterViewController.h"
 #include "app/tour/NRVTourGuide.h"
+#include "app/tour/NRVTourWaits.h"
 #include "app/video/VideoViewCell.h"
 #include "app/video/VideoViewController.h"
 #include "kzcore/video/KZVideoPlayer.h"
-#include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 #include "platform/base/Format.h"
-#include "platform/media/MoviePlayerController.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -36,7 +35,6 @@
 #include "platform/ui/ImageViewLoader.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/ModalPanelView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScreenDriver.h"
@@ -61,47 +59,26 @@ bool isShown(const std::shared_ptr<platform::View>& view)
 
 // MARK: Maps
 
+std::shared_ptr<NRVTileOverlay> tileOverlayOf(const MapSectionViewController& tab)
+{
+    auto& map = *tab.mapViewController();
+    if (!map.mapConfig() || !map.mapLayer())
+        return nullptr;
+    return std::dynamic_pointer_cast<NRVTileOverlay>(map.currentOverlay());
+}
+
 // A frame is shown once one of its tiles is drawn or failed: a slow or failing tile server leaves
 // gaps, and the map is photographed as it then is.
 bool radarFrameShown(const MapSectionViewController& tab)
 {
-    auto& map = *tab.mapViewController();
-    auto overlay = std::dynamic_pointer_cast<NRVTileOverlay>(map.currentOverlay());
-    return map.mapConfig() && map.mapLayer() && overlay && overlay->hasTileOutcome();
+    auto overlay = tileOverlayOf(tab);
+    return overlay && overlay->hasTileOutcome();
 }
 
 // The loop's bar stands at its end on the newest frame, and only there.
 bool loopShowsNewestFrame(const MapSectionViewController& tab)
 {
     return tab.animationsOn() && tab.animationProgressView && tab.animationProgressView->progress() >= 1;
-}
-
-// The loop plays once this many of its frames are in.
-constexpr unsigned kLoopFramesBeforePlay = 3;
-
-enum class LoopFrames { Shown, NoneCame, GaveUp };
-
-// Waits for the loop's frames as they come, each frame bringing the wait's bound anew: a busy machine
-// or a slow server takes long over a loop that still comes, and only one that stopped coming is
-// given up on. Bounded in frames too, should the loop start over again and again. A loop whose
-// every frame so far ended without a tile has no frame to wait for: it is shown as it is.
-LoopFrames waitForLoopFrames(NRVTourGuide& guide, const NRVAnimationManager& manager, unsigned frames)
-{
-    unsigned seen = manager.framesRendered();
-    for (unsigned look = 0; look < 4 * frames; ++look) {
-        if (seen && manager.framesFailed() == seen) {
-            guide.step(platform::format("the loop's %u frames so far all failed; no frames to wait for", seen));
-            return LoopFrames::NoneCame;
-        }
-        if (seen >= frames)
-            return LoopFrames::Shown;
-        auto waitingFor = platform::format("the loop's frame %u of %u", seen + 1, frames);
-        if (!guide.waitFor(waitingFor, [&] { return manager.framesRendered() != seen; }))
-            return LoopFrames::GaveUp;
-        seen = manager.framesRendered();
-    }
-    guide.step(platform::format("the loop started over and over before its frame %u", frames));
-    return LoopFrames::GaveUp;
 }
 
 // The layers' rows in the map options.
@@ -136,11 +113,14 @@ bool chooseMapLayer(NRVTourGuide& guide, MapSectionViewController& tab, MapOptio
         return false;
     if (!guide.closePopups("mapOptionsClose"))
         return false;
-    return guide.waitFor("the first frame of the layer " + layer, [&] {
-        auto& map = *tab.mapViewController();
-        auto shown = map.mapLayer() ? map.mapLayer()->layerType() : std::nullopt;
-        return shown && *shown == layer && radarFrameShown(tab);
-    });
+    if (!guide.waitFor("the map on the layer " + layer, [&] {
+            auto& map = *tab.mapViewController();
+            auto shown = map.mapLayer() ? map.mapLayer()->layerType() : std::nullopt;
+            return shown && *shown == layer && tileOverlayOf(tab);
+        }))
+        return false;
+    guide.waitForContent("the first frame of the layer " + layer, [&] { return radarFrameShown(tab); });
+    return true;
 }
 
 bool tourMaps(NRVTourGuide& guide)
@@ -148,10 +128,11 @@ bool tourMaps(NRVTourGuide& guide)
     auto tab = std::dynamic_pointer_cast<MapSectionViewController>(guide.showTab("maps"));
     if (!tab)
         return false;
-    if (!guide.waitFor("the map configuration and the latest radar frame", [&] { return radarFrameShown(*tab); }))
+    if (!guide.waitFor("the map configuration and its radar layer", [&] { return tileOverlayOf(*tab) != nullptr; }))
         return false;
     // The first tiles are in; the rest of the visible ones follow within a moment.
-    guide.context().settle(1);
+    if (guide.waitForContent("the latest radar frame", [&] { return radarFrameShown(*tab); }))
+        guide.context().settle(1);
     guide.screenshot("maps-radar");
 
     if (!guide.tap(tab->playButton, "play"))
@@ -170,13 +151,20 @@ bool tourMaps(NRVTourGuide& guide)
         guide.step("answered the action sheet with \"" + past + "\"");
     }
     auto manager = tab->mapViewController()->animationManager();
-    auto loop = manager ? waitForLoopFrames(guide, *manager, kLoopFramesBeforePlay) : LoopFrames::GaveUp;
-    if (loop == LoopFrames::GaveUp)
+    if (!manager) {
+        guide.step("the map has no loop to play");
         return false;
+    }
+    bool isLooping = NRVTourWaits::waitForLoopFrames(
+        guide,
+        [&] {
+            return NRVTourWaits::LoopFrameCount { manager->framesRendered(), manager->framesFailed() };
+        },
+        NRVTourWaits::kLoopFramesBeforePlay);
     // The loop plays on while the screen settles, as far as the run's clock went meanwhile: it is
-    // photographed on its newest frame, where each pass begins and pauses. A loop without frames
-    // never gets there.
-    if (loop == LoopFrames::Shown)
+    // photographed on its newest frame, where each pass begins and pauses. A loop without its frames
+    // never gets there: it is photographed with the frames that came.
+    if (isLooping)
         guide.screenshot("maps-loop", [&] { return loopShowsNewestFrame(*tab); });
     else
         guide.screenshot("maps-loop");
@@ -215,37 +203,12 @@ std::shared_ptr<KZVideoPlayerOverlayViewController> overlayOf(const VideoViewCon
     return player ? player->overlayController() : nullptr;
 }
 
-// The player's control strip fully shown, not fading in or out.
-bool controlsShown(KZVideoPlayerOverlayViewController& overlay)
-{
-    auto strip = overlay.view();
-    return strip && strip->alpha() == 1 && strip->layer() && strip->layer()->animationKeys().empty();
-}
-
-// A condition that holds once the player's control strip shows whole, and brings the strip back with
-// a tap on the player, as a person would, whenever it has faded: it shows for a few seconds of play
-// after a tap or the pre-roll, which a busy machine may spend before the picture or the tap that
-// needs it. A tap while it shows would hide it, and a view that is still moving takes no touch: the
-// tap waits for the strip to be gone and the screen to come to rest.
-std::function<bool()> controlsBroughtBack(NRVTourGuide& guide, KZVideoPlayer& player)
-{
-    return [&guide, &player] {
-        auto overlay = player.overlayController();
-        if (!overlay || controlsShown(*overlay))
-            return overlay != nullptr;
-        auto& driver = guide.context().driver;
-        if (!(player.showControlCountdown() > 0) && player.showControlsDuration() > 0
-            && driver.unsettledContent().empty() && driver.tapView(player.tapView()))
-            guide.step("tapped the player to bring back its controls");
-        return false;
-    };
-}
-
 // The player photographed with its control strip shown whole; a player without a strip as it is.
 void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const std::string& name)
 {
     auto player = tab.videoPlayback();
-    guide.screenshot(name, player && player->overlayController() ? controlsBroughtBack(guide, *player) : nullptr);
+    guide.screenshot(
+        name, player && player->overlayController() ? NRVTourWaits::controlsBroughtBack(guide, *player) : nullptr);
 }
 
 // Where the clip's content is photographed, in seconds of the content: each picture shows the knob
@@ -253,45 +216,6 @@ void photographWithControls(NRVTourGuide& guide, VideoViewController& tab, const
 constexpr double kContentShownAt = 1.25;
 constexpr double kFullScreenShownAt = 2.25;
 constexpr double kLocalListShownAt = 3.25;
-
-// Plays the clip on to a point of its content (back to it, when a busy machine let it play past)
-// and holds it there until the next one, so that no wait of the tour lets it play on into its
-// mid-roll; answers once the player's knob and time show that point.
-bool holdClipAt(NRVTourGuide& guide, KZVideoPlayer& player, double contentTime)
-{
-    auto movie = player.moviePlayer();
-    auto observer = player.playerObserver();
-    if (!movie || !observer) {
-        guide.step("the player has no clip to hold");
-        return false;
-    }
-    double streamTime = observer->streamTimeForContentTime(contentTime);
-    auto mark = platform::format("%.2f s into the clip's content", contentTime);
-    movie->releasePlaybackTime();
-    // The player's own tick says how far the clip went.
-    if (!guide.waitFor("the clip to play to " + mark, [&] { return player.currentPlayPoint() >= streamTime; }))
-        return false;
-    movie->holdPlaybackTimeAt(streamTime);
-    return guide.waitFor("the player to show " + mark, [&] { return player.currentPlayPoint() == streamTime; });
-}
-
-// However the tour leaves the video tab, a clip it held plays on.
-class ClipRelease {
-public:
-    explicit ClipRelease(VideoViewController& tab)
-        : m_tab(tab)
-    {
-    }
-    ~ClipRelease()
-    {
-        auto player = m_tab.videoPlayback();
-        if (auto movie = player ? player->moviePlayer() : nullptr)
-            movie->releasePlaybackTime();
-    }
-
-private:
-    VideoViewController& m_tab;
-};
 
 // Looks at the player for the clip's content after its pre-roll, and how long it must last.
 constexpr int kContentLooks = 5;
@@ -317,16 +241,19 @@ bool tourVideo(NRVTourGuide& guide)
         return false;
     }
     guide.step("pulled the video list to refresh it");
-    if (!guide.waitFor("the must-see list with its thumbnails", [&] { return thumbnailsShown(*tab); }))
-        return false;
+    guide.waitForContent("the must-see list's thumbnails", [&] { return thumbnailsShown(*tab); });
     if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
         return false;
-    if (!guide.waitFor(
-            "the first clip's pre-roll", [&] { return NRVScreenshotTour::prerollCountdown(*tab).has_value(); }))
-        return false;
-    guide.screenshot("video-preroll", [&] { return NRVScreenshotTour::prerollAtSetPoint(*tab); });
-    if (NRVScreenshotTour::prerollCountdown(*tab) != NRVScreenshotTour::kPrerollCountdownShown)
-        guide.step("the pre-roll is photographed off its countdown's set point");
+    // The countdown shows once the pre-roll plays; one that never shows is photographed as the
+    // player is, and the tour goes on to the clip.
+    if (guide.waitForContent("the first clip's pre-roll countdown",
+            [&] { return NRVScreenshotTour::prerollCountdown(*tab).has_value(); })) {
+        guide.screenshot("video-preroll", [&] { return NRVScreenshotTour::prerollAtSetPoint(*tab); });
+        auto shown = NRVScreenshotTour::prerollCountdown(*tab);
+        if (shown && *shown != NRVScreenshotTour::kPrerollCountdownShown)
+            guide.step(platform::format("the pre-roll is photographed off its countdown's set point, at %i", *shown));
+    } else
+        guide.screenshot("video-preroll");
 
     auto contentPlays = [&] {
         auto overlay = overlayOf(*tab);
@@ -350,8 +277,8 @@ bool tourVideo(NRVTourGuide& guide)
         guide.step("the clip plays without its player's controls");
         return false;
     }
-    ClipRelease release(*tab);
-    if (!holdClipAt(guide, *player, kContentShownAt))
+    NRVTourWaits::ClipRelease release(*player);
+    if (!NRVTourWaits::holdClipAt(guide, *player, kContentShownAt))
         return false;
     photographWithControls(guide, *tab, "video-content");
 
@@ -360,7 +287,7 @@ bool tourVideo(NRVTourGuide& guide)
     auto toggleFullScreen = [&](const std::string& what) {
         for (int attempt = 0; attempt < kStripAttempts; ++attempt) {
             // The control is tapped at the first moment the strip shows whole.
-            if (!guide.waitFor("the player's controls", controlsBroughtBack(guide, *player)))
+            if (!guide.waitFor("the player's controls", NRVTourWaits::controlsBroughtBack(guide, *player)))
                 return false;
             auto toggle = overlay->fullScreenToggleButton();
             if (toggle && guide.context().driver.tapView(toggle)) {
@@ -375,7 +302,7 @@ bool tourVideo(NRVTourGuide& guide)
     if (!guide.waitFor("the player full screen", [&] { return player->isFullScreen(); }))
         return false;
     guide.context().settle(KZVideoPlayer::kAnimationDuration);
-    if (!holdClipAt(guide, *player, kFullScreenShownAt))
+    if (!NRVTourWaits::holdClipAt(guide, *player, kFullScreenShownAt))
         return false;
     photographWithControls(guide, *tab, "video-fullscreen");
     if (!toggleFullScreen("the player's collapse control"))
@@ -395,9 +322,11 @@ bool tourVideo(NRVTourGuide& guide)
     // sample server and are not fetched again by a pull, so their thumbnails may never come.
     for (int tick = 0; tick < 30 && !thumbnailsShown(*tab); ++tick)
         guide.context().settle(0.1);
-    if (!thumbnailsShown(*tab))
+    if (!thumbnailsShown(*tab)) {
         guide.step("the local list shows without its thumbnails");
-    if (!holdClipAt(guide, *player, kLocalListShownAt))
+        guide.contentMissing("the local list's thumbnails");
+    }
+    if (!NRVTourWaits::holdClipAt(guide, *player, kLocalListShownAt))
         return false;
     photographWithControls(guide, *tab, "video-local");
 
@@ -535,8 +464,7 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
     if (desk->stormGroupSegmentedControl->selectedSegmentIndex() != 0
         && !guide.tapSegment(*desk->stormGroupSegmentedControl, 0, "Atlantic"))
         return false;
-    if (!guide.waitFor("the first storm images", [&] { return firstStormImagesArrived(*desk); }))
-        return false;
+    guide.waitForContent("the first storm images", [&] { return firstStormImagesArrived(*desk); });
     guide.screenshot("seasonal-storm-desk");
 
     auto& driver = guide.context().driver;
@@ -558,8 +486,8 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
     if (!guide.waitFor("the image viewer to close", [&] { return guide.context().root->popupViewControllers().empty(); }))
         return false;
 
-    if (!guide.waitFor("the tropical news", [&] { return desk->tropicalNews() != nullptr; }))
-        return false;
+    // The news popup opens without its news too, saying it has none.
+    guide.waitForContent("the tropical news", [&] { return desk->tropicalNews() != nullptr; });
     // Below the storms the page shows its fixed galleries, then the preview of the tropical news
     // at its foot.
     auto& table = desk->sdTableView;
@@ -579,12 +507,11 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
     // The Pacific basin, then the Atlantic again, where the page opens.
     if (!guide.tapSegment(*desk->stormGroupSegmentedControl, 1, "Pacific"))
         return false;
-    if (!guide.waitFor("the Pacific storms' galleries", [&] {
-            auto& storms = desk->activePacificStormGalleryArray();
-            return desk->stormGroupSegmentedControl->selectedSegmentIndex() == 1
-                && (!desk->hasPacificStorm() || !storms.empty());
-        }))
+    if (!guide.waitFor(
+            "the Pacific basin", [&] { return desk->stormGroupSegmentedControl->selectedSegmentIndex() == 1; }))
         return false;
+    guide.waitForContent("the Pacific storms' galleries",
+        [&] { return !desk->hasPacificStorm() || !desk->activePacificStormGalleryArray().empty(); });
     guide.screenshot("seasonal-storm-desk-pacific");
     return guide.tapSegment(*desk->stormGroupSegmentedControl, 0, "Atlantic");
 }
@@ -607,20 +534,26 @@ bool tourSeasonal(NRVTourGuide& guide)
 
     if (!tapInSeasonSegment(guide, *tab, tab->fluPageIndex(), "flu"))
         return false;
-    if (!guide.waitFor("the flu page's no-report view with the flu map or its error", [&] {
-            auto page = tab->fluViewController();
-            return page && isShown(page->view()) && page->view()->alpha() == 1 && isShown(page->noReportView)
-                && page->fluReportImageView
-                && (page->fluReportImageView->image() || (page->errorLabel && page->errorLabel->alpha() > 0));
+    std::shared_ptr<FluActivityViewController> flu;
+    if (!guide.waitFor("the flu page's no-report view", [&] {
+            flu = tab->fluViewController();
+            return flu && isShown(flu->view()) && flu->view()->alpha() == 1 && isShown(flu->noReportView)
+                && flu->fluReportImageView;
         }))
         return false;
+    guide.waitForContent("the flu map or its error",
+        [&] { return flu->fluReportImageView->image() || (flu->errorLabel && flu->errorLabel->alpha() > 0); });
     guide.screenshot("seasonal-flu");
 
     if (!guide.makePlaceCurrent(kBeachPlaceKey))
         return false;
-    if (!guide.waitFor("the marine segment", [&] { return tab->marinePageIndex() >= 0; }))
+    // The marine segment goes in once the place's record holds valid marine forecasts, at its
+    // configured position or the last one when fewer segments stand.
+    if (!guide.waitFor("the marine segment", [&] {
+            return tab->marineSegmentIndex() >= 0 && isShown(tab->sectionButtons) && tab->sectionButtons->isEnabled();
+        }))
         return false;
-    if (!tapInSeasonSegment(guide, *tab, tab->marinePageIndex(), "marine"))
+    if (!tapInSeasonSegment(guide, *tab, tab->marineSegmentIndex(), "marine"))
         return false;
     if (!guide.waitFor("the marine page", [&] {
             auto marine = tab->marineView();
@@ -672,9 +605,10 @@ std::optional<int> prerollCountdown(const VideoViewController& tab)
     return value;
 }
 
-bool prerollAtSetPoint(const VideoViewController& tab)
+bool prerollAtSetPoint(const VideoViewController& tab) { return isPrerollCountdownAtSetPoint(prerollCountdown(tab)); }
+
+bool isPrerollCountdownAtSetPoint(std::optional<int> countdown)
 {
-    auto count = prerollCountdown(tab);
-    return !count || *count <= kPrerollCountdownShown;
+    return countdown && *countdown <= kPrerollCountdownShown;
 }
 }

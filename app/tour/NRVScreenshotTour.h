@@ -27,10 +27,18 @@ struct NRVScreenshotTourContext {
     std::function<void(const std::string& what, const std::function<bool()>& shown)> screenshot;
     // A line in the run's log of steps.
     std::function<void(const std::string& what)> step;
+    // Notes content that the pictures to come are taken without (a picture, tiles, a loop's frames, a
+    // feed), once its wait or a step has said so in the log.
+    std::function<void(const std::string& what)> contentMissing;
+    // Whether nothing on the window still loads or moves, leaving out what an earlier picture gave up
+    // waiting for, as a picture's own wait to settle does.
+    std::function<bool()> isSettled;
 };
 
 // Tours of the tabs and popups. Each starts from the weather tab, leaves the application on the
-// weather tab again, and answers false when one of its waits ran out.
+// weather tab again, and answers false when a wait for a screen or a control it acts on ran out.
+// Content that never came (a picture, tiles, a feed) is noted and photographed as the screen shows
+// it, and the tour goes on.
 namespace NRVScreenshotTour {
 bool maps(NRVScreenshotTourContext&);
 bool video(NRVScreenshotTourContext&);
@@ -42,7 +50,8 @@ bool seasonal(NRVScreenshotTourContext&);
 constexpr int kPrerollCountdownShown = 10;
 // The number the pre-roll's countdown shows, if one plays.
 std::optional<int> prerollCountdown(const VideoViewController&);
-// Whether the tab shows its pre-roll at that point, or no pre-roll still to wait for (none plays,
-// or it is shorter or already past it).
+// Whether the tab shows its pre-roll's countdown at that point or past it (a shorter pre-roll). No
+// countdown shown, before the pre-roll plays or after it, is not the point.
 bool prerollAtSetPoint(const VideoViewController&);
+bool isPrerollCountdownAtSetPoint(std::optional<int> countdown);
 }

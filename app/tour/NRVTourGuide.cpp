@@ -50,6 +50,14 @@ bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>&
     return isMet;
 }
 
+bool NRVTourGuide::waitForContent(const std::string& what, const std::function<bool()>& condition)
+{
+    bool isMet = m_context.waitFor(what, condition);
+    if (!isMet)
+        contentMissing(what);
+    return isMet;
+}
+
 std::shared_ptr<NRVContentViewController> NRVTourGuide::showTab(const std::string& tabName)
 {
     auto& root = *m_context.root;

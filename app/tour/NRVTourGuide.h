@@ -26,7 +26,13 @@ public:
     NRVScreenshotTourContext& context() { return m_context; }
     bool succeeded() const { return m_succeeded; }
 
+    // A wait for a screen or a control the tour acts on next: one that runs out stops the tour.
     bool waitFor(const std::string& what, const std::function<bool()>& condition);
+    // A wait for content the screen shows (a picture, tiles, a feed): one that runs out is noted as
+    // content missing and the tour goes on, photographing the screen as it is.
+    bool waitForContent(const std::string& what, const std::function<bool()>& condition);
+    // Notes content missing that a step of the tour has said in the log.
+    void contentMissing(const std::string& what) { m_context.contentMissing(what); }
     void step(const std::string& what) { m_context.step(what); }
     void screenshot(const std::string& what, const std::function<bool()>& shown = nullptr)
     {

@@ -135,6 +135,13 @@ int InSeasonViewController::segmentOfTitle(const std::string& title) const
     return -1;
 }
 
+int InSeasonViewController::marineSegmentIndex() const
+{
+    if (m_marinePageIndex < 0)
+        return -1;
+    return segmentOfTitle(NRVMainBundle::localizedStringForKey(kMarineTitleKey, ""));
+}
+
 void InSeasonViewController::refreshPageIndexes()
 {
     // The marine page keeps its configured position, where its segment goes back.

@@ -66,6 +66,9 @@ public:
     int pollenPageIndex() const { return m_pollenPageIndex; }
     int tropicalPageIndex() const { return m_tropicalPageIndex; }
     int marinePageIndex() const { return m_marinePageIndex; }
+    // Where the marine page's segment stands now: -1 until the place's marine forecasts put it in,
+    // though the marine page keeps its configured position meanwhile.
+    int marineSegmentIndex() const;
     int defaultLoadPageIndex() const { return m_defaultLoadPageIndex; }
     const std::shared_ptr<FluActivityViewController>& fluViewController() const { return m_fluViewController; }
     const std::shared_ptr<PollenViewController>& pollenViewController() const { return m_pollenViewController; }

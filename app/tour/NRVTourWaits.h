@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class KZVideoPlayer;
+class KZVideoPlayerOverlayViewController;
+class NRVTourGuide;
+
+// The tours' waits on what moves on its own: a radar loop whose frames come one by one, and the
+// playing clip, held at a point of its content while the tour photographs it.
+namespace NRVTourWaits {
+
+// The loop plays once this many of its frames are in.
+constexpr unsigned kLoopFramesBeforePlay = 3;
+
+struct LoopFrameCount {
+    // Frames processed, and of those the ones that ended without a tile.
+    unsigned rendered { 0 };
+    unsigned failed { 0 };
+};
+
+// Waits for the loop's frames as they come, each frame bringing the wait's bound anew: a busy
+// machine or a slow server takes long over a loop that still comes, and only one that stopped
+// coming is given up on. Bounded in frames too, should the loop start over again and again.
+// Answers whether the loop shows its frames; a loop whose frames stopped coming, or whose every
+// frame so far ended without a tile, is said and noted as content missing, to be photographed as
+// it is.
+bool waitForLoopFrames(NRVTourGuide&, const std::function<LoopFrameCount()>&, unsigned frames);
+
+// The player's control strip fully shown, not fading in or out.
+bool controlsShown(KZVideoPlayerOverlayViewController&);
+
+// A condition that holds once the player's control strip shows whole, and brings the strip back
+// with a tap on the player, as a person would, whenever it has faded.
+std::function<bool()> controlsBroughtBack(NRVTourGuide&, KZVideoPlayer&);
+
+// Plays the clip on to a point of its content (back to it, when a busy machine let it play past)
+// and holds it there until the next one, so that no wait of the tour lets it play on into its
+// mid-roll; answers once the player's knob and time show that point.
+bool holdClipAt(NRVTourGuide&, KZVideoPlayer&, double contentTime);
+
+// However the tour leaves the player, a clip it held plays on.
+class ClipRelease {
+public:
+    explicit ClipRelease(KZVideoPlayer& player)
+        : m_player(player)
+    {
+    }
+    ~ClipRelease();
+    ClipRelease(const ClipRelease&) = delete;
+    ClipRelease& operator=(const ClipRelease&) = delete;
+
+private:
+    KZVideoPlayer& m_player;
+};
+
+}

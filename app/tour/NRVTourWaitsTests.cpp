@@ -1,0 +1,219 @@
+#include "app/tour/NRVTourWaits.h"
+
+#include "app/startup/NRVScreenshotRun.h"
+#include "app/tour/NRVScreenshotTour.h"
+#include "app/tour/NRVTourGuide.h"
+#include "kzcore/video/KZVideoPlayer.h"
+#include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "kzcore/video/KZVideoTestBundle.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/runloop/Timer.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/ui/PendingContent.h"
+#include "platform/ui/ScreenDriver.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A tour's context over a phone's window, its waits pumping the test's clock as the program's
+// main loop does, with what the tour said and noted kept.
+struct TourFixture {
+    static constexpr double kWaitLimit = 3;
+
+    TourFixture() { window->makeKeyAndVisible(); }
+
+    bool pump(const std::function<bool()>& done, double limit)
+    {
+        constexpr double kStep = 0.05;
+        for (double waited = 0;; waited += kStep) {
+            if (done())
+                return true;
+            if (waited >= limit)
+                return false;
+            env.fastForwardBy(kStep);
+        }
+    }
+
+    bool said(const std::string& text) const
+    {
+        return std::any_of(
+            steps.begin(), steps.end(), [&](auto& line) { return line.find(text) != std::string::npos; });
+    }
+
+    platform::TestEnvironment env;
+    std::shared_ptr<platform::Window> window { platform::Window::createWithScreenBounds() };
+    platform::ScreenDriver driver { window };
+    std::vector<std::string> steps;
+    std::vector<std::string> missing;
+    std::function<bool()> isSettled { [] { return true; } };
+    NRVScreenshotTourContext context { driver, nullptr,
+        [this](const std::string& waitingFor, const std::function<bool()>& condition) {
+            if (pump(condition, kWaitLimit))
+                return true;
+            steps.push_back("waited for " + waitingFor + "; gave up");
+            return false;
+        },
+        [this](double seconds) { pump([] { return false; }, seconds); },
+        [](const std::string&, const std::function<bool()>&) {},
+        [this](const std::string& what) { steps.push_back(what); },
+        [this](const std::string& what) { missing.push_back(what); }, [this] { return isSettled(); } };
+    NRVTourGuide guide { context };
+};
+
+// A player of the sample clip in the fixture's window, its ad-insertion document and stream
+// answered by the fake transport: 15 s of pre-roll, then 60 s of content.
+struct PlayerTourFixture : TourFixture {
+    PlayerTourFixture()
+    {
+        window->addSubview(player);
+        auto answer = [](std::string body) {
+            platform::FakeTransport::Answer result;
+            result.body = std::move(body);
+            return result;
+        };
+        std::ifstream document(std::filesystem::path(NRV_SOURCE_DIR) / "kzcore/testdata/vmap/served-preroll.xml");
+        std::stringstream vmap;
+        vmap << document.rdbuf();
+        env.transport()->setAnswerForPath(KZVideoSampleClip::kVMAPPath, answer(vmap.str()));
+        env.transport()->setAnswerForPath(KZVideoSampleClip::kStreamPath, answer(KZVideoSampleClip::kStream));
+        env.transport()->setAnswerForPath("/vmap/track", answer(""));
+        player->playURL(platform::URL::create(KZVideoSampleClip::kClip));
+        env.runUntilIdle();
+    }
+
+    KZVideoTestBundle bundle { env };
+    std::shared_ptr<KZVideoPlayer> player = KZVideoPlayer::createWithFrame({ 0, 100, 320, 180 });
+};
+
+} // namespace
+
+// Frames that stop coming, that all fail or a loop that keeps starting over leave the loop to be
+// photographed as it is: said once, noted as content missing, and the tour goes on.
+TEST(NRVTourWaits, ALoopWithoutItsFramesIsNotedAndTheTourGoesOn)
+{
+    struct Case {
+        const char* name;
+        // The count the loop reports after each half second.
+        std::vector<NRVTourWaits::LoopFrameCount> counts;
+        bool isShown;
+        const char* noted;
+    };
+    const Case cases[] = {
+        { "frames come", { { 1, 0 }, { 2, 0 }, { 3, 0 } }, true, nullptr },
+        { "frames stop coming", { { 1, 0 } }, false, "the loop's frame 2 of 3" },
+        { "every frame fails", { { 1, 1 }, { 2, 2 } }, false, "the loop's 1 frames so far all failed" },
+        { "the loop starts over",
+            { { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 },
+                { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 } },
+            false, "the loop started over and over before its frame 3" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TourFixture f;
+        NRVTourWaits::LoopFrameCount count;
+        size_t next = 0;
+        auto timer = platform::Timer::scheduledTimer(0.5, true, [&](platform::Timer&) {
+            if (next < testCase.counts.size())
+                count = testCase.counts[next++];
+        });
+        EXPECT_EQ(NRVTourWaits::waitForLoopFrames(
+                      f.guide, [&] { return count; }, NRVTourWaits::kLoopFramesBeforePlay),
+            testCase.isShown);
+        timer->invalidate();
+        EXPECT_TRUE(f.guide.succeeded());
+        if (testCase.noted) {
+            ASSERT_EQ(f.missing.size(), 1u);
+            EXPECT_TRUE(f.missing[0].starts_with(testCase.noted)) << f.missing[0];
+            EXPECT_TRUE(f.said(testCase.noted));
+        } else
+            EXPECT_TRUE(f.missing.empty());
+    }
+}
+
+// A clip that never reaches its point fails the wait that the next picture needs, and however the
+// tour leaves after holding the clip, the clip plays on.
+TEST(NRVTourWaits, AHeldClipIsReleasedWhenTheTourLeavesAndAStalledOneFailsItsWait)
+{
+    PlayerTourFixture f;
+    auto movie = f.player->moviePlayer();
+    ASSERT_TRUE(movie);
+    // Just before the content's point, so that the tour's short wait reaches it.
+    f.env.fastForwardBy(16);
+    {
+        NRVTourWaits::ClipRelease release(*f.player);
+        ASSERT_TRUE(NRVTourWaits::holdClipAt(f.guide, *f.player, 1.25));
+        EXPECT_TRUE(movie->isPlaybackTimeHeld());
+        double held = f.player->currentPlayPoint();
+        f.env.fastForwardBy(2);
+        EXPECT_EQ(f.player->currentPlayPoint(), held);
+        // A later step of the tour fails here, and the tour returns.
+    }
+    EXPECT_FALSE(movie->isPlaybackTimeHeld());
+    double released = f.player->currentPlayPoint();
+    f.env.fastForwardBy(1);
+    EXPECT_GT(f.player->currentPlayPoint(), released);
+
+    // Paused, the clip never plays on to the next point: the wait runs out and stops the tour.
+    f.player->pauseVideo();
+    f.env.runUntilIdle();
+    EXPECT_FALSE(NRVTourWaits::holdClipAt(f.guide, *f.player, 30));
+    EXPECT_FALSE(f.guide.succeeded());
+    EXPECT_TRUE(f.said("waited for the clip to play to 30.00 s into the clip's content; gave up"));
+    EXPECT_FALSE(movie->isPlaybackTimeHeld());
+}
+
+// A picture that gave up on something (a thumbnail that never comes) does not keep the tap that
+// brings back the player's controls from being made: the tap waits for the screen to settle as
+// the pictures do, what they gave up on left out. Without a player's strip the wait fails.
+TEST(NRVTourWaits, TheControlsComeBackPastWhatAnEarlierPictureGaveUpOn)
+{
+    PlayerTourFixture f;
+    f.player->setShowControlsDuration(1);
+    auto thumbnail = std::make_shared<platform::View>(platform::Rect { 0, 400, 100, 60 });
+    f.window->addSubview(thumbnail);
+    auto never = platform::PendingContent::begin(thumbnail, "a thumbnail that never comes");
+    NRVScreenshotRun run(
+        f.driver, f.env.sandbox(), [&](auto& done, double limit) { return f.pump(done, limit); },
+        [&](const std::string& line) { f.steps.push_back(line); });
+    ASSERT_TRUE(run.screenshot("given-up"));
+    ASSERT_EQ(run.missingContent().size(), 1u);
+    EXPECT_NE(run.missingContent()[0].find("a thumbnail that never comes"), std::string::npos);
+    f.isSettled = [&] { return run.unsettledItems().empty(); };
+
+    // Into the content, where the strip fades after its second.
+    f.env.fastForwardBy(20);
+    auto overlay = f.player->overlayController();
+    ASSERT_TRUE(overlay);
+    ASSERT_FALSE(NRVTourWaits::controlsShown(*overlay));
+    EXPECT_FALSE(f.driver.unsettledContent().empty());
+    EXPECT_TRUE(f.guide.waitFor("the player's controls", NRVTourWaits::controlsBroughtBack(f.guide, *f.player)));
+    EXPECT_TRUE(f.said("tapped the player to bring back its controls"));
+}
+
+// The pre-roll is photographed once its countdown shows the set point or a number past it; no
+// countdown (the pre-roll not playing yet, or over) is not the point.
+TEST(NRVScreenshotTour, ThePrerollsSetPointNeedsItsCountdown)
+{
+    struct Case {
+        std::optional<int> countdown;
+        bool isAtSetPoint;
+    };
+    for (auto [countdown, isAtSetPoint] : { Case { std::nullopt, false }, Case { 15, false },
+             Case { NRVScreenshotTour::kPrerollCountdownShown, true }, Case { 4, true } }) {
+        SCOPED_TRACE(countdown.value_or(-1));
+        EXPECT_EQ(NRVScreenshotTour::isPrerollCountdownAtSetPoint(countdown), isAtSetPoint);
+    }
+}
