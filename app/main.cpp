@@ -571,7 +571,10 @@ public:
                     m_status.fail("the screenshot " + what + " could not be written");
             },
             [&](const std::string& what) { m_runLog.step(what); },
-            [&](const std::string& what) { m_screens->noteMissingContent(what); },
+            [&](const std::string& what) {
+                m_screens->noteMissingContent(what);
+                m_screens->giveUpOnPendingContent();
+            },
             [&] { return m_screens->unsettledItems().empty(); } };
         for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
                  NRVScreenshotTour::seasonal }) {

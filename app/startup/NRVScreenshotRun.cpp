@@ -577,6 +577,14 @@ std::vector<platform::ScreenDriver::Unsettled> NRVScreenshotRun::unsettledItems(
     return items;
 }
 
+void NRVScreenshotRun::giveUpOnPendingContent()
+{
+    for (auto& item : unsettledItems()) {
+        if (item.pendingIdentifier)
+            m_givenUpContent.insert(item.pendingIdentifier);
+    }
+}
+
 void NRVScreenshotRun::waitUntilSettled(const std::string& name)
 {
     // A picture shows the screen as it stays: animations ended (bars grown, pages slid in) and
@@ -588,10 +596,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
         m_pump([&] { return unsettled().empty(); }, kSettleLimit);
         auto left = unsettled();
         if (!left.empty()) {
-            for (auto& item : left) {
-                if (item.pendingIdentifier)
-                    m_givenUpContent.insert(item.pendingIdentifier);
-            }
+            giveUpOnPendingContent();
             m_log(platform::format("nothing moved for %i s while waiting for the screen to settle; %@ is taken without %@",
                 int(kSettleLimit), name, namesForLog(left)));
             noteMissingContent(name + ": " + namesForLog(left));

@@ -60,6 +60,9 @@ public:
     // whose every picture came whole notes none.
     void noteMissingContent(const std::string& what) { m_missingContent.push_back(what); }
     const std::vector<std::string>& missingContent() const { return m_missingContent; }
+    // A wait for content that gave up after its whole bound (a tour's): what the window still waits
+    // for was waited out with it, and a later picture neither waits for it again nor names it again.
+    void giveUpOnPendingContent();
 
 private:
     bool firstRunOverlays();
