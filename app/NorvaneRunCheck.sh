@@ -10,13 +10,37 @@
 # "spaces", with spaces and non-ASCII letters in
 # its names; "long", as long as the stores within it allow; "other-owner", owned by another user
 # who lets this one write (made only as root; the check exits 77, skipped, otherwise).
+# A failing check keeps its work folder (the homes, the runs' output and logs) and names it, so
+# that what it saw can be looked at; it goes once the check has passed.
 set -eu
 norvane="$1"
 kind="${2:-plain}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+leave() {
+    code=$?
+    if [ "$code" = 0 ] || [ "$code" = 77 ]; then
+        rm -rf "$work"
+    else
+        echo "norvane run ($kind home): what the check saw is kept in $work" >&2
+    fi
+}
+trap leave EXIT
 
-fail() { echo "norvane run ($kind home): $*" >&2; exit 1; }
+# The run the checks look at: what it printed (standard output and error) and its output folder.
+run_text=""
+run_folder=""
+
+# Says what failed and shows the end of what the run printed and logged: ctest keeps only this.
+fail() {
+    echo "norvane run ($kind home): $*" >&2
+    for seen in "$run_text" "${run_folder:+$run_folder/run.log}" "${run_folder:+$run_folder/norvane.log}"; do
+        if [ -n "$seen" ] && [ -f "$seen" ]; then
+            echo "--- the last lines of $seen:" >&2
+            tail -n 40 "$seen" >&2
+        fi
+    done
+    exit 1
+}
 
 # Byte length of a text, whatever the shell counts.
 bytes() { printf %s "$1" | wc -c; }
@@ -130,7 +154,9 @@ check_told_nothing() {
     ! grep "^norvane: " "$1" >&2 || fail "the run told the lines above"
 }
 
-"$norvane" --home "$home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed"
+run_text="$work/first.txt"
+run_folder="$work/first"
+"$norvane" --home "$home" --output "$work/first" >"$work/first.txt" 2>&1 || fail "the first run failed with status $?"
 check_told_nothing "$work/first.txt"
 # shellcheck disable=SC2086
 check_run "$work/first" splash push-tutorial tutorial $screens
@@ -140,7 +166,9 @@ check_count "$work/first" splash push-tutorial tutorial $screens
 grep -q "beacon launch:first-time" "$work/first/run.log" || fail "the first run was not counted as one"
 grep -q "Atlanta" "$work/first.txt" || fail "the first run printed no weather report"
 
-"$norvane" --home "$home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed"
+run_text="$work/second.txt"
+run_folder="$work/second"
+"$norvane" --home "$home" --output "$work/second" >"$work/second.txt" 2>&1 || fail "the second run failed with status $?"
 check_told_nothing "$work/second.txt"
 # shellcheck disable=SC2086
 check_run "$work/second" splash $screens
@@ -151,6 +179,8 @@ grep -q "beacon launch:clean" "$work/second/run.log" || fail "the second run did
 # A run on a home that another run holds says so and makes nothing there, not even an output folder
 # inside it.
 if command -v flock >/dev/null; then
+    run_text="$work/held.txt"
+    run_folder=""
     status=0
     flock -n "$home" "$norvane" --home "$home" --output "$home/held" >"$work/held.txt" 2>&1 || status=$?
     [ "$status" = 75 ] || fail "a run on a held home exited with $status: $(cat "$work/held.txt")"

@@ -103,10 +103,18 @@ void NRVNetworkService::downloadURLToPathSuccessFailure(const platform::URL& url
     auto operation = platform::HTTPRequestOperation::create(platform::HTTPRequest(url));
     operation->setOutputFile(temporary);
     operation->setQueuePriority(platform::Operation::QueuePriority::Low);
-    // The queue lives as long as the process; the callbacks reach the service through it.
-    auto self = sharedAs<NRVNetworkService>();
+    // The service holds its queue, and the queue the operation until it ends: held from here, the
+    // service would never go while a download is in flight. One that has gone (a test's reset)
+    // drops the answer, and its file with it.
+    std::weak_ptr<NRVNetworkService> weakSelf = sharedAs<NRVNetworkService>();
     operation->setCompletionBlockWithSuccessFailure(
-        [self, url, temporary, target, check, success, failure](platform::HTTPRequestOperation&, const std::string&) {
+        [weakSelf, url, temporary, target, check, success, failure](
+            platform::HTTPRequestOperation&, const std::string&) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                removeIfPresent(temporary);
+                return;
+            }
             self->downloadFinished(url, temporary, target, check, success, failure);
         },
         [url, temporary, target, failure](platform::HTTPRequestOperation&, const platform::Error& error) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <zip.h>
 
@@ -199,6 +200,53 @@ TEST_F(NRVNetworkServiceTest, AStopBeforeTheRenameKeepsTheLastGoodCopy)
         expectNoLeftovers();
     }
     EXPECT_TRUE(m_env.log().contains("reason: [No space left on device]"));
+}
+
+// A home that turns refusing writes as a whole download is put in place keeps its last good copy,
+// and the download, which this run made, does not stay in tmp/ until the next run.
+TEST_F(NRVNetworkServiceTest, ADownloadAHomeTurnedRefusingWouldNotTakeGoesAllTheSame)
+{
+    for (auto* address : { "http://127.0.0.1:8080/c/config.xml", "http://127.0.0.1:8080/c/config.txt" }) {
+        writeFile(m_target, "<config>old</config>");
+        platform::FileManager::defaultManager()->setFailureInjector(
+            [](platform::FileManager::Operation operation, const fs::path&) -> std::optional<int> {
+                if (operation != platform::FileManager::Operation::Move)
+                    return std::nullopt;
+                platform::Sandbox::refuseWritesForTheRun(ENOSPC);
+                return ENOSPC;
+            });
+        auto result = download(address, ok("<config>new</config>"));
+        platform::FileManager::defaultManager()->setFailureInjector(nullptr);
+        EXPECT_EQ(result.failures, 1) << address;
+        EXPECT_EQ(readFile(m_target), "<config>old</config>") << address;
+        expectNoLeftovers();
+        // The next case starts on a home that takes writes.
+        platform::Sandbox::setHome(platform::Sandbox::home());
+    }
+}
+
+// A download in flight does not keep its service alive: let go, the service goes with its queue,
+// and the answer that comes later reaches no callback and leaves no file behind.
+TEST_F(NRVNetworkServiceTest, ADownloadInFlightDoesNotKeepItsService)
+{
+    auto service = std::make_shared<NRVNetworkService>();
+    std::weak_ptr<NRVNetworkService> weakService = service;
+    int callbacks = 0;
+    service->downloadURLToPathSuccessFailure(
+        *platform::URL::create("http://127.0.0.1:8080/c/config.xml"), m_target,
+        [&](const platform::URL&, const fs::path&) { ++callbacks; },
+        [&](const platform::URL&, const fs::path&, const NRVNetworkService::DownloadError&) { ++callbacks; });
+    m_env.runUntilIdle();
+    auto request = m_env.transport()->lastRequest();
+    ASSERT_TRUE(request);
+    service = nullptr;
+    EXPECT_TRUE(weakService.expired());
+
+    m_env.transport()->respond(request->identifier, ok("<config>late</config>"));
+    m_env.runUntilIdle();
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(readFile(m_target), "<config>old</config>");
+    expectNoLeftovers();
 }
 
 TEST_F(NRVNetworkServiceTest, FireAndForgetSendsAtVeryLowPriorityAndStopWaitsForTheQueue)

@@ -1,4 +1,5 @@
 #include "app/services/NRVMainBundle.h"
+#include "app/services/NRVNetworkService.h"
 #include "app/startup/NRVSampleServiceTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "app/video/NRVLocalVideoService.h"
@@ -7,6 +8,7 @@
 #include "kzcore/video/KZRegionalVideoService.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/HTTPClient.h"
+#include "platform/runloop/OperationQueue.h"
 #include "platform/testing/TestEnvironment.h"
 #include "tools/sampleservice/SampleDataService.h"
 
@@ -70,5 +72,9 @@ TEST(NRVVideoFeedsIntegration, FeedsOfBothFamiliesArriveOverTheNetwork)
     ASSERT_TRUE(env.runUntil([&] { return status.has_value(); }, 30));
     EXPECT_EQ(status, 200);
     EXPECT_TRUE(bytes.starts_with("\x89PNG"));
+    // The test ends once the downloads that the refreshes started have ended: one still on its way
+    // would be cut off as the environment goes.
+    EXPECT_TRUE(env.runUntil([] { return NRVNetworkService::sharedInstance()->queue()->operationCount() == 0; }, 30))
+        << env.describePendingTasks();
     sampleService.stop();
 }

@@ -4,6 +4,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Sandbox.h"
 #include "platform/base/SingletonRegistry.h"
+#include "platform/foundation/StreamedFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -504,8 +505,11 @@ bool FileManager::copyItemAtPathToPath(const fs::path& from, const fs::path& to,
 
 bool FileManager::removeItemAtPath(const fs::path& path, FileError* error)
 {
-    if (auto refused = Sandbox::writeRefusal(path))
-        return fail(error, *refused, path, "remove");
+    if (auto refused = Sandbox::writeRefusal(path)) {
+        // A download this run made and could not put in place is the run's own to take back, as the
+        // writer takes back its temporary file: what the home held stays as it was.
+        return StreamedFile::removeRunsOwnTemporaryFile(path) || fail(error, *refused, path, "remove");
+    }
     if (auto injected = injectedFailure(Operation::Remove, path))
         return fail(error, *injected, path, "remove");
     std::error_code code;

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/StreamedFile.h"
 #include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -378,6 +379,45 @@ namespace {
         EXPECT_TRUE(manager->removeItemAtPath(outside));
         Sandbox::setHome(Sandbox::home());
         EXPECT_TRUE(manager->writeStringToPathAtomically("new", kept));
+    }
+
+    // A download this run streamed under a temporary name is its own to take back once the home
+    // refuses writes, so that one it could not put in place does not stay in tmp/. A file of such a
+    // name that no streamed file of the run made, or that was put in the place of one, stays.
+    TEST(FileManagerTests, AHomeThatRefusesWritesLetsTheRunTakeBackItsOwnDownloads)
+    {
+        TestEnvironment env;
+        auto manager = FileManager::defaultManager();
+        auto stream = [](const fs::path& path) {
+            StreamedFile file;
+            EXPECT_TRUE(file.open(path)) << path;
+            EXPECT_TRUE(file.write("download"));
+            EXPECT_TRUE(file.close());
+        };
+        auto own = FileManager::freshTemporaryWritePath(Sandbox::temporary(), "download");
+        auto replaced = FileManager::freshTemporaryWritePath(Sandbox::temporary(), "download");
+        auto streamedUnderAKeptName = Sandbox::temporary() / "download";
+        auto written = FileManager::freshTemporaryWritePath(Sandbox::temporary(), "written");
+        stream(own);
+        stream(replaced);
+        stream(streamedUnderAKeptName);
+        ASSERT_TRUE(manager->writeStringToPathAtomically("theirs", written));
+        // Made while the streamed one still stands, so it is no file the system could take for it.
+        auto other = Sandbox::temporary() / "other";
+        ASSERT_TRUE(manager->writeStringToPathAtomically("theirs", other));
+        fs::rename(other, replaced);
+        Sandbox::refuseWritesForTheRun(EROFS);
+
+        EXPECT_TRUE(manager->removeItemAtPath(own));
+        EXPECT_FALSE(fs::exists(own));
+        for (auto& stays : { replaced, streamedUnderAKeptName, written, own }) {
+            FileError error;
+            EXPECT_FALSE(manager->removeItemAtPath(stays, &error)) << stays;
+            EXPECT_EQ(error.code, EROFS) << stays;
+        }
+        EXPECT_EQ(manager->contentsAtPath(replaced), bytes("theirs"));
+        EXPECT_EQ(manager->contentsAtPath(streamedUnderAKeptName), bytes("download"));
+        EXPECT_EQ(manager->contentsAtPath(written), bytes("theirs"));
     }
 
     TEST(FileManagerTests, AFinishedFileReplacesTheTargetInOneStep)

@@ -2,15 +2,70 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Sandbox.h"
+#include "platform/foundation/FileManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+    // A temporary file this run made, as the system knows it.
+    struct MadeTemporaryFile {
+        std::filesystem::path path;
+        dev_t device;
+        ino_t inode;
+    };
+
+    std::mutex& madeTemporaryFilesLock()
+    {
+        // Reached by a download that ends as the process goes, after the statics have gone.
+        static auto* lock = new std::mutex;
+        return *lock;
+    }
+
+    std::vector<MadeTemporaryFile>& madeTemporaryFiles()
+    {
+        static auto* files = new std::vector<MadeTemporaryFile>;
+        return *files;
+    }
+
+    // Whether the name still names that regular file: one put in its place since is someone else's.
+    bool isNamedStill(const std::filesystem::path& path, dev_t device, ino_t inode)
+    {
+        struct stat named;
+        return !::lstat(path.c_str(), &named) && S_ISREG(named.st_mode) && named.st_dev == device
+            && named.st_ino == inode;
+    }
+
+    // Remembers a temporary file just made. Those whose names no longer name them (put in place,
+    // removed) are forgotten on the way, so the list holds only the run's temporary files that stand.
+    void noteMadeFile(const std::filesystem::path& path, dev_t device, ino_t inode)
+    {
+        if (!FileManager::isTemporaryWriteName(path.filename().string()))
+            return;
+        std::lock_guard guard(madeTemporaryFilesLock());
+        auto& files = madeTemporaryFiles();
+        std::erase_if(
+            files, [](const MadeTemporaryFile& file) { return !isNamedStill(file.path, file.device, file.inode); });
+        files.push_back({ path, device, inode });
+    }
+
+    void forgetMadeFile(const std::filesystem::path& path)
+    {
+        std::lock_guard guard(madeTemporaryFilesLock());
+        std::erase_if(madeTemporaryFiles(), [&](const MadeTemporaryFile& file) { return file.path == path; });
+    }
+
+} // namespace
 
 StreamedFile::~StreamedFile() { close(); }
 
@@ -49,6 +104,7 @@ bool StreamedFile::openAt(int folder, const char* name, int flags, const std::fi
         m_path = path;
         m_device = opened.st_dev;
         m_inode = opened.st_ino;
+        noteMadeFile(path, m_device, m_inode);
         return true;
     }
     if (error)
@@ -96,11 +152,23 @@ void StreamedFile::discard()
         ::close(std::exchange(m_descriptor, -1));
     // A file put in its place since is someone else's, and a device it was opened on (a test's
     // full disk) is no file to remove.
-    struct stat named;
-    if (!::lstat(m_path.c_str(), &named) && S_ISREG(named.st_mode) && named.st_dev == m_device
-        && named.st_ino == m_inode)
+    if (isNamedStill(m_path, m_device, m_inode))
         ::unlink(m_path.c_str());
+    forgetMadeFile(m_path);
     m_path.clear();
+}
+
+bool StreamedFile::removeRunsOwnTemporaryFile(const std::filesystem::path& path)
+{
+    std::lock_guard guard(madeTemporaryFilesLock());
+    auto& files = madeTemporaryFiles();
+    auto made
+        = std::find_if(files.begin(), files.end(), [&](const MadeTemporaryFile& file) { return file.path == path; });
+    if (made == files.end())
+        return false;
+    bool isRemoved = isNamedStill(made->path, made->device, made->inode) && !::unlink(path.c_str());
+    files.erase(made);
+    return isRemoved;
 }
 
 } // namespace platform

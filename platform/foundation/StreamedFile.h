@@ -36,6 +36,13 @@ public:
     // goes even from a home that refused writes since it was made.
     void discard();
 
+    // Removes the file at `path` when a streamed file of this run made it under one of the
+    // program's temporary names (`FileManager::isTemporaryWriteName`: a download on its way) and
+    // the name still names that file. It goes even from a home that refused writes since it was
+    // made: the home is left as the run found it, without the download that could not be put in
+    // place. Answers whether it went.
+    static bool removeRunsOwnTemporaryFile(const std::filesystem::path&);
+
 private:
     bool openAt(int folder, const char* name, int flags, const std::filesystem::path&, FileError*);
 

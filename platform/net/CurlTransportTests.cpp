@@ -8,6 +8,7 @@
 #include "platform/runloop/SystemScheduler.h"
 #include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/testing/TimedWaitControl.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -678,10 +679,6 @@ TEST(CurlTransportAfterTheTest, AnswersThatArriveAsTheTestEndsAreDropped)
     }
 }
 
-// A loaded machine may stretch a bounded wait by this share of its bound, and no more: a wait that
-// lasts twice its bound fails.
-constexpr double kLoadedMachineShare = 0.2;
-
 // The program's virtual clock moves with real time while requests stay open, so a bounded wait ends
 // within its bound (and the clock's grace) in real time even while a slow server keeps one request
 // after another open.
@@ -728,6 +725,8 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
         if (!finished.wait_for(guard, std::chrono::seconds(30), [&] { return isFinished; }))
             scheduler.stopMainLoop();
     });
+    constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
+    platform::testing::TimedWaitControl control(3 + kGrace);
     auto realStart = std::chrono::steady_clock::now();
     double start = Clock::current().monotonicNow();
     // As a screen bounds its wait for a video's first frame.
@@ -741,8 +740,8 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     finished.notify_all();
     watchdog.join();
 
-    constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
-    EXPECT_LT(real, 3 + kGrace + kLoadedMachineShare * 3) << "a 3 s wait took " << real << " s";
+    EXPECT_LT(real, control.bound(3 + kGrace))
+        << "a 3 s wait took " << real << " s; a plain wait woke " << control.lateness() << " s late";
     EXPECT_GE(virtualSeconds, 3);
     EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
     EXPECT_GE(sending->answered, 2) << "the slow requests timed out and were sent again meanwhile";
@@ -829,13 +828,16 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         auto pages = std::make_shared<SlowPages>(server.url("/page"), c.gap);
         pages->sendNext();
 
+        double nominal = c.bound + SystemScheduler::kVirtualClockGrace;
+        platform::testing::TimedWaitControl control(nominal);
         auto realStart = std::chrono::steady_clock::now();
         double start = Clock::current().monotonicNow();
         EXPECT_FALSE(scheduler.runMainLoopUntil([&] { return pages->answered() >= 1000; }, c.bound));
         double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
         double virtualSeconds = Clock::current().monotonicNow() - start;
-        std::printf("a %.1f s bound, %s: %.3f s of real time, answered %d times\n", c.bound, c.name, real, pages->answered());
-        EXPECT_LT(real, c.bound + SystemScheduler::kVirtualClockGrace + kLoadedMachineShare * c.bound);
+        std::printf("a %.1f s bound, %s: %.3f s of real time, answered %d times, a plain wait woke %.3f s late\n",
+            c.bound, c.name, real, pages->answered(), control.lateness());
+        EXPECT_LT(real, control.bound(nominal));
         EXPECT_GE(virtualSeconds, c.bound);
 
         pages->stop();

@@ -6,6 +6,7 @@
 #include "platform/runloop/Semaphore.h"
 #include "platform/runloop/SystemScheduler.h"
 #include "platform/runloop/Timer.h"
+#include "platform/testing/TimedWaitControl.h"
 
 #include <gtest/gtest.h>
 
@@ -628,10 +629,6 @@ private:
     std::shared_ptr<State> m_state { std::make_shared<State>() };
 };
 
-// A loaded machine may stretch a wait by this share of its bound, and no more: a wait that lasts
-// twice its bound fails.
-constexpr double kLoadedMachineShare = 0.2;
-
 // Main-thread work that keeps coming due. Short work between short leaps: were the clock to stand
 // still for its grace after every leap, it would move only the leaps (50 ms in each 0.45 s) and a
 // bound would last many times over in real time. Two draws a short timer apart, or a task that
@@ -651,28 +648,31 @@ constexpr DueWork kDueWork[] = {
     { "a task posting itself again at no delay", 1, 0, 0, 1 },
 };
 
-// Runs a main loop's wait of the work's bound while the work goes on; answers its real seconds.
-double boundedWaitWhile(const DueWork& work, const char* clock)
+// Runs a main loop's wait of the work's bound while the work goes on, and checks that it lasted no
+// longer in real time than `nominal` seconds, as far as the machine stretches a plain wait of that
+// length just then.
+void boundedWaitWhile(const DueWork& work, const char* clock, double nominal)
 {
     auto& scheduler = SystemScheduler::shared();
     std::vector<std::unique_ptr<SlowDraws>> draws;
     for (int i = 0; i < work.draws; ++i)
         draws.push_back(std::make_unique<SlowDraws>(work.seconds, work.gap, 4 * work.bound));
     double start = platform::Clock::current().monotonicNow();
+    platform::testing::TimedWaitControl control(nominal);
     auto realStart = std::chrono::steady_clock::now();
     EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, work.bound)) << work.name;
     double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     EXPECT_GE(platform::Clock::current().monotonicNow() - start, work.bound) << work.name;
-    std::printf("%s clock, a main loop's %g s bound, %s: %.3f s of real time\n", clock, work.bound, work.name, real);
-    return real;
+    std::printf("%s clock, a main loop's %g s bound, %s: %.3f s of real time, a plain wait woke %.3f s late\n", clock,
+        work.bound, work.name, real, control.lateness());
+    EXPECT_LT(real, control.bound(nominal)) << work.name;
 }
 
 TEST(RealThreads, AMainLoopsBoundHoldsWhateverIsDue)
 {
     mainLoop();
     for (auto& work : kDueWork)
-        EXPECT_LT(boundedWaitWhile(work, "real"), work.bound + work.seconds + kLoadedMachineShare * work.bound)
-            << work.name;
+        boundedWaitWhile(work, "real", work.bound + work.seconds);
 }
 
 TEST_F(VirtualClock, AMainLoopsBoundHoldsWhateverIsDue)
@@ -682,9 +682,7 @@ TEST_F(VirtualClock, AMainLoopsBoundHoldsWhateverIsDue)
         // Each on a fresh clock, which has its whole grace to fall behind.
         scheduler.useRealClock();
         scheduler.useVirtualClock();
-        EXPECT_LT(boundedWaitWhile(work, "virtual"),
-            work.bound + SystemScheduler::kVirtualClockGrace + work.seconds + kLoadedMachineShare * work.bound)
-            << work.name;
+        boundedWaitWhile(work, "virtual", work.bound + SystemScheduler::kVirtualClockGrace + work.seconds);
     }
 }
 
@@ -702,6 +700,9 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
     std::atomic<double> real { -1 };
     std::atomic<double> waited { -1 };
     std::atomic<bool> signalled { true };
+    // Past its bound by the grace and the draw it finds running, as a main loop's wait is.
+    constexpr double kNominal = 2 + SystemScheduler::kVirtualClockGrace + kDraw;
+    platform::testing::TimedWaitControl control(kNominal);
     DispatchQueue::global()->async([&] {
         double start = clockNow();
         auto realStart = std::chrono::steady_clock::now();
@@ -711,11 +712,12 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
         real = realSecondsSince(realStart);
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return real >= 0; }, 600));
-    std::printf("a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.3f s of real time\n", real.load());
+    std::printf(
+        "a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.3f s of real time, a plain wait woke %.3f s late\n",
+        real.load(), control.lateness());
     EXPECT_FALSE(signalled);
     EXPECT_GE(waited.load(), 2);
-    // Past its bound by the grace and the draw it finds running, as a main loop's wait is.
-    EXPECT_LT(real.load(), 2 + SystemScheduler::kVirtualClockGrace + kDraw + kLoadedMachineShare * 2);
+    EXPECT_LT(real.load(), control.bound(kNominal));
 }
 
 // A thread blocked in a timed wait is idle for the clock until its deadline, and what only it
