@@ -135,8 +135,8 @@ size_t sweepInterruptedWrites()
     // The bundle copy's stamps of the file system's time, at its top.
     auto bundleCopy = platform::Sandbox::temporary() / kBundleCopyName;
     platform::FileManager::forEachRegularFileBelow(home, belowHome(bundleCopy), 0,
-        [&](int folder, const std::string& name, const std::string& path) {
-            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name, bundleCopy / path);
+        [&](int folder, const std::string& name, const std::string&) {
+            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name, bundleCopy);
         });
     if (removed)
         platform::logFormat(
