@@ -90,14 +90,14 @@ size_t sweepTemporaryFiles()
     return removed;
 }
 
-size_t sweepFoldersOfEndedRuns()
+size_t sweepFoldersOfEndedRuns(const std::function<bool()>& isStopped)
 {
     auto temporary = platform::systemTemporaryFolder();
-    size_t removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnFilesPrefix);
+    size_t removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnFilesPrefix, isStopped);
     if (removed)
         platform::logFormat("Removed %lu folders of their own files that runs which ended left in %@",
             static_cast<unsigned long>(removed), temporary.string());
-    return removed + NRVStartupBundle::sweepCopiesOfEndedRuns();
+    return removed + NRVStartupBundle::sweepCopiesOfEndedRuns(isStopped);
 }
 
 namespace {

@@ -75,10 +75,10 @@ bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::
     return platform::removeUnlessOwnerRuns(folder, name, folderPath / name);
 }
 
-size_t sweepCopiesOfEndedRuns()
+size_t sweepCopiesOfEndedRuns(const std::function<bool()>& isStopped)
 {
     auto temporary = platform::systemTemporaryFolder();
-    auto removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnCopyPrefix);
+    auto removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnCopyPrefix, isStopped);
     if (removed)
         platform::logFormat("Removed %lu copies of the resources that runs which ended left in %@",
             static_cast<unsigned long>(removed), temporary.string());

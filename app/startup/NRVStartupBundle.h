@@ -100,8 +100,8 @@ std::filesystem::path makeCopyOfTheRunsOwn(
 // Removes the copies of `makeCopyOfTheRunsOwn` that runs which no longer run left in the temporary
 // folder (killed ones, or those of an earlier build, which held no lock on them), whichever pid
 // namespace they ran in; every run sweeps them at its start, not only one that makes its own.
-// Answers how many went.
-size_t sweepCopiesOfEndedRuns();
+// Answers how many went. `isStopped` is asked before each copy (`platform::sweepEndedProcessFolders`).
+size_t sweepCopiesOfEndedRuns(const std::function<bool()>& isStopped = nullptr);
 
 // `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,
