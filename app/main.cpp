@@ -5,6 +5,7 @@
 #include "app/shell/NRVMasterViewController.h"
 #include "app/shell/SplashScreenViewController.h"
 #include "app/startup/NRVApplicationStartup.h"
+#include "app/startup/NRVEndedRunsSweep.h"
 #include "app/startup/NRVRunHousekeeping.h"
 #include "app/startup/NRVScreenshotRun.h"
 #include "app/startup/NRVStartupBundle.h"
@@ -626,11 +627,11 @@ private:
 // Stops what the run started, the services before the servers they talk to, keeps the settings and
 // puts the run's log lines beside its steps (those a refusing disk kept from the file too).
 void finish(platform::SystemScheduler& scheduler, NRVWeatherWatch& watch, const Servers& servers,
-    const std::filesystem::path& output, RunStatus& status, WorkOnAWorker& sweep)
+    const std::filesystem::path& output, RunStatus& status, NRVEndedRunsSweep& sweep)
 {
+    sweep.stop();
     watch.stop();
     stopServices(scheduler);
-    sweep.wait();
     platform::UserDefaults::standardUserDefaults()->synchronize();
     stopServing(servers.sampleService);
     auto log = output / NRVRunHousekeeping::kLogFileName;
@@ -671,9 +672,9 @@ int main(int argc, char** argv)
     auto& homeRefusal = start.refusal;
     installTransport();
     // What killed runs left in the temporary folder goes at every start, a refusing home's run's too
-    // (none of it lies in the home), on a worker: with a thousand of them it takes seconds, which the
-    // first report does not wait for.
-    WorkOnAWorker sweep(NRVRunHousekeeping::sweepFoldersOfEndedRuns, platform::DispatchQueue::Priority::Background);
+    // (none of it lies in the home), on a worker: with a thousand of them it takes seconds, which
+    // neither the first report nor the run's clock waits for.
+    NRVEndedRunsSweep sweep;
 
     // The resources are read where the build found them: beside the sample documents. Copied after
     // the sweep of unfinished writes, which looks into the copy.

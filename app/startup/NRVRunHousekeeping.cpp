@@ -90,14 +90,14 @@ size_t sweepTemporaryFiles()
     return removed;
 }
 
-size_t sweepFoldersOfEndedRuns()
+size_t sweepFoldersOfEndedRuns(const std::function<bool()>& isStopped)
 {
     auto temporary = platform::systemTemporaryFolder();
-    size_t removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnFilesPrefix);
+    size_t removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnFilesPrefix, isStopped);
     if (removed)
         platform::logFormat("Removed %lu folders of their own files that runs which ended left in %@",
             static_cast<unsigned long>(removed), temporary.string());
-    return removed + NRVStartupBundle::sweepCopiesOfEndedRuns();
+    return removed + NRVStartupBundle::sweepCopiesOfEndedRuns(isStopped);
 }
 
 namespace {
@@ -135,8 +135,8 @@ size_t sweepInterruptedWrites()
     // The bundle copy's stamps of the file system's time, at its top.
     auto bundleCopy = platform::Sandbox::temporary() / kBundleCopyName;
     platform::FileManager::forEachRegularFileBelow(home, belowHome(bundleCopy), 0,
-        [&](int folder, const std::string& name, const std::string& path) {
-            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name, bundleCopy / path);
+        [&](int folder, const std::string& name, const std::string&) {
+            removed += NRVStartupBundle::removeClockStampOfEndedRun(folder, name, bundleCopy);
         });
     if (removed)
         platform::logFormat(

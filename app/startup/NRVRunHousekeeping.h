@@ -98,8 +98,9 @@ inline constexpr const char* kRunsOwnFilesPrefix = "norvane-run-";
 // Removes what runs that no longer run (killed ones) left in the temporary folder, of every kind a
 // run makes there: its own copy of the resources (`NRVStartupBundle::sweepCopiesOfEndedRuns`) and
 // its own files. Every run does at its start, whether or not its home refuses writes, since only a
-// refusing run makes them. Answers how many went.
-size_t sweepFoldersOfEndedRuns();
+// refusing run makes them. Answers how many went. `isStopped`, when given, is asked before each
+// folder: once it answers true the sweep ends, and what is left goes at the next run's start.
+size_t sweepFoldersOfEndedRuns(const std::function<bool()>& isStopped = nullptr);
 
 // The name of the run's log in "Library".
 inline constexpr const char* kLogFileName = "norvane.log";

@@ -1,6 +1,7 @@
 #include "app/startup/NRVRunHousekeeping.h"
 
 #include "app/services/NRVNetworkService.h"
+#include "app/startup/NRVEndedRunsSweep.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/LogFile.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <map>
+#include <optional>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -792,4 +796,88 @@ TEST(NRVRunHousekeeping, AHomeIsHeldMadeAndUsedAsTheFolderItsNameReaches)
         EXPECT_TRUE(NRVRunHousekeeping::startOnHome("lnk/../home").isInUse);
     }
     platform::setLogSink(std::move(previousSink));
+}
+
+namespace {
+
+// Runs' folders in a temporary folder of the test's own, named as TMPDIR for its life.
+class EndedRunsFolders {
+public:
+    explicit EndedRunsFolders(fs::path temporary)
+        : m_temporary(std::move(temporary))
+    {
+        if (auto* earlier = std::getenv("TMPDIR"))
+            m_earlier = earlier;
+        fs::create_directories(m_temporary / "not a run's");
+        ::setenv("TMPDIR", m_temporary.c_str(), 1);
+    }
+    ~EndedRunsFolders()
+    {
+        if (m_earlier)
+            ::setenv("TMPDIR", m_earlier->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    EndedRunsFolders(const EndedRunsFolders&) = delete;
+    EndedRunsFolders& operator=(const EndedRunsFolders&) = delete;
+
+    // Leaves `count` folders of each kind, as killed runs did: their own files and copies of the resources.
+    void leave(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto files
+                = m_temporary / (std::string(NRVRunHousekeeping::kRunsOwnFilesPrefix) + "7-f" + std::to_string(i));
+            auto copy = m_temporary / (std::string(NRVStartupBundle::kRunsOwnCopyPrefix) + "7-c" + std::to_string(i));
+            fs::create_directories(files / "SampleDataService");
+            std::ofstream(files / "SampleDataService" / "certificate.pem") << "a killed run's";
+            fs::create_directories(copy / NRVRunHousekeeping::kBundleCopyName);
+            std::ofstream(copy / NRVRunHousekeeping::kBundleCopyName / "Info.plist") << "a killed run's";
+        }
+    }
+    // The runs' folders left, the others aside.
+    size_t left() const
+    {
+        size_t count = 0;
+        for (auto& entry : fs::directory_iterator(m_temporary))
+            count += entry.path().filename() != "not a run's";
+        return count;
+    }
+    bool keepsOthers() const { return fs::is_directory(m_temporary / "not a run's"); }
+
+private:
+    fs::path m_temporary;
+    std::optional<std::string> m_earlier;
+};
+
+} // namespace
+
+// The sweep of what ended runs left asks before each folder whether to stop, and stopped it leaves
+// the rest whole for the next run's. The run's own sweep stops where it is when the run ends: told
+// before its worker began, it takes nothing, and one that is let run takes all.
+TEST(NRVRunHousekeeping, AStoppedSweepOfEndedRunsLeavesTheRestForTheNextRun)
+{
+    platform::TestEnvironment env;
+    EndedRunsFolders temporary(env.sandbox() / "temporary");
+    temporary.leave(3);
+    int asked = 0;
+    EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns([&asked] { return ++asked > 1; }), 1u);
+    EXPECT_EQ(temporary.left(), 5u);
+    EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns([] { return true; }), 0u);
+    EXPECT_EQ(temporary.left(), 5u);
+    EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns(), 5u);
+    EXPECT_EQ(temporary.left(), 0u);
+
+    temporary.leave(2);
+    {
+        NRVEndedRunsSweep sweep;
+        EXPECT_EQ(sweep.stop(), 0u);
+    }
+    EXPECT_EQ(temporary.left(), 4u);
+    {
+        NRVEndedRunsSweep sweep;
+        env.runUntilIdle();
+        EXPECT_EQ(sweep.stop(), 4u);
+    }
+    EXPECT_EQ(temporary.left(), 0u);
+    EXPECT_TRUE(temporary.keepsOthers());
 }

@@ -59,7 +59,7 @@ Sources Sources::inSourceTree(const std::filesystem::path& sourceRoot)
     return { sourceRoot / "app" / "resources", sourceRoot / "kzcore" / "resources" / kCoreBundleName, artwork };
 }
 
-bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::filesystem::path& path)
+bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::filesystem::path& folderPath)
 {
     std::string_view prefix = kClockStampPrefix;
     if (!name.starts_with(prefix))
@@ -72,13 +72,13 @@ bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::
         return false;
     // The number tells nothing of whether its run goes on (in another pid namespace it names
     // another process, or none); the stamp's lock does.
-    return platform::removeUnlessOwnerRuns(folder, name, path);
+    return platform::removeUnlessOwnerRuns(folder, name, folderPath / name);
 }
 
-size_t sweepCopiesOfEndedRuns()
+size_t sweepCopiesOfEndedRuns(const std::function<bool()>& isStopped)
 {
     auto temporary = platform::systemTemporaryFolder();
-    auto removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnCopyPrefix);
+    auto removed = platform::sweepEndedProcessFolders(temporary, kRunsOwnCopyPrefix, isStopped);
     if (removed)
         platform::logFormat("Removed %lu copies of the resources that runs which ended left in %@",
             static_cast<unsigned long>(removed), temporary.string());

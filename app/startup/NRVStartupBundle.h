@@ -33,10 +33,11 @@ inline constexpr const char* kSourcesStampName = ".NorvaneBundleSources";
 // Where the file system has no unnamed files, checking a copy stamps the file system's time with a
 // named file at the top of the copy, "<prefix><process id>", held with the owner lock of a live run
 // (`platform::lockAsOwner`) and removed at once: a run killed in between leaves it. Removes the
-// entry `name` of the open folder `folder`, which lies at `path`, when it is such a stamp that no
-// live run holds, whatever its number, and the home takes writes; answers whether it went.
+// entry `name` of the open folder `folder`, which lies at `folderPath`, when it is such a stamp that
+// no live run holds, whatever its number, and the home takes writes; answers whether it went. Every
+// name of a copy's top is asked at each start, so any other name is turned away by its letters alone.
 inline constexpr const char* kClockStampPrefix = ".NorvaneClock.";
-bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::filesystem::path& path);
+bool removeClockStampOfEndedRun(int folder, const std::string& name, const std::filesystem::path& folderPath);
 
 // The Info.plist with each key of `overrides` (a dictionary) put in place of its own.
 platform::Value infoDictionaryWithOverrides(const platform::Value& info, const platform::Value& overrides);
@@ -114,8 +115,8 @@ std::filesystem::path writeRunFilesForTheRun(const std::filesystem::path& copy, 
 // Removes the copies of `makeCopyOfTheRunsOwn` that runs which no longer run left in the temporary
 // folder (killed ones, or those of an earlier build, which held no lock on them), whichever pid
 // namespace they ran in; every run sweeps them at its start, not only one that makes its own.
-// Answers how many went.
-size_t sweepCopiesOfEndedRuns();
+// Answers how many went. `isStopped` is asked before each copy (`platform::sweepEndedProcessFolders`).
+size_t sweepCopiesOfEndedRuns(const std::function<bool()>& isStopped = nullptr);
 
 // `prepareCopy`, then `writeRunFiles`.
 std::optional<std::string> makeBundle(const std::filesystem::path& destination, const Sources&,

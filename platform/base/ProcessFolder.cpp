@@ -148,15 +148,19 @@ bool removeUnlessOwnerRuns(int parent, const std::string& name, const std::files
     return removeUnheld(parent, name.c_str(), true, path);
 }
 
-size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix)
+size_t sweepEndedProcessFolders(
+    const std::filesystem::path& parent, std::string_view prefix, const std::function<bool()>& isStopped)
 {
     UniqueFileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return 0;
     size_t removed = 0;
     for (auto& entry : entriesOfOpenFolder(folder.get())) {
-        if (isProcessFolderName(entry.name, prefix))
-            removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name);
+        if (!isProcessFolderName(entry.name, prefix))
+            continue;
+        if (isStopped && isStopped())
+            break;
+        removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name);
     }
     return removed;
 }

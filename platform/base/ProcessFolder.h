@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,10 @@ std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std
 // Removes, with all they hold, the folders of `prefix` in `parent` (those `makeProcessFolder`
 // makes, and those it was making) that this user made and whose owner lock no process holds.
 // Answers how many went. A folder made by a build that took no lock counts as left behind. In a
-// home that refuses writes (`Sandbox::writeRefusal`) nothing goes.
-size_t sweepEndedProcessFolders(const std::filesystem::path& parent, std::string_view prefix);
+// home that refuses writes (`Sandbox::writeRefusal`) nothing goes. `isStopped`, when given, is asked
+// before each folder: once it answers true the sweep ends, leaving the rest for a later one.
+size_t sweepEndedProcessFolders(
+    const std::filesystem::path& parent, std::string_view prefix, const std::function<bool()>& isStopped = nullptr);
 
 // Takes the owner lock on the open file or folder `descriptor`, held until every descriptor of its
 // opening is closed (a forked child's copy too). False when it is taken already or the file system

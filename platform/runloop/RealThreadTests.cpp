@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -582,6 +583,54 @@ TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return done.load(); }, 60));
     EXPECT_FALSE(signalled);
     EXPECT_NEAR(clockNow() - start, 30, 0.5);
+}
+
+// Housekeeping on a worker does not hold the clock: a main timer an hour away fires while the
+// worker is still at it. The same work as an ordinary task holds the clock until it ends. The work
+// blocks where the scheduler cannot see it, as a long sweep of files does, and gives up after a
+// while of real time, so that a clock it holds wrongly fails the test rather than hanging it.
+TEST_F(VirtualClock, LeapsPastHousekeepingOnAWorkerAndNotPastOtherWork)
+{
+    auto& scheduler = SystemScheduler::shared();
+    struct Case {
+        bool isHousekeeping;
+        double longestRealSeconds;
+    };
+    for (auto [isHousekeeping, longest] : { Case { true, 30 }, Case { false, 0.3 } }) {
+        SCOPED_TRACE(isHousekeeping ? "housekeeping" : "an ordinary task");
+        struct Work {
+            std::promise<void> release;
+            std::atomic<bool> isUnderWay { false };
+            std::atomic<bool> isDone { false };
+        };
+        auto work = std::make_shared<Work>();
+        std::shared_future<void> released = work->release.get_future().share();
+        DispatchQueue::global(DispatchQueue::Priority::Background)->async([work, released, isHousekeeping, longest] {
+            work->isUnderWay = true;
+            std::optional<SystemScheduler::Housekeeping> housekeeping;
+            if (isHousekeeping)
+                housekeeping.emplace();
+            released.wait_for(std::chrono::duration<double>(longest));
+            work->isDone = true;
+            DispatchQueue::main()->async([] {});
+        });
+        double start = clockNow();
+        bool fired = false;
+        bool wasUnderWay = false;
+        bool wasDone = false;
+        DispatchQueue::main()->after(3600, [&] {
+            fired = true;
+            wasUnderWay = work->isUnderWay;
+            wasDone = work->isDone;
+        });
+        ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired; }, 7200));
+        EXPECT_NEAR(clockNow() - start, 3600, 0.5);
+        EXPECT_TRUE(wasUnderWay);
+        EXPECT_EQ(wasDone, !isHousekeeping);
+        // Unbounded: the clock would leap past any bound on it while the housekeeping ends.
+        work->release.set_value();
+        ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return work->isDone.load(); }, platform::kWaitForever));
+    }
 }
 
 // Work on the main thread of `seconds` each, the next one `gap` seconds of the clock after the last
