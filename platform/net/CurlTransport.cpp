@@ -320,6 +320,10 @@ public:
     // Fails the running transfers past their time-out; answers the time until the next one's,
     // in milliseconds (at most `longest`).
     int expireRunningTransfers(int longest);
+    // Moves the transfers past their time-out from `transfers` to `expired`; answers the time until
+    // the next one's, in milliseconds (at most `longest`).
+    static int takeExpired(std::vector<std::unique_ptr<Transfer>>& transfers,
+        std::vector<std::unique_ptr<Transfer>>& expired, int longest);
     // The network thread woke this much later than it asked: the process did not run meanwhile,
     // and every open request's time-out moves on by as much.
     void noteStoppedTime(std::chrono::steady_clock::duration late);
@@ -501,20 +505,27 @@ void CurlTransport::Engine::noteStoppedTime(std::chrono::steady_clock::duration 
 
 int CurlTransport::Engine::expireRunningTransfers(int longest)
 {
+    std::vector<std::unique_ptr<Transfer>> expired;
+    int wait = takeExpired(m_running, expired, longest);
+    for (auto& transfer : expired) {
+        curl_multi_remove_handle(m_multi, transfer->easy);
+        complete(*transfer, CURLE_OPERATION_TIMEDOUT);
+    }
+    return wait;
+}
+
+int CurlTransport::Engine::takeExpired(
+    std::vector<std::unique_ptr<Transfer>>& transfers, std::vector<std::unique_ptr<Transfer>>& expired, int longest)
+{
     auto now = std::chrono::steady_clock::now();
     auto next = now + std::chrono::milliseconds(longest);
-    std::vector<std::unique_ptr<Transfer>> expired;
-    for (auto& transfer : m_running) {
+    for (auto& transfer : transfers) {
         if (transfer->deadline() <= now)
             expired.push_back(std::move(transfer));
         else
             next = std::min(next, transfer->deadline());
     }
-    std::erase(m_running, nullptr);
-    for (auto& transfer : expired) {
-        curl_multi_remove_handle(m_multi, transfer->easy);
-        complete(*transfer, CURLE_OPERATION_TIMEDOUT);
-    }
+    std::erase(transfers, nullptr);
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return static_cast<int>(std::clamp<long long>(wait + 1, 0, longest));
 }
@@ -539,24 +550,15 @@ bool CurlTransport::Engine::hasFreeSlotFor(const Transfer& waiting) const
 
 int CurlTransport::Engine::expireWaitingTransfers(int longest)
 {
-    auto now = std::chrono::steady_clock::now();
-    auto next = now + std::chrono::milliseconds(longest);
     std::vector<std::unique_ptr<Transfer>> expired;
-    for (auto& transfer : m_waiting) {
-        if (transfer->deadline() <= now)
-            expired.push_back(std::move(transfer));
-        else
-            next = std::min(next, transfer->deadline());
-    }
-    std::erase(m_waiting, nullptr);
+    int wait = takeExpired(m_waiting, expired, longest);
     for (auto& transfer : expired) {
         HTTPResult result;
         result.error = URLError::make(URLError::TimedOut, "The request timed out while it waited for a connection.",
             transfer->request.url().absoluteString());
         transfer->completion(std::move(result));
     }
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
-    return static_cast<int>(std::clamp<long long>(wait + 1, 0, longest));
+    return wait;
 }
 
 void CurlTransport::Engine::startWaitingTransfers()

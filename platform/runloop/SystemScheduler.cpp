@@ -467,12 +467,7 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
         // hold the wait past its bound.
         if (!m_mainTasks.empty() && m_mainTasks.top().due <= current
             && (current < deadline || (m_mainTasks.top().due <= deadline && current <= deadline + kDeadlineSlack))) {
-            Entry entry = std::move(const_cast<Entry&>(m_mainTasks.top()));
-            m_mainTasks.pop();
-            lock.unlock();
-            runEntry(entry);
-            entry = {};
-            lock.lock();
+            runNextMainTask(lock);
             continue;
         }
         if (current >= deadline) {
@@ -537,12 +532,7 @@ bool SystemScheduler::runMainLoopUntilQuiet(const std::function<bool()>& done, T
         // Due work runs however long the wait has been quiet: its time is the main thread's own,
         // which the bound does not count.
         if (!m_mainTasks.empty() && m_mainTasks.top().due <= current) {
-            Entry entry = std::move(const_cast<Entry&>(m_mainTasks.top()));
-            m_mainTasks.pop();
-            lock.unlock();
-            runEntry(entry);
-            entry = {};
-            lock.lock();
+            runNextMainTask(lock);
             continue;
         }
         // Where the silence would run out: an idle process leaps there, as to any deadline.
@@ -574,6 +564,16 @@ bool SystemScheduler::runMainLoopUntilQuiet(const std::function<bool()>& done, T
         TimeInterval leapt = m_isVirtual ? std::clamp(m_virtualClock->leaptInAll() - leaptBefore, 0.0, looked) : 0;
         quiet += leapt + std::min(looked - leapt, meant + kLateLook);
     }
+}
+
+void SystemScheduler::runNextMainTask(std::unique_lock<std::mutex>& lock)
+{
+    Entry entry = std::move(const_cast<Entry&>(m_mainTasks.top()));
+    m_mainTasks.pop();
+    lock.unlock();
+    runEntry(entry);
+    entry = {};
+    lock.lock();
 }
 
 void SystemScheduler::runMainLoop(TimeInterval timeout) { runMainLoopUntil(nullptr, timeout); }

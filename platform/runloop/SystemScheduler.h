@@ -130,6 +130,8 @@ private:
     bool isEndingLocked() const { return m_endingCalls > 0; }
     void workerLoop();
     void runEntry(Entry&);
+    // Runs the main queue's first task with the lock let go meanwhile; the lock is held again after.
+    void runNextMainTask(std::unique_lock<std::mutex>&);
     TimeInterval now() const;
     // On the virtual clock: moves it to the next due time when nothing works, after handing due
     // delayed tasks to the workers; answers whether anything changed.
