@@ -13,6 +13,7 @@
 #include "app/tour/NRVScreenshotTour.h"
 #include "app/video/VideoViewController.h"
 #include "kzcore/ads/KZSponsoredBackground.h"
+#include "kzcore/ads/KZSponsoredBackgroundDatabase.h"
 #include "kzcore/ads/KZSponsoredBackgroundImage.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
 #include "platform/base/Clock.h"
@@ -192,13 +193,18 @@ bool NRVScreenshotRun::sponsoredBackground()
             [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
-        if (!isStored && !isLoaded) {
-            // A slow picture server: the tab keeps the weather's own background, photographed as the
-            // person sees it; with no sponsored background there is no click-through to open.
-            m_log(platform::format("waited %i s for the campaign store's pictures; gave up: the weather tab is "
-                                   "photographed without a sponsored background for icon code %i, and no "
-                                   "click-through page",
-                static_cast<int>(kWaitLimit), iconCode));
+        // A campaign for this weather whose picture the store does not hold: its download failed or
+        // ran past its time-out, as from a slow picture server.
+        auto campaign = store ? store->getCampaignBackgroundForConditionAndDate(
+                                    KZSponsoredBackgroundDatabase::conditionText(iconCode), std::nullopt)
+                              : std::nullopt;
+        bool isPictureMissing = campaign && campaign->optionalString("imageid") && !campaign->optionalData("image");
+        if (!isStored && (!isLoaded || isPictureMissing)) {
+            // The tab keeps the weather's own background, photographed as the person sees it; with no
+            // sponsored background there is no click-through to open.
+            m_log(platform::format("the campaign store's picture for icon code %i never came: the weather tab is "
+                                   "photographed without a sponsored background, and no click-through page",
+                iconCode));
             noteMissingContent("the campaign store's pictures");
             return screenshot("weather-sponsored-background");
         }
