@@ -193,17 +193,14 @@ bool NRVScreenshotRun::sponsoredBackground()
             [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
-        // A campaign for this weather whose picture the store does not hold: its download failed or
-        // ran past its time-out, as from a slow picture server.
-        auto campaign = store ? store->getCampaignBackgroundForConditionAndDate(
-                                    KZSponsoredBackgroundDatabase::conditionText(iconCode), std::nullopt)
-                              : std::nullopt;
-        bool isPictureMissing = campaign && campaign->optionalString("imageid") && !campaign->optionalData("image");
+        // A campaign picture whose download failed or ran past its time-out (a slow picture server)
+        // may be this weather's: the store cannot tell a campaign it never got from none at all.
+        bool isPictureMissing = store && store->failedDownloadCount() > 0;
         if (!isStored && (!isLoaded || isPictureMissing)) {
             // The tab keeps the weather's own background, photographed as the person sees it; with no
             // sponsored background there is no click-through to open.
-            m_log(platform::format("the campaign store's picture for icon code %i never came: the weather tab is "
-                                   "photographed without a sponsored background, and no click-through page",
+            m_log(platform::format("the campaign store's pictures never came: the weather tab is photographed "
+                                   "without a sponsored background for icon code %i, and no click-through page",
                 iconCode));
             noteMissingContent("the campaign store's pictures");
             return screenshot("weather-sponsored-background");

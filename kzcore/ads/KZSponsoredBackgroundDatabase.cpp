@@ -651,8 +651,10 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
         },
         [weakSelf, imageId](const platform::HTTPRequest&, const std::filesystem::path&, const platform::Error& error) {
             platform::logFormat("%@", error.localizedDescription());
-            if (auto self = weakSelf.lock())
+            if (auto self = weakSelf.lock()) {
                 self->m_pendingDownloads.erase(imageId);
+                ++self->m_failedDownloadCount;
+            }
         });
     operation->setAutoCancelOnServiceStop(false);
     if (m_downloadsOfLoad)

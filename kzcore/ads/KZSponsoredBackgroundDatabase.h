@@ -126,6 +126,8 @@ public:
     uint64_t statementCount() const { return m_statementCount; }
     // Image ids whose download is on its way.
     size_t pendingDownloadCount() const { return m_pendingDownloads.size(); }
+    // Pictures whose download failed or ran past its time-out: a campaign whose picture never came.
+    size_t failedDownloadCount() const { return m_failedDownloadCount; }
 
 protected:
     // Every statement goes through these two, always with bound values.
@@ -192,6 +194,7 @@ private:
     platform::DateFormatter m_nowTimeFormatter;
     // One download per image id; every campaign of a load that wants the picture waits on it.
     std::map<std::string, std::vector<Waiting>> m_pendingDownloads;
+    size_t m_failedDownloadCount { 0 };
     uint64_t m_loadGeneration { 0 };
     // Ids whose stored bytes were found whole in this run: each picture shown is decoded once to check.
     std::set<std::string> m_wholeImageIds;

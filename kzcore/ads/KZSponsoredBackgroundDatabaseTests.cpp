@@ -239,6 +239,15 @@ TEST(KZSponsoredBackgroundDatabase, OneDownloadServesEveryCampaignOfTheCurrentLo
     EXPECT_EQ(std::vector<std::string> { "other" }, f.column("imageid"));
     EXPECT_EQ(3u, f.rows("select imageid from CampaignBackgroundImages").size());
     EXPECT_EQ(0u, f.store->pendingDownloadCount());
+
+    // A picture that never comes leaves no row, and the store says one of its pictures failed.
+    EXPECT_EQ(0u, f.store->failedDownloadCount());
+    f.load({ campaignJSON("lost", { "lost" }) });
+    f.transport->respondToNext(FakeTransport::Answer::failure(platform::URLError::TimedOut));
+    f.env.runUntilIdle();
+    EXPECT_EQ(0u, f.store->pendingDownloadCount());
+    EXPECT_EQ(1u, f.store->failedDownloadCount());
+    EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages where imageid = 'lost'").empty());
 }
 
 TEST(KZSponsoredBackgroundDatabase, RefusesWhatDownloadedDataMustNotDo)
