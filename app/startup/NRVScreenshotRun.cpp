@@ -580,9 +580,9 @@ std::vector<platform::ScreenDriver::Unsettled> NRVScreenshotRun::unsettledItems(
     return items;
 }
 
-void NRVScreenshotRun::giveUpOnPendingContent()
+void NRVScreenshotRun::giveUpOn(const std::vector<platform::ScreenDriver::Unsettled>& items)
 {
-    for (auto& item : unsettledItems()) {
+    for (auto& item : items) {
         if (item.pendingIdentifier)
             m_givenUpContent.insert(item.pendingIdentifier);
     }
@@ -594,12 +594,11 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     // nothing it shows still on its way (pictures, map tiles, a player's media, the next step of a
     // chain of animations). What an earlier picture gave up on after the whole bound is not waited
     // for again: it would cost every later picture the same bound.
-    auto unsettled = [this] { return unsettledItems(); };
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
-        m_pump([&] { return unsettled().empty(); }, kSettleLimit);
-        auto left = unsettled();
+        m_pump([this] { return unsettledItems().empty(); }, kSettleLimit);
+        auto left = unsettledItems();
         if (!left.empty()) {
-            giveUpOnPendingContent();
+            giveUpOn(left);
             m_log(platform::format("nothing moved for %i s while waiting for the screen to settle; %@ is taken without %@",
                 int(kSettleLimit), name, namesForLog(left)));
             noteMissingContent(name + ": " + namesForLog(left));
@@ -608,7 +607,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
         // Work finished on the main thread may start more at its next turn (a completion, a
         // delivery): the screen counts as settled once a short turn later nothing more has started.
         settle(kQuietTurn);
-        left = unsettled();
+        left = unsettledItems();
         if (left.empty())
             return;
         if (attempt + 1 == kSettleChainLimit) {

@@ -62,7 +62,7 @@ public:
     const std::vector<std::string>& missingContent() const { return m_missingContent; }
     // A wait for content that gave up after its whole bound (a tour's): what the window still waits
     // for was waited out with it, and a later picture neither waits for it again nor names it again.
-    void giveUpOnPendingContent();
+    void giveUpOnPendingContent() { giveUpOn(unsettledItems()); }
 
 private:
     bool firstRunOverlays();
@@ -101,11 +101,13 @@ private:
     bool showWeatherSection(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool waitUntilGone(const std::string& identifier);
     void settle(double seconds = 0.5);
-    // Runs the main loop until nothing on the window is still loading or moving, bounded in real
-    // time; a bound that gives up says in the log what it gave up on, once, and later pictures do
-    // not wait for those items again.
+    // Runs the main loop until nothing on the window is still loading or moving, or nothing of it
+    // has moved for the bound; a bound that gives up says in the log what it gave up on, once, and
+    // later pictures do not wait for those items again.
     void waitUntilSettled(const std::string& name);
     bool fail(const std::string& why);
+    // Neither waits for nor names these items again.
+    void giveUpOn(const std::vector<platform::ScreenDriver::Unsettled>&);
     // Taps a button with the title on the screen with the identifier, the rightmost one that takes
     // the touch.
     bool tapButtonInScreen(const std::string& identifier, const std::string& title);

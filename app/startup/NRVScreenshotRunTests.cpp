@@ -30,13 +30,7 @@ NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
 {
     return [&env](const std::function<bool()>& done, double limit) {
         constexpr double kStep = 0.01;
-        for (double waited = 0;; waited += kStep) {
-            if (done())
-                return true;
-            if (waited >= limit)
-                return false;
-            env.fastForwardBy(kStep);
-        }
+        return env.fastForwardUntil(done, limit, kStep);
     };
 }
 

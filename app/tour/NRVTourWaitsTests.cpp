@@ -38,13 +38,7 @@ struct TourFixture {
     bool pump(const std::function<bool()>& done, double limit)
     {
         constexpr double kStep = 0.05;
-        for (double waited = 0;; waited += kStep) {
-            if (done())
-                return true;
-            if (waited >= limit)
-                return false;
-            env.fastForwardBy(kStep);
-        }
+        return env.fastForwardUntil(done, limit, kStep);
     }
 
     bool said(const std::string& text) const

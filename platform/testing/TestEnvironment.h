@@ -42,6 +42,18 @@ public:
     {
         m_scheduler->fastForwardUntilNoTasksRemain(limit);
     }
+    // A main loop's bounded wait as the program runs one: `done` is looked at between steps of
+    // virtual time, until it holds or `limit` seconds have passed; answers `done`.
+    bool fastForwardUntil(const std::function<bool()>& done, TimeInterval limit, TimeInterval step)
+    {
+        for (TimeInterval waited = 0;; waited += step) {
+            if (done())
+                return true;
+            if (waited >= limit)
+                return false;
+            fastForwardBy(step);
+        }
+    }
     // Moves the clock without running anything (time passing while nothing was scheduled to wake).
     void advanceClock(TimeInterval seconds) { m_clock.advance(seconds); }
     size_t pendingTaskCount() const { return m_scheduler->pendingTaskCount(); }
