@@ -349,7 +349,9 @@ void KZSponsoredBackgroundDatabase::initializeDatabase()
         schema = createMissingTables(refusal);
     }
     if (schema == Schema::Refused) {
-        closeRefusedDatabase(refusal);
+        // The file holds what it holds; the tables it lacks are made in the copy.
+        if (!keepStoreInMemory(refusal) || createMissingTables(refusal) != Schema::Ready)
+            closeRefusedDatabase(refusal);
         return;
     }
     if (schema != Schema::Ready) {
@@ -419,6 +421,17 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
     requireParameter(campaigns.has_value(), "campaigns != nil");
     if (!m_database)
         return true;
+    auto failure = reload(*campaigns);
+    // A file that refuses the reload (a home that refuses writes, a full disk) is left as it is, and
+    // the reload goes into a copy of it in memory, with the pictures it holds.
+    if (failure && !failure->isBusy && keepStoreInMemory(*failure))
+        failure = reload(*campaigns);
+    return failure ? reloadFailed(*failure) : true;
+}
+
+std::optional<KZSponsoredBackgroundDatabase::WriteFailure> KZSponsoredBackgroundDatabase::reload(
+    const Campaigns& campaigns)
+{
     // Every start reloads the document: it asks the store once for all the pictures it names
     // rather than once a picture, and gathers the rows and the downloads before writing any. All
     // end with the load, also one that throws, so a download that ends later looks its picture up
@@ -447,10 +460,10 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
         else {
             // Downloads still on their way from an earlier load store their bytes but add no rows for it.
             ++m_loadGeneration;
-            m_storedImageIdsOfLoad = storedImageIds(*campaigns);
+            m_storedImageIdsOfLoad = storedImageIds(campaigns);
             m_rowsOfLoad.emplace();
             m_downloadsOfLoad.emplace();
-            for (auto& campaign : *campaigns)
+            for (auto& campaign : campaigns)
                 loadCampaign(campaign);
             auto rows = std::move(*m_rowsOfLoad);
             m_rowsOfLoad.reset();
@@ -467,12 +480,12 @@ bool KZSponsoredBackgroundDatabase::loadCampaigns(const std::optional<Campaigns>
         }
     }
     if (failure)
-        return reloadFailed(*failure);
+        return failure;
     auto downloads = std::move(*m_downloadsOfLoad);
     m_downloadsOfLoad.reset();
     for (auto& download : downloads)
         KZNetworkService::enqueueOperationOnSharedService(download.operation);
-    return true;
+    return std::nullopt;
 }
 
 KZSponsoredBackgroundDatabase::WriteFailure KZSponsoredBackgroundDatabase::writeFailure(const char* what) const
@@ -495,6 +508,24 @@ bool KZSponsoredBackgroundDatabase::reloadFailed(const WriteFailure& failure)
     // as it is for the next start, and this run shows default backgrounds. The document itself was
     // sound, so its kept copy stays.
     closeRefusedDatabase(failure);
+    return true;
+}
+
+bool KZSponsoredBackgroundDatabase::keepStoreInMemory(const WriteFailure& failure)
+{
+    if (m_isInMemory)
+        return false;
+    std::string message;
+    auto copy = m_database->copyInMemory(&message);
+    if (!copy) {
+        platform::logFormat("Sponsored background database cannot be copied into memory: %@", message);
+        return false;
+    }
+    m_database = std::move(copy);
+    m_isInMemory = true;
+    platform::logFormat(
+        "%@ (%@): the file is left as it is and this run keeps the sponsored backgrounds in memory", failure.what,
+        failure.reason);
     return true;
 }
 

@@ -21,9 +21,10 @@ class KZDownloadOperation;
 // campaigns in one SQLite file ("sponsoredservice.db" in the library's private documents): a row
 // per campaign picture whose bytes are stored, the bytes by image id, and a version table.
 //
-// Used on the main thread only. A file that cannot be opened, or that refuses the store's writes
-// (a read-only or full disk), leaves the store serving default backgrounds: loads and look-ups
-// then skip the database, and the file is left as it is.
+// Used on the main thread only. A file that refuses the store's writes (a home that refuses writes,
+// a read-only or full disk) is left as it is, and the run goes on with a copy of it in memory that
+// takes the loads. A file that cannot be opened, or copied, leaves the store serving default
+// backgrounds: loads and look-ups then skip the database.
 class KZSponsoredBackgroundDatabase : public platform::Object {
     PLATFORM_OBJECT(KZSponsoredBackgroundDatabase, platform::Object)
 public:
@@ -161,9 +162,15 @@ private:
     void initializeDatabase();
     Schema createMissingTables(WriteFailure& refusal);
     WriteFailure writeFailure(const char* what) const;
+    // One reload of the document in one transaction; the downloads it needs start once its rows are
+    // written. What failed to be written, if anything.
+    std::optional<WriteFailure> reload(const Campaigns&);
     // A reload that could not write: false when another connection held the file, so the caller
     // takes the document again; true when the disk or the file refuses, which closes the store.
     bool reloadFailed(const WriteFailure&);
+    // Leaves the file as it is and goes on with a copy of it in memory, for a write that the disk
+    // or the file refused; false when the store is in memory already or cannot be copied.
+    bool keepStoreInMemory(const WriteFailure&);
     // Logs what was refused and leaves the file as it is: the store serves default backgrounds
     // for the rest of the run.
     void closeRefusedDatabase(const WriteFailure&);
@@ -189,6 +196,8 @@ private:
 
     std::vector<std::shared_ptr<platform::Object>> m_defaultImages;
     std::unique_ptr<platform::SQLiteDatabase> m_database;
+    // The store's file refused a write: the database is a copy of it in memory.
+    bool m_isInMemory { false };
     int m_deviceSize { 1 };
     platform::DateFormatter m_nowDateFormatter;
     platform::DateFormatter m_nowTimeFormatter;

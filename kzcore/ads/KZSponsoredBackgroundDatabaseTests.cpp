@@ -478,10 +478,10 @@ TEST(KZSponsoredBackgroundDatabase, ALockedFileKeepsItsBytesAndWaitsForTheNextSt
     platform::SQLiteDatabase::setBusyTimeout(platform::SQLiteDatabase::kDefaultBusyTimeout);
 }
 
-// A warm store started on a disk that refuses its writes: the reload answers YES (the document
-// was sound and its kept copy stays), the file is left as it was, and the run shows default
-// backgrounds. Skipped where the machine allows no mount.
-TEST(KZSponsoredBackgroundDatabase, ADiskThatRefusesItsWritesLeavesTheFileAndTurnsCampaignsOff)
+// A warm store started on a disk that refuses its writes: the file is left as it was, and the
+// reload goes into a copy of it in memory, so the run shows the campaigns of the new document with
+// the pictures the file holds. Skipped where the machine allows no mount.
+TEST(KZSponsoredBackgroundDatabase, ADiskThatRefusesItsWritesLeavesTheFileAndKeepsCampaignsInMemory)
 {
     using platform::SmallDisk::Fault;
     for (auto fault : { Fault::ReadOnly, Fault::Full }) {
@@ -505,17 +505,21 @@ TEST(KZSponsoredBackgroundDatabase, ADiskThatRefusesItsWritesLeavesTheFileAndTur
             check(store.isDatabaseOpen(), "the store did not open");
             check(store.loadCampaigns(campaigns({ campaignJSON("d", { "a", "b" }) })), "the reload answered NO");
             f.env.runUntilIdle();
-            check(!store.isDatabaseOpen(), "the store stayed open");
+            check(store.isDatabaseOpen(), "the store closed");
             auto reason
                 = fault == Fault::ReadOnly ? "(attempt to write a readonly database)" : "(database or disk is full)";
-            check(f.env.log().contains(std::string(reason) + ": sponsored backgrounds are off for this run"),
+            check(f.env.log().contains(std::string(reason)
+                      + ": the file is left as it is and this run keeps the sponsored backgrounds in memory"),
                 "no line says why");
-            check(f.transport->requestCount() == 1, "a picture was fetched for a closed store");
-            check(!store.setVersion(2) && !store.version(), "the version was written or read");
-            store.loadDefaultImages(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+            // The new picture cannot be kept by this disk; the one the file holds is shown, as the
+            // reload's campaign.
+            check(store.failedDownloadCount() == 1, "the new picture's download did not fail");
             auto shown = store.getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(
                 11, 0, false, std::nullopt);
-            check(shown && shown->isDefault(), "no default background");
+            check(shown && !shown->isDefault() && shown->imageName() == "a", "the kept picture is not shown");
+            check(shown && shown->clickURL() == "http://127.0.0.1/click/d", "the reload's rows are not in memory");
+            // Written in memory only, and read back from there.
+            check(store.setVersion(2) && store.version() == 2, "the version was not kept in memory");
             check(platform::SmallDisk::contentsOf(folder) == kept, "the store's files changed");
             return failures;
         });

@@ -293,6 +293,28 @@ std::vector<std::filesystem::path> SQLiteDatabase::fileWithCompanions(const std:
 
 SQLiteDatabase::~SQLiteDatabase() { sqlite3_close_v2(m_database); }
 
+std::unique_ptr<SQLiteDatabase> SQLiteDatabase::copyInMemory(std::string* errorMessage)
+{
+    auto copy = open(kInMemory, Mode::ReadWriteCreate, errorMessage);
+    if (!copy)
+        return nullptr;
+    // One step for every page: the copy is whole, or it is not made.
+    sqlite3_backup* backup = sqlite3_backup_init(copy->m_database, "main", m_database, "main");
+    if (!backup) {
+        if (errorMessage)
+            *errorMessage = copy->lastErrorMessage();
+        return nullptr;
+    }
+    int status = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (status != SQLITE_DONE) {
+        if (errorMessage)
+            *errorMessage = sqlite3_errstr(status);
+        return nullptr;
+    }
+    return copy;
+}
+
 std::unique_ptr<SQLiteStatement> SQLiteDatabase::prepare(std::string_view sql)
 {
     sqlite3_stmt* statement = nullptr;

@@ -74,6 +74,10 @@ public:
     // The file and the companions SQLite keeps beside it (its rollback journal, its write-ahead
     // log and that log's index), which belong to it when it is moved or removed.
     static std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path&);
+    // A connection to a database in memory holding what this one holds, for a store whose file
+    // takes no more changes (a home that refuses writes) to go on with for the rest of the run;
+    // the file is only read. Nothing when it cannot be read whole; `errorMessage` then says why.
+    std::unique_ptr<SQLiteDatabase> copyInMemory(std::string* errorMessage = nullptr);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
