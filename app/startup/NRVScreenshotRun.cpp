@@ -198,12 +198,13 @@ bool NRVScreenshotRun::sponsoredBackground()
         bool isPictureMissing = store && store->failedDownloadCount() > 0;
         if (!isStored && (!isLoaded || isPictureMissing)) {
             // The tab keeps the weather's own background, photographed as the person sees it; with no
-            // sponsored background there is no click-through to open.
+            // sponsored background there is no click-through to open, and its picture shows the tab
+            // as it stays.
             m_log(platform::format("the campaign store's pictures never came: the weather tab is photographed "
-                                   "without a sponsored background for icon code %i, and no click-through page",
+                                   "without a sponsored background for icon code %i, and without a click-through page",
                 iconCode));
             noteMissingContent("the campaign store's pictures");
-            return screenshot("weather-sponsored-background");
+            return screenshot("weather-sponsored-background") && screenshot("weather-click-through");
         }
         if (!isStored) {
             m_log(platform::format(
