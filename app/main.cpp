@@ -582,10 +582,13 @@ public:
             if (!run(tour))
                 m_status.fail("a tour of the screens stopped early; see " + runLogFile);
         }
-        if (auto& missing = m_screens->missingContent(); !missing.empty())
-            m_status.contentMissing(
-                platform::format("some pictures were taken without all of their content (%lu times, each said in %@)",
-                    static_cast<unsigned long>(missing.size()), runLogFile));
+        if (auto& missing = m_screens->missingContent(); !missing.empty()) {
+            auto count = missing.size() == 1
+                ? std::string("once")
+                : platform::format("%lu times", static_cast<unsigned long>(missing.size()));
+            m_status.contentMissing(platform::format(
+                "some pictures were taken without all of their content (%@, each said in %@)", count, runLogFile));
+        }
     }
 
     void terminate()

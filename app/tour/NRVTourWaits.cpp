@@ -17,7 +17,8 @@ bool waitForLoopFrames(NRVTourGuide& guide, const std::function<LoopFrameCount()
     unsigned seen = count().rendered;
     for (unsigned look = 0; look < 4 * frames; ++look) {
         if (seen && count().failed == seen) {
-            auto what = platform::format("the loop's %u frames so far all failed; no frames to wait for", seen);
+            auto what = seen == 1 ? std::string("the loop's one frame so far failed; no frames to wait for")
+                                  : platform::format("the loop's %u frames so far all failed; no frames to wait for", seen);
             guide.step(what);
             guide.contentMissing(what);
             return false;

@@ -108,7 +108,8 @@ TEST(NRVTourWaits, ALoopWithoutItsFramesIsNotedAndTheTourGoesOn)
     const Case cases[] = {
         { "frames come", { { 1, 0 }, { 2, 0 }, { 3, 0 } }, true, nullptr },
         { "frames stop coming", { { 1, 0 } }, false, "the loop's frame 2 of 3" },
-        { "every frame fails", { { 1, 1 }, { 2, 2 } }, false, "the loop's 1 frames so far all failed" },
+        { "every frame fails", { { 1, 1 }, { 2, 2 } }, false, "the loop's one frame so far failed" },
+        { "both frames fail", { { 2, 2 } }, false, "the loop's 2 frames so far all failed" },
         { "the loop starts over",
             { { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 },
                 { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 } },

@@ -17,8 +17,12 @@ pid=$!
 if [ "$when" = start ]; then
     sleep 1
 else
-    while kill -0 "$pid" 2>/dev/null && [ "$(ls "$output/pictures" 2>/dev/null | grep -c '\.png$')" -lt "$when" ]; do
-        sleep 0.05
+    # Pictures may come a few within a few milliseconds: the count is looked at often, and cheaply.
+    shopt -s nullglob
+    while kill -0 "$pid" 2>/dev/null; do
+        pictures=("$output/pictures"/*.png)
+        [ "${#pictures[@]}" -ge "$when" ] && break
+        sleep 0.002
     done
 fi
 kill -TSTP "$pid" 2>/dev/null && echo "stopped at $(ls "$output/pictures" | grep -c '\.png$') pictures for $seconds s"
