@@ -62,6 +62,8 @@ struct CurlTransport::Transfer {
     // A program on the virtual clock does not jump past an exchange still open; the hold ends
     // when the transfer goes, after its completion has handed the answer on.
     SystemScheduler::OutsideWork holdsClock;
+    // The work the request was started for: what it receives moves that, and nothing else.
+    Progress::ActivityId activity { Progress::current() };
 
     Transfer(uint64_t identifier, const HTTPRequest& request, Completion completion)
         : identifier(identifier)
@@ -83,8 +85,6 @@ struct CurlTransport::Transfer {
     }
     ~Transfer()
     {
-        // However it ended, a wait for it has something new to look at.
-        Progress::note();
         // A transfer cancelled or dropped before its end leaves no cut-off download.
         if (file.isOpen())
             file.discard();
@@ -101,7 +101,7 @@ struct CurlTransport::Transfer {
         auto& transfer = *static_cast<Transfer*>(user);
         size_t length = size * count;
         transfer.received += length;
-        Progress::note();
+        Progress::note(transfer.activity);
         if (transfer.received > transfer.maximumBodySize) {
             transfer.isTooLarge = true;
             return CURL_WRITEFUNC_ERROR;
@@ -121,7 +121,7 @@ struct CurlTransport::Transfer {
     {
         auto& transfer = *static_cast<Transfer*>(user);
         transfer.headReceived += size * count;
-        Progress::note();
+        Progress::note(transfer.activity);
         if (transfer.headReceived > kMaximumHeadSize) {
             transfer.isHeadTooLarge = true;
             return 0;
@@ -724,6 +724,9 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
             response.url = transfer.request.url();
         result.response = std::move(response);
         result.body = std::move(transfer.body);
+        // An exchange that ended with an answer moved its work; one that failed or ran out its time
+        // did not, and a wait for it goes on counting its silence.
+        Progress::note(transfer.activity);
     }
     auto completion = std::move(transfer.completion);
     completion(std::move(result));

@@ -1,6 +1,7 @@
 #include "platform/net/CurlTransport.h"
 
 #include "platform/base/ProcessThreads.h"
+#include "platform/base/Progress.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/LoopbackCertificate.h"
 #include "platform/net/LoopbackServer.h"
@@ -86,6 +87,37 @@ void stopThisProcessFor(double seconds)
 }
 
 } // namespace
+
+// What an exchange receives moves the activity it was sent in, whose work its completion goes on
+// with; one that ran out its time moves nothing, and no other activity hears either.
+TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
+{
+    install();
+    m_server.setAnswer("/quick", { 200, "body", "text/plain", {}, 0, false });
+    m_server.setAnswer("/slow", { 200, "late", "text/plain", {}, 30, false });
+    Progress::Activity answered;
+    Progress::Activity timedOut;
+    Progress::Activity bystander;
+    std::vector<Progress::ActivityId> completedIn;
+    auto sendIn = [&](const Progress::Activity& activity, HTTPRequest request) {
+        Progress::Scope scope(activity.identifier());
+        m_client->send(std::move(request), [&](const HTTPResult& result) {
+            completedIn.push_back(Progress::current());
+            m_results.push_back(result);
+        });
+    };
+    sendIn(answered, HTTPRequest(m_server.url("/quick")));
+    HTTPRequest slow(m_server.url("/slow"));
+    slow.setTimeoutInterval(0.3);
+    sendIn(timedOut, slow);
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_GT(Progress::moves(answered.identifier()), 0u);
+    EXPECT_EQ(Progress::moves(timedOut.identifier()), 0u);
+    EXPECT_EQ(Progress::moves(bystander.identifier()), 0u);
+    std::sort(completedIn.begin(), completedIn.end());
+    EXPECT_EQ(completedIn, (std::vector { answered.identifier(), timedOut.identifier() }));
+    m_server.stop();
+}
 
 // A process stopped while a request is open does not time the request out for the time in which
 // it could not run: its server, in the same process here as on a phone's loopback, could not

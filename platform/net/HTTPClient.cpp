@@ -34,7 +34,7 @@ std::shared_ptr<HTTPTask> HTTPClient::send(
         std::lock_guard lock(m_lock);
         m_entries.push_back(
             { task, transport, std::move(completion), completionQueue ? completionQueue : DispatchQueue::main(), origin,
-                Scheduler::current().handle() });
+                Scheduler::current().handle(), Progress::current() });
     }
     std::weak_ptr<HTTPClient> weakThis = weak_from_this();
     auto identifier = task->identifier();
@@ -52,6 +52,7 @@ void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellat
     std::shared_ptr<DispatchQueue> queue;
     TaskOrigin origin;
     std::shared_ptr<SchedulerHandle> scheduler;
+    Progress::ActivityId activity = Progress::kNone;
     {
         std::lock_guard lock(m_lock);
         auto entry = std::find_if(
@@ -66,8 +67,10 @@ void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellat
         queue = entry->queue;
         origin = entry->origin;
         scheduler = entry->scheduler;
+        activity = entry->activity;
     }
     std::weak_ptr<HTTPClient> weakThis = weak_from_this();
+    Progress::Scope posted(activity);
     scheduler->post(
         *queue,
         [weakThis, task, completion = std::move(completion), result = std::move(result)] {

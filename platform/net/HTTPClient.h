@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Progress.h"
 #include "platform/net/HTTPTask.h"
 #include "platform/net/Transport.h"
 #include "platform/runloop/Scheduler.h"
@@ -49,6 +50,8 @@ private:
         TaskOrigin origin;
         // The completion comes from the transport's thread, which may outlive the scheduler.
         std::shared_ptr<SchedulerHandle> scheduler;
+        // The work the request was sent for, which its completion goes on with.
+        Progress::ActivityId activity;
     };
 
     void finish(uint64_t identifier, HTTPResult, bool isCancellation);

@@ -1,6 +1,7 @@
 #include "platform/runloop/DispatchTimerSource.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <cmath>
@@ -61,6 +62,8 @@ void DispatchTimerSource::armLocked(TimeInterval monotonicDue)
     uint64_t generation = ++m_generation;
     auto self = shared_from_this();
     TimeInterval delay = std::max(0.0, monotonicDue - Clock::current().monotonicNow());
+    // A timer's fire, and what it starts, is nobody's step: a wait does not hear it move.
+    Progress::Scope nobodys(Progress::kNone);
     Scheduler::current().post(
         *m_queue, [self, generation] { self->fired(generation); }, delay, m_token, m_origin);
 }
@@ -110,6 +113,7 @@ void DispatchTimerSource::resume()
         // The fires missed while suspended come as one, now; the cadence goes on from there.
         m_hasPendingFire = false;
         auto self = shared_from_this();
+        Progress::Scope nobodys(Progress::kNone);
         Scheduler::current().post(
             *m_queue, [self] { self->deliver(); }, 0, nullptr, m_origin);
         if (isRepeating()) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/SchedulerHandle.h"
 
@@ -24,6 +25,13 @@ ManualScheduler::ManualScheduler(ManualClock& clock)
 
 void ManualScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
+    // The task runs in the activity it was posted in, as on the program's scheduler.
+    if (auto activity = Progress::current(); activity != Progress::kNone) {
+        task = [task = std::move(task), activity] {
+            Progress::Scope scope(activity);
+            task();
+        };
+    }
     std::lock_guard lock(m_lock);
     m_tasks.push_back(Entry { m_clock.monotonicNow() + std::max(0.0, delay), ++m_sequence, queue.shared_from_this(),
         std::move(task), std::move(token), origin });

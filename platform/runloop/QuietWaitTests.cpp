@@ -9,9 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,16 +41,16 @@ constexpr int kSteps = 35;
 constexpr double kStep = 0.1;
 constexpr double kSilence = 1.5;
 
-// A thread outside the scheduler (as a request on the network is) that says it moved at each step,
-// holding the clock while it runs as such a request does.
+// A thread outside the scheduler (as a request on the network is) that says at each step that the
+// activity it works for moved, holding the clock while it runs as such a request does.
 std::thread movingOutside(std::atomic<int>& steps)
 {
     // Begun before the wait, which would otherwise find nothing at work and leap to its end.
     SystemScheduler::shared().beginOutsideWork();
-    return std::thread([&steps] {
+    return std::thread([&steps, activity = platform::Progress::current()] {
         for (int step = 0; step < kSteps; ++step) {
             std::this_thread::sleep_for(std::chrono::duration<double>(kStep));
-            platform::Progress::note();
+            platform::Progress::note(activity);
             ++steps;
         }
         SystemScheduler::shared().endOutsideWork();
@@ -83,6 +84,17 @@ constexpr Mover kMovers[] = {
 
 } // namespace
 
+// The main thread's step of the program, which what it starts works for, for as long as it lives.
+class Step {
+public:
+    Step() { platform::Progress::setCurrent(m_activity.identifier()); }
+    ~Step() { platform::Progress::setCurrent(platform::Progress::kNone); }
+    platform::Progress::ActivityId identifier() const { return m_activity.identifier(); }
+
+private:
+    platform::Progress::Activity m_activity;
+};
+
 // What keeps moving is waited for past the bound; once it stops, the wait gives up within the bound.
 TEST_F(QuietWait, WhatStillMovesIsWaitedForAndWhatStopsIsGivenUpOn)
 {
@@ -90,6 +102,7 @@ TEST_F(QuietWait, WhatStillMovesIsWaitedForAndWhatStopsIsGivenUpOn)
     // Kept for the whole test: a worker's last task may still be ending after the wait.
     std::atomic<int> steps[std::size(kMovers)] {};
     for (size_t index = 0; index < std::size(kMovers); ++index) {
+        Step step;
         auto& mover = kMovers[index];
         auto thread = mover.start(steps[index]);
         EXPECT_FALSE(scheduler.runMainLoopUntilQuiet([] { return false; }, kSilence)) << mover.name;
@@ -97,6 +110,35 @@ TEST_F(QuietWait, WhatStillMovesIsWaitedForAndWhatStopsIsGivenUpOn)
         if (thread.joinable())
             thread.join();
     }
+}
+
+// Work of another step (another service's retry, a request of its own that keeps trickling) is not
+// what the wait waits for: the wait gives up at its bound while that work still moves.
+TEST_F(QuietWait, WhatOtherWorkDoesIsNotTheWaitsProgress)
+{
+    auto& scheduler = SystemScheduler::shared();
+    std::atomic<int> steps[std::size(kMovers)] {};
+    std::vector<std::thread> threads;
+    {
+        Step other;
+        for (size_t index = 0; index < std::size(kMovers); ++index)
+            threads.push_back(kMovers[index].start(steps[index]));
+    }
+    Step step;
+    auto realStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(scheduler.runMainLoopUntilQuiet([] { return false; }, kSilence));
+    double real = realSecondsSince(realStart);
+    for (size_t index = 0; index < std::size(kMovers); ++index)
+        EXPECT_LT(steps[index].load(), kSteps) << kMovers[index].name << ": the wait waited for another step's work";
+    // The other work holds the clock, so the bound passes in real time; it ended well before that
+    // work did.
+    EXPECT_LT(real, kSteps * kStep);
+    for (auto& thread : threads) {
+        if (thread.joinable())
+            thread.join();
+    }
+    // The workers' chain ends on its own; the test leaves nothing running.
+    EXPECT_TRUE(scheduler.runMainLoopUntil([&] { return steps[1].load() == kSteps; }, kSteps * kStep + 30));
 }
 
 // Nothing moving: the wait ends at its bound on the clock, which leaps there at once; a timer that
@@ -145,10 +187,11 @@ TEST_F(QuietWait, WhatNeverStopsMovingEndsAtTheCeiling)
     constexpr double kShortSilence = 0.1;
     std::atomic<bool> stop { false };
     scheduler.beginOutsideWork();
-    std::thread mover([&stop] {
+    Step step;
+    std::thread mover([&stop, activity = step.identifier()] {
         while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            platform::Progress::note();
+            platform::Progress::note(activity);
         }
         SystemScheduler::shared().endOutsideWork();
     });
@@ -159,4 +202,48 @@ TEST_F(QuietWait, WhatNeverStopsMovingEndsAtTheCeiling)
     mover.join();
     EXPECT_GE(real, kShortSilence * SystemScheduler::kQuietWaitCeiling * 0.9);
     EXPECT_LT(real, 60);
+}
+
+// The ceiling is on the run's clock: work of the wait's own that moves now and then, with the clock
+// leaping between (a serial queue's delayed task that hands a worker a piece of work, a main-queue
+// task that does the same), ends the wait at ten times its bound of the clock, not after thousands
+// of seconds of leaps that each counted a little.
+TEST_F(QuietWait, TheCeilingIsTenTimesTheBoundOfTheClockWhateverLeaps)
+{
+    auto& scheduler = SystemScheduler::shared();
+    constexpr double kBound = 30;
+    struct Ticker {
+        const char* name;
+        std::shared_ptr<DispatchQueue> queue;
+        double interval;
+    };
+    const Ticker tickers[] = {
+        { "a serial queue's task every half second", DispatchQueue::createSerial("nrv.tests.ticker"), 0.5 },
+        { "a main-queue task every five seconds", DispatchQueue::main(), 5 },
+    };
+    for (auto& ticker : tickers) {
+        Step step;
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        auto tick = std::make_shared<std::function<void()>>();
+        *tick = [stop, queue = ticker.queue, interval = ticker.interval, weakTick = std::weak_ptr(tick)] {
+            if (*stop)
+                return;
+            // Not timed: a worker's piece of work that the step waits for.
+            DispatchQueue::global()->async([] {});
+            if (auto again = weakTick.lock())
+                queue->after(interval, *again);
+        };
+        ticker.queue->after(ticker.interval, *tick);
+        double start = clockNow();
+        auto realStart = std::chrono::steady_clock::now();
+        EXPECT_FALSE(scheduler.runMainLoopUntilQuiet([] { return false; }, kBound)) << ticker.name;
+        double waited = clockNow() - start;
+        EXPECT_GE(waited, kBound * SystemScheduler::kQuietWaitCeiling - ticker.interval) << ticker.name;
+        EXPECT_LE(waited, kBound * SystemScheduler::kQuietWaitCeiling + ticker.interval) << ticker.name;
+        EXPECT_LT(realSecondsSince(realStart), 60) << ticker.name;
+        *stop = true;
+        tick.reset();
+        // The last tick's work ends before the next ticker starts.
+        scheduler.runMainLoopUntil(nullptr, 1);
+    }
 }

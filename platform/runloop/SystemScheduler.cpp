@@ -1,9 +1,10 @@
 #include "platform/runloop/SystemScheduler.h"
 
 #include "platform/base/Check.h"
-#include "platform/base/Progress.h"
 #include "platform/base/ProcessThreads.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/DispatchQueue.h"
+#include "platform/runloop/QuietCount.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,9 +31,6 @@ namespace {
     // by it: a leap lands on the deadline to within rounding, and brief work there sees the clock
     // stand still, so what is due at the deadline runs as it would at any other leap.
     constexpr TimeInterval kDeadlineSlack = 0.001;
-
-    // How much later than it was meant to end an idle look of a quiet wait still counts whole.
-    constexpr TimeInterval kLateLook = 0.05;
 
     thread_local bool t_isWorker = false;
     // How deep in housekeeping scopes the calling worker is.
@@ -265,8 +263,8 @@ bool SystemScheduler::isMainThread() const
 
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
-    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token),
-        origin, delay > 0 };
+    Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin,
+        delay > 0, Progress::current() };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -292,9 +290,15 @@ void SystemScheduler::enqueueReadyLocked(Entry&& entry)
         auto& serial = entry.queue->serialState();
         TaskToken token = entry.token;
         Task task = std::move(entry.task);
-        serial.tasks.push_back([task = std::move(task), token] {
-            if (!token || !token->load())
-                task();
+        // Each task of the queue runs in its own activity, and only one that ran and was not timed
+        // moves it.
+        serial.tasks.push_back([task = std::move(task), token, activity = entry.activity, isTimed = entry.isTimed] {
+            if (token && token->load())
+                return;
+            Progress::Scope scope(activity);
+            task();
+            if (!isTimed)
+                Progress::note(activity);
         });
         if (serial.running)
             return;
@@ -312,11 +316,12 @@ void SystemScheduler::runEntry(Entry& entry)
     CurrentQueueScope scope(entry.queue.get());
     if (entry.queue->kind() != DispatchQueue::Kind::Serial) {
         if (!entry.token || !entry.token->load()) {
+            Progress::Scope activity(entry.activity);
             runTask(*entry.queue, entry.task, entry.origin);
             // The main thread's own work is not counted by a quiet wait either way; a worker's is
             // what such a wait on the main thread sees move.
             if (!entry.isTimed && entry.queue->kind() != DispatchQueue::Kind::Main)
-                Progress::note();
+                Progress::note(entry.activity);
         }
         return;
     }
@@ -328,7 +333,6 @@ void SystemScheduler::runEntry(Entry& entry)
         serial.tasks.pop_front();
     }
     next();
-    Progress::note();
     std::lock_guard lock(m_lock);
     auto& serial = entry.queue->serialState();
     if (serial.tasks.empty()) {
@@ -497,46 +501,40 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
     }
 }
 
-bool SystemScheduler::runMainLoopUntilQuiet(const std::function<bool()>& done, TimeInterval silence)
+bool SystemScheduler::runMainLoopUntilQuiet(
+    const std::function<bool()>& done, TimeInterval silence, const ProgressWatch& watch)
 {
     if (silence == kWaitForever)
         return runMainLoopUntil(done, kWaitForever);
     silence = std::max(0.0, silence);
-    uint64_t progressSeen = Progress::count();
-    // Quiet: the idle time counted since what the wait may wait for last moved. Counted: all the
-    // time of the wait, each look or task at most kLongestLook, which no progress starts again.
-    TimeInterval quiet = 0;
-    TimeInterval counted = 0;
+    QuietCount count(
+        silence, silence * kQuietWaitCeiling,
+        watch ? watch : [activity = Progress::current()] { return Progress::moves(activity); });
     std::unique_lock lock(m_lock);
     m_stopRequested = false;
-    TimeInterval lookedAt = now();
     while (true) {
         lock.unlock();
         if (done && done())
             return true;
-        uint64_t progress = Progress::count();
-        if (progress != progressSeen) {
-            progressSeen = progress;
-            quiet = 0;
-        }
+        count.listen();
         lock.lock();
         if (m_stopRequested)
             return false;
-        TimeInterval current = now();
-        counted += std::clamp(current - lookedAt, 0.0, kLongestLook);
-        lookedAt = current;
-        if (quiet >= silence || counted >= silence * kQuietWaitCeiling) {
+        if (count.isOver()) {
             lock.unlock();
             return done && done();
         }
+        TimeInterval current = now();
         // Due work runs however long the wait has been quiet: its time is the main thread's own,
-        // which the bound does not count.
+        // which the bound does not count, and the ceiling counts only a little of.
         if (!m_mainTasks.empty() && m_mainTasks.top().due <= current) {
             runNextMainTask(lock);
+            count.countTask(now() - current);
             continue;
         }
-        // Where the silence would run out: an idle process leaps there, as to any deadline.
-        TimeInterval deadline = current + (silence - quiet);
+        // Where the silence or the ceiling would run out: an idle process leaps there, as to any
+        // deadline.
+        TimeInterval deadline = current + count.remaining();
         TimeInterval wakeAt = deadline;
         if (!m_mainTasks.empty())
             wakeAt = std::min(wakeAt, m_mainTasks.top().due);
@@ -557,12 +555,8 @@ bool SystemScheduler::runMainLoopUntilQuiet(const std::function<bool()>& done, T
             meant = wait.count();
             m_mainWake.wait_for(lock, wait);
         }
-        // A leap is time in which nothing worked and counts whole; the rest of the look counts as
-        // long as it was meant to last and a little more: a look that a stopped or starved process
-        // took late says nothing of what it waits for.
-        TimeInterval looked = std::max(0.0, now() - current);
-        TimeInterval leapt = m_isVirtual ? std::clamp(m_virtualClock->leaptInAll() - leaptBefore, 0.0, looked) : 0;
-        quiet += leapt + std::min(looked - leapt, meant + kLateLook);
+        TimeInterval leapt = m_isVirtual ? m_virtualClock->leaptInAll() - leaptBefore : 0;
+        count.countLook(now() - current, leapt, meant);
     }
 }
 

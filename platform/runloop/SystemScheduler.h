@@ -1,14 +1,16 @@
 #pragma once
 
 #include "platform/base/LeapingClock.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/Scheduler.h"
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <queue>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -33,17 +35,22 @@ public:
     void runMainLoop(TimeInterval timeout = kWaitForever);
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
-    // Runs the main queue until `done` answers true or what it may be waiting for has stood still
-    // for `silence` seconds; answers `done()`. The bound counts only the time the main thread spent
-    // waiting with nothing of its own to do, each look at most a little longer than it was meant to
-    // last, and starts again whenever Progress moved (a byte received, an exchange ended, a
-    // worker's task done). So a starved, profiled or paused process (a look that came late, a task
-    // that took long) arrives late rather than giving up, while a silent server is given up on
-    // within the bound. Whatever keeps moving, the wait ends once kQuietWaitCeiling times the bound
-    // has been counted in all, each look and task counting at most kLongestLook.
-    bool runMainLoopUntilQuiet(const std::function<bool()>& done, TimeInterval silence);
+    // A number that changes whenever what a wait waits for moved (Progress::moves of the activities
+    // it watches, say).
+    using ProgressWatch = std::function<uint64_t()>;
+    // Runs the main queue until `done` answers true or what it waits for has stood still for
+    // `silence` seconds; answers `done()`. What it waits for is what `watch` reads, by default the
+    // activity the calling thread works for (Progress): the work its step of the program started.
+    // What other work does (another service's retry, housekeeping, a timer) does not keep it. The
+    // bound counts only the time the main thread spent waiting with nothing of its own to do, each
+    // look at most a little longer than it was meant to last, and starts again whenever the watch
+    // moved. So a starved, profiled or paused process (a look that came late, a task that took long)
+    // arrives late rather than giving up, while a silent server is given up on within the bound.
+    // Whatever keeps moving, the wait ends once kQuietWaitCeiling times the bound has been counted
+    // in all, the clock's leaps whole and each task a little (QuietCount).
+    bool runMainLoopUntilQuiet(
+        const std::function<bool()>& done, TimeInterval silence, const ProgressWatch& watch = nullptr);
     static constexpr double kQuietWaitCeiling = 10;
-    static constexpr TimeInterval kLongestLook = 0.25;
     void stopMainLoop();
     // Worker threads started and not yet joined, and the most the pool starts.
     size_t workerCount() const;
@@ -112,6 +119,8 @@ private:
         TaskOrigin origin;
         // Posted to run later (a timer's fire, a delayed step): not work that a wait sees move.
         bool isTimed { false };
+        // The activity it was posted in, which it runs in and moves once done.
+        Progress::ActivityId activity { Progress::kNone };
         bool operator>(const Entry& other) const
         {
             return due != other.due ? due > other.due : sequence > other.sequence;

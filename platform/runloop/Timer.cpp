@@ -1,6 +1,7 @@
 #include "platform/runloop/Timer.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/DispatchQueue.h"
 
 #include <algorithm>
@@ -48,6 +49,8 @@ void Timer::armLocked(TimeInterval monotonicDue)
     uint64_t generation = ++m_generation;
     auto self = sharedAs<Timer>();
     TimeInterval delay = std::max(0.0, monotonicDue - Clock::current().monotonicNow());
+    // A timer's fire, and what it starts, is nobody's step: a wait does not hear it move.
+    Progress::Scope nobodys(Progress::kNone);
     Scheduler::current().post(
         *DispatchQueue::main(), [self, generation] { self->fired(generation); }, delay, m_token, m_origin);
 }
