@@ -16,6 +16,7 @@
 #include "platform/base/LogFile.h"
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/ProcessThreads.h"
+#include "platform/base/Progress.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileChanges.h"
 #include "platform/foundation/StreamedFile.h"
@@ -29,6 +30,7 @@
 #include "platform/runloop/SystemScheduler.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MailComposer.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/Window.h"
 #include "tools/sampleservice/SampleDataService.h"
@@ -495,6 +497,10 @@ public:
     void launch(const std::shared_ptr<NRVWeatherWatch>& watch)
     {
         m_runLog.step("launch");
+        // The launch's work (the services' first requests, the first screens) is what the waits for
+        // the splash screen and the weather tab hear; each picture after them begins a step of its
+        // own.
+        platform::Progress::setCurrent(launchActivity());
         platform::DispatchQueue::main()->async([watch, application = m_application] {
             // Every run begins on the default place, whichever place an earlier run was stopped on.
             NRVApplicationStartup::launch(NRVApplicationStartup::StartingPlace::Default);
@@ -506,15 +512,16 @@ public:
     // The splash screen shows until the application's services are ready: the run's first picture.
     void photographTheSplashScreen()
     {
-        m_scheduler.runMainLoopUntilQuiet(
-            [&] { return splashShown() || (delegate() && delegate()->rootViewController()); }, m_options.timeLimit);
+        waitQuietly([&] { return splashShown() || (delegate() && delegate()->rootViewController()); },
+            m_options.timeLimit, launchActivity());
         if (!window())
             return;
         m_driver = std::make_unique<platform::ScreenDriver>(window());
         m_screens = std::make_unique<NRVScreenshotRun>(
             *m_driver, m_output,
-            [this](
-                const std::function<bool()>& done, double limit) { return m_scheduler.runMainLoopUntilQuiet(done, limit); },
+            [this](const std::function<bool()>& done, double limit) {
+                return waitQuietly(done, limit, platform::Progress::current());
+            },
             [this](const std::string& step) { m_runLog.step(step); });
         if (!splashShown())
             m_runLog.step("the splash screen was gone before it could be photographed");
@@ -528,13 +535,16 @@ public:
     bool waitForTheWeatherTab(NRVWeatherWatch& watch)
     {
         bool isComplete = m_screens
-            && m_scheduler.runMainLoopUntilQuiet(
+            && waitQuietly(
                 [&] {
                     auto phone = delegate();
                     auto root = phone ? phone->rootViewController() : nullptr;
                     return watch.isComplete() && root && weatherTabHoldsItsRecord(*root);
                 },
-                m_options.timeLimit);
+                m_options.timeLimit, launchActivity());
+        // What the launch started and is still going (another service's retry) is no step's: the
+        // waits to come do not hear it.
+        m_launch.reset();
         if (isComplete) {
             m_runLog.step("weather tab shown");
             return true;
@@ -561,7 +571,7 @@ public:
         }
         NRVScreenshotTourContext tour { *m_driver, delegate()->rootViewController(),
             [&](const std::string& waitingFor, const std::function<bool()>& condition) {
-                if (m_scheduler.runMainLoopUntilQuiet(condition, m_options.timeLimit))
+                if (waitQuietly(condition, m_options.timeLimit, platform::Progress::current()))
                     return true;
                 m_runLog.step("waited for " + waitingFor + "; gave up");
                 return false;
@@ -600,6 +610,21 @@ public:
     }
 
 private:
+    // Runs the main loop until `done` holds or what the wait waits for has stood still for `limit`:
+    // the work of the step (`step`, and what it started) and the content that the window's views
+    // still wait for. Nothing else the process does keeps it.
+    bool waitQuietly(const std::function<bool()>& done, double limit, platform::Progress::ActivityId step)
+    {
+        auto shown = std::make_shared<platform::PendingContent::ShownMoves>(window());
+        return m_scheduler.runMainLoopUntilQuiet(
+            done, limit, [step, shown] { return platform::Progress::moves(step) + (*shown)(); });
+    }
+
+    platform::Progress::ActivityId launchActivity() const
+    {
+        return m_launch ? m_launch->identifier() : platform::Progress::kNone;
+    }
+
     std::shared_ptr<NRVIPhoneStandardAppDelegate> delegate() const
     {
         return std::dynamic_pointer_cast<NRVIPhoneStandardAppDelegate>(m_application->delegate());
@@ -625,6 +650,7 @@ private:
     std::shared_ptr<platform::Application> m_application { platform::Application::sharedApplication() };
     std::unique_ptr<platform::ScreenDriver> m_driver;
     std::unique_ptr<NRVScreenshotRun> m_screens;
+    std::optional<platform::Progress::Activity> m_launch { std::in_place };
 };
 
 // Stops what the run started, the services before the servers they talk to, keeps the settings and

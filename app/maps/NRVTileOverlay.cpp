@@ -28,6 +28,9 @@ public:
             overlay->mapTileReceived(tile);
     }
 
+    // The tile's request runs in this, so that a wait for the tile hears it arrive.
+    platform::Progress::ActivityId workActivity() const { return m_token.workActivity(); }
+
 private:
     std::weak_ptr<NRVTileOverlay> m_overlay;
     platform::PendingContent::Token m_token;
@@ -94,7 +97,9 @@ std::shared_ptr<platform::Image> NRVTileOverlay::tileImageForMapRectZoomScale(co
         // A wait is begun only for a tile that is not on disk: most draws find theirs there.
         auto tile = cache->cachedTileForSeriesMapRectZoomScale(m_series, rect, zoomScale);
         if (!tile) {
-            cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, waitForTile(quadKey));
+            auto wait = waitForTile(quadKey);
+            platform::Progress::Scope work(wait->workActivity());
+            cache->hasCachedTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, wait);
             return nullptr;
         }
         if (!tile->tileImageData())
@@ -128,8 +133,9 @@ void NRVTileOverlay::tileDidNotDecode(const NRVMapRect& rect, float zoomScale, c
             m_restingTiles.insert(quadKey);
     }
     if (wasKept) {
-        NRVMapCache::sharedInstance()->discardTileForSeriesMapRectZoomScaleDelegate(
-            m_series, rect, zoomScale, asksAgain ? waitForTile(quadKey) : nullptr);
+        auto wait = asksAgain ? waitForTile(quadKey) : nullptr;
+        platform::Progress::Scope work(wait ? wait->workActivity() : platform::Progress::kNone);
+        NRVMapCache::sharedInstance()->discardTileForSeriesMapRectZoomScaleDelegate(m_series, rect, zoomScale, wait);
     }
 }
 

@@ -628,6 +628,10 @@ bool NRVScreenshotRun::photographNow(const std::string& name)
     if (!m_driver.screenshot(file))
         return fail("the screenshot " + file.string() + " could not be written");
     m_log("screenshot " + file.filename().string());
+    // What leads to the next picture is a step of its own: its waits hear the work it starts, not
+    // what this one left going.
+    m_step = platform::Progress::Activity();
+    platform::Progress::setCurrent(m_step.identifier());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Progress.h"
 #include "platform/ui/ScreenDriver.h"
 
 #include <cstdint>
@@ -123,4 +124,6 @@ private:
     // The items of pending content a picture waited out the whole bound for.
     std::set<uint64_t> m_givenUpContent;
     std::vector<std::string> m_missingContent;
+    // The step that leads to the next picture, which the main thread works for between its tasks.
+    platform::Progress::Activity m_step;
 };

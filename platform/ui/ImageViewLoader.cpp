@@ -126,6 +126,9 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
     const ImageView* key = view.get();
     uint64_t generation = nextGeneration();
     auto limit = limitForView(*view);
+    auto pending = PendingContent::begin(view, "the picture from " + maskSecretsInAddress(url.absoluteString()));
+    // The request and the picture's decoding are the item's own work, which a wait for it hears.
+    Progress::Scope work(pending.workActivity());
     auto task = HTTPClient::shared()->send(
         std::move(request),
         [key, generation, url, limit](const HTTPResult& result) {
@@ -137,8 +140,7 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
             });
         },
         DispatchQueue::global());
-    pendingLoads()[key] = PendingLoad { view, generation, std::move(task),
-        PendingContent::begin(view, "the picture from " + maskSecretsInAddress(url.absoluteString())) };
+    pendingLoads()[key] = PendingLoad { view, generation, std::move(task), std::move(pending) };
 }
 
 void ImageViewLoader::cancelImageLoad(const ImageView& view)

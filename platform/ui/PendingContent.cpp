@@ -22,6 +22,16 @@ namespace {
     struct Item {
         std::weak_ptr<View> view;
         std::string what;
+        // The item's own work, and the step that began it, heard while the item's loader runs none
+        // of its work in the item's own activity.
+        std::shared_ptr<Progress::Activity> work;
+        Progress::ActivityId begunIn { Progress::kNone };
+        bool hasWorkOfItsOwn { false };
+        uint64_t moves() const
+        {
+            return Progress::moves(work ? work->identifier() : Progress::kNone)
+                + (hasWorkOfItsOwn ? 0 : Progress::moves(begunIn));
+        }
     };
 
     struct Registry {
@@ -190,7 +200,8 @@ PendingContent::Token PendingContent::begin(const std::weak_ptr<View>& view, std
     auto& shared = registry();
     std::lock_guard lock(shared.lock);
     uint64_t identifier = shared.nextIdentifier++;
-    shared.items.emplace(identifier, Item { view, std::move(what) });
+    shared.items.emplace(
+        identifier, Item { view, std::move(what), std::make_shared<Progress::Activity>(), Progress::current() });
     return Token(identifier);
 }
 
@@ -217,7 +228,7 @@ std::vector<PendingContent::ShownItem> PendingContent::shownItemsOn(const View& 
         if (found == isShown.end())
             found = isShown.emplace(view.get(), isShownOn(view, window)).first;
         if (found->second)
-            shown.push_back({ identifier, std::move(item.what) });
+            shown.push_back({ identifier, std::move(item.what), item.moves() });
     }
     return shown;
 }
@@ -228,6 +239,38 @@ std::vector<std::string> PendingContent::itemsShownOn(const View& window)
     for (auto& item : shownItemsOn(window))
         names.push_back(std::move(item.what));
     return names;
+}
+
+Progress::ActivityId PendingContent::Token::workActivity() const
+{
+    if (!m_identifier)
+        return Progress::kNone;
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    auto found = shared.items.find(m_identifier);
+    if (found == shared.items.end() || !found->second.work)
+        return Progress::kNone;
+    found->second.hasWorkOfItsOwn = true;
+    return found->second.work->identifier();
+}
+
+PendingContent::ShownMoves::ShownMoves(std::weak_ptr<View> window)
+    : m_window(std::move(window))
+{
+}
+
+uint64_t PendingContent::ShownMoves::operator()()
+{
+    std::vector<std::pair<uint64_t, uint64_t>> seen;
+    if (auto window = m_window.lock()) {
+        for (auto& item : shownItemsOn(*window))
+            seen.emplace_back(item.identifier, item.moves);
+    }
+    if (seen != m_seen) {
+        m_seen = std::move(seen);
+        ++m_changes;
+    }
+    return m_changes;
 }
 
 size_t PendingContent::countForTesting()

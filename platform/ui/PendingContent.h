@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/base/Progress.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -35,6 +38,11 @@ public:
 
         explicit operator bool() const { return m_identifier; }
         void reset();
+        // The activity that the item's own work (its request, its decoding) is to run in, so that a
+        // wait for the item hears that work and nothing else: a loader starts the work in a
+        // Progress::Scope of it. An item whose loader does not is heard through the work of the
+        // step that began it.
+        Progress::ActivityId workActivity() const;
 
     private:
         friend class PendingContent;
@@ -54,6 +62,8 @@ public:
     struct ShownItem {
         uint64_t identifier { 0 };
         std::string what;
+        // How often the work it waits for has moved so far.
+        uint64_t moves { 0 };
     };
     // The items whose view is on `window` and shows there, oldest first. A view shows nothing when
     // it or a view between it and the window is hidden or wholly transparent, when it lies outside
@@ -65,6 +75,19 @@ public:
     static std::vector<std::string> itemsShownOn(const View& window);
     // Every item still begun, for tests.
     static size_t countForTesting();
+
+    // What a wait for the content shown on a window watches: a number that changes whenever an item
+    // shown there began, ended or moved.
+    class ShownMoves {
+    public:
+        explicit ShownMoves(std::weak_ptr<View> window);
+        uint64_t operator()();
+
+    private:
+        std::weak_ptr<View> m_window;
+        std::vector<std::pair<uint64_t, uint64_t>> m_seen;
+        uint64_t m_changes { 0 };
+    };
 };
 
 } // namespace platform

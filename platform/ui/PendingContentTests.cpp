@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
 
 using namespace platform;
 
@@ -330,3 +332,44 @@ TEST(PendingContent, ASpinnerOnTheWindowIsLoadingUntilItStops)
 }
 
 } // namespace
+
+// A wait for the window's content hears an item begin, end, or its own work move; the work of the
+// step that began an item is heard only while the item has no work of its own, and nothing an item
+// of a view that does not show does.
+TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
+{
+    PendingWindowFixture fixture;
+    auto shownView = fixture.addView(fixture.window);
+    auto hiddenView = fixture.addView(fixture.window);
+    hiddenView->setHidden(true);
+    PendingContent::ShownMoves moves(fixture.window);
+    Progress::Activity step;
+    std::optional<PendingContent::Token> shown;
+    PendingContent::Token hidden;
+    {
+        Progress::Scope scope(step.identifier());
+        shown = PendingContent::begin(shownView, "the picture");
+        hidden = PendingContent::begin(hiddenView, "a hidden picture");
+    }
+    auto last = moves();
+    auto moved = [&] {
+        auto now = moves();
+        return std::exchange(last, now) != now;
+    };
+    EXPECT_FALSE(moved());
+    Progress::note(step.identifier());
+    EXPECT_TRUE(moved()) << "the step that began the item moved, and the item has no work of its own";
+    Progress::note(hidden.workActivity());
+    EXPECT_FALSE(moved()) << "a hidden view's item moved";
+    // From here on its loader runs the item's work in the item's own activity.
+    auto work = shown->workActivity();
+    moved();
+    Progress::note(step.identifier());
+    EXPECT_FALSE(moved()) << "the step moved, but the item runs its own work";
+    Progress::note(work);
+    EXPECT_TRUE(moved()) << "the item's own work moved";
+    shown.reset();
+    EXPECT_TRUE(moved()) << "the item ended";
+    Progress::note(work);
+    EXPECT_FALSE(moved()) << "the work of an ended item";
+}
