@@ -218,6 +218,17 @@ public:
                 });
             return;
         }
+        if (answer->isEndless) {
+            auto pause = std::chrono::duration<double>(std::max(answer->dripInterval, 0.001));
+            response.set_chunked_content_provider(answer->contentType, [this, pause](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(m_lock);
+                if (m_stopped.wait_for(lock, pause, [this] { return m_isStopping; }))
+                    return false;
+                lock.unlock();
+                return sink.write(" ", 1);
+            });
+            return;
+        }
         if (answer->dripInterval > 0 && !answer->body.empty()) {
             auto body = std::make_shared<std::string>(std::move(answer->body));
             auto pause = std::chrono::duration<double>(answer->dripInterval);

@@ -48,6 +48,9 @@ public:
         bool dropsConnection { false };
         // Real seconds between the body's bytes, sent one at a time, as a slow server would.
         TimeInterval dripInterval { 0 };
+        // A body that never ends, sent in chunks of a byte each dripInterval (at least a
+        // millisecond) until the client lets go or the server stops, as a stuck stream would.
+        bool isEndless { false };
     };
 
     using Handler = std::function<std::optional<Answer>(const Request&)>;

@@ -70,6 +70,83 @@ void dripIfPicture(platform::LoopbackServer::Answer& answer, platform::TimeInter
         answer.dripInterval = interval;
 }
 
+// A check of how the program copes with a server that is stuck sets this to how every answer but
+// the current weather's and the place search's is stuck: "silent" (the connection is taken and
+// nothing is ever sent), "trickle" (a byte of the answer every 10 s), "announced" (a million bytes
+// announced, a byte a second), "endless" (a chunked body that never ends, a byte every 100 ms) or
+// "redirects" (each answer a redirect to the next, its body a byte a second). Unset or another
+// word: nothing is stuck.
+constexpr const char* kStuckVariable = "NRV_SAMPLE_SERVICE_STUCK";
+
+enum class Stuck { No, Silent, Trickle, Announced, Endless, Redirects };
+
+Stuck stuckFromEnvironment()
+{
+    const char* text = std::getenv(kStuckVariable);
+    std::string_view mode = text ? text : "";
+    if (mode == "silent")
+        return Stuck::Silent;
+    if (mode == "trickle")
+        return Stuck::Trickle;
+    if (mode == "announced")
+        return Stuck::Announced;
+    if (mode == "endless")
+        return Stuck::Endless;
+    if (mode == "redirects")
+        return Stuck::Redirects;
+    return Stuck::No;
+}
+
+// The current weather and the place search still answer, so that the run reaches its screens.
+bool staysAnswered(const std::string& path)
+{
+    return path.starts_with("/kzdata/mobile/mobagg/") || path.starts_with("/kzdata/ta/")
+        || path.starts_with("/kzdata/loc/");
+}
+
+void makeStuck(platform::LoopbackServer::Answer& answer, Stuck stuck, const platform::LoopbackServer::Request& request)
+{
+    if (stuck == Stuck::No || staysAnswered(request.path))
+        return;
+    switch (stuck) {
+    case Stuck::No:
+        break;
+    case Stuck::Silent:
+        // Cut short only when the service stops.
+        answer.delay = 24 * 3600;
+        break;
+    case Stuck::Trickle:
+        if (answer.body.empty())
+            answer.body = " ";
+        answer.dripInterval = 10;
+        break;
+    case Stuck::Announced:
+        answer.statusCode = 200;
+        answer.body.assign(1000 * 1000, ' ');
+        answer.dripInterval = 1;
+        break;
+    case Stuck::Endless:
+        answer.statusCode = 200;
+        answer.isEndless = true;
+        answer.dripInterval = 0.1;
+        break;
+    case Stuck::Redirects: {
+        // The next hop is the same path with a hop count: the chain never ends.
+        constexpr size_t kHopLimit = 1000;
+        size_t hop = 0;
+        if (auto at = request.query.find("stuckhop="); at != std::string::npos)
+            hop = std::min<size_t>(std::strtoul(request.query.c_str() + at + 9, nullptr, 10), kHopLimit);
+        answer.statusCode = 302;
+        answer.headers = {};
+        answer.headers.set("Location", request.path + "?stuckhop=" + std::to_string(hop + 1));
+        answer.body = "moved";
+        answer.contentType = "text/plain";
+        answer.dripInterval = 1;
+        break;
+    }
+    }
+}
+
 } // namespace
 
 class SampleDataService::Implementation {
@@ -121,12 +198,14 @@ public:
         }
         if (!answer.dropsConnection)
             dripIfPicture(answer, m_pictureDrip);
+        makeStuck(answer, m_stuck, request);
         return answer;
     }
 
     Configuration m_configuration;
     SampleDocuments m_documents;
     const platform::TimeInterval m_pictureDrip { pictureDripFromEnvironment() };
+    const Stuck m_stuck { stuckFromEnvironment() };
     platform::LoopbackServer::Answer secureAnswer(const Request& request)
     {
         {
@@ -213,7 +292,7 @@ public:
 namespace {
 
 // The loopback authority a request was sent to ("127.0.0.1:<port>"), or nothing.
-std::optional<std::string> loopbackAuthorityOf(const SampleDataService::Request& request)
+std::optional<std::string> loopbackAuthorityOf(const platform::LoopbackServer::Request& request)
 {
     constexpr std::string_view kLoopback = "127.0.0.1:";
     auto host = request.headers.value("Host").value_or("");
