@@ -701,8 +701,9 @@ int main(int argc, char** argv)
     auto& homeRefusal = start.refusal;
     installTransport();
     // What killed runs left in the temporary folder goes at every start, a refusing home's run's too
-    // (none of it lies in the home), on a worker: with a thousand of them it takes seconds, which
-    // neither the first report nor the run's clock waits for.
+    // (none of it lies in the home), here alone, on a thread of its own at the lowest priority: with
+    // a thousand of them it takes seconds, which neither the first report nor the run's clock waits
+    // for. The folders a refusing run makes for itself meanwhile sweep nothing.
     NRVEndedRunsSweep sweep;
 
     // The resources are read where the build found them: beside the sample documents. Copied after

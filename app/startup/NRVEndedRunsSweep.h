@@ -1,17 +1,19 @@
 #pragma once
 
+#include "platform/base/HousekeepingThread.h"
+
 #include <cstddef>
-#include <memory>
 
 // The sweep of what runs that ended left in the temporary folder
-// (`NRVRunHousekeeping::sweepFoldersOfEndedRuns`), started on a worker with the run. No screen waits
-// for it, so it runs as housekeeping (`platform::SystemScheduler::Housekeeping`): the run's virtual
-// clock leaps past it as past idle time. With a thousand folders it takes seconds, so the run's end
-// stops it at the next folder rather than waiting for all of it; what is left goes at the next run.
+// (`NRVRunHousekeeping::sweepFoldersOfEndedRuns`), started with the run on a housekeeping thread
+// (`platform::HousekeepingThread`). No screen waits for it: it runs at the lowest priority, so that
+// a thousand folders cost the run nothing it would use, and the run's virtual clock leaps past it
+// as past idle time. The run's end stops it at the next folder rather than waiting for all of it;
+// what is left goes at the next run.
 class NRVEndedRunsSweep {
 public:
     NRVEndedRunsSweep();
-    // Stops it as `stop` does: whatever way the run ends, no worker is left sweeping.
+    // Stops it as `stop` does: whatever way the run ends, nothing is left sweeping.
     ~NRVEndedRunsSweep();
     NRVEndedRunsSweep(const NRVEndedRunsSweep&) = delete;
     NRVEndedRunsSweep& operator=(const NRVEndedRunsSweep&) = delete;
@@ -21,7 +23,7 @@ public:
     size_t stop();
 
 private:
-    struct State;
-    std::shared_ptr<State> m_state;
-    bool m_isStopped { false };
+    // Written by the sweep's thread, read once it has been joined.
+    size_t m_removed { 0 };
+    platform::HousekeepingThread m_thread;
 };

@@ -852,8 +852,8 @@ private:
 } // namespace
 
 // The sweep of what ended runs left asks before each folder whether to stop, and stopped it leaves
-// the rest whole for the next run's. The run's own sweep stops where it is when the run ends: told
-// before its worker began, it takes nothing, and one that is let run takes all.
+// the rest whole for the next run's. The run's own sweep, on a thread of its own, stops where it is
+// when the run ends: it tells what it took, and nothing goes once it has stopped.
 TEST(NRVRunHousekeeping, AStoppedSweepOfEndedRunsLeavesTheRestForTheNextRun)
 {
     platform::TestEnvironment env;
@@ -868,16 +868,14 @@ TEST(NRVRunHousekeeping, AStoppedSweepOfEndedRunsLeavesTheRestForTheNextRun)
     EXPECT_EQ(temporary.left(), 0u);
 
     temporary.leave(2);
+    size_t removed = 0;
     {
         NRVEndedRunsSweep sweep;
-        EXPECT_EQ(sweep.stop(), 0u);
+        removed = sweep.stop();
+        EXPECT_LE(removed, 4u);
+        EXPECT_EQ(temporary.left(), 4u - removed);
     }
-    EXPECT_EQ(temporary.left(), 4u);
-    {
-        NRVEndedRunsSweep sweep;
-        env.runUntilIdle();
-        EXPECT_EQ(sweep.stop(), 4u);
-    }
-    EXPECT_EQ(temporary.left(), 0u);
+    env.runUntilIdle();
+    EXPECT_EQ(temporary.left(), 4u - removed);
     EXPECT_TRUE(temporary.keepsOthers());
 }

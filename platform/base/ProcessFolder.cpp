@@ -174,7 +174,6 @@ std::filesystem::path systemTemporaryFolder()
 
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix)
 {
-    sweepEndedProcessFolders(parent, prefix);
     UniqueFileDescriptor parentFolder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFolder)
         return {};

@@ -14,9 +14,10 @@ namespace platform {
 // bears that name until it ends, so another process tells a live owner's folder from one left
 // behind by what only a live owner holds, whatever process numbers it sees: in another pid
 // namespace the number means nothing, and a container's first process has the same number every
-// run. A process that ends through _Exit or a signal runs no exit handler: so before making its
-// own, a process sweeps the folders of `prefix` in `parent` (`sweepEndedProcessFolders`). Nothing
-// when the folder cannot be made or locked.
+// run. A process that ends through _Exit or a signal runs no exit handler, so what such processes
+// left is swept (`sweepEndedProcessFolders`), by the caller, where it can wait for it: with a
+// thousand folders left that takes seconds. Making its own folder sweeps nothing, and a sweep
+// running beside it never takes it. Nothing when the folder cannot be made or locked.
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix);
 
 // Removes, with all they hold, the folders of `prefix` in `parent` (those `makeProcessFolder`

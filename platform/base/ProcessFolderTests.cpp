@@ -137,13 +137,16 @@ TEST(ProcessFolder, SweepsOnlyThisUsersFoldersThatNoLiveProcessHolds)
     EXPECT_EQ(platform::sweepEndedProcessFolders(parent / "missing", "p-"), 0u);
 }
 
+// Making the folder sweeps nothing, so that a maker with a thousand ended folders beside it does not
+// wait for them; a sweep beside it takes those and leaves the maker's own.
 TEST(ProcessFolder, TheMakersFolderIsHeldForItsLife)
 {
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
     auto& parent = scratch.path;
     auto own = std::to_string(::getpid());
-    fs::create_directory(parent / ("p-" + own + "-earlier"));
+    auto earlier = "p-" + own + "-earlier";
+    fs::create_directory(parent / earlier);
 
     auto made = platform::makeProcessFolder(parent, "p-");
 
@@ -152,9 +155,10 @@ TEST(ProcessFolder, TheMakersFolderIsHeldForItsLife)
     EXPECT_EQ(made.filename().string().rfind("p-" + own + "-", 0), 0u) << made;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(made)));
     EXPECT_EQ(fs::status(made).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
-    // The earlier run of this number went; the maker's own is held, from any opening.
+    EXPECT_EQ(scratch.names(), (std::set<std::string> { earlier, made.filename().string() }));
+    // The earlier run of this number goes; the maker's own is held, from any opening.
+    EXPECT_EQ(platform::sweepEndedProcessFolders(parent, "p-"), 1u);
     EXPECT_EQ(scratch.names(), std::set<std::string> { made.filename().string() });
-    EXPECT_EQ(platform::sweepEndedProcessFolders(parent, "p-"), 0u);
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_TRUE(platform::makeProcessFolder(parent / "missing", "p-").empty());
 }

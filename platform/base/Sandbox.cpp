@@ -94,10 +94,13 @@ namespace {
     }
 
     // A program that never names its home (a fuzz target, a tool) shares no folder with another
-    // process and leaves none behind: its own, in the temporary folder, removed at its exit.
+    // process and leaves none behind: its own, in the temporary folder, removed at its exit, and
+    // those of such programs that were killed go as it makes its own.
     std::filesystem::path defaultHome()
     {
-        auto made = makeProcessFolder(systemTemporaryFolder(), Sandbox::kDefaultHomePrefix);
+        auto temporary = systemTemporaryFolder();
+        sweepEndedProcessFolders(temporary, Sandbox::kDefaultHomePrefix);
+        auto made = makeProcessFolder(temporary, Sandbox::kDefaultHomePrefix);
         if (!made.empty())
             return made;
         // Where none can be made, the stores find no folder and keep what they hold in memory. The
@@ -116,8 +119,8 @@ std::filesystem::path Sandbox::home()
         if (!homePath().empty())
             return homePath();
     }
-    // Made with no lock held: making it sweeps the temporary folder, whose removals ask the home's
-    // refusal. A home set meanwhile wins; the folder made here then goes at the process's exit.
+    // Made with no lock held: the sweep of the temporary folder before it asks the home's refusal
+    // at each removal. A home set meanwhile wins; the folder made here then goes at the process's exit.
     auto made = defaultHome();
     std::lock_guard lock(homeLock());
     if (homePath().empty()) {

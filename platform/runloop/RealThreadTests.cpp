@@ -1,5 +1,6 @@
 // These run the program's own scheduler with real threads (under the sanitizers in the test build).
 #include "platform/base/Clock.h"
+#include "platform/base/HousekeepingThread.h"
 #include "platform/base/ProcessThreads.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/OperationQueue.h"
@@ -631,6 +632,34 @@ TEST_F(VirtualClock, LeapsPastHousekeepingOnAWorkerAndNotPastOtherWork)
         work->release.set_value();
         ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return work->isDone.load(); }, platform::kWaitForever));
     }
+}
+
+// Nor does work on a housekeeping thread, which lies outside the scheduler: a main timer an hour away
+// fires while the work is still blocked, as a sweep of many folders may be.
+TEST_F(VirtualClock, LeapsPastAHousekeepingThread)
+{
+    auto& scheduler = SystemScheduler::shared();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> isDone { false };
+    // Gives up after a while of real time, so that a clock it held wrongly fails the test rather
+    // than hanging it.
+    platform::HousekeepingThread thread([&](const std::function<bool()>&) {
+        released.wait_for(std::chrono::seconds(30));
+        isDone = true;
+    });
+    double start = clockNow();
+    bool fired = false;
+    bool wasDone = false;
+    DispatchQueue::main()->after(3600, [&] {
+        fired = true;
+        wasDone = isDone;
+    });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired; }, 7200));
+    EXPECT_NEAR(clockNow() - start, 3600, 0.5);
+    EXPECT_FALSE(wasDone);
+    release.set_value();
+    thread.stop();
 }
 
 // Work on the main thread of `seconds` each, the next one `gap` seconds of the clock after the last

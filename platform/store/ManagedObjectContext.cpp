@@ -93,7 +93,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::registerRow(
     }
     for (auto& relationship : object->m_entity->relationships) {
         if (auto* stored = row.find(relationship.name); !relationship.isToMany && stored && stored->isInteger())
-            object->m_toOne[relationship.name] = { {}, *stored->int64Value(), false };
+            // A new object's link: unresolved, with only the stored key.
+            object->m_toOne[relationship.name].primaryKey = *stored->int64Value();
     }
     m_registered.emplace(std::make_pair(entityName, primaryKey), object);
     return object;

@@ -17,9 +17,12 @@ namespace platform::fuzzing {
 inline const std::filesystem::path& processFolder()
 {
     static const auto* folder = [] {
+        constexpr const char* kPrefix = "nrv-fuzz-";
         std::error_code error;
         auto temporary = std::filesystem::temp_directory_path(error);
-        auto made = error ? std::filesystem::path() : makeProcessFolder(temporary, "nrv-fuzz-");
+        if (!error)
+            sweepEndedProcessFolders(temporary, kPrefix);
+        auto made = error ? std::filesystem::path() : makeProcessFolder(temporary, kPrefix);
         if (made.empty())
             std::abort();
         return new std::filesystem::path(made);

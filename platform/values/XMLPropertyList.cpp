@@ -3,6 +3,7 @@
 #include "platform/base/HexDigit.h"
 #include "platform/values/UTF8.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -253,10 +254,10 @@ namespace {
                     return true;
                 }
                 if (*m_at == '"') {
-                    const void* close = std::memchr(m_at + 1, '"', left() - 1);
-                    if (!close)
+                    const char* close = std::find(m_at + 1, m_end, '"');
+                    if (close == m_end)
                         break;
-                    m_at = static_cast<const char*>(close);
+                    m_at = close;
                 }
                 ++m_at;
             }

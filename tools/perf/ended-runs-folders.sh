@@ -3,19 +3,29 @@
 # temporary folder, one run of each kind after the other, each on a fresh copy of one warm home:
 #   tools/perf/ended-runs-folders.sh NORVANE [RUNS]      (RUNS of each kind, default 3)
 # A run "with" finds ENDED_FOLDERS folders (default 1000) of ENDED_FILES files (default 40) of 1 KiB,
-# named as a run names the folder of its own files and held by no one, as a killed run leaves them.
+# named as a run names the folder of its own files and held by no one, as a killed run leaves them,
+# and written to the disk (sync) before it starts.
 # Every run has a temporary folder of its own (TMPDIR), so no other process sweeps or adds to it.
-# Prints each run's seconds, status, pictures and the folders it left (a run's end stops the sweep,
-# and the next run takes the rest), then the medians and their ratio. WORK_DIR names where the
-# homes and folders are made (default: the temporary folder); they are removed at the end.
+# Prints each run's seconds, the seconds to its first line and to its first weather report, its
+# status, pictures and the folders it left (a run's end stops the sweep, and the next run takes the
+# rest), then the medians and their ratios. WORK_DIR names where the homes and folders are made
+# (default: the temporary folder); they are removed at the end.
+# HOME_FAULT=ro runs on a warm home that refuses writes: a small tmpfs, filled by a warm run and
+# remounted read-only, the same home for every run (none can change it). Those are the runs that
+# leave such folders. Needs root, for the mount.
 set -eu
 
 norvane=$(realpath "${1:?usage: tools/perf/ended-runs-folders.sh NORVANE [RUNS]}")
 runs=${2:-3}
 folders=${ENDED_FOLDERS:-1000}
 files=${ENDED_FILES:-40}
+fault=${HOME_FAULT:-}
 work=$(mktemp -d "${WORK_DIR:-${TMPDIR:-/tmp}}/nrv-ended-runs.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+case $fault in
+'' | ro) ;;
+*) echo "HOME_FAULT is ro or unset"; exit 2 ;;
+esac
 
 leave() {
     python3 - "$1" "$folders" "$files" <<'PY'
@@ -30,37 +40,81 @@ for i in range(folders):
 PY
 }
 
-echo "\$ TMPDIR=$work/tmp $norvane --home $work/warm --output $work/cold   (fills the warm home)"
-mkdir -p "$work/tmp"
-TMPDIR="$work/tmp" "$norvane" --home "$work/warm" --output "$work/cold" >/dev/null 2>&1 \
-    || { echo "the cold run failed"; exit 1; }
+# Runs the program with its standard output read as it comes: prints the seconds to its end, to its
+# first line and to its first weather report (a line "PLACE (Updated ...)"), and its status.
+timedRun() {
+    python3 - "$@" <<'PY'
+import subprocess, sys, time
+out, err, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+first = report = None
+start = time.monotonic()
+with open(out, "wb") as kept, open(err, "wb") as errors:
+    run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors)
+    for line in run.stdout:
+        now = time.monotonic() - start
+        first = now if first is None else first
+        if report is None and b"(Updated" in line:
+            report = now
+        kept.write(line)
+    status = run.wait()
+end = time.monotonic() - start
+print("%.3f %.3f %.3f %d" % (end, first if first is not None else -1, report if report is not None else -1, status))
+PY
+}
 
-declare -A seconds
+mkdir -p "$work/tmp"
+if [ "$fault" = ro ]; then
+    mkdir -p "$work/disk"
+    mount -t tmpfs -o size=64m tmpfs "$work/disk" || { echo "no tmpfs can be mounted here"; exit 2; }
+    warm=$work/disk/home
+else
+    warm=$work/warm
+fi
+echo "\$ TMPDIR=$work/tmp $norvane --home $warm --output $work/cold   (fills the warm home)"
+TMPDIR="$work/tmp" "$norvane" --home "$warm" --output "$work/cold" >/dev/null 2>&1 \
+    || { echo "the cold run failed"; exit 1; }
+[ "$fault" = ro ] && mount -o remount,ro "$work/disk"
+
+declare -A seconds firsts reports
 timed() {
     local kind=$1 round=$2
-    local run=$work/$kind-$round
+    local run=$work/$kind-$round home=$warm
     mkdir -p "$run/tmp"
-    cp -a "$work/warm" "$run/home"
+    if [ "$fault" != ro ]; then
+        home=$run/home
+        cp -a "$warm" "$home"
+    fi
     [ "$kind" = without ] || leave "$run/tmp"
-    local status=0 start end
-    start=$(date +%s.%N)
-    TMPDIR="$run/tmp" "$norvane" --home "$run/home" --output "$run/out" >"$run/stdout" 2>"$run/stderr" || status=$?
-    end=$(date +%s.%N)
-    seconds[$kind]+="$(awk "BEGIN { print $end - $start }") "
-    printf '%-8s run %d: %6.2f s, status %d, %d pictures, %d of %d folders left\n' "$kind" "$round" \
-        "$(awk "BEGIN { print $end - $start }")" "$status" "$(find "$run/out" -name '*.png' | wc -l)" \
+    sync
+    local end first report status
+    read -r end first report status < <(TMPDIR="$run/tmp" timedRun "$run/stdout" "$run/stderr" \
+        "$norvane" --home "$home" --output "$run/out")
+    seconds[$kind]+="$end "
+    firsts[$kind]+="$first "
+    reports[$kind]+="$report "
+    printf '%-8s run %d: %6.2f s, first line %6.3f s, first report %6.3f s, status %d, %d pictures, %d of %d folders left\n' \
+        "$kind" "$round" "$end" "$first" "$report" "$status" "$(find "$run/out" -name '*.png' | wc -l)" \
         "$(find "$run/tmp" -mindepth 1 -maxdepth 1 -name 'norvane-run-*' | wc -l)" \
         "$([ "$kind" = without ] && echo 0 || echo "$folders")"
     rm -rf "$run"
 }
 
-echo "\$ TMPDIR=RUN/tmp $norvane --home RUN/home --output RUN/out   (RUN/home a copy of the warm home)"
+echo "\$ TMPDIR=RUN/tmp $norvane --home HOME --output RUN/out   (HOME $([ "$fault" = ro ] && echo "the warm home, read-only" || echo "RUN/home, a copy of the warm home"))"
 for round in $(seq 1 "$runs"); do
     timed without "$round"
     timed with "$round"
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-without=$(echo "${seconds[without]}" | median)
-with=$(echo "${seconds[with]}" | median)
-printf 'median without %.2f s, with %d folders of %d files %.2f s: %.3fx\n' "$without" "$folders" "$files" "$with" \
-    "$(awk "BEGIN { print $with / $without }")"
+for what in seconds firsts reports; do
+    declare -n values=$what
+    without=$(echo "${values[without]}" | median)
+    with=$(echo "${values[with]}" | median)
+    case $what in
+    seconds) label="the run" ;;
+    firsts) label="the first line" ;;
+    reports) label="the first report" ;;
+    esac
+    printf 'median of %s: without %.3f s, with %d folders of %d files %.3f s: %.3fx, %+.3f s\n' "$label" "$without" \
+        "$folders" "$files" "$with" "$(awk "BEGIN { print $with / $without }")" "$(awk "BEGIN { print $with - $without }")"
+    unset -n values
+done
