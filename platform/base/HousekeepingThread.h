@@ -7,8 +7,8 @@
 namespace platform {
 
 // A thread of its own for housekeeping that nothing waits for (a sweep of what ended processes
-// left), at the lowest priority the system offers for the processor and the disk, so that it takes
-// only what the rest of the machine leaves. It runs outside the scheduler: the virtual clock leaps
+// left), at the lowest ordinary priority the system offers for the processor and the disk, so that
+// it takes only what the rest of the machine leaves. It runs outside the scheduler: the virtual clock leaps
 // past it as past idle time. A thread of the pool would keep the lowered priority for the work it
 // runs next, since a process without privileges cannot raise a thread's priority again.
 // The thread is the object's, asked to stop and joined by `stop` or the destructor, so it never

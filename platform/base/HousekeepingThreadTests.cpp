@@ -26,6 +26,7 @@ struct Priority {
     int policy { 0 };
     // Nothing where the system does not tell it.
     std::optional<int> ioClass;
+    std::optional<int> ioLevel;
 };
 
 Priority priorityOfThisThread()
@@ -37,8 +38,10 @@ Priority priorityOfThisThread()
     sched_param parameters {};
     ::pthread_getschedparam(::pthread_self(), &priority.policy, &parameters);
     long io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, priority.thread);
-    if (io >= 0)
+    if (io >= 0) {
         priority.ioClass = static_cast<int>(IOPRIO_PRIO_CLASS(io));
+        priority.ioLevel = static_cast<int>(IOPRIO_PRIO_DATA(io));
+    }
     return priority;
 }
 
@@ -48,8 +51,8 @@ bool isHousekeeperListed()
     return std::find(names.begin(), names.end(), HousekeepingThread::kThreadName) != names.end();
 }
 
-// The work runs on a thread of its own that takes the lowest priority for the processor and the
-// disk, leaving the starting thread's as it was; the thread is listed by its name while it works.
+// The work runs on a thread of its own that takes the lowest ordinary priority for the processor and
+// the disk, leaving the starting thread's as it was; the thread is listed by its name while it works.
 TEST(HousekeepingThread, WorksAtTheLowestPriorityOnAThreadOfItsOwn)
 {
     auto before = priorityOfThisThread();
@@ -65,8 +68,10 @@ TEST(HousekeepingThread, WorksAtTheLowestPriorityOnAThreadOfItsOwn)
     EXPECT_NE(seen.thread, before.thread);
     EXPECT_STREQ(name, HousekeepingThread::kThreadName);
     EXPECT_EQ(seen.nice, 19);
-    EXPECT_EQ(seen.policy, SCHED_IDLE);
-    EXPECT_EQ(seen.ioClass.value_or(IOPRIO_CLASS_IDLE), IOPRIO_CLASS_IDLE);
+    // The ordinary classes, whose threads are never held off for good.
+    EXPECT_EQ(seen.policy, before.policy);
+    EXPECT_EQ(seen.ioClass.value_or(IOPRIO_CLASS_BE), IOPRIO_CLASS_BE);
+    EXPECT_EQ(seen.ioLevel.value_or(7), 7);
     auto after = priorityOfThisThread();
     EXPECT_EQ(after.nice, before.nice);
     EXPECT_EQ(after.policy, before.policy);
