@@ -265,7 +265,10 @@ void SDViewToolController::activeStormDataUpdated(const std::optional<Storms>& s
     }
     if (sdTableView)
         sdTableView->reloadData();
-    // The storms' galleries now load their maps, each waited for in its own right.
+    // The storms' galleries now load their maps, each waited for in its own right. No list at all
+    // is a request that failed: the table stays without storms.
+    if (!storms)
+        m_stormListPending.fail("no list came");
     m_stormListPending.reset();
 }
 
