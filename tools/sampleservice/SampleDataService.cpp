@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -70,6 +71,23 @@ void dripIfPicture(platform::LoopbackServer::Answer& answer, platform::TimeInter
         answer.dripInterval = interval;
 }
 
+// A check of how the program names content that never came sets this to 1: every picture the
+// service would answer (tiles, thumbnails, maps, photographs, campaign pictures) is answered 404
+// instead, while the documents still come whole. Unset or anything else, pictures come.
+constexpr const char* kPicturesMissingVariable = "NRV_SAMPLE_SERVICE_PICTURES_MISSING";
+
+bool picturesMissingFromEnvironment()
+{
+    const char* text = std::getenv(kPicturesMissingVariable);
+    return text && std::string_view(text) == "1";
+}
+
+void refuseIfPicture(platform::LoopbackServer::Answer& answer, bool picturesMissing)
+{
+    if (picturesMissing && answer.statusCode == 200 && answer.contentType.starts_with("image/"))
+        answer = { 404, "Not Found", "text/plain", {}, 0, false };
+}
+
 } // namespace
 
 class SampleDataService::Implementation {
@@ -119,6 +137,7 @@ public:
             if (switches->damage)
                 damage(answer, *switches->damage);
         }
+        refuseIfPicture(answer, m_picturesMissing);
         if (!answer.dropsConnection)
             dripIfPicture(answer, m_pictureDrip);
         return answer;
@@ -127,6 +146,7 @@ public:
     Configuration m_configuration;
     SampleDocuments m_documents;
     const platform::TimeInterval m_pictureDrip { pictureDripFromEnvironment() };
+    const bool m_picturesMissing { picturesMissingFromEnvironment() };
     platform::LoopbackServer::Answer secureAnswer(const Request& request)
     {
         {
@@ -134,6 +154,7 @@ public:
             m_requests.push_back(request);
         }
         if (auto answer = SamplePhotoRoutes::communityAnswerFor(request)) {
+            refuseIfPicture(*answer, m_picturesMissing);
             dripIfPicture(*answer, m_pictureDrip);
             return *answer;
         }
