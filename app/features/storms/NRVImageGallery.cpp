@@ -91,11 +91,16 @@ void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
 
 void NRVImageGallery::awaitShownPicture()
 {
+    m_shownPictureAwaited
+        = platform::PendingContent::begin(weakAs<NRVImageGallery>(), nameOfPagePicture(selectedImage()));
+}
+
+std::string NRVImageGallery::nameOfPagePicture(int64_t page) const
+{
     // Named after the gallery, so that a log line tells one storm's from another's.
-    auto name = m_tag ? platform::format(
-                    "the picture of page %lld of the gallery %@", static_cast<long long>(selectedImage()) + 1, *m_tag)
-                      : std::string("the picture of a gallery's page");
-    m_shownPictureAwaited = platform::PendingContent::begin(weakAs<NRVImageGallery>(), std::move(name));
+    if (!m_tag)
+        return "the picture of a gallery's page";
+    return platform::format("the picture of page %lld of the gallery %@", static_cast<long long>(page) + 1, *m_tag);
 }
 
 int64_t NRVImageGallery::selectedImage() const { return imagePageControl ? imagePageControl->currentPage() : 0; }

@@ -594,6 +594,10 @@ void SDViewToolController::imageTappedInGalleryWithIndex(NRVImageGallery& galler
     viewer->setTag(gallery.galleryTag());
     viewer->view()->setHidden(false);
     showPopupViewWithAds(viewer, true);
+    // The viewer shows the page's picture as the gallery holds it: one that never came is what the
+    // viewer lacks too, under the same name.
+    if (!item->image())
+        platform::PendingContent::begin(viewer->view(), gallery.nameOfPagePicture(index)).fail("no picture came");
 }
 
 void SDViewToolController::openLink(const char* beacon, std::optional<std::string> address)
