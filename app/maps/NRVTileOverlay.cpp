@@ -26,6 +26,10 @@ public:
     {
         if (auto overlay = m_overlay.lock())
             overlay->mapTileReceived(tile);
+        // A tile without a picture is what a failed, refused or timed-out request and a server
+        // without a tile leave: the map shows a hole there.
+        if (tile && !tile->tileImageData())
+            m_token.fail("no tile came");
     }
 
     // The tile's request runs in this, so that a wait for the tile hears it arrive.
@@ -171,8 +175,11 @@ std::shared_ptr<NRVTileOverlay::TileWait> NRVTileOverlay::waitForTile(const std:
         }
     }
     // Begun outside the lock, which the tile's delivery takes on the main thread.
-    auto wait = std::make_shared<TileWait>(
-        weakAs<NRVTileOverlay>(), m_view->beginPendingContent("the map tile " + quadKey));
+    // Named with its layer and frame: the same tile of another layer or frame is other content.
+    auto name = "the map tile " + quadKey;
+    if (m_series && m_series->layerName())
+        name += platform::format(" of %@ %@", *m_series->layerName(), m_series->seriesDate().value_or(""));
+    auto wait = std::make_shared<TileWait>(weakAs<NRVTileOverlay>(), m_view->beginPendingContent(std::move(name)));
     std::lock_guard lock(m_lock);
     std::erase_if(m_awaitedTiles, [](const auto& entry) { return entry.second.expired(); });
     if (auto found = m_awaitedTiles.find(quadKey); found != m_awaitedTiles.end()) {

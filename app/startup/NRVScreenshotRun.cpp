@@ -26,6 +26,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
@@ -200,10 +201,18 @@ bool NRVScreenshotRun::sponsoredBackground()
             // The tab keeps the weather's own background, photographed as the person sees it; with no
             // sponsored background there is no click-through to open, and its picture shows the tab
             // as it stays.
-            m_log(platform::format("the campaign store's pictures never came: the weather tab is photographed "
-                                   "without a sponsored background for icon code %i, and without a click-through page",
-                iconCode));
-            noteMissingContent("the campaign store's pictures");
+            // A disk that would not take the downloads is what the person must mend, not the server.
+            std::optional<KZSponsoredBackgroundDatabase::DiskRefusal> refusal;
+            if (store)
+                refusal = store->downloadRefusedByDisk();
+            auto why = refusal ? platform::format("the disk of %@ refused the campaign store's pictures (%@)",
+                           refusal->folder, refusal->reason)
+                               : std::string("the campaign store's pictures never came");
+            m_log(platform::format("%@: the weather tab is photographed without a sponsored background for icon code "
+                                   "%i, and without a click-through page",
+                why, iconCode));
+            noteMissingContent(refusal ? "the campaign store's pictures, refused by the disk of " + refusal->folder
+                                       : std::string("the campaign store's pictures"));
             return screenshot("weather-sponsored-background") && screenshot("weather-click-through");
         }
         if (!isStored) {
@@ -619,8 +628,35 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     }
 }
 
+void NRVScreenshotRun::nameFailedContent(const std::string& name)
+{
+    auto window = m_driver.window();
+    if (!window)
+        return;
+    std::vector<platform::ScreenDriver::Unsettled> failed;
+    std::vector<platform::ScreenDriver::Unsettled> namedBefore;
+    for (auto& item : platform::PendingContent::failedItemsShownOn(*window)) {
+        if (m_givenUpContent.contains(item.identifier))
+            continue;
+        // A screen opened again asks again for what failed before (the same thumbnail, the same
+        // tile): the same content, named once.
+        bool isNamed = !m_namedFailures.insert(item.what).second;
+        (isNamed ? namedBefore : failed)
+            .push_back({ platform::format("%@ (%@)", item.what, item.why), item.identifier });
+    }
+    giveUpOn(namedBefore);
+    if (failed.empty())
+        return;
+    giveUpOn(failed);
+    m_log(platform::format("%@ is taken without content that did not come: %@", name, namesForLog(failed)));
+    noteMissingContent(name + ": " + namesForLog(failed));
+}
+
 bool NRVScreenshotRun::photographNow(const std::string& name)
 {
+    // What the screen asked for and was refused, or whose request failed or ran out its time, is
+    // what the picture lacks as surely as what it gave up waiting for.
+    nameFailedContent(name);
     auto file = m_output / platform::format("%02d-%@.png", ++m_number, name);
     // Work that held the run's clock back makes it move with the real one, so how far an endless
     // animation has gone by now depends on how busy the machine was: it is shown at a set point.
@@ -637,9 +673,18 @@ bool NRVScreenshotRun::photographNow(const std::string& name)
 
 bool NRVScreenshotRun::waitFor(const std::string& what, const std::function<bool()>& done)
 {
+    auto& clock = platform::Clock::current();
+    double started = clock.monotonicNow();
     if (m_pump(done, kWaitLimit))
         return true;
-    return fail(platform::format("waited %i s for %@; gave up", static_cast<int>(kWaitLimit), what));
+    // A wait ends before its bound only when the request of what it waits for has ended without
+    // success (failed, refused, past its own deadline); it says so rather than claim a bound that
+    // never ran.
+    double waited = clock.monotonicNow() - started;
+    if (waited < kWaitLimit)
+        return fail(platform::format("gave up on %@ after %.1f s: its request failed", what, waited));
+    return fail(platform::format(
+        "waited %.1f s for %@, nothing of it moving for %i s; gave up", waited, what, static_cast<int>(kWaitLimit)));
 }
 
 bool NRVScreenshotRun::waitForIdentifier(const std::string& identifier)

@@ -109,6 +109,9 @@ private:
     bool fail(const std::string& why);
     // Neither waits for nor names these items again.
     void giveUpOn(const std::vector<platform::ScreenDriver::Unsettled>&);
+    // Names in the log, once each, the items shown on the window that ended as failed: the picture
+    // `name` is taken without them.
+    void nameFailedContent(const std::string& name);
     // Taps a button with the title on the screen with the identifier, the rightmost one that takes
     // the touch.
     bool tapButtonInScreen(const std::string& identifier, const std::string& title);
@@ -121,9 +124,11 @@ private:
     StepLog m_log;
     int m_number { 0 };
     std::string m_failure;
-    // The items of pending content a picture waited out the whole bound for.
+    // The items of pending content a picture waited out the whole bound for, or named as failed.
     std::set<uint64_t> m_givenUpContent;
     std::vector<std::string> m_missingContent;
     // The step that leads to the next picture, which the main thread works for between its tasks.
     platform::Progress::Activity m_step;
+    // The names of the failed content named so far.
+    std::set<std::string> m_namedFailures;
 };

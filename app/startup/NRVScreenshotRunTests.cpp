@@ -163,6 +163,46 @@ TEST(NRVScreenshotRun, APictureWaitsForWhatItsViewsStillLoadAndNamesWhatNeverCam
     EXPECT_EQ(run.missingContent().size(), 2u);
 }
 
+// Content whose request failed is no longer waited for, yet the picture lacks it as surely: it is
+// named once, with the first picture that shows its view and with how it failed, and the run counts
+// it as missing; a view not shown names nothing.
+TEST(NRVScreenshotRun, APictureNamesOnceTheContentWhoseRequestFailed)
+{
+    LoadingWindow f;
+    auto& [env, window, tile, driver, log, run] = f;
+    auto hidden = std::make_shared<View>(Rect { 0, 0, 10, 10 });
+    hidden->setHidden(true);
+    window->addSubview(hidden);
+
+    auto thumbnail = std::make_shared<platform::PendingContent::Token>(
+        platform::PendingContent::begin(tile, "the thumbnail of a test"));
+    auto offscreen = std::make_shared<platform::PendingContent::Token>(
+        platform::PendingContent::begin(hidden, "a picture nobody sees"));
+    platform::DispatchQueue::main()->after(2, [thumbnail, offscreen] {
+        thumbnail->fail("status 404");
+        offscreen->fail("status 404");
+    });
+    ASSERT_TRUE(run.screenshot("failed"));
+    ASSERT_TRUE(run.screenshot("again"));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "failed is taken without content that did not come: the thumbnail of a test (status 404)",
+            "screenshot 01-failed.png", "screenshot 02-again.png" }));
+    EXPECT_EQ(run.missingContent(), std::vector<std::string> { "failed: the thumbnail of a test (status 404)" });
+
+    // Shown later, the other view's lack is named with that picture.
+    hidden->setHidden(false);
+    ASSERT_TRUE(run.photographNow("shown"));
+    ASSERT_EQ(run.missingContent().size(), 2u);
+    EXPECT_EQ(run.missingContent()[1], "shown: a picture nobody sees (status 404)");
+
+    // The same content asked for again, by a screen opened again, and failed again is named once.
+    platform::PendingContent::begin(tile, "the thumbnail of a test").fail("status 404");
+    ASSERT_TRUE(run.photographNow("reopened"));
+    EXPECT_EQ(run.missingContent().size(), 2u);
+    EXPECT_EQ(log.back(), "screenshot 04-reopened.png");
+}
+
 // A screen that starts something new at every turn it settles is photographed after the chain's
 // limit of turns, and the log says so.
 TEST(NRVScreenshotRun, AScreenThatNeverStopsStartingWorkIsTakenAfterTheChainLimitWithALine)

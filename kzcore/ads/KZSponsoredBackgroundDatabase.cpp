@@ -9,9 +9,11 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/SafeFileName.h"
+#include "platform/base/Sandbox.h"
 #include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/WholePicture.h"
+#include "platform/net/TransportError.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/values/JSON.h"
 
@@ -22,6 +24,23 @@
 #include <system_error>
 
 namespace {
+
+// A download whose file the disk would not take: made, written or put in place. The home's own
+// refusal, once the file layer has met it, says what the disk said (full, read-only); a transport
+// that could not write its file says only that.
+std::optional<KZSponsoredBackgroundDatabase::DiskRefusal> diskRefusalOfDownload(
+    const std::filesystem::path& file, const platform::Error& error)
+{
+    constexpr int kCannotMoveFile = -3005;
+    if (error.code != platform::URLError::CannotCreateFile && error.code != platform::URLError::CannotWriteToFile
+        && error.code != kCannotMoveFile)
+        return std::nullopt;
+    auto folder = file.parent_path();
+    if (auto refusal = platform::Sandbox::writeRefusal(folder))
+        return KZSponsoredBackgroundDatabase::DiskRefusal { folder.string(),
+            std::generic_category().message(*refusal) };
+    return KZSponsoredBackgroundDatabase::DiskRefusal { folder.string(), error.localizedDescription() };
+}
 
 using platform::Value;
 
@@ -680,11 +699,14 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
             if (auto self = weakSelf.lock())
                 self->downloadFinished(imageId, file);
         },
-        [weakSelf, imageId](const platform::HTTPRequest&, const std::filesystem::path&, const platform::Error& error) {
+        [weakSelf, imageId](
+            const platform::HTTPRequest&, const std::filesystem::path& file, const platform::Error& error) {
             platform::logFormat("%@", error.localizedDescription());
             if (auto self = weakSelf.lock()) {
                 self->m_pendingDownloads.erase(imageId);
                 ++self->m_failedDownloadCount;
+                if (auto refusal = diskRefusalOfDownload(file, error))
+                    self->m_downloadRefusedByDisk = std::move(refusal);
             }
         });
     operation->setAutoCancelOnServiceStop(false);

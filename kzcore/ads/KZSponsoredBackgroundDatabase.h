@@ -129,6 +129,13 @@ public:
     size_t pendingDownloadCount() const { return m_pendingDownloads.size(); }
     // Pictures whose download failed or ran past its time-out: a campaign whose picture never came.
     size_t failedDownloadCount() const { return m_failedDownloadCount; }
+    // The disk that refused the latest of those pictures (a full or read-only disk: the download's
+    // file could not be made, written or put in place): the folder, and what the disk said.
+    struct DiskRefusal {
+        std::string folder;
+        std::string reason;
+    };
+    const std::optional<DiskRefusal>& downloadRefusedByDisk() const { return m_downloadRefusedByDisk; }
 
 protected:
     // Every statement goes through these two, always with bound values.
@@ -204,6 +211,7 @@ private:
     // One download per image id; every campaign of a load that wants the picture waits on it.
     std::map<std::string, std::vector<Waiting>> m_pendingDownloads;
     size_t m_failedDownloadCount { 0 };
+    std::optional<DiskRefusal> m_downloadRefusedByDisk;
     uint64_t m_loadGeneration { 0 };
     // Ids whose stored bytes were found whole in this run: each picture shown is decoded once to check.
     std::set<std::string> m_wholeImageIds;

@@ -247,6 +247,7 @@ TEST(KZSponsoredBackgroundDatabase, OneDownloadServesEveryCampaignOfTheCurrentLo
     f.env.runUntilIdle();
     EXPECT_EQ(0u, f.store->pendingDownloadCount());
     EXPECT_EQ(1u, f.store->failedDownloadCount());
+    EXPECT_FALSE(f.store->downloadRefusedByDisk());
     EXPECT_TRUE(f.rows("select imageid from CampaignBackgroundImages where imageid = 'lost'").empty());
 }
 
@@ -514,6 +515,10 @@ TEST(KZSponsoredBackgroundDatabase, ADiskThatRefusesItsWritesLeavesTheFileAndKee
             // The new picture cannot be kept by this disk; the one the file holds is shown, as the
             // reload's campaign.
             check(store.failedDownloadCount() == 1, "the new picture's download did not fail");
+            // The run names the disk that refused it.
+            auto& refusal = store.downloadRefusedByDisk();
+            check(refusal && refusal->folder == folder.string() && !refusal->reason.empty(),
+                "the disk that refused the download is not named");
             auto shown = store.getBackgroundImageWithIconCodeTimeOfDaySuppressSponsoredBackgroundDateForLocation(
                 11, 0, false, std::nullopt);
             check(shown && !shown->isDefault() && shown->imageName() == "a", "the kept picture is not shown");

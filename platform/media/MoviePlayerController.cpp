@@ -58,6 +58,9 @@ void MoviePlayerController::setContentURL(std::optional<URL> url)
         HTTPClient::shared()->cancel(m_loadTask);
     m_loadTask = nullptr;
     m_loading.reset();
+    // Other media: what the last one lacked is not what the view will show.
+    if (m_view)
+        PendingContent::forgetFailuresOf(*m_view);
     ++m_loadGeneration;
     ++m_eventGeneration;
     m_contentURL = std::move(url);
@@ -130,8 +133,10 @@ void MoviePlayerController::loaded(uint64_t generation, std::optional<MoviePlayl
         return;
     if (!playlist) {
         m_wantsToPlay = false;
+        // The view shows no media: what it lacks, and why.
+        auto why = error ? error->localizedDescription() : std::string("no media came");
         finish(MovieFinishReason::PlaybackError, std::move(error));
-        endLoading();
+        endLoading(std::move(why));
         return;
     }
     m_playlist = std::move(playlist);
@@ -149,12 +154,16 @@ void MoviePlayerController::loaded(uint64_t generation, std::optional<MoviePlayl
     endLoading();
 }
 
-void MoviePlayerController::endLoading()
+void MoviePlayerController::endLoading(std::optional<std::string> failure)
 {
     if (!m_loading)
         return;
     // Posted after the notifications, so that whoever shows the loading state has heard it ended.
-    DispatchQueue::main()->async([loading = std::make_shared<PendingContent::Token>(std::move(m_loading))] {});
+    DispatchQueue::main()->async(
+        [loading = std::make_shared<PendingContent::Token>(std::move(m_loading)), failure = std::move(failure)] {
+            if (failure)
+                loading->fail(*failure);
+        });
 }
 
 void MoviePlayerController::play()

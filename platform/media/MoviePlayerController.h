@@ -150,7 +150,7 @@ private:
     void setLoadState(uint32_t);
     void post(const char* name, Value userInfo = {});
     // The view no longer waits for the media once what was posted so far has been delivered.
-    void endLoading();
+    void endLoading(std::optional<std::string> failure = std::nullopt);
     void finish(MovieFinishReason, std::optional<Error> = std::nullopt);
     void startClock();
     void freezeClock();

@@ -1,5 +1,6 @@
 #include "platform/ui/ImageViewLoader.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
@@ -69,35 +70,44 @@ namespace {
     }
 
     // Runs on a global queue: nothing is decoded unless the header names a picture of a size the
-    // view can use.
-    std::shared_ptr<Image> decodeAnswer(const URL& url, const HTTPResult& result, ImageSizeLimit limit)
+    // view can use. Without a picture, `why` says what came instead, for the run that names it.
+    std::shared_ptr<Image> decodeAnswer(
+        const URL& url, const HTTPResult& result, ImageSizeLimit limit, std::string& why)
     {
         if (result.error) {
             logFormat("image load failed for %@: %@", url, *result.error);
+            why = result.error->localizedDescription();
             return nullptr;
         }
         if (!result.isSuccessful()) {
-            logFormat("image load failed for %@: status %d", url, result.response ? result.response->statusCode : 0);
+            int status = result.response ? result.response->statusCode : 0;
+            logFormat("image load failed for %@: status %d", url, status);
+            why = format("status %d", status);
             return nullptr;
         }
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(result.body.data()), result.body.size());
         if (bytes.size() > ImageViewLoader::kMaximumImageBytes) {
             logFormat("image load from %@ did not bring a usable picture", url);
+            why = "too large";
             return nullptr;
         }
         auto image = Image::imageWithDataWithinLimit(bytes, limit, maskSecretsInAddress(url.absoluteString()));
-        if (!image)
+        if (!image) {
             logFormat("image load from %@ did not decode", url);
+            why = "not a picture that decodes";
+        }
         return image;
     }
 
-    void finishLoad(const ImageView* key, uint64_t generation, std::shared_ptr<Image> image)
+    void finishLoad(const ImageView* key, uint64_t generation, std::shared_ptr<Image> image, std::string why)
     {
         auto& loads = pendingLoads();
         auto found = loads.find(key);
         if (found == loads.end() || found->second.generation != generation)
             return;
         auto view = found->second.view.lock();
+        if (!image)
+            found->second.pending.fail(std::move(why));
         loads.erase(found);
         if (view && image)
             view->setImage(std::move(image));
@@ -112,9 +122,12 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
     if (!view)
         return;
     dropPendingLoad(*view, true);
+    PendingContent::forgetFailuresOf(*view);
     view->setImage(std::move(placeholder));
+    auto name = "the picture from " + maskSecretsInAddress(url.absoluteString());
     if (!url.isHTTP()) {
         logFormat("image load refused for %@: not an http or https address", url);
+        PendingContent::begin(view, std::move(name)).fail("not an http or https address");
         return;
     }
 
@@ -126,7 +139,7 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
     const ImageView* key = view.get();
     uint64_t generation = nextGeneration();
     auto limit = limitForView(*view);
-    auto pending = PendingContent::begin(view, "the picture from " + maskSecretsInAddress(url.absoluteString()));
+    auto pending = PendingContent::begin(view, std::move(name));
     // The request and the picture's decoding are the item's own work, which a wait for it hears.
     Progress::Scope work(pending.workActivity());
     auto task = HTTPClient::shared()->send(
@@ -134,9 +147,10 @@ void ImageViewLoader::setImageWithURLPlaceholderImage(
         [key, generation, url, limit](const HTTPResult& result) {
             if (result.error && result.error->code == URLError::Cancelled)
                 return;
-            auto image = decodeAnswer(url, result, limit);
-            DispatchQueue::main()->async([key, generation, image = std::move(image)]() mutable {
-                finishLoad(key, generation, std::move(image));
+            std::string why;
+            auto image = decodeAnswer(url, result, limit, why);
+            DispatchQueue::main()->async([key, generation, image = std::move(image), why = std::move(why)]() mutable {
+                finishLoad(key, generation, std::move(image), std::move(why));
             });
         },
         DispatchQueue::global());
@@ -147,6 +161,8 @@ void ImageViewLoader::cancelImageLoad(const ImageView& view)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     dropPendingLoad(view, true);
+    // Whoever stops the load takes over what the view shows.
+    PendingContent::forgetFailuresOf(view);
 }
 
 bool ImageViewLoader::isLoading(const ImageView& view)

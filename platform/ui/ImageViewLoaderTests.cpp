@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -164,16 +165,28 @@ TEST(ImageViewLoaderTests, TheFetchDoesNotKeepTheViewAliveAndOnlyFetchesWebAddre
     EXPECT_FALSE(ImageViewLoader::isLoading(*other));
 }
 
+// A picture that did not come (refused, failed, timed out, not a picture) is then what the view
+// lacks, told with how it failed; a cancelled load or a new one hands the view to its owner.
 TEST(ImageViewLoaderTests, AViewOnTheWindowWaitsForItsPictureUntilItIsFetchedDecodedAndSetOrGivenUp)
 {
     struct Case {
         const char* name;
         std::function<void(platform::TestEnvironment&, platform::ImageView&)> end;
         double shownWidth;
+        // How the picture failed, when the view lacks it.
+        std::optional<std::string> lacks;
     } cases[] = {
-        { "set", [](auto& env, auto&) { env.transport()->respondToNext(answer(200, pngOfWidth(6))); }, 6 },
-        { "refused", [](auto& env, auto&) { env.transport()->respondToNext(answer(404, "")); }, 1 },
-        { "cancelled", [](auto&, auto& view) { ImageViewLoader::cancelImageLoad(view); }, 1 },
+        { "set", [](auto& env, auto&) { env.transport()->respondToNext(answer(200, pngOfWidth(6))); }, 6, {} },
+        { "refused", [](auto& env, auto&) { env.transport()->respondToNext(answer(404, "")); }, 1, "status 404" },
+        { "timed out",
+            [](auto& env, auto&) {
+                env.transport()->respondToNext(
+                    FakeTransport::Answer::failure(platform::URLError::TimedOut, "timed out"));
+            },
+            1, "timed out" },
+        { "no picture", [](auto& env, auto&) { env.transport()->respondToNext(answer(200, "<html>")); }, 1,
+            "not a picture that decodes" },
+        { "cancelled", [](auto&, auto& view) { ImageViewLoader::cancelImageLoad(view); }, 1, {} },
     };
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -194,7 +207,33 @@ TEST(ImageViewLoaderTests, AViewOnTheWindowWaitsForItsPictureUntilItIsFetchedDec
         env.runUntilIdle();
         EXPECT_TRUE(platform::PendingContent::itemsShownOn(*window).empty());
         EXPECT_EQ(shownWidth(*view), testCase.shownWidth);
+        auto failed = platform::PendingContent::failedItemsShownOn(*window);
+        if (testCase.lacks) {
+            ASSERT_EQ(failed.size(), 1u);
+            EXPECT_EQ(failed[0].what, waiting[0]);
+            EXPECT_EQ(failed[0].why, *testCase.lacks);
+            // Another picture asked for is what the view waits for now.
+            ImageViewLoader::setImageWithURL(view, address("http://127.0.0.1:8080/other.png"));
+            EXPECT_TRUE(platform::PendingContent::failedItemsShownOn(*window).empty());
+            ImageViewLoader::cancelImageLoad(*view);
+        } else {
+            EXPECT_TRUE(failed.empty());
+        }
     }
+}
+
+// An address the loader refuses to fetch leaves the view lacking its picture at once.
+TEST(ImageViewLoaderTests, AnAddressThatIsNotFetchedIsWhatTheViewLacks)
+{
+    platform::TestEnvironment env;
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 568));
+    auto view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 40, 40));
+    window->addSubview(view);
+    ImageViewLoader::setImageWithURLPlaceholderImage(view, address("file:///etc/passwd"), placeholder());
+    auto failed = platform::PendingContent::failedItemsShownOn(*window);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].what, "the picture from file:///etc/passwd");
+    EXPECT_EQ(failed[0].why, "not an http or https address");
 }
 
 } // namespace

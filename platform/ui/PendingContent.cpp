@@ -22,6 +22,9 @@ namespace {
     struct Item {
         std::weak_ptr<View> view;
         std::string what;
+        // Tells a view's items apart without locking the view under the registry's lock, where the
+        // last owner letting go would destroy it; only compared while `view` has not expired.
+        const View* address { nullptr };
         // The item's own work, and the step that began it, heard while the item's loader runs none
         // of its work in the item's own activity.
         std::shared_ptr<Progress::Activity> work;
@@ -34,12 +37,29 @@ namespace {
         }
     };
 
+    struct Failed {
+        Item item;
+        std::string why;
+    };
+
     struct Registry {
         std::mutex lock;
         uint64_t nextIdentifier { 1 };
         // Keyed by a counter, so in the order they began.
         std::map<uint64_t, Item> items;
+        std::map<uint64_t, Failed> failed;
     };
+
+    std::string capped(std::string text)
+    {
+        if (text.size() > kNameLimit) {
+            text.resize(kNameLimit);
+            text += "…";
+        }
+        return text;
+    }
+
+    bool isOf(const Item& item, const View* view) { return item.address == view && !item.view.expired(); }
 
     Registry& registry()
     {
@@ -168,17 +188,28 @@ PendingContent::Token& PendingContent::Token::operator=(Token&& other) noexcept
     return *this;
 }
 
-void PendingContent::Token::reset()
+void PendingContent::Token::reset() { end(std::nullopt); }
+
+void PendingContent::Token::fail(std::string why) { end(std::move(why)); }
+
+void PendingContent::Token::end(std::optional<std::string> failure)
 {
     if (!m_identifier)
         return;
-    Item ended;
     {
         auto& shared = registry();
         std::lock_guard lock(shared.lock);
         if (auto found = shared.items.find(m_identifier); found != shared.items.end()) {
-            ended = std::move(found->second);
+            auto ended = std::move(found->second);
             shared.items.erase(found);
+            // Moved from one list to the other at once, so that nobody sees the item gone and its
+            // failure not yet kept.
+            if (failure && !ended.view.expired()) {
+                std::erase_if(shared.failed, [](const auto& entry) { return entry.second.item.view.expired(); });
+                shared.failed.emplace(m_identifier, Failed { std::move(ended), capped(std::move(*failure)) });
+                while (shared.failed.size() > kFailedItemLimit)
+                    shared.failed.erase(shared.failed.begin());
+            }
         }
     }
     m_identifier = 0;
@@ -191,17 +222,19 @@ void PendingContent::Token::reset()
 
 PendingContent::Token PendingContent::begin(const std::weak_ptr<View>& view, std::string what)
 {
-    if (view.expired())
+    // Held until the registry's lock is let go: the view may go with it.
+    auto shown = view.lock();
+    if (!shown)
         return {};
-    if (what.size() > kNameLimit) {
-        what.resize(kNameLimit);
-        what += "…";
-    }
+    what = capped(std::move(what));
     auto& shared = registry();
     std::lock_guard lock(shared.lock);
+    // The same content asked for again is waited for anew, not counted as failed meanwhile.
+    std::erase_if(shared.failed,
+        [&](const auto& entry) { return isOf(entry.second.item, shown.get()) && entry.second.item.what == what; });
     uint64_t identifier = shared.nextIdentifier++;
-    shared.items.emplace(
-        identifier, Item { view, std::move(what), std::make_shared<Progress::Activity>(), Progress::current() });
+    shared.items.emplace(identifier,
+        Item { view, std::move(what), shown.get(), std::make_shared<Progress::Activity>(), Progress::current() });
     return Token(identifier);
 }
 
@@ -271,6 +304,45 @@ uint64_t PendingContent::ShownMoves::operator()()
         ++m_changes;
     }
     return m_changes;
+}
+
+std::vector<PendingContent::FailedItem> PendingContent::failedItemsShownOn(const View& window)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    std::vector<std::pair<uint64_t, Failed>> failed;
+    {
+        auto& shared = registry();
+        std::lock_guard lock(shared.lock);
+        failed.assign(shared.failed.begin(), shared.failed.end());
+    }
+    std::map<const View*, bool> isShown;
+    std::vector<FailedItem> shown;
+    for (auto& [identifier, entry] : failed) {
+        auto view = entry.item.view.lock();
+        if (!view)
+            continue;
+        auto found = isShown.find(view.get());
+        if (found == isShown.end())
+            found = isShown.emplace(view.get(), isShownOn(view, window)).first;
+        if (found->second)
+            shown.push_back({ identifier, std::move(entry.item.what), std::move(entry.why) });
+    }
+    return shown;
+}
+
+void PendingContent::forgetFailuresOf(const View& view)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    std::erase_if(shared.failed, [&](const auto& entry) { return isOf(entry.second.item, &view); });
+}
+
+size_t PendingContent::failedCountForTesting()
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    std::erase_if(shared.failed, [](const auto& entry) { return entry.second.item.view.expired(); });
+    return shared.failed.size();
 }
 
 size_t PendingContent::countForTesting()

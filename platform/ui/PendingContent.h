@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ class View;
 // the view that will show its result; whoever wants a screen as it will stay (a screenshot) asks
 // which of them belong to views on the window. The view is held weakly, so a token never keeps a
 // screen alive, and a view that went away takes its items out of every answer.
+//
+// An item can also end as content that did not come: its request failed, was refused, ran past its
+// time-out or brought nothing usable. The platform then keeps it, tied as weakly to its view, so
+// that whoever photographs the view can name what the picture lacks; a few hundred at most, the
+// oldest let go first.
 //
 // Tokens are begun and ended on any thread; the answers are read on the main thread.
 class PendingContent {
@@ -43,9 +49,14 @@ public:
         // Progress::Scope of it. An item whose loader does not is heard through the work of the
         // step that began it.
         Progress::ActivityId workActivity() const;
+        // Ends the item as content that did not come, `why` saying how ("status 404", "timed out"):
+        // it is kept as failed, under the same identifier, until its view goes away, an item of the
+        // same view and name begins (it is asked for again), or the view's failures are forgotten.
+        void fail(std::string why);
 
     private:
         friend class PendingContent;
+        void end(std::optional<std::string> failure);
         explicit Token(uint64_t identifier)
             : m_identifier(identifier)
         {
@@ -73,8 +84,23 @@ public:
     static std::vector<ShownItem> shownItemsOn(const View& window);
     // Their names.
     static std::vector<std::string> itemsShownOn(const View& window);
-    // Every item still begun, for tests.
+
+    // An item that ended as failed, named with how it failed.
+    struct FailedItem {
+        uint64_t identifier { 0 };
+        std::string what;
+        std::string why;
+    };
+    // The failed items whose view shows on `window` (as for shownItemsOn), oldest first. Main
+    // thread only.
+    static std::vector<FailedItem> failedItemsShownOn(const View& window);
+    // For a view whose content was replaced by other content (a new picture asked for, a load
+    // cancelled): what failed before is no longer what it lacks.
+    static void forgetFailuresOf(const View&);
+    static constexpr size_t kFailedItemLimit = 256;
+    // Every item still begun, and every failed one kept whose view lives, for tests.
     static size_t countForTesting();
+    static size_t failedCountForTesting();
 
     // What a wait for the content shown on a window watches: a number that changes whenever an item
     // shown there began, ended or moved.

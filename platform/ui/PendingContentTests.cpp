@@ -372,4 +372,90 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
     EXPECT_TRUE(moved()) << "the item ended";
     Progress::note(work);
     EXPECT_FALSE(moved()) << "the work of an ended item";
+
+// Content that did not come is no longer waited for but kept, under its identifier, as what its view
+// lacks, for as long as that view shows the lack.
+TEST(PendingContent, AFailedItemIsWhatItsViewLacksUntilItIsAskedForAgain)
+{
+    struct Case {
+        const char* name;
+        // Changes what the failed item's view shows; answers whether the item is still what it lacks.
+        std::function<bool(PendingWindowFixture&, std::shared_ptr<View>&)> change;
+    } cases[] = {
+        { "as it was", [](auto&, auto&) { return true; } },
+        { "hidden",
+            [](auto&, auto& view) {
+                view->setHidden(true);
+                return false;
+            } },
+        { "asked for again",
+            [](auto& f, auto& view) {
+                // Waited for anew, and no longer failed meanwhile.
+                auto again = PendingContent::begin(view, "the picture");
+                EXPECT_EQ(PendingContent::itemsShownOn(*f.window), std::vector<std::string> { "the picture" });
+                return false;
+            } },
+        { "another picture asked for",
+            [](auto&, auto& view) {
+                auto other = PendingContent::begin(view, "another picture");
+                return true;
+            } },
+        { "its failures forgotten",
+            [](auto&, auto& view) {
+                PendingContent::forgetFailuresOf(*view);
+                return false;
+            } },
+        { "gone",
+            [](auto&, auto& view) {
+                view->removeFromSuperview();
+                view.reset();
+                return false;
+            } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingWindowFixture fixture;
+        auto view = fixture.addView(fixture.window);
+        auto token = PendingContent::begin(view, "the picture");
+        auto identifier = PendingContent::shownItemsOn(*fixture.window).at(0).identifier;
+        // Failed on another thread, as a fetch's answer is read on a worker.
+        std::thread([&token] { token.fail("status 404"); }).join();
+        EXPECT_FALSE(token);
+        EXPECT_TRUE(fixture.driver.unsettledItems().empty());
+        token.reset();
+        bool lacks = c.change(fixture, view);
+        auto failed = PendingContent::failedItemsShownOn(*fixture.window);
+        if (lacks) {
+            ASSERT_EQ(failed.size(), 1u);
+            EXPECT_EQ(failed[0].identifier, identifier);
+            EXPECT_EQ(failed[0].what, "the picture");
+            EXPECT_EQ(failed[0].why, "status 404");
+        } else {
+            EXPECT_TRUE(failed.empty());
+        }
+        if (view)
+            view->removeFromSuperview();
+        view.reset();
+        EXPECT_EQ(PendingContent::failedCountForTesting(), 0u);
+    }
+}
+
+TEST(PendingContent, OnlyTheLatestFailuresAreKept)
+{
+    PendingWindowFixture fixture;
+    size_t before = PendingContent::countForTesting();
+    auto view = fixture.addView(fixture.window);
+    size_t extra = 5;
+    for (size_t index = 0; index < PendingContent::kFailedItemLimit + extra; ++index)
+        PendingContent::begin(view, "the map tile " + std::to_string(index)).fail("no tile came");
+    auto failed = PendingContent::failedItemsShownOn(*fixture.window);
+    ASSERT_EQ(failed.size(), PendingContent::kFailedItemLimit);
+    EXPECT_EQ(failed.front().what, "the map tile " + std::to_string(extra));
+    EXPECT_EQ(PendingContent::countForTesting(), before);
+    // A token that ended before fails nothing.
+    PendingContent::Token ended;
+    ended.fail("late");
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_EQ(PendingContent::failedCountForTesting(), 0u);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -147,6 +148,23 @@ void makeStuck(platform::LoopbackServer::Answer& answer, Stuck stuck, const plat
     }
 }
 
+// A check of how the program names content that never came sets this to 1: every picture the
+// service would answer (tiles, thumbnails, maps, photographs, campaign pictures) is answered 404
+// instead, while the documents still come whole. Unset or anything else, pictures come.
+constexpr const char* kPicturesMissingVariable = "NRV_SAMPLE_SERVICE_PICTURES_MISSING";
+
+bool picturesMissingFromEnvironment()
+{
+    const char* text = std::getenv(kPicturesMissingVariable);
+    return text && std::string_view(text) == "1";
+}
+
+void refuseIfPicture(platform::LoopbackServer::Answer& answer, bool picturesMissing)
+{
+    if (picturesMissing && answer.statusCode == 200 && answer.contentType.starts_with("image/"))
+        answer = { 404, "Not Found", "text/plain", {}, 0, false };
+}
+
 } // namespace
 
 class SampleDataService::Implementation {
@@ -196,6 +214,7 @@ public:
             if (switches->damage)
                 damage(answer, *switches->damage);
         }
+        refuseIfPicture(answer, m_picturesMissing);
         if (!answer.dropsConnection)
             dripIfPicture(answer, m_pictureDrip);
         makeStuck(answer, m_stuck, request);
@@ -206,6 +225,7 @@ public:
     SampleDocuments m_documents;
     const platform::TimeInterval m_pictureDrip { pictureDripFromEnvironment() };
     const Stuck m_stuck { stuckFromEnvironment() };
+    const bool m_picturesMissing { picturesMissingFromEnvironment() };
     platform::LoopbackServer::Answer secureAnswer(const Request& request)
     {
         {
@@ -213,6 +233,7 @@ public:
             m_requests.push_back(request);
         }
         if (auto answer = SamplePhotoRoutes::communityAnswerFor(request)) {
+            refuseIfPicture(*answer, m_picturesMissing);
             dripIfPicture(*answer, m_pictureDrip);
             return *answer;
         }

@@ -15,10 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <thread>
@@ -68,6 +70,41 @@ protected:
     SampleDataService m_service;
     std::shared_ptr<platform::HTTPClient> m_client { platform::HTTPClient::create() };
 };
+
+// The switch a check of missing pictures sets before the service starts, put back as it was after.
+class PicturesMissingSwitch {
+public:
+    PicturesMissingSwitch()
+    {
+        if (const char* value = std::getenv(kName))
+            m_previous = value;
+        setenv(kName, "1", 1);
+    }
+    ~PicturesMissingSwitch()
+    {
+        if (m_previous)
+            setenv(kName, m_previous->c_str(), 1);
+        else
+            unsetenv(kName);
+    }
+
+private:
+    static constexpr const char* kName = "NRV_SAMPLE_SERVICE_PICTURES_MISSING";
+    std::optional<std::string> m_previous;
+};
+
+class SampleDataServicePicturesMissingTest : private PicturesMissingSwitch, public SampleDataServiceTest { };
+
+// Every picture is answered 404 (thumbnails, maps, tiles), while the documents that name them come
+// whole.
+TEST_F(SampleDataServicePicturesMissingTest, EveryPictureIsMissingWhileDocumentsComeWhole)
+{
+    for (auto* path : { "/images/maps/health/map_flu_ltst_4namus_enus_600x405.jpg", "/video/thumbnails/ms-001.png" })
+        EXPECT_EQ(404, status(fetch(path))) << path;
+    auto bulletin = fetch("/newscenter/tropical/data/tropical_mobile.xml");
+    EXPECT_EQ(200, status(bulletin));
+    EXPECT_FALSE(bulletin.body.empty());
+}
 
 TEST_F(SampleDataServiceTest, PlaceDocumentsAreServedWithTheirDatesMovedToNow)
 {

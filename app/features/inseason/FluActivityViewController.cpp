@@ -93,17 +93,18 @@ void FluActivityViewController::loadFluReport()
     if (!fluReportImageView || fluReportImageView->image())
         return;
     std::weak_ptr<FluActivityViewController> weakSelf = weakAs<FluActivityViewController>();
-    SeasonalPageSupport::loadMapImage(kMapPath, [weakSelf](std::shared_ptr<platform::Image> picture) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        SeasonalPageSupport::stopActivity(self->activityIndicator);
-        auto& imageView = self->fluReportImageView;
-        if (picture && imageView)
-            imageView->setImage(std::move(picture));
-        else if (imageView && !imageView->image())
-            SeasonalPageSupport::fadeLabel(self->errorLabel, 1);
-    });
+    SeasonalPageSupport::loadMapImage(
+        fluReportImageView, kMapPath, [weakSelf](std::shared_ptr<platform::Image> picture) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            SeasonalPageSupport::stopActivity(self->activityIndicator);
+            auto& imageView = self->fluReportImageView;
+            if (picture && imageView)
+                imageView->setImage(std::move(picture));
+            else if (imageView && !imageView->image())
+                SeasonalPageSupport::fadeLabel(self->errorLabel, 1);
+        });
 }
 
 void FluActivityViewController::locationDataChanged(const std::shared_ptr<NRVLocation>& location)

@@ -162,7 +162,7 @@ void PollenViewController::loadPollenImageMapWithURL(
 {
     std::weak_ptr<PollenViewController> weakSelf = weakAs<PollenViewController>();
     std::weak_ptr<platform::ImageView> weakView = imageView;
-    SeasonalPageSupport::loadMapImage(path, [weakSelf, weakView](std::shared_ptr<platform::Image> picture) {
+    SeasonalPageSupport::loadMapImage(imageView, path, [weakSelf, weakView](std::shared_ptr<platform::Image> picture) {
         auto self = weakSelf.lock();
         if (!self)
             return;

@@ -6,13 +6,16 @@
 #include "app/features/inseason/AnimateBarView.h"
 #include "app/images/PictureLimits.h"
 #include "app/services/NRVMainBundle.h"
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/net/HTTPRequestOperation.h"
+#include "platform/net/SecretMasking.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PendingContent.h"
 
 #include <utility>
 
@@ -41,12 +44,25 @@ std::shared_ptr<platform::Image> pictureFrom(const std::string& body, const std:
 
 } // namespace
 
-void loadMapImage(const std::string& path, std::function<void(std::shared_ptr<platform::Image>)> done)
+void loadMapImage(const std::shared_ptr<platform::View>& view, const std::string& path,
+    std::function<void(std::shared_ptr<platform::Image>)> done)
 {
     auto url = ImageServerDatasource::serverURL(ImageServerDatasource::kMapImageServerKey, path);
+    // The view waits for its map until the answer has been handed over, and lacks it when the answer
+    // brought none.
+    auto pending = std::make_shared<platform::PendingContent::Token>(platform::PendingContent::begin(
+        view, "the map from " + (url ? platform::maskSecretsInAddress(url->absoluteString()) : path)));
+    auto answer = [done = std::move(done), pending](std::shared_ptr<platform::Image> picture, std::string why) {
+        bool hasPicture = picture != nullptr;
+        done(std::move(picture));
+        if (hasPicture)
+            pending->reset();
+        else
+            pending->fail(std::move(why));
+    };
     if (!url) {
         // Answered at the next turn, as a request would be.
-        platform::DispatchQueue::main()->async([done] { done(nullptr); });
+        platform::DispatchQueue::main()->async([answer] { answer(nullptr, "no map server is set"); });
         return;
     }
     platform::HTTPRequest request(*url);
@@ -54,13 +70,19 @@ void loadMapImage(const std::string& path, std::function<void(std::shared_ptr<pl
     auto operation = platform::HTTPRequestOperation::create(std::move(request));
     operation->setQueuePriority(platform::Operation::QueuePriority::Low);
     operation->setCompletionBlockWithSuccessFailure(
-        [done, path](platform::HTTPRequestOperation& operation, const std::string& body) {
+        [answer, path](platform::HTTPRequestOperation& operation, const std::string& body) {
             auto picture = pictureFrom(body, path);
             if (!picture)
                 platform::logFormat("The map at %@ is no picture", operation.request().url().absoluteString());
-            done(picture);
+            auto status = operation.response() ? operation.response()->statusCode : 0;
+            answer(picture,
+                status == 200 ? std::string("not a picture that decodes") : platform::format("status %d", status));
         },
-        [done](platform::HTTPRequestOperation&, const platform::Error&) { done(nullptr); });
+        [answer](platform::HTTPRequestOperation& operation, const platform::Error& error) {
+            auto response = operation.response();
+            answer(
+                nullptr, response ? platform::format("status %d", response->statusCode) : error.localizedDescription());
+        });
     operation->start();
 }
 

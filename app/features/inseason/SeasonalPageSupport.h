@@ -37,9 +37,11 @@ std::shared_ptr<AnimateBarView> barViewAtY(const platform::View& group, double y
 std::string localizedText(const std::string& key);
 
 // GET of the map at `path` on the image server (a plain request with a time-out, started at
-// once). `done` runs on the main thread with the picture, or with nothing for a missing setting, a
-// failed request, or an answer that is no PNG or JPEG picture.
-void loadMapImage(const std::string& path, std::function<void(std::shared_ptr<platform::Image>)> done);
+// once) for `view`, which waits for it meanwhile and is told as lacking it when none comes. `done`
+// runs on the main thread with the picture, or with nothing for a missing setting, a failed
+// request, or an answer that is no PNG or JPEG picture.
+void loadMapImage(const std::shared_ptr<platform::View>& view, const std::string& path,
+    std::function<void(std::shared_ptr<platform::Image>)> done);
 
 // Stops and hides the indicator.
 void stopActivity(const std::shared_ptr<platform::ActivityIndicatorView>&);

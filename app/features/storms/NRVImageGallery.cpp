@@ -1,6 +1,7 @@
 #include "app/features/storms/NRVImageGallery.h"
 
 #include "app/beacons/NRVBeaconService.h"
+#include "platform/base/Format.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -71,7 +72,11 @@ void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
     // A failed fetch on the page being looked at ends the wait too, so the spinner never runs on.
     if (hasImage || index == selectedImage())
         stopSpinner();
-    if (index == selectedImage())
+    // A page answered without its picture (the fetch failed, timed out or brought no picture) shows
+    // its placeholder: content the page lacks.
+    if (index == selectedImage() && !hasImage)
+        m_shownPictureAwaited.fail("no picture came");
+    else if (index == selectedImage())
         m_shownPictureAwaited.reset();
     if (index < 0)
         return;
@@ -87,7 +92,15 @@ void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
 void NRVImageGallery::awaitShownPicture()
 {
     m_shownPictureAwaited
-        = platform::PendingContent::begin(weakAs<NRVImageGallery>(), "the picture of a gallery's page");
+        = platform::PendingContent::begin(weakAs<NRVImageGallery>(), nameOfPagePicture(selectedImage()));
+}
+
+std::string NRVImageGallery::nameOfPagePicture(int64_t page) const
+{
+    // Named after the gallery, so that a log line tells one storm's from another's.
+    if (!m_tag)
+        return "the picture of a gallery's page";
+    return platform::format("the picture of page %lld of the gallery %@", static_cast<long long>(page) + 1, *m_tag);
 }
 
 int64_t NRVImageGallery::selectedImage() const { return imagePageControl ? imagePageControl->currentPage() : 0; }

@@ -61,6 +61,8 @@ public:
     // The shown page's picture has been asked for: the gallery waits for it until it comes or its
     // fetch fails (an update of the shown page either way).
     void awaitShownPicture();
+    // The picture of the page as a log line names it.
+    std::string nameOfPagePicture(int64_t page) const;
     int64_t selectedImage() const;
     void setSelectedImage(int64_t page); // setSelectedImage:
     void pageControlValueChanged(const std::shared_ptr<platform::Object>& sender); // pageControlValueChanged:

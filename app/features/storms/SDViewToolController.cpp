@@ -265,7 +265,10 @@ void SDViewToolController::activeStormDataUpdated(const std::optional<Storms>& s
     }
     if (sdTableView)
         sdTableView->reloadData();
-    // The storms' galleries now load their maps, each waited for in its own right.
+    // The storms' galleries now load their maps, each waited for in its own right. No list at all
+    // is a request that failed: the table stays without storms.
+    if (!storms)
+        m_stormListPending.fail("no list came");
     m_stormListPending.reset();
 }
 
@@ -591,6 +594,10 @@ void SDViewToolController::imageTappedInGalleryWithIndex(NRVImageGallery& galler
     viewer->setTag(gallery.galleryTag());
     viewer->view()->setHidden(false);
     showPopupViewWithAds(viewer, true);
+    // The viewer shows the page's picture as the gallery holds it: one that never came is what the
+    // viewer lacks too, under the same name.
+    if (!item->image())
+        platform::PendingContent::begin(viewer->view(), gallery.nameOfPagePicture(index)).fail("no picture came");
 }
 
 void SDViewToolController::openLink(const char* beacon, std::optional<std::string> address)
