@@ -726,12 +726,11 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
             scheduler.stopMainLoop();
     });
     constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
-    platform::testing::TimedWaitControl control(3 + kGrace);
-    auto realStart = std::chrono::steady_clock::now();
+    platform::testing::TimedWaitControl control;
     double start = Clock::current().monotonicNow();
     // As a screen bounds its wait for a video's first frame.
     EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 3));
-    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    double real = control.end();
     double virtualSeconds = Clock::current().monotonicNow() - start;
     {
         std::lock_guard guard(lock);
@@ -740,8 +739,7 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     finished.notify_all();
     watchdog.join();
 
-    EXPECT_LT(real, control.bound(3 + kGrace))
-        << "a 3 s wait took " << real << " s; a plain wait woke " << control.lateness() << " s late";
+    EXPECT_TRUE(control.lastedWithin(real, 3 + kGrace));
     EXPECT_GE(virtualSeconds, 3);
     EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
     EXPECT_GE(sending->answered, 2) << "the slow requests timed out and were sent again meanwhile";
@@ -829,15 +827,14 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         pages->sendNext();
 
         double nominal = c.bound + SystemScheduler::kVirtualClockGrace;
-        platform::testing::TimedWaitControl control(nominal);
-        auto realStart = std::chrono::steady_clock::now();
+        platform::testing::TimedWaitControl control;
         double start = Clock::current().monotonicNow();
         EXPECT_FALSE(scheduler.runMainLoopUntil([&] { return pages->answered() >= 1000; }, c.bound));
-        double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        double real = control.end();
         double virtualSeconds = Clock::current().monotonicNow() - start;
-        std::printf("a %.1f s bound, %s: %.3f s of real time, answered %d times, a plain wait woke %.3f s late\n",
-            c.bound, c.name, real, pages->answered(), control.lateness());
-        EXPECT_LT(real, control.bound(nominal));
+        std::printf("a %.1f s bound, %s, answered %d times: %s\n", c.bound, c.name, pages->answered(),
+            control.describe(real, nominal).c_str());
+        EXPECT_TRUE(control.lastedWithin(real, nominal));
         EXPECT_GE(virtualSeconds, c.bound);
 
         pages->stop();
