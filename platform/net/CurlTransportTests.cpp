@@ -16,9 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -67,25 +68,87 @@ std::string readFile(const std::filesystem::path& path)
 
 namespace {
 
-// Stops the whole process for `seconds` of real time, as Ctrl-Z and a later `fg` would: a child
-// continues it, since nothing of a stopped process runs.
-void stopThisProcessFor(double seconds)
+// Whether the process whose "/proc/<id>/stat" is `statPath` is stopped, or gone. Only calls that a
+// child forked from a process with threads may make: no allocation, no formatting.
+enum class ProcessState { Running, Stopped, Gone };
+ProcessState processState(const char* statPath)
 {
-    pid_t parent = getpid();
-    pid_t child = fork();
+    int file = ::open(statPath, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return ProcessState::Gone;
+    char text[512];
+    ssize_t length = ::read(file, text, sizeof text);
+    ::close(file);
+    // "<id> (<name>) <state> ...": the name may hold parentheses and blanks, so the state follows
+    // the last closing parenthesis.
+    ssize_t state = -1;
+    for (ssize_t index = 0; index < length; ++index) {
+        if (text[index] == ')')
+            state = index + 2;
+    }
+    if (state < 0 || state >= length)
+        return ProcessState::Gone;
+    return text[state] == 'T' || text[state] == 't' ? ProcessState::Stopped : ProcessState::Running;
+}
+
+// Stops the whole process for `seconds` of real time, as Ctrl-Z and a later `fg` would: a child
+// continues it, since nothing of a stopped process runs. The child times the stop from when it sees
+// the process stopped, so a process held off the processor between the fork and its stop (for
+// `heldBeforeStop` seconds here, as a loaded machine may) is still continued: a child that timed
+// from the fork could send its wake-up before the stop, which would then last for ever.
+void stopThisProcessFor(double seconds, double heldBeforeStop = 0)
+{
+    pid_t parent = ::getpid();
+    auto statPath = "/proc/" + std::to_string(parent) + "/stat";
+    pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        struct timespec pause { static_cast<time_t>(seconds), 0 };
-        while (nanosleep(&pause, &pause) != 0) { }
-        kill(parent, SIGCONT);
-        _exit(0);
+        timespec look = { 0, 1000000 };
+        ProcessState state;
+        while ((state = processState(statPath.c_str())) == ProcessState::Running)
+            ::nanosleep(&look, nullptr);
+        if (state == ProcessState::Gone)
+            ::_exit(1);
+        timespec pause
+            = { static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9) };
+        while (::nanosleep(&pause, &pause) != 0) { }
+        ::kill(parent, SIGCONT);
+        ::_exit(0);
     }
-    kill(parent, SIGSTOP);
+    if (heldBeforeStop > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(heldBeforeStop));
+    ::kill(parent, SIGSTOP);
     int status = 0;
-    waitpid(child, &status, 0);
+    ::waitpid(child, &status, 0);
 }
 
 } // namespace
+
+// A process held off the processor between the fork and its stop for longer than the stop is to
+// last still comes back, after the whole stop. A guard, another child, continues the process after
+// a long while should the wake-up be lost, so that the fault fails the test rather than hanging it.
+TEST(StoppedProcess, ComesBackAfterItsWholeStopHoweverLateTheStopCame)
+{
+    constexpr double kStop = 0.3;
+    constexpr double kHeld = 1;
+    constexpr int kGuardSeconds = 30;
+    pid_t parent = ::getpid();
+    pid_t guard = ::fork();
+    ASSERT_GE(guard, 0);
+    if (guard == 0) {
+        timespec pause = { kGuardSeconds, 0 };
+        while (::nanosleep(&pause, &pause) != 0) { }
+        ::kill(parent, SIGCONT);
+        ::_exit(0);
+    }
+    auto start = std::chrono::steady_clock::now();
+    stopThisProcessFor(kStop, kHeld);
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::kill(guard, SIGKILL);
+    ::waitpid(guard, nullptr, 0);
+    EXPECT_LT(real, kGuardSeconds) << "the wake-up was lost: the guard continued the process";
+    EXPECT_GE(real, kHeld + kStop) << "the process came back before its whole stop";
+}
 
 // A process stopped while a request is open does not time the request out for the time in which
 // it could not run: its server, in the same process here as on a phone's loopback, could not
