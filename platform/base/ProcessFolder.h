@@ -16,8 +16,10 @@ namespace platform {
 // namespace the number means nothing, and a container's first process has the same number every
 // run. A process that ends through _Exit or a signal runs no exit handler: so before making its
 // own, a process sweeps the folders of `prefix` in `parent` (`sweepEndedProcessFolders`). Nothing
-// when the folder cannot be made or locked.
+// when the folder cannot be made or locked, or when sweepers took it each of the
+// kProcessFolderAttempts times it was made, before it was locked.
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix);
+constexpr int kProcessFolderAttempts = 8;
 
 // Removes, with all they hold, the folders of `prefix` in `parent` (those `makeProcessFolder`
 // makes, and those it was making) that this user made and whose owner lock no process holds.
