@@ -45,7 +45,9 @@ protected:
         return m_client->send(std::move(request), [this](const HTTPResult& result) { m_results.push_back(result); });
     }
 
-    bool waitForResults(size_t count, double realSeconds = 10)
+    // The bound only keeps a lost answer from hanging the test: a loaded machine's answers (a TLS
+    // handshake that reads the system's trust store, under the sanitizers) come late, not never.
+    bool waitForResults(size_t count, double realSeconds = 60)
     {
         return m_env.runUntil([&] { return m_results.size() >= count; }, realSeconds);
     }
