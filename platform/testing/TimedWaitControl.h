@@ -54,7 +54,7 @@ public:
         for (size_t index = 0; index < m_sleepers.size(); ++index)
             m_threads.emplace_back([this, index] { sleep(index); });
     }
-    // A test that ends before it ended the control (a failed assertion) does not wait for it.
+    // A test that ends before it ended the control (a failed assertion) ends it here.
     ~TimedWaitControl() { end(); }
     TimedWaitControl(const TimedWaitControl&) = delete;
     TimedWaitControl& operator=(const TimedWaitControl&) = delete;
