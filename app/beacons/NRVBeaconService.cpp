@@ -18,6 +18,7 @@
 #include "platform/intl/PercentEncoding.h"
 #include "platform/intl/RegularExpression.h"
 #include "platform/net/URL.h"
+#include "platform/runloop/DispatchQueue.h"
 
 #include <cctype>
 #include <cmath>
@@ -77,19 +78,9 @@ std::string replaceTargetingTokens(const std::string& address, const NRVBeaconTa
     return result;
 }
 
-struct MomentValues {
-    platform::Date now;
-    std::string timestamp;
-    std::string location;
-    std::string dayOfWeek;
-    std::string dayType;
-    std::string timeOfDay;
-    std::string orientation;
-};
+} // namespace
 
-// Read from the clock and from other services before the service's lock is taken, so no lock of
-// theirs is ever taken inside it.
-MomentValues momentValues()
+NRVBeaconService::Moment NRVBeaconService::currentMoment()
 {
     platform::Date now(platform::Clock::current().now());
     return { now, NRVBeaconSubstitutionValues::timestamp(now), NRVBeaconSubstitutionValues::location(),
@@ -97,16 +88,14 @@ MomentValues momentValues()
         NRVBeaconSubstitutionValues::timeOfDay(now), NRVBeaconSubstitutionValues::orientation() };
 }
 
-void storeDateSubstitutions(std::map<std::string, std::string>& substitutions, const MomentValues& moment)
+void NRVBeaconService::storeDateSubstitutionsLocked(const Moment& moment)
 {
-    substitutions[NRVBeaconService::kTimestamp] = moment.timestamp;
-    substitutions[NRVBeaconService::kLocation] = moment.location;
-    substitutions[NRVBeaconService::kDayOfWeek] = moment.dayOfWeek;
-    substitutions[NRVBeaconService::kDayType] = moment.dayType;
-    substitutions[NRVBeaconService::kTimeOfDay] = moment.timeOfDay;
+    m_substitutions[kTimestamp] = moment.timestamp;
+    m_substitutions[kLocation] = moment.location;
+    m_substitutions[kDayOfWeek] = moment.dayOfWeek;
+    m_substitutions[kDayType] = moment.dayType;
+    m_substitutions[kTimeOfDay] = moment.timeOfDay;
 }
-
-} // namespace
 
 struct NRVBeaconService::Firing {
     std::vector<std::string> addresses;
@@ -158,11 +147,39 @@ std::optional<std::string> NRVBeaconService::substitutionForName(const std::stri
 // The configuration is large and most runs fire few beacons: it is read when first needed.
 void NRVBeaconService::loadFromCache(const std::filesystem::path& path)
 {
+    bool firesHeldBeacons;
     {
         std::lock_guard lock(m_lock);
         m_pendingConfiguration = path;
+        firesHeldBeacons = configurationArrivedLocked();
     }
     setReady(true);
+    if (firesHeldBeacons)
+        fireHeldBeaconsOnTheMainQueue();
+}
+
+bool NRVBeaconService::configurationArrivedLocked()
+{
+    // Only the first arrival hands the held beacons on; those held after it wait behind them for the
+    // same firing.
+    return !std::exchange(m_hasConfiguration, true) && !m_heldBeacons.empty();
+}
+
+void NRVBeaconService::fireHeldBeaconsOnTheMainQueue()
+{
+    std::weak_ptr<NRVBeaconService> weakSelf = sharedAs<NRVBeaconService>();
+    platform::DispatchQueue::main()->async([weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        std::vector<HeldBeacon> held;
+        {
+            std::lock_guard lock(self->m_lock);
+            held.swap(self->m_heldBeacons);
+        }
+        for (auto& beacon : held)
+            self->fire(beacon.name, beacon.moment);
+    });
 }
 
 void NRVBeaconService::readPendingConfigurationLocked()
@@ -219,26 +236,63 @@ bool NRVBeaconService::updateServiceWithConfigurationError(
 {
     if (!configuration)
         return true;
-    std::lock_guard lock(m_lock);
-    // A document that does not parse leaves the one in force, which may still be waiting to be read.
-    readPendingConfigurationLocked();
-    return readConfigurationLocked(*configuration, error);
+    bool firesHeldBeacons = false;
+    {
+        std::lock_guard lock(m_lock);
+        // A document that does not parse leaves the one in force, which may still be waiting to be read.
+        readPendingConfigurationLocked();
+        if (!readConfigurationLocked(*configuration, error))
+            return false;
+        firesHeldBeacons = configurationArrivedLocked();
+    }
+    if (firesHeldBeacons)
+        fireHeldBeaconsOnTheMainQueue();
+    return true;
 }
 
 void NRVBeaconService::emitBeacon(const std::string& name)
 {
+    bool isHeld;
     {
         std::lock_guard lock(m_lock);
-        readPendingConfigurationLocked();
-        if (!m_beacons.contains(name))
+        isHeld = isHoldingBeaconsLocked();
+        if (!isHeld) {
+            readPendingConfigurationLocked();
+            if (!m_beacons.contains(name))
+                return;
+        }
+    }
+    auto moment = currentMoment();
+    if (isHeld) {
+        bool isDropped = false;
+        {
+            std::lock_guard lock(m_lock);
+            // The configuration may have come meanwhile, with nothing held before it.
+            isHeld = isHoldingBeaconsLocked();
+            if (isHeld && m_heldBeacons.size() < kMostHeldBeacons)
+                m_heldBeacons.push_back({ name, std::move(moment) });
+            else if (isHeld)
+                isDropped = !std::exchange(m_hasDroppedHeldBeacon, true);
+        }
+        if (isDropped)
+            platform::logFormat("%@ beacons were emitted before the beacon configuration was loaded; later ones are "
+                                "dropped",
+                kMostHeldBeacons);
+        if (isHeld)
             return;
     }
-    auto moment = momentValues();
+    fire(name, moment);
+}
+
+void NRVBeaconService::fire(const std::string& name, const Moment& moment)
+{
     auto locationAttributes = NRVHyperLocalService::sharedInstance()->intelligenceParameterStringForBeacons();
 
     Firing firing;
     {
         std::lock_guard lock(m_lock);
+        // A held beacon is fired before anything else may have read the configuration that came.
+        readPendingConfigurationLocked();
         auto found = m_beacons.find(name);
         if (found == m_beacons.end())
             return;
@@ -253,7 +307,7 @@ void NRVBeaconService::emitBeacon(const std::string& name)
         }
         m_firingTimes[name] = moment.now.timeIntervalSince1970();
 
-        storeDateSubstitutions(m_substitutions, moment);
+        storeDateSubstitutionsLocked(moment);
         m_substitutions[kOrientation] = moment.orientation;
         for (auto& [key, value] : *beacon->setBefore().dictionary())
             m_substitutions[key.stringValue().value_or("")] = textOf(value);
@@ -322,9 +376,9 @@ std::string NRVBeaconService::finishedAddress(std::string address, const NRVBeac
 
 void NRVBeaconService::updateDateSubstitutions()
 {
-    auto moment = momentValues();
+    auto moment = currentMoment();
     std::lock_guard lock(m_lock);
-    storeDateSubstitutions(m_substitutions, moment);
+    storeDateSubstitutionsLocked(moment);
 }
 
 void NRVBeaconService::updateLaunchSubstitions()
@@ -458,7 +512,13 @@ NRVBeaconService::Beacons NRVBeaconService::beacons() const
 
 void NRVBeaconService::setBeacons(Beacons beacons)
 {
-    std::lock_guard lock(m_lock);
-    readPendingConfigurationLocked();
-    m_beacons = std::move(beacons);
+    bool firesHeldBeacons;
+    {
+        std::lock_guard lock(m_lock);
+        readPendingConfigurationLocked();
+        m_beacons = std::move(beacons);
+        firesHeldBeacons = configurationArrivedLocked();
+    }
+    if (firesHeldBeacons)
+        fireHeldBeaconsOnTheMainQueue();
 }

@@ -2,6 +2,7 @@
 
 #include "app/services/NRVGenericRemoteService.h"
 #include "platform/net/XMLParser.h"
+#include "platform/values/Date.h"
 #include "platform/values/Value.h"
 
 #include <filesystem>
@@ -25,6 +26,12 @@ class NRVNetworkService;
 // made valid without escaping again, so an escape in the configuration or in a value stays as it
 // was. Firing and every change of the substitutions or of the configuration happen under the
 // service's lock; requests are sent and the delegate is told after the lock is released.
+//
+// The configuration is loaded on a worker once the service is made, which on a busy machine may
+// come after the launch emits its first beacons. A beacon emitted before any configuration is in
+// force is held, with the moment it was emitted, and fired on the main queue once the first one is
+// (loaded, downloaded or set), in the order emitted and by the same rules as any other: its name
+// must be configured, and its rate limit counts from the moment it was emitted.
 class NRVBeaconService : public NRVGenericRemoteService {
     PLATFORM_OBJECT(NRVBeaconService, NRVGenericRemoteService)
 public:
@@ -53,6 +60,10 @@ public:
 
     using Beacons = std::map<std::string, std::shared_ptr<NRVBeacon>>;
 
+    // The most beacons held before the first configuration is in force; later ones are dropped, as
+    // any beacon is that the configuration does not know, with one log line.
+    static constexpr size_t kMostHeldBeacons = 64;
+
     static std::shared_ptr<NRVBeaconService> sharedInstance();
 
     // Takes the shared download queue and fills the variables known at creation.
@@ -68,7 +79,8 @@ public:
     bool updateServiceWithConfigurationError(const std::optional<std::string>& configuration,
         platform::XMLParseError* error = nullptr); // updateServiceWithConfiguration:error:
 
-    // Fires the beacon of this name, unless the configuration has none or it fired too recently.
+    // Fires the beacon of this name, unless the configuration has none or it fired too recently;
+    // before any configuration is in force, holds it until one is.
     void emitBeacon(const std::string& name); // emitBeacon:
 
     void updateLaunchSubstitions();
@@ -102,6 +114,30 @@ public:
 
 private:
     struct Firing;
+    // The values of a firing that come from the moment it was emitted.
+    struct Moment {
+        platform::Date now;
+        std::string timestamp;
+        std::string location;
+        std::string dayOfWeek;
+        std::string dayType;
+        std::string timeOfDay;
+        std::string orientation;
+    };
+    struct HeldBeacon {
+        std::string name;
+        Moment moment;
+    };
+
+    // Read from the clock and from other services before the service's lock is taken, so no lock of
+    // theirs is ever taken inside it.
+    static Moment currentMoment();
+    void storeDateSubstitutionsLocked(const Moment&);
+    void fire(const std::string& name, const Moment&);
+    bool isHoldingBeaconsLocked() const { return !m_hasConfiguration || !m_heldBeacons.empty(); }
+    // A configuration is in force from now on: answers whether the held beacons are to be fired.
+    bool configurationArrivedLocked();
+    void fireHeldBeaconsOnTheMainQueue();
 
     void readPendingConfigurationLocked();
     bool readConfigurationLocked(const std::string& configuration, platform::XMLParseError*);
@@ -129,4 +165,8 @@ private:
     platform::Value m_adSubstitutions;
     Beacons m_beacons;
     std::shared_ptr<NRVBeaconTargetingSource> m_adParameters;
+    bool m_hasConfiguration { false };
+    // Held until the held ones before them have been fired, so that beacons fire in emitted order.
+    std::vector<HeldBeacon> m_heldBeacons;
+    bool m_hasDroppedHeldBeacon { false };
 };

@@ -3,7 +3,8 @@
 #include <string>
 
 // The owner that hears what a firing beacon has to say. Both operations are optional; the default
-// does nothing. They run on the thread that emitted the beacon.
+// does nothing. They run on the thread that emitted the beacon, or on the main thread for a beacon
+// held until the configuration was loaded.
 class NRVBeaconServiceDelegate {
 public:
     virtual ~NRVBeaconServiceDelegate() = default;

@@ -4,6 +4,7 @@
 #include "app/beacons/NRVBeaconRecorder.h"
 #include "app/beacons/NRVBeaconServiceDelegate.h"
 #include "app/beacons/NRVBeaconServiceParserDelegate.h"
+#include "app/beacons/NRVBeaconSubstitutionValues.h"
 #include "app/beacons/NRVBeaconTargetingSource.h"
 #include "app/data/NRVLocationIdentity.h"
 #include "app/data/NRVLocationManager.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/intl/Device.h"
 #include "platform/intl/Locale.h"
+#include "platform/intl/PercentEncoding.h"
 #include "platform/intl/Screen.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/testing/TestEnvironment.h"
@@ -100,6 +102,51 @@ TEST(NRVBeaconService, FirstCopyLoadsAndMakesTheServiceReady)
     ASSERT_EQ(recorder.names(), (std::vector<std::string> { "tab-selected:weather" }));
     EXPECT_EQ(recorder.addresses()[0].find("http://sample.norvane.test/usage/beacon?name=tab-selected:weather&"), 0u);
     EXPECT_EQ(recorder.addresses()[0].find("%%"), std::string::npos);
+}
+
+// On a busy machine the launch may emit its first beacons before the worker has loaded the
+// configuration. They are held and sent once it is loaded, in the order emitted (a beacon emitted
+// after the load waits behind them), each with the moment it was emitted and under the rate limit
+// counted from it; a name the configuration does not know is still dropped.
+TEST(NRVBeaconService, BeaconsEmittedBeforeTheConfigurationIsLoadedAreSentOnceItIs)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = NRVBeaconService::sharedInstance();
+    double emitted = env.now();
+    for (auto* name : { "launch:clean", "tab-selected:weather", "tab-selected:weather", "no-such-beacon" })
+        service->emitBeacon(name);
+    EXPECT_TRUE(recorder.names().empty());
+
+    env.clock().setNow(emitted + 3600);
+    service->loadFromCache(service->fullyQualifiedPathToCachedFile());
+    service->emitBeacon("launch:clean");
+    env.runUntilIdle();
+    ASSERT_EQ(recorder.names(), (std::vector<std::string> { "launch:clean", "tab-selected:weather", "launch:clean" }));
+    auto stamp = [](double time) {
+        return "ts="
+            + platform::percentEscapeURIComponent(NRVBeaconSubstitutionValues::timestamp(platform::Date(time)));
+    };
+    auto firings = recorder.firings();
+    EXPECT_NE(firings[0].addresses.at(0).find(stamp(emitted)), std::string::npos) << firings[0].addresses[0];
+    EXPECT_NE(firings[2].addresses.at(0).find(stamp(emitted + 3600)), std::string::npos) << firings[2].addresses[0];
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
+}
+
+// What is held before the load is bounded; the beacons past the bound are dropped, said once.
+TEST(NRVBeaconService, BeaconsHeldBeforeTheConfigurationIsLoadedAreCapped)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = NRVBeaconService::sharedInstance();
+    for (size_t count = 0; count < NRVBeaconService::kMostHeldBeacons + 5; ++count)
+        service->emitBeacon("launch:clean");
+    env.runUntilIdle();
+    EXPECT_EQ(recorder.countOf("launch:clean"), NRVBeaconService::kMostHeldBeacons);
+    EXPECT_EQ(env.log().count("emitted before the beacon configuration was loaded"), 1u);
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
 }
 
 TEST(NRVBeaconService, ADamagedKeptConfigurationIsSetAsideOnceForTheFirstCopy)

@@ -340,7 +340,8 @@ TEST(NRVMapViewController, MapMovesEmitPanAndZoomBeacons)
     NRVBeaconRecorder beacons;
     f.controller->mapConfigurationChanged(f.config);
     f.controller->locationDataChanged(place("atlanta", "US", 33.7, -84.4));
-    f.env.fastForwardBy(1);
+    // The map's first region emits a beacon of its own; the first move comes past its rate limit.
+    f.env.fastForwardBy(3);
     beacons.clear();
 
     f.map->userPanBy({ 30, 0 });

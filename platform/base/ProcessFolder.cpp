@@ -181,8 +181,7 @@ std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std
     // no sweeper ever finds it by that name unlocked. Under the first name a sweeper may take it
     // before the lock: the lock then fails, or the name names nothing, and another is made.
     auto own = std::string(prefix) + std::to_string(::getpid()) + '-';
-    constexpr int kAttempts = 8;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kProcessFolderAttempts; ++attempt) {
         auto pattern = (parent / ('.' + own + "XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             return {};

@@ -17,8 +17,10 @@ namespace platform {
 // run. A process that ends through _Exit or a signal runs no exit handler, so what such processes
 // left is swept (`sweepEndedProcessFolders`), by the caller, where it can wait for it: with a
 // thousand folders left that takes seconds. Making its own folder sweeps nothing, and a sweep
-// running beside it never takes it. Nothing when the folder cannot be made or locked.
+// running beside it never takes it. Nothing when the folder cannot be made or locked, or when
+// sweepers took it each of the kProcessFolderAttempts times it was made, before it was locked.
 std::filesystem::path makeProcessFolder(const std::filesystem::path& parent, std::string_view prefix);
+constexpr int kProcessFolderAttempts = 8;
 
 // Removes, with all they hold, the folders of `prefix` in `parent` (those `makeProcessFolder`
 // makes, and those it was making) that this user made and whose owner lock no process holds.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,15 +168,21 @@ TEST(ProcessFolder, TheMakersFolderIsHeldForItsLife)
 // Sweepers, other processes forked before any thread runs, take what they can beside the maker and
 // answer how many folders they took by a folder's own name. Each folder has a prefix of its own,
 // so the maker's sweeps stay short, and a sweeper tries a folder by its own name until it finds it
-// held, so that the sweepers keep up with the maker.
+// held, so that the sweepers keep up with the maker. A sweeper may take a folder under the name it
+// is made under, before it is locked, and the maker then makes another; one that lost every try
+// comes back empty, which is a lost race, not a fault: the sweepers tell how many of each folder's
+// first names they took, so that an empty folder is told apart from one that failed.
 TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
 {
     fs::path parent = std::getenv("NRV_SWEPT_FOLDER");
     int parentFolder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int making[2];
+    int takenWhileMade[2];
     ASSERT_GE(parentFolder, 0);
     ASSERT_EQ(::pipe(making), 0);
+    ASSERT_EQ(::pipe(takenWhileMade), 0);
     ::fcntl(making[0], F_SETFL, O_NONBLOCK);
+    constexpr int kFolders = 400;
     pid_t sweepers[2];
     for (auto& sweeper : sweepers) {
         sweeper = ::fork();
@@ -183,7 +190,9 @@ TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
         if (sweeper)
             continue;
         ::close(making[1]);
+        ::close(takenWhileMade[0]);
         int takenByOwnName = 0;
+        std::vector<int> takenByFirstName(kFolders);
         std::set<std::string> held;
         char ignored;
         // Till the maker closes its end.
@@ -198,17 +207,33 @@ TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
                 if (!platform::removeUnlessOwnerRuns(parentFolder, name, parent / name)) {
                     if (isOwnName)
                         held.insert(name);
-                } else if (isOwnName)
+                } else if (isOwnName) {
                     ++takenByOwnName;
+                } else if (int folder = std::atoi(name.c_str() + 2);
+                           name.starts_with(".p") && folder >= 0 && folder < kFolders) {
+                    ++takenByFirstName[folder];
+                }
             }
         }
+        std::string taken;
+        for (int folder = 0; folder < kFolders; ++folder)
+            taken += std::to_string(takenByFirstName[folder]) + ' ';
+        taken += '\n';
+        // A few kilobytes, which the pipe holds whole.
+        ::write(takenWhileMade[1], taken.data(), taken.size());
         ::_exit(std::min(takenByOwnName, 100));
     }
     ::close(making[0]);
+    ::close(takenWhileMade[1]);
     std::vector<fs::path> made;
-    for (int count = 0; count < 400; ++count)
+    for (int count = 0; count < kFolders; ++count)
         made.push_back(platform::makeProcessFolder(parent, "p" + std::to_string(count) + "-"));
     ::close(making[1]);
+    std::string taken;
+    char buffer[4096];
+    for (ssize_t length; (length = ::read(takenWhileMade[0], buffer, sizeof buffer)) > 0;)
+        taken.append(buffer, length);
+    ::close(takenWhileMade[0]);
     int takenByOwnName = 0;
     for (auto sweeper : sweepers) {
         int status = 0;
@@ -217,8 +242,31 @@ TEST(ProcessFolder, DISABLED_ChildMakesFoldersWhileOthersSweep)
     }
     ::close(parentFolder);
     EXPECT_EQ(takenByOwnName, 0);
-    for (auto& folder : made)
-        EXPECT_TRUE(!folder.empty() && fs::is_directory(folder)) << folder;
+    std::vector<int> takenByFirstName(kFolders);
+    std::istringstream counts(taken);
+    for (size_t sweeper = 0; sweeper < std::size(sweepers); ++sweeper) {
+        for (auto& count : takenByFirstName) {
+            int more = 0;
+            ASSERT_TRUE(counts >> more) << "a sweeper did not tell what it took: " << taken;
+            count += more;
+        }
+    }
+    int lostRaces = 0;
+    for (int count = 0; count < kFolders; ++count) {
+        auto& folder = made[count];
+        if (folder.empty() && takenByFirstName[count] >= platform::kProcessFolderAttempts) {
+            ++lostRaces;
+            continue;
+        }
+        if (folder.empty())
+            ADD_FAILURE() << "folder " << count << " came back empty while the sweepers took only "
+                          << takenByFirstName[count] << " of the " << platform::kProcessFolderAttempts
+                          << " names it may be made under: not a lost race";
+        else
+            EXPECT_TRUE(fs::is_directory(folder)) << folder << " went while its maker runs";
+    }
+    std::printf("%d of %d folders lost their race to the sweepers, each of their %d first names taken\n", lostRaces,
+        kFolders, platform::kProcessFolderAttempts);
 }
 
 TEST(ProcessFolder, NoSweeperTakesAFolderThatIsBeingMade)

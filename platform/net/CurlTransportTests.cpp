@@ -17,9 +17,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -45,7 +46,9 @@ protected:
         return m_client->send(std::move(request), [this](const HTTPResult& result) { m_results.push_back(result); });
     }
 
-    bool waitForResults(size_t count, double realSeconds = 10)
+    // The bound only keeps a lost answer from hanging the test: a loaded machine's answers (a TLS
+    // handshake that reads the system's trust store, under the sanitizers) come late, not never.
+    bool waitForResults(size_t count, double realSeconds = 60)
     {
         return m_env.runUntil([&] { return m_results.size() >= count; }, realSeconds);
     }
@@ -68,22 +71,58 @@ std::string readFile(const std::filesystem::path& path)
 
 namespace {
 
-// Stops the whole process for `seconds` of real time, as Ctrl-Z and a later `fg` would: a child
-// continues it, since nothing of a stopped process runs.
-void stopThisProcessFor(double seconds)
+// Whether the process whose "/proc/<id>/stat" is `statPath` is stopped, or gone. Only calls that a
+// child forked from a process with threads may make: no allocation, no formatting.
+enum class ProcessState { Running, Stopped, Gone };
+ProcessState processState(const char* statPath)
 {
-    pid_t parent = getpid();
-    pid_t child = fork();
+    int file = ::open(statPath, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return ProcessState::Gone;
+    char text[512];
+    ssize_t length = ::read(file, text, sizeof text);
+    ::close(file);
+    // "<id> (<name>) <state> ...": the name may hold parentheses and blanks, so the state follows
+    // the last closing parenthesis.
+    ssize_t state = -1;
+    for (ssize_t index = 0; index < length; ++index) {
+        if (text[index] == ')')
+            state = index + 2;
+    }
+    if (state < 0 || state >= length)
+        return ProcessState::Gone;
+    return text[state] == 'T' || text[state] == 't' ? ProcessState::Stopped : ProcessState::Running;
+}
+
+// Stops the whole process for `seconds` of real time, as Ctrl-Z and a later `fg` would: a child
+// continues it, since nothing of a stopped process runs. The child times the stop from when it sees
+// the process stopped, so a process held off the processor between the fork and its stop (for
+// `heldBeforeStop` seconds here, as a loaded machine may) is still continued: a child that timed
+// from the fork could send its wake-up before the stop, which would then last for ever.
+void stopThisProcessFor(double seconds, double heldBeforeStop = 0)
+{
+    pid_t parent = ::getpid();
+    auto statPath = "/proc/" + std::to_string(parent) + "/stat";
+    pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        struct timespec pause { static_cast<time_t>(seconds), 0 };
-        while (nanosleep(&pause, &pause) != 0) { }
-        kill(parent, SIGCONT);
-        _exit(0);
+        timespec look = { 0, 1000000 };
+        ProcessState state;
+        while ((state = processState(statPath.c_str())) == ProcessState::Running)
+            ::nanosleep(&look, nullptr);
+        if (state == ProcessState::Gone)
+            ::_exit(1);
+        timespec pause
+            = { static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9) };
+        while (::nanosleep(&pause, &pause) != 0) { }
+        ::kill(parent, SIGCONT);
+        ::_exit(0);
     }
-    kill(parent, SIGSTOP);
+    if (heldBeforeStop > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(heldBeforeStop));
+    ::kill(parent, SIGSTOP);
     int status = 0;
-    waitpid(child, &status, 0);
+    ::waitpid(child, &status, 0);
 }
 
 } // namespace
@@ -117,6 +156,32 @@ TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
     std::sort(completedIn.begin(), completedIn.end());
     EXPECT_EQ(completedIn, (std::vector { answered.identifier(), timedOut.identifier() }));
     m_server.stop();
+}
+
+// A process held off the processor between the fork and its stop for longer than the stop is to
+// last still comes back, after the whole stop. A guard, another child, continues the process after
+// a long while should the wake-up be lost, so that the fault fails the test rather than hanging it.
+TEST(StoppedProcess, ComesBackAfterItsWholeStopHoweverLateTheStopCame)
+{
+    constexpr double kStop = 0.3;
+    constexpr double kHeld = 1;
+    constexpr int kGuardSeconds = 30;
+    pid_t parent = ::getpid();
+    pid_t guard = ::fork();
+    ASSERT_GE(guard, 0);
+    if (guard == 0) {
+        timespec pause = { kGuardSeconds, 0 };
+        while (::nanosleep(&pause, &pause) != 0) { }
+        ::kill(parent, SIGCONT);
+        ::_exit(0);
+    }
+    auto start = std::chrono::steady_clock::now();
+    stopThisProcessFor(kStop, kHeld);
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::kill(guard, SIGKILL);
+    ::waitpid(guard, nullptr, 0);
+    EXPECT_LT(real, kGuardSeconds) << "the wake-up was lost: the guard continued the process";
+    EXPECT_GE(real, kHeld + kStop) << "the process came back before its whole stop";
 }
 
 // A process stopped while a request is open does not time the request out for the time in which
@@ -758,12 +823,11 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
             scheduler.stopMainLoop();
     });
     constexpr double kGrace = SystemScheduler::kVirtualClockGrace;
-    platform::testing::TimedWaitControl control(3 + kGrace);
-    auto realStart = std::chrono::steady_clock::now();
+    platform::testing::TimedWaitControl control;
     double start = Clock::current().monotonicNow();
     // As a screen bounds its wait for a video's first frame.
     EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 3));
-    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    double real = control.end();
     double virtualSeconds = Clock::current().monotonicNow() - start;
     {
         std::lock_guard guard(lock);
@@ -772,8 +836,7 @@ TEST(VirtualClockAgainstASlowServer, ABoundedWaitEndsInRealTimeWhileAnswersDrip)
     finished.notify_all();
     watchdog.join();
 
-    EXPECT_LT(real, control.bound(3 + kGrace))
-        << "a 3 s wait took " << real << " s; a plain wait woke " << control.lateness() << " s late";
+    EXPECT_TRUE(control.lastedWithin(real, 3 + kGrace));
     EXPECT_GE(virtualSeconds, 3);
     EXPECT_GE(virtualSeconds, real - kGrace - 0.01) << "the virtual clock keeps pace with the real one";
     EXPECT_GE(sending->answered, 2) << "the slow requests timed out and were sent again meanwhile";
@@ -861,15 +924,14 @@ TEST(VirtualClockAgainstASlowServer, AScreensBoundedWaitEndsInRealTimeWhileSlowA
         pages->sendNext();
 
         double nominal = c.bound + SystemScheduler::kVirtualClockGrace;
-        platform::testing::TimedWaitControl control(nominal);
-        auto realStart = std::chrono::steady_clock::now();
+        platform::testing::TimedWaitControl control;
         double start = Clock::current().monotonicNow();
         EXPECT_FALSE(scheduler.runMainLoopUntil([&] { return pages->answered() >= 1000; }, c.bound));
-        double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        double real = control.end();
         double virtualSeconds = Clock::current().monotonicNow() - start;
-        std::printf("a %.1f s bound, %s: %.3f s of real time, answered %d times, a plain wait woke %.3f s late\n",
-            c.bound, c.name, real, pages->answered(), control.lateness());
-        EXPECT_LT(real, control.bound(nominal));
+        std::printf("a %.1f s bound, %s, answered %d times: %s\n", c.bound, c.name, pages->answered(),
+            control.describe(real, nominal).c_str());
+        EXPECT_TRUE(control.lastedWithin(real, nominal));
         EXPECT_GE(virtualSeconds, c.bound);
 
         pages->stop();

@@ -736,14 +736,13 @@ void boundedWaitWhile(const DueWork& work, const char* clock, double nominal)
     for (int i = 0; i < work.draws; ++i)
         draws.push_back(std::make_unique<SlowDraws>(work.seconds, work.gap, 4 * work.bound));
     double start = platform::Clock::current().monotonicNow();
-    platform::testing::TimedWaitControl control(nominal);
-    auto realStart = std::chrono::steady_clock::now();
+    platform::testing::TimedWaitControl control;
     EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, work.bound)) << work.name;
-    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    double real = control.end();
     EXPECT_GE(platform::Clock::current().monotonicNow() - start, work.bound) << work.name;
-    std::printf("%s clock, a main loop's %g s bound, %s: %.3f s of real time, a plain wait woke %.3f s late\n", clock,
-        work.bound, work.name, real, control.lateness());
-    EXPECT_LT(real, control.bound(nominal)) << work.name;
+    std::printf("%s clock, a main loop's %g s bound, %s: %s\n", clock, work.bound, work.name,
+        control.describe(real, nominal).c_str());
+    EXPECT_TRUE(control.lastedWithin(real, nominal)) << work.name;
 }
 
 TEST(RealThreads, AMainLoopsBoundHoldsWhateverIsDue)
@@ -780,7 +779,7 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
     std::atomic<bool> signalled { true };
     // Past its bound by the grace and the draw it finds running, as a main loop's wait is.
     constexpr double kNominal = 2 + SystemScheduler::kVirtualClockGrace + kDraw;
-    platform::testing::TimedWaitControl control(kNominal);
+    platform::testing::TimedWaitControl control;
     DispatchQueue::global()->async([&] {
         double start = clockNow();
         auto realStart = std::chrono::steady_clock::now();
@@ -790,16 +789,19 @@ TEST_F(VirtualClock, AWorkersTimedWaitEndsInTimeWhileSlowDrawsAndShortTimersAlte
         real = realSecondsSince(realStart);
     });
     ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return real >= 0; }, 600));
+    control.end();
     std::printf(
-        "a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %.3f s of real time, a plain wait woke %.3f s late\n",
-        real.load(), control.lateness());
+        "a worker's 2 s timed wait, draws of 0.4 s 50 ms apart: %s\n", control.describe(real.load(), kNominal).c_str());
     EXPECT_FALSE(signalled);
     EXPECT_GE(waited.load(), 2);
-    EXPECT_LT(real.load(), control.bound(kNominal));
+    EXPECT_TRUE(control.lastedWithin(real.load(), kNominal));
 }
 
 // A thread blocked in a timed wait is idle for the clock until its deadline, and what only it
 // could run does not hold the clock: each of these ends on the virtual clock as on the real one.
+// A machine that holds the process back past the clock's grace moves the clock with the real one,
+// so each span may go past its mark by as much as the machine held a plain timed sleep back
+// meanwhile, and a failure says whether the machine or the wait was late.
 class VirtualClockWaits : public VirtualClock {
 protected:
     // Runs the main loop until `done` or a bound far past every wait here; answers the clock's
@@ -810,6 +812,10 @@ protected:
         return clockNow() - start;
     }
     static void wakeMain() { DispatchQueue::main()->async([] {}); }
+
+    static constexpr double kTolerance = 0.5;
+    // Made with the test, before its first read of the clock.
+    platform::testing::TimedWaitControl m_control;
 };
 
 TEST_F(VirtualClockWaits, TheMainThreadsWaitEndsWhileAMainTimerIsPending)
@@ -819,9 +825,9 @@ TEST_F(VirtualClockWaits, TheMainThreadsWaitEndsWhileAMainTimerIsPending)
     DispatchQueue::main()->after(1, [&] { timerFired = true; });
     platform::Semaphore never(0);
     EXPECT_FALSE(never.wait(2));
-    EXPECT_NEAR(clockNow() - start, 2, 0.5);
+    EXPECT_TRUE(m_control.movedWithin(clockNow() - start, 2, kTolerance));
     EXPECT_FALSE(timerFired) << "the main thread was blocked";
-    EXPECT_NEAR(runUntil(timerFired, start), 2, 0.5);
+    EXPECT_TRUE(m_control.movedWithin(runUntil(timerFired, start), 2, kTolerance));
 }
 
 TEST_F(VirtualClockWaits, TheMainThreadsSyncOnASerialQueueWhoseTaskWaits)
@@ -835,8 +841,8 @@ TEST_F(VirtualClockWaits, TheMainThreadsSyncOnASerialQueueWhoseTaskWaits)
         signalled = never.wait(1);
     });
     EXPECT_FALSE(signalled);
-    EXPECT_NEAR(clockNow() - start, 1, 0.5);
-    EXPECT_NEAR(runUntil(timerFired, start), 1, 0.5);
+    EXPECT_TRUE(m_control.movedWithin(clockNow() - start, 1, kTolerance));
+    EXPECT_TRUE(m_control.movedWithin(runUntil(timerFired, start), 1, kTolerance));
 }
 
 TEST_F(VirtualClockWaits, TheOnlyWorkersWaitLetsItsDelayedTaskRunOnTime)
@@ -851,8 +857,8 @@ TEST_F(VirtualClockWaits, TheOnlyWorkersWaitLetsItsDelayedTaskRunOnTime)
         done = true;
         wakeMain();
     });
-    EXPECT_NEAR(runUntil(done, start), 5, 0.5);
-    EXPECT_NEAR(ranAt.load(), 1, 0.5);
+    EXPECT_TRUE(m_control.movedWithin(runUntil(done, start), 5, kTolerance));
+    EXPECT_TRUE(m_control.movedWithin(ranAt.load(), 1, kTolerance));
 }
 
 TEST_F(VirtualClockWaits, ATaskReadyWhileEveryWorkerWaitsRunsWhenTheWaitsEnd)
