@@ -372,6 +372,7 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
     EXPECT_TRUE(moved()) << "the item ended";
     Progress::note(work);
     EXPECT_FALSE(moved()) << "the work of an ended item";
+}
 
 // Content that did not come is no longer waited for but kept, under its identifier, as what its view
 // lacks, for as long as that view shows the lack.
