@@ -675,16 +675,19 @@ bool NRVScreenshotRun::waitFor(const std::string& what, const std::function<bool
 {
     auto& clock = platform::Clock::current();
     double started = clock.monotonicNow();
+    auto step = platform::Progress::current();
+    auto failedBefore = platform::Progress::failures(step);
     if (m_pump(done, kWaitLimit))
         return true;
-    // A wait ends before its bound only when the request of what it waits for has ended without
-    // success (failed, refused, past its own deadline); it says so rather than claim a bound that
-    // never ran.
+    // Says what happened: how long the wait lasted, and whether a request of its step failed
+    // meanwhile (refused, timed out) rather than only went silent.
     double waited = clock.monotonicNow() - started;
-    if (waited < kWaitLimit)
-        return fail(platform::format("gave up on %@ after %.1f s: its request failed", what, waited));
-    return fail(platform::format(
-        "waited %.1f s for %@, nothing of it moving for %i s; gave up", waited, what, static_cast<int>(kWaitLimit)));
+    auto failed = platform::Progress::failures(step) - failedBefore;
+    auto why = failed == 0 ? std::string()
+        : failed == 1      ? std::string(" after its request failed")
+                           : platform::format(" after %lu of its requests failed", static_cast<unsigned long>(failed));
+    return fail(platform::format("waited %.1f s for %@, nothing of it moving for %i s%@; gave up", waited, what,
+        static_cast<int>(kWaitLimit), why));
 }
 
 bool NRVScreenshotRun::waitForIdentifier(const std::string& identifier)

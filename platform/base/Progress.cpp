@@ -11,8 +11,12 @@ namespace {
     struct Registry {
         std::mutex lock;
         ActivityId nextIdentifier { 1 };
+        struct Counts {
+            uint64_t moves { 0 };
+            uint64_t failures { 0 };
+        };
         // Ordered by a counter of our own, so no outside key ever reaches it.
-        std::map<ActivityId, uint64_t> moves;
+        std::map<ActivityId, Counts> counts;
     };
 
     Registry& registry()
@@ -31,7 +35,7 @@ Activity::Activity()
     auto& shared = registry();
     std::lock_guard lock(shared.lock);
     m_identifier = shared.nextIdentifier++;
-    shared.moves.emplace(m_identifier, 0);
+    shared.counts.emplace(m_identifier, Registry::Counts {});
 }
 
 Activity::~Activity()
@@ -40,7 +44,7 @@ Activity::~Activity()
         return;
     auto& shared = registry();
     std::lock_guard lock(shared.lock);
-    shared.moves.erase(m_identifier);
+    shared.counts.erase(m_identifier);
 }
 
 Activity::Activity(Activity&& other) noexcept
@@ -68,26 +72,39 @@ Scope::Scope(ActivityId activity)
 
 Scope::~Scope() { t_current = m_previous; }
 
-void note(ActivityId activity)
-{
-    if (activity == kNone)
-        return;
-    auto& shared = registry();
-    std::lock_guard lock(shared.lock);
-    if (auto found = shared.moves.find(activity); found != shared.moves.end())
-        ++found->second;
-}
+namespace {
+
+    // Adds to one of the activity's counts, if it still lives.
+    void count(ActivityId activity, uint64_t Registry::Counts::*which)
+    {
+        if (activity == kNone)
+            return;
+        auto& shared = registry();
+        std::lock_guard lock(shared.lock);
+        if (auto found = shared.counts.find(activity); found != shared.counts.end())
+            ++(found->second.*which);
+    }
+
+    uint64_t countOf(ActivityId activity, uint64_t Registry::Counts::*which)
+    {
+        if (activity == kNone)
+            return 0;
+        auto& shared = registry();
+        std::lock_guard lock(shared.lock);
+        auto found = shared.counts.find(activity);
+        return found == shared.counts.end() ? 0 : found->second.*which;
+    }
+
+} // namespace
+
+void note(ActivityId activity) { count(activity, &Registry::Counts::moves); }
 
 void note() { note(t_current); }
 
-uint64_t moves(ActivityId activity)
-{
-    if (activity == kNone)
-        return 0;
-    auto& shared = registry();
-    std::lock_guard lock(shared.lock);
-    auto found = shared.moves.find(activity);
-    return found == shared.moves.end() ? 0 : found->second;
-}
+uint64_t moves(ActivityId activity) { return countOf(activity, &Registry::Counts::moves); }
+
+void noteFailure(ActivityId activity) { count(activity, &Registry::Counts::failures); }
+
+uint64_t failures(ActivityId activity) { return countOf(activity, &Registry::Counts::failures); }
 
 } // namespace platform::Progress

@@ -62,6 +62,12 @@ namespace Progress {
     // has ended or for kNone.
     uint64_t moves(ActivityId);
 
+    // A piece of the activity's work ended without success (a request failed, was refused or ran
+    // past its own deadline): not a move, but what a wait that gave up can tell.
+    void noteFailure(ActivityId);
+    // How many pieces of its work failed so far; 0 once it has ended or for kNone.
+    uint64_t failures(ActivityId);
+
 } // namespace Progress
 
 } // namespace platform

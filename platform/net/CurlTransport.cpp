@@ -556,6 +556,7 @@ int CurlTransport::Engine::expireWaitingTransfers(int longest)
         HTTPResult result;
         result.error = URLError::make(URLError::TimedOut, "The request timed out while it waited for a connection.",
             transfer->request.url().absoluteString());
+        Progress::noteFailure(transfer->activity);
         transfer->completion(std::move(result));
     }
     return wait;
@@ -590,6 +591,7 @@ void CurlTransport::Engine::startWaitingTransfers()
         auto fail = [&](int code, std::string description) {
             HTTPResult result;
             result.error = URLError::make(code, std::move(description), request.url().absoluteString());
+            Progress::noteFailure(transfer->activity);
             transfer->completion(std::move(result));
         };
         if (!request.url().isHTTP()) {
@@ -711,6 +713,7 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
     // nothing: its caller may find the home refusing to remove it.
     if (result.error) {
         transfer.file.discard();
+        Progress::noteFailure(transfer.activity);
     } else {
         HTTPResponse response;
         long status = 0;

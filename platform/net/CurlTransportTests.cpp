@@ -128,7 +128,8 @@ void stopThisProcessFor(double seconds, double heldBeforeStop = 0)
 } // namespace
 
 // What an exchange receives moves the activity it was sent in, whose work its completion goes on
-// with; one that ran out its time moves nothing, and no other activity hears either.
+// with; one that ran out its time moves nothing and counts as the activity's failure, and no other
+// activity hears either.
 TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
 {
     install();
@@ -153,6 +154,9 @@ TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
     EXPECT_GT(Progress::moves(answered.identifier()), 0u);
     EXPECT_EQ(Progress::moves(timedOut.identifier()), 0u);
     EXPECT_EQ(Progress::moves(bystander.identifier()), 0u);
+    // The failure is told to the activity that waited for it, as a failure, not a move.
+    EXPECT_EQ(Progress::failures(answered.identifier()), 0u);
+    EXPECT_EQ(Progress::failures(timedOut.identifier()), 1u);
     std::sort(completedIn.begin(), completedIn.end());
     EXPECT_EQ(completedIn, (std::vector { answered.identifier(), timedOut.identifier() }));
     m_server.stop();
