@@ -141,6 +141,26 @@ TEST_F(QuietWait, WhatOtherWorkDoesIsNotTheWaitsProgress)
     EXPECT_TRUE(scheduler.runMainLoopUntil([&] { return steps[1].load() == kSteps; }, kSteps * kStep + 30));
 }
 
+// Work that moves and at once goes idle lets the clock leap before the wait has looked: the leap
+// is silence after the move, so the wait ends its bound after the move, not twice that.
+TEST_F(QuietWait, TheBoundCountsFromTheLastMoveWhenTheClockLeapsAtOnce)
+{
+    auto& scheduler = SystemScheduler::shared();
+    Step step;
+    std::atomic<double> movedAt { 0 };
+    scheduler.beginOutsideWork();
+    std::thread mover([&movedAt, activity = step.identifier()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        platform::Progress::note(activity);
+        movedAt = clockNow();
+        SystemScheduler::shared().endOutsideWork();
+    });
+    EXPECT_FALSE(scheduler.runMainLoopUntilQuiet([] { return false; }, 30));
+    double ended = clockNow();
+    mover.join();
+    EXPECT_NEAR(ended - movedAt, 30, 1);
+}
+
 // Nothing moving: the wait ends at its bound on the clock, which leaps there at once; a timer that
 // keeps firing is not what it waits for.
 TEST_F(QuietWait, ASilentWaitEndsAtItsBoundWhateverTimersFire)

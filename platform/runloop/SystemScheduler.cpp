@@ -556,6 +556,11 @@ bool SystemScheduler::runMainLoopUntilQuiet(
             m_mainWake.wait_for(lock, wait);
         }
         TimeInterval leapt = m_isVirtual ? m_virtualClock->leaptInAll() - leaptBefore : 0;
+        // What moved during the look moved before the look's leap, which comes only once all work
+        // is idle: the leap is silence after it and counts towards the new bound.
+        lock.unlock();
+        count.listen();
+        lock.lock();
         count.countLook(now() - current, leapt, meant);
     }
 }
