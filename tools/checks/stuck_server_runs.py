@@ -7,8 +7,10 @@ that never ends) or "redirects" (a chain of redirects, each dripped). For each, 
 wall time, its exit status, how many pictures it drew, and each give-up line of its run.log with
 how long its wait had lasted by the log's clock (from the line before it), the longest first.
 
-Usage: stuck_server_runs.py PROGRAM [--mode MODE ...] [--keep DIR] [--limit SECONDS]
-  [--bound SECONDS] [--deadline SECONDS]
+Usage: stuck_server_runs.py PROGRAM [--mode MODE ...] [--pictures-only] [--keep DIR]
+  [--limit SECONDS] [--bound SECONDS] [--deadline SECONDS]
+With --pictures-only only the pictures are stuck (tiles, thumbnails, photographs: what the documents
+point to; NRV_SAMPLE_SERVICE_STUCK_PICTURES_ONLY=1), and every document comes whole.
 Every mode runs unless some are named; each run has a fresh temporary home. --keep writes each
 run's pictures and logs to DIR/MODE. A give-up reported past --bound (the run's wait, 30 s) plus
 --deadline (the longest time-out of the program's own requests, 60 s) is marked LATE.
@@ -39,7 +41,7 @@ def give_ups(log):
     return found
 
 
-def run(program, mode, output, limit):
+def run(program, mode, pictures_only, output, limit):
     scratch = tempfile.mkdtemp(prefix='nrv-stuck-server-')
     try:
         home = os.path.join(scratch, 'home')
@@ -47,6 +49,9 @@ def run(program, mode, output, limit):
         environment = dict(os.environ)
         environment.pop('NRV_SAMPLE_SERVICE_PICTURE_DRIP_MS', None)
         environment['NRV_SAMPLE_SERVICE_STUCK'] = mode
+        environment.pop('NRV_SAMPLE_SERVICE_STUCK_PICTURES_ONLY', None)
+        if pictures_only:
+            environment['NRV_SAMPLE_SERVICE_STUCK_PICTURES_ONLY'] = '1'
         started = time.monotonic()
         try:
             status = subprocess.run([program, '--home', home, '--output', output], env=environment,
@@ -63,6 +68,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('program')
     parser.add_argument('--mode', action='append', choices=MODES)
+    parser.add_argument('--pictures-only', action='store_true')
     parser.add_argument('--keep')
     parser.add_argument('--limit', type=float, default=3600)
     parser.add_argument('--bound', type=float, default=30)
@@ -74,7 +80,7 @@ def main():
         scratch = None if options.keep else tempfile.mkdtemp(prefix='nrv-stuck-output-')
         output = os.path.join(options.keep, mode) if options.keep else scratch
         try:
-            status, elapsed = run(options.program, mode, output, options.limit)
+            status, elapsed = run(options.program, mode, options.pictures_only, output, options.limit)
             pictures = len(glob.glob(os.path.join(output, '*.png')))
             lines = sorted(give_ups(os.path.join(output, 'run.log')), reverse=True)
             late = [line for line in lines if line[0] > options.bound + options.deadline]

@@ -98,16 +98,29 @@ Stuck stuckFromEnvironment()
     return Stuck::No;
 }
 
-// The current weather and the place search still answer, so that the run reaches its screens.
-bool staysAnswered(const std::string& path)
+// With this set to 1 as well, only the pictures are stuck (tiles, thumbnails, photographs: what the
+// documents point to), and every document comes whole.
+constexpr const char* kStuckPicturesOnlyVariable = "NRV_SAMPLE_SERVICE_STUCK_PICTURES_ONLY";
+
+bool stuckPicturesOnlyFromEnvironment()
 {
+    const char* text = std::getenv(kStuckPicturesOnlyVariable);
+    return text && std::string_view(text) == "1";
+}
+
+// The current weather and the place search still answer, so that the run reaches its screens.
+bool staysAnswered(const platform::LoopbackServer::Answer& answer, const std::string& path, bool picturesOnly)
+{
+    if (picturesOnly)
+        return !answer.contentType.starts_with("image/");
     return path.starts_with("/kzdata/mobile/mobagg/") || path.starts_with("/kzdata/ta/")
         || path.starts_with("/kzdata/loc/");
 }
 
-void makeStuck(platform::LoopbackServer::Answer& answer, Stuck stuck, const platform::LoopbackServer::Request& request)
+void makeStuck(platform::LoopbackServer::Answer& answer, Stuck stuck, bool picturesOnly,
+    const platform::LoopbackServer::Request& request)
 {
-    if (stuck == Stuck::No || staysAnswered(request.path))
+    if (stuck == Stuck::No || staysAnswered(answer, request.path, picturesOnly))
         return;
     switch (stuck) {
     case Stuck::No:
@@ -217,7 +230,7 @@ public:
         refuseIfPicture(answer, m_picturesMissing);
         if (!answer.dropsConnection)
             dripIfPicture(answer, m_pictureDrip);
-        makeStuck(answer, m_stuck, request);
+        makeStuck(answer, m_stuck, m_stuckPicturesOnly, request);
         return answer;
     }
 
@@ -225,6 +238,7 @@ public:
     SampleDocuments m_documents;
     const platform::TimeInterval m_pictureDrip { pictureDripFromEnvironment() };
     const Stuck m_stuck { stuckFromEnvironment() };
+    const bool m_stuckPicturesOnly { stuckPicturesOnlyFromEnvironment() };
     const bool m_picturesMissing { picturesMissingFromEnvironment() };
     platform::LoopbackServer::Answer secureAnswer(const Request& request)
     {
