@@ -10,17 +10,19 @@
 #include "app/shell/NRVAppDelegate.h"
 #include "app/shell/NRVContentViewController.h"
 #include "app/shell/NRVMasterViewController.h"
-#include "app/tour/NRVScreenshotTour.h"
+#include "app/tour/NRVTourWaits.h"
 #include "app/video/VideoViewController.h"
 #include "kzcore/ads/KZSponsoredBackground.h"
 #include "kzcore/ads/KZSponsoredBackgroundDatabase.h"
 #include "kzcore/ads/KZSponsoredBackgroundImage.h"
 #include "kzcore/ads/KZSponsoredBackgroundService.h"
+#include "kzcore/video/KZVideoPlayer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/location/LocationServices.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/AnimationGroup.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
@@ -383,7 +385,7 @@ bool NRVScreenshotRun::otherTabs()
             return fail(std::string("the tile ") + tab.tile + " could not be tapped");
         if (!waitForTab(tab.tabName))
             return false;
-        if (!screenshot(tab.screenshot, tabMoment(tab.tabName)))
+        if (!photographTab(tab.tabName, tab.screenshot))
             return false;
         if (!m_driver.tapIdentifier("backButton"))
             return fail(std::string("the back button could not be tapped on the ") + tab.tabName + " tab");
@@ -393,16 +395,24 @@ bool NRVScreenshotRun::otherTabs()
     return true;
 }
 
-std::function<bool()> NRVScreenshotRun::tabMoment(const std::string& tabName)
+bool NRVScreenshotRun::photographTab(const std::string& tabName, const std::string& name)
 {
-    // The video tab opens playing its first clip's pre-roll, whose countdown is shown at a set point.
-    if (tabName != "video")
-        return nullptr;
-    return [] {
-        auto root = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
-        auto video = std::dynamic_pointer_cast<VideoViewController>(root ? root->viewController() : nullptr);
-        return !video || NRVScreenshotTour::prerollAtSetPoint(*video);
-    };
+    auto root = std::dynamic_pointer_cast<NRVMasterViewController>(currentRootScreen());
+    auto video = std::dynamic_pointer_cast<VideoViewController>(root ? root->viewController() : nullptr);
+    auto player = tabName == "video" && video ? video->videoPlayback() : nullptr;
+    if (!player)
+        return screenshot(name);
+    // The video tab opens playing its first clip's pre-roll, held at a set point of its countdown
+    // before the screen settles, whatever the run's clock did before the picture. A pre-roll that
+    // never plays is photographed as the tab then shows, and named.
+    NRVTourWaits::ClipRelease release(*player);
+    auto hold = [&player] { return NRVTourWaits::holdPrerollAtSetPoint(*player); };
+    if (!m_pump(hold, kWaitLimit)) {
+        m_log(name + " is taken without the moment it waits for: no pre-roll played to hold at its set point");
+        noteMissingContent(name + ": the moment it waits for");
+        return screenshot(name);
+    }
+    return screenshot(name, [&] { return hold() && NRVTourWaits::prerollShownAtSetPoint(*player); });
 }
 
 bool NRVScreenshotRun::waitForTab(const std::string& tabName)
@@ -528,27 +538,37 @@ bool NRVScreenshotRun::aboutCredits()
                 about = found;
         }
     }
-    if (!about || !m_driver.pinch(about->view(), kCreditsPinchScale))
+    if (!about)
         return fail("the about screen could not be pinched");
-    if (!waitFor("the credits to roll", [about] { return about->creditsRolling(); }))
+    return photographCredits(*about);
+}
+
+bool NRVScreenshotRun::photographCredits(AboutViewController& about)
+{
+    if (!m_driver.pinch(about.view(), kCreditsPinchScale))
+        return fail("the about screen could not be pinched");
+    if (!waitFor("the credits to roll", [&about] { return about.creditsRolling(); }))
         return false;
     // The names rise from below the screen; a picture part of the way up shows a column of them. It
     // shows them a set time into the roll, however late a busy machine comes to take it.
-    auto roll = about->creditsRoll();
+    auto roll = about.creditsRoll();
     if (!roll || !roll->group)
         return fail("the credits roll without their animation");
-    auto& clock = platform::Clock::current();
-    if (!m_pump([&] { return clock.monotonicNow() - roll->beginTime >= kCreditsShownAfter || !about->creditsRolling(); },
-            kCreditsShownAfter + kWaitLimit)
-        || !about->creditsRolling())
-        return fail(platform::format("the credits did not roll for %i s", static_cast<int>(kCreditsShownAfter)));
     {
+        // A pause or a starved core may carry the run's clock past the roll's end before the picture:
+        // the roll stays on the screen until it is photographed.
+        platform::AnimationGroup::EndDeferral deferred(roll->group);
+        auto& clock = platform::Clock::current();
+        if (!m_pump([&] { return clock.monotonicNow() - roll->beginTime >= kCreditsShownAfter; },
+                kCreditsShownAfter + kWaitLimit)
+            || !about.creditsRolling())
+            return fail(platform::format("the credits did not roll for %i s", static_cast<int>(kCreditsShownAfter)));
         platform::AnimationGroupHeld held(roll->group, kCreditsShownAfter);
         if (!photographNow("settings-about-credits"))
             return false;
     }
     // The screen takes no close while they roll.
-    if (!m_pump([about] { return !about->creditsRolling(); }, AboutViewController::kCreditsDuration + kWaitLimit))
+    if (!m_pump([&about] { return !about.creditsRolling(); }, AboutViewController::kCreditsDuration + kWaitLimit))
         return fail("the credits never ended");
     settle(kDismissalGuardWait);
     return true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class AboutViewController;
 class KZSponsoredBackground;
 
 namespace platform {
@@ -61,6 +62,9 @@ public:
     // whose every picture came whole notes none.
     void noteMissingContent(const std::string& what) { m_missingContent.push_back(what); }
     const std::vector<std::string>& missingContent() const { return m_missingContent; }
+    // Rolls the about screen's credits with a pinch and photographs them a set time into their roll,
+    // whatever the run's clock did before the picture; answers once they have ended.
+    bool photographCredits(AboutViewController&);
     // A wait for content that gave up after its whole bound (a tour's): what the window still waits
     // for was waited out with it, and a later picture neither waits for it again nor names it again.
     void giveUpOnPendingContent() { giveUpOn(unsettledItems()); }
@@ -83,15 +87,15 @@ private:
     // header's back button.
     bool otherTabs();
     bool waitForTab(const std::string& tabName);
-    // The moment a tab is photographed at once it has settled, if it has one.
-    static std::function<bool()> tabMoment(const std::string& tabName);
+    // The tab as its tile opens it; the video tab with its first clip's pre-roll at its set point.
+    bool photographTab(const std::string& tabName, const std::string& name);
     std::shared_ptr<platform::SegmentedControl> sectionButtonsOf(const std::string& screenIdentifier) const;
     bool tapSegment(const std::shared_ptr<platform::SegmentedControl>&, int index);
     bool placeSearch();
     // The search's find-me button with the location refused, and the alert that says so.
     bool locationRefused();
     bool settings();
-    // The about screen's credits, started with a pinch and photographed as they roll; answers once they end.
+    // The about screen's credits, photographed as they roll; answers once they end.
     bool aboutCredits();
     bool settingsScreen(int section, int row, const std::string& identifier, const std::string& name,
         const std::function<bool()>& close);

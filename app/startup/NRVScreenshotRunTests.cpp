@@ -1,10 +1,16 @@
 #include "app/startup/NRVScreenshotRun.h"
 
+#include "app/screens/about/AboutViewController.h"
+#include "app/shell/NRVBaseViewController.h"
+#include "app/shell/NRVShellTestSupport.h"
+#include "app/shell/NRVViewController.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/FakeTransport.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/Timer.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/View.h"
@@ -41,6 +47,18 @@ std::shared_ptr<platform::Window> blackWindow()
     window->setBackgroundColor(Color::blackColor());
     window->makeKeyAndVisible();
     return window;
+}
+
+// A picture's pixels below the status bar, whose clock reads as late as the picture was taken.
+platform::PixelBuffer::Words belowStatusBar(const std::filesystem::path& file)
+{
+    auto picture = platform::Image::imageWithContentsOfFile(file);
+    if (!picture)
+        return {};
+    auto& buffer = picture->pixelBuffer();
+    auto rows = static_cast<size_t>(platform::Application::kStatusBarHeight * buffer.width / 320);
+    return { buffer.pixels.begin() + static_cast<std::ptrdiff_t>(rows * static_cast<size_t>(buffer.width)),
+        buffer.pixels.end() };
 }
 
 // A run over a black window filled by one view that loads, with the run's log kept.
@@ -279,8 +297,57 @@ TEST(NRVScreenshotRun, EndlessAnimationsArePhotographedAtOnePointHoweverFarWorkD
     };
     auto idle = pictureAfterDrag(0);
     ASSERT_FALSE(idle.empty());
-    for (double drag : { 0.37, 1.9, 7.3 }) {
+    for (double drag : { 0.37, 1.9, 7.3, 45.0 }) {
         SCOPED_TRACE(drag);
         EXPECT_TRUE(pictureAfterDrag(drag) == idle);
+    }
+}
+
+// The about screen's credits are photographed 12 s into their roll whatever the run's clock did
+// before the picture: a leap within the roll, one past its end with its end timer come due, and a
+// pause of minutes all give the picture of an undisturbed run, and the roll still ends afterwards.
+TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBeforeThePicture)
+{
+    auto pictureAfterLeap = [](double leap) {
+        platform::TestEnvironment env;
+        NRVFakeAppDelegate::install();
+        env.transport()->setResponder(
+            [](const platform::HTTPRequest&) -> std::optional<platform::FakeTransport::Answer> {
+                return platform::FakeTransport::Answer { 404, "", {}, 0, std::nullopt };
+            });
+        auto window = std::make_shared<platform::Window>(Rect { 0, 0, 320, 480 });
+        auto about = NRVBaseViewController::viewControllerFromNib<AboutViewController>();
+        auto opener = std::make_shared<NRVViewController>();
+        opener->showPopupViewWithAds(about, false);
+        window->setRootViewController(about);
+        window->makeKeyAndVisible();
+        env.runUntilIdle();
+        // The leap comes while the run waits to reach the set point, as a pause of the process does:
+        // the clock jumps, then whatever came due runs before the run looks again.
+        bool hasLeapt = leap == 0;
+        auto pump = [&](const std::function<bool()>& done, double limit) {
+            if (done())
+                return true;
+            if (!hasLeapt) {
+                hasLeapt = true;
+                env.advanceClock(leap);
+                env.runUntilIdle();
+            }
+            return env.fastForwardUntil(done, limit, 0.01);
+        };
+        platform::ScreenDriver driver(window);
+        std::vector<std::string> log;
+        NRVScreenshotRun run(driver, env.sandbox(), pump, [&log](const std::string& line) { log.push_back(line); });
+        EXPECT_TRUE(run.photographCredits(*about)) << run.failure();
+        EXPECT_FALSE(about->creditsRolling());
+        EXPECT_TRUE(about->creditViews().empty());
+        env.runUntilIdle();
+        return belowStatusBar(env.sandbox() / "01-settings-about-credits.png");
+    };
+    auto undisturbed = pictureAfterLeap(0);
+    ASSERT_FALSE(undisturbed.empty());
+    for (double leap : { 20.0, 45.0, 300.0 }) {
+        SCOPED_TRACE(leap);
+        EXPECT_TRUE(pictureAfterLeap(leap) == undisturbed);
     }
 }

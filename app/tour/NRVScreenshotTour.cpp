@@ -43,8 +43,6 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 
 namespace {
 
@@ -217,10 +215,6 @@ constexpr double kContentShownAt = 1.25;
 constexpr double kFullScreenShownAt = 2.25;
 constexpr double kLocalListShownAt = 3.25;
 
-// Looks at the player for the clip's content after its pre-roll, and how long it must last.
-constexpr int kContentLooks = 5;
-constexpr double kContentSettle = 0.5;
-
 // Tries at reaching the player's full-screen control before the tour gives up.
 constexpr int kStripAttempts = 3;
 
@@ -244,40 +238,27 @@ bool tourVideo(NRVTourGuide& guide)
     guide.waitForContent("the must-see list's thumbnails", [&] { return thumbnailsShown(*tab); });
     if (!guide.tap(tab->videoTable->cellForRowAtIndexPath({ 0, 0 }), "the first clip"))
         return false;
-    // The countdown shows once the pre-roll plays; one that never shows is photographed as the
-    // player is, and the tour goes on to the clip.
-    if (guide.waitForContent("the first clip's pre-roll countdown",
-            [&] { return NRVScreenshotTour::prerollCountdown(*tab).has_value(); })) {
-        guide.screenshot("video-preroll", [&] { return NRVScreenshotTour::prerollAtSetPoint(*tab); });
-        auto shown = NRVScreenshotTour::prerollCountdown(*tab);
-        if (shown && *shown != NRVScreenshotTour::kPrerollCountdownShown)
-            guide.step(platform::format("the pre-roll is photographed off its countdown's set point, at %i", *shown));
-    } else
+    auto player = tab->videoPlayback();
+    if (!player) {
+        guide.step("the video tab has no player");
+        return false;
+    }
+    // However the tour leaves the player, a clip it held plays on.
+    NRVTourWaits::ClipRelease release(*player);
+    // The pre-roll is held at its set point once it plays; one that never plays is photographed as
+    // the player is, and the tour goes on to the clip.
+    auto holdPreroll = [&] { return NRVTourWaits::holdPrerollAtSetPoint(*player); };
+    if (guide.waitForContent("the first clip's pre-roll", holdPreroll))
+        guide.screenshot(
+            "video-preroll", [&] { return holdPreroll() && NRVTourWaits::prerollShownAtSetPoint(*player); });
+    else
         guide.screenshot("video-preroll");
 
-    auto contentPlays = [&] {
-        auto overlay = overlayOf(*tab);
-        return overlay && !overlay->isAdPlaying() && overlay->currentView()
-            && overlay->currentView() == overlay->movieView() && tab->videoPlayback()->currentPlayPoint() > 0;
-    };
-    // A tick that lands just where one advertisement of a pod ends and the next begins reports the
-    // content for that tick: the content plays once it still does a moment later.
-    bool isContent = false;
-    for (int look = 0; look < kContentLooks && !isContent; ++look) {
-        if (!guide.waitFor("the clip's content after its pre-roll", contentPlays))
-            return false;
-        guide.context().settle(kContentSettle);
-        isContent = contentPlays();
-    }
-    if (!isContent)
-        return false;
-    auto player = tab->videoPlayback();
     auto overlay = overlayOf(*tab);
-    if (!player || !overlay) {
+    if (!overlay) {
         guide.step("the clip plays without its player's controls");
         return false;
     }
-    NRVTourWaits::ClipRelease release(*player);
     if (!NRVTourWaits::holdClipAt(guide, *player, kContentShownAt))
         return false;
     photographWithControls(guide, *tab, "video-content");
@@ -590,25 +571,4 @@ bool severeAlerts(NRVScreenshotTourContext& context)
 }
 
 bool seasonal(NRVScreenshotTourContext& context) { return runTour(context, "the in-season tab", tourSeasonal); }
-
-std::optional<int> prerollCountdown(const VideoViewController& tab)
-{
-    auto overlay = overlayOf(tab);
-    auto countdown = overlay && overlay->isAdPlaying() ? overlay->countdownLabel() : nullptr;
-    if (!countdown || countdown->text().empty())
-        return std::nullopt;
-    int value = 0;
-    auto& text = countdown->text();
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-bool prerollAtSetPoint(const VideoViewController& tab) { return isPrerollCountdownAtSetPoint(prerollCountdown(tab)); }
-
-bool isPrerollCountdownAtSetPoint(std::optional<int> countdown)
-{
-    return countdown && *countdown <= kPrerollCountdownShown;
-}
 }

@@ -2,14 +2,12 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace platform {
 class ScreenDriver;
 }
 class NRVMasterViewController;
-class VideoViewController;
 
 // What a tour of the application's screens needs of the run that drives it: the driver over the
 // window, the root screen, a bounded wait, numbered screenshots and the run's log of steps.
@@ -44,14 +42,4 @@ bool maps(NRVScreenshotTourContext&);
 bool video(NRVScreenshotTourContext&);
 bool severeAlerts(NRVScreenshotTourContext&);
 bool seasonal(NRVScreenshotTourContext&);
-
-// What a video's pre-roll countdown reads when it is photographed: a point every machine reaches
-// after the screen has settled, where at its first second a busy one would already be past it.
-constexpr int kPrerollCountdownShown = 10;
-// The number the pre-roll's countdown shows, if one plays.
-std::optional<int> prerollCountdown(const VideoViewController&);
-// Whether the tab shows its pre-roll's countdown at that point or past it (a shorter pre-roll). No
-// countdown shown, before the pre-roll plays or after it, is not the point.
-bool prerollAtSetPoint(const VideoViewController&);
-bool isPrerollCountdownAtSetPoint(std::optional<int> countdown);
 }

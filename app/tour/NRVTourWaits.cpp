@@ -4,11 +4,18 @@
 #include "kzcore/video/KZVideoPlayer.h"
 #include "kzcore/video/KZVideoPlayerObserver.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
+#include "kzcore/video/KZVideoTimeLimit.h"
+#include "kzcore/video/vmap/KZVMAPLinear.h"
 #include "platform/base/Format.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/View.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace NRVTourWaits {
 
@@ -60,22 +67,90 @@ std::function<bool()> controlsBroughtBack(NRVTourGuide& guide, KZVideoPlayer& pl
     };
 }
 
+namespace {
+
+    struct PrerollPoint {
+        double streamTime { 0 };
+        // What the countdown reads there.
+        std::string countdown;
+    };
+
+    std::optional<PrerollPoint> prerollPointOf(const KZVideoPlayer& player)
+    {
+        auto observer = player.playerObserver();
+        if (!observer || !(observer->getPrerollEndpoint() > 0))
+            return std::nullopt;
+        std::shared_ptr<KZVMAPLinear> first;
+        for (auto& linear : observer->linears()) {
+            if (linear && (!first || linear->getStartTime() < first->getStartTime()))
+                first = linear;
+        }
+        if (!first || first->getStartTime() >= observer->getPrerollEndpoint())
+            return std::nullopt;
+        double start = first->getStartTime();
+        double end = first->getEndTime();
+        // The countdown reads the whole seconds left plus one; the point lies half a second into its
+        // reading, and inside the ad, where a tick reports the ad playing.
+        double at = std::clamp(end - (kPrerollCountdownShown - 0.5), start + std::min(0.5, (end - start) / 2), end);
+        return PrerollPoint { at, std::to_string(KZVideoWholeSeconds(end - at) + 1) };
+    }
+
+}
+
+std::optional<double> prerollSetPoint(const KZVideoPlayer& player)
+{
+    auto point = prerollPointOf(player);
+    return point ? std::optional(point->streamTime) : std::nullopt;
+}
+
+bool holdPrerollAtSetPoint(KZVideoPlayer& player)
+{
+    auto movie = player.moviePlayer();
+    auto point = prerollPointOf(player);
+    // A clip that is still starting keeps the timeline of the clip before it.
+    if (!movie || !point || movie->playbackState() != platform::MoviePlaybackState::Playing)
+        return false;
+    if (!movie->isPlaybackTimeHeld() || movie->currentPlaybackTime() != point->streamTime)
+        movie->holdPlaybackTimeAt(point->streamTime);
+    return true;
+}
+
+bool prerollShownAtSetPoint(const KZVideoPlayer& player)
+{
+    auto movie = player.moviePlayer();
+    auto overlay = player.overlayController();
+    auto point = prerollPointOf(player);
+    if (!movie || !overlay || !point || !movie->isPlaybackTimeHeld()
+        || movie->currentPlaybackTime() != point->streamTime || player.currentPlayPoint() != point->streamTime)
+        return false;
+    auto ad = overlay->adView();
+    auto countdown = overlay->countdownLabel();
+    return overlay->isAdPlaying() && ad && ad->alpha() == 1 && ad->frame().origin.y == 0
+        && ad->layer()->animationKeys().empty() && controlsShown(*overlay) && countdown && !countdown->isHidden()
+        && countdown->text() == point->countdown;
+}
+
 bool holdClipAt(NRVTourGuide& guide, KZVideoPlayer& player, double contentTime)
 {
     auto movie = player.moviePlayer();
-    auto observer = player.playerObserver();
-    if (!movie || !observer) {
+    if (!movie || !player.playerObserver()) {
         guide.step("the player has no clip to hold");
         return false;
     }
-    double streamTime = observer->streamTimeForContentTime(contentTime);
-    auto mark = platform::format("%.2f s into the clip's content", contentTime);
-    movie->releasePlaybackTime();
-    // The player's own tick says how far the clip went.
-    if (!guide.waitFor("the clip to play to " + mark, [&] { return player.currentPlayPoint() >= streamTime; }))
-        return false;
-    movie->holdPlaybackTimeAt(streamTime);
-    return guide.waitFor("the player to show " + mark, [&] { return player.currentPlayPoint() == streamTime; });
+    // Held at once rather than played to: whatever the run's clock does meanwhile, the clip neither
+    // plays past the point nor on to its end. Looked at anew at each turn, should the clip be
+    // started again meanwhile.
+    return guide.waitFor(platform::format("the player to show %.2f s into the clip's content", contentTime), [&] {
+        auto observer = player.playerObserver();
+        auto overlay = player.overlayController();
+        if (!observer || !overlay)
+            return false;
+        double streamTime = observer->streamTimeForContentTime(contentTime);
+        if (!movie->isPlaybackTimeHeld() || movie->currentPlaybackTime() != streamTime)
+            movie->holdPlaybackTimeAt(streamTime);
+        // The player's own tick says where the clip stands.
+        return player.currentPlayPoint() == streamTime && !overlay->isAdPlaying();
+    });
 }
 
 ClipRelease::~ClipRelease()

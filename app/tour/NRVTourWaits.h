@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class KZVideoPlayer;
@@ -35,9 +36,29 @@ bool controlsShown(KZVideoPlayerOverlayViewController&);
 // with a tap on the player, as a person would, whenever it has faded.
 std::function<bool()> controlsBroughtBack(NRVTourGuide&, KZVideoPlayer&);
 
-// Plays the clip on to a point of its content (back to it, when a busy machine let it play past)
-// and holds it there until the next one, so that no wait of the tour lets it play on into its
-// mid-roll; answers once the player's knob and time show that point.
+// What a clip's pre-roll countdown reads when it is photographed: a point every machine reaches
+// after the screen has settled, where at its first second a busy one would already be past it.
+constexpr int kPrerollCountdownShown = 10;
+
+// The stream time at which the playing clip's pre-roll is photographed: half a second into the
+// second in which its first ad's countdown reads kPrerollCountdownShown, or into a shorter ad's
+// first. Nothing while the player has no ad timeline or the timeline no pre-roll.
+std::optional<double> prerollSetPoint(const KZVideoPlayer&);
+
+// Holds the playing clip's pre-roll at its set point, back to it when the run's clock carried the
+// clip past it (a pause, a starved core); answers whether it is held there. False while no clip
+// plays with its ad timeline (a clip still starting), or its timeline has no pre-roll.
+bool holdPrerollAtSetPoint(KZVideoPlayer&);
+
+// Whether the player shows its held pre-roll at the set point: a tick has reported that point, the
+// ad is in place with its countdown at the point's reading, and the control strip shows whole. A
+// countdown left by an earlier tick, or one on a strip that has faded, is not the set point.
+bool prerollShownAtSetPoint(const KZVideoPlayer&);
+
+// Holds the clip at a point of its content, however far it has played or whether it played at all
+// (from a held pre-roll it moves on at once), so that no wait of the tour, and no leap of the
+// run's clock, lets it play on into its mid-roll or its end; answers once the player's knob and
+// time show that point.
 bool holdClipAt(NRVTourGuide&, KZVideoPlayer&, double contentTime);
 
 // However the tour leaves the player, a clip it held plays on.

@@ -6,10 +6,12 @@
 #include "kzcore/video/KZVideoPlayer.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 #include "kzcore/video/KZVideoTestBundle.h"
+#include "platform/graphics/Image.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/Timer.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/Window.h"
@@ -138,14 +140,13 @@ TEST(NRVTourWaits, ALoopWithoutItsFramesIsNotedAndTheTourGoesOn)
     }
 }
 
-// A clip that never reaches its point fails the wait that the next picture needs, and however the
-// tour leaves after holding the clip, the clip plays on.
+// A clip that never shows its point (a paused one) fails the wait that the next picture needs, and
+// however the tour leaves after holding the clip, the clip plays on.
 TEST(NRVTourWaits, AHeldClipIsReleasedWhenTheTourLeavesAndAStalledOneFailsItsWait)
 {
     PlayerTourFixture f;
     auto movie = f.player->moviePlayer();
     ASSERT_TRUE(movie);
-    // Just before the content's point, so that the tour's short wait reaches it.
     f.env.fastForwardBy(16);
     {
         NRVTourWaits::ClipRelease release(*f.player);
@@ -161,12 +162,16 @@ TEST(NRVTourWaits, AHeldClipIsReleasedWhenTheTourLeavesAndAStalledOneFailsItsWai
     f.env.fastForwardBy(1);
     EXPECT_GT(f.player->currentPlayPoint(), released);
 
-    // Paused, the clip never plays on to the next point: the wait runs out and stops the tour.
+    // Paused, the clip never shows the next point: the wait runs out and stops the tour, which lets
+    // go of the clip as it leaves.
     f.player->pauseVideo();
     f.env.runUntilIdle();
-    EXPECT_FALSE(NRVTourWaits::holdClipAt(f.guide, *f.player, 30));
+    {
+        NRVTourWaits::ClipRelease release(*f.player);
+        EXPECT_FALSE(NRVTourWaits::holdClipAt(f.guide, *f.player, 30));
+    }
     EXPECT_FALSE(f.guide.succeeded());
-    EXPECT_TRUE(f.said("waited for the clip to play to 30.00 s into the clip's content; gave up"));
+    EXPECT_TRUE(f.said("waited for the player to show 30.00 s into the clip's content; gave up"));
     EXPECT_FALSE(movie->isPlaybackTimeHeld());
 }
 
@@ -198,17 +203,83 @@ TEST(NRVTourWaits, TheControlsComeBackPastWhatAnEarlierPictureGaveUpOn)
     EXPECT_TRUE(f.said("tapped the player to bring back its controls"));
 }
 
-// The pre-roll is photographed once its countdown shows the set point or a number past it; no
-// countdown (the pre-roll not playing yet, or over) is not the point.
-TEST(NRVScreenshotTour, ThePrerollsSetPointNeedsItsCountdown)
+// The pre-roll and the clip are photographed at their set points whatever the run's clock did
+// before: a clip carried past its pre-roll (into its content, where the countdown's last reading
+// stays on the faded strip) is held back at the point, and once held no leap, even past the clip's
+// end, moves it. Each picture is the one an undisturbed run takes.
+TEST(NRVTourWaits, ThePrerollAndTheClipAreHeldAtTheirSetPointsHoweverFarTheClockLeapt)
 {
-    struct Case {
-        std::optional<int> countdown;
-        bool isAtSetPoint;
+    struct Pictures {
+        platform::PixelBuffer::Words preroll;
+        platform::PixelBuffer::Words content;
     };
-    for (auto [countdown, isAtSetPoint] : { Case { std::nullopt, false }, Case { 15, false },
-             Case { NRVScreenshotTour::kPrerollCountdownShown, true }, Case { 4, true } }) {
-        SCOPED_TRACE(countdown.value_or(-1));
-        EXPECT_EQ(NRVScreenshotTour::isPrerollCountdownAtSetPoint(countdown), isAtSetPoint);
+    auto picturesAfterLeap = [](double leap) {
+        PlayerTourFixture f;
+        f.player->setShowControlsDuration(1);
+        auto movie = f.player->moviePlayer();
+        auto overlay = f.player->overlayController();
+        Pictures pictures;
+        if (!movie || !overlay) {
+            ADD_FAILURE() << "no player";
+            return pictures;
+        }
+        auto picture = [&](const std::string& name) {
+            auto file = f.env.sandbox() / (name + ".png");
+            EXPECT_TRUE(f.driver.screenshot(file));
+            // Below the status bar, whose clock reads as late as the picture was taken.
+            auto image = platform::Image::imageWithContentsOfFile(file);
+            if (!image)
+                return platform::PixelBuffer::Words {};
+            auto& buffer = image->pixelBuffer();
+            auto rows = static_cast<std::ptrdiff_t>(platform::Application::kStatusBarHeight * buffer.width / 320);
+            return platform::PixelBuffer::Words(buffer.pixels.begin() + rows * buffer.width, buffer.pixels.end());
+        };
+        // The pre-roll plays a second, then the clock leaps as a paused process's does; a clip
+        // carried past its end before it was held has ended, with nothing left to hold.
+        f.env.fastForwardBy(1);
+        f.env.advanceClock(std::min(leap, 45.0));
+        f.env.fastForwardBy(2);
+        if (leap > 20) {
+            // A countdown from the pre-roll's last tick, its strip faded: not the set point.
+            EXPECT_FALSE(overlay->isAdPlaying());
+            EXPECT_FALSE(NRVTourWaits::controlsShown(*overlay));
+            EXPECT_FALSE(overlay->countdownLabel()->text().empty());
+        }
+        EXPECT_FALSE(NRVTourWaits::prerollShownAtSetPoint(*f.player));
+        EXPECT_EQ(NRVTourWaits::prerollSetPoint(*f.player).value_or(-1), 5.5);
+        {
+            NRVTourWaits::ClipRelease release(*f.player);
+            auto preroll = [&] {
+                return NRVTourWaits::holdPrerollAtSetPoint(*f.player)
+                    && NRVTourWaits::prerollShownAtSetPoint(*f.player);
+            };
+            EXPECT_TRUE(f.pump(preroll, TourFixture::kWaitLimit));
+            EXPECT_EQ(overlay->countdownLabel()->text(), std::to_string(NRVTourWaits::kPrerollCountdownShown));
+            f.env.advanceClock(leap);
+            f.env.fastForwardBy(0.5);
+            EXPECT_TRUE(NRVTourWaits::prerollShownAtSetPoint(*f.player));
+            pictures.preroll = picture("preroll");
+
+            // On to the content, and a leap past the clip's end once it is held there.
+            EXPECT_TRUE(NRVTourWaits::holdClipAt(f.guide, *f.player, 1.25));
+            f.env.advanceClock(leap + 100);
+            EXPECT_TRUE(f.pump(NRVTourWaits::controlsBroughtBack(f.guide, *f.player), TourFixture::kWaitLimit));
+            EXPECT_EQ(f.player->currentPlayPoint(), 16.25);
+            EXPECT_EQ(movie->playbackState(), platform::MoviePlaybackState::Playing);
+            pictures.content = picture("content");
+        }
+        EXPECT_FALSE(movie->isPlaybackTimeHeld());
+        EXPECT_TRUE(f.guide.succeeded());
+        return pictures;
+    };
+    auto undisturbed = picturesAfterLeap(0);
+    ASSERT_FALSE(undisturbed.preroll.empty());
+    ASSERT_FALSE(undisturbed.content.empty());
+    EXPECT_FALSE(undisturbed.preroll == undisturbed.content);
+    for (double leap : { 3.0, 45.0, 300.0 }) {
+        SCOPED_TRACE(leap);
+        auto leapt = picturesAfterLeap(leap);
+        EXPECT_TRUE(leapt.preroll == undisturbed.preroll);
+        EXPECT_TRUE(leapt.content == undisturbed.content);
     }
 }

@@ -71,7 +71,7 @@ TimeInterval Animation::shownTimeAt(TimeInterval time) const
 {
     // Each animation of the held group by its own begin time: a block's animations may begin a
     // moment apart when the clock moved while the block ran.
-    if (t_heldGroup && group && group == t_heldGroup->group)
+    if (isHeld())
         return beginTime + std::max(0.0, t_heldGroup->intoIt);
     // One that has not begun yet (it waits out its delay) shows as it is.
     if (!repeatsForever() || !t_heldIntoPass || time < beginTime || duration <= 0)
@@ -79,6 +79,8 @@ TimeInterval Animation::shownTimeAt(TimeInterval time) const
     double pass = duration * (autoreverses ? 2 : 1);
     return beginTime + std::fmod(std::max(0.0, *t_heldIntoPass), pass);
 }
+
+bool Animation::isHeld() const { return t_heldGroup && group && group == t_heldGroup->group; }
 
 RepeatingAnimationsHeld::RepeatingAnimationsHeld(TimeInterval intoPass)
     : m_outer(t_heldIntoPass)

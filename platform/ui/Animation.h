@@ -62,6 +62,9 @@ public:
     // that repeats forever while a `RepeatingAnimationsHeld` is alive on this thread, its held point
     // in the current pass.
     TimeInterval shownTimeAt(TimeInterval) const;
+    // Whether its group is held by an `AnimationGroupHeld` alive on this thread: a held animation
+    // shows at its held point even once the clock has passed its end, until its group ends it.
+    bool isHeld() const;
 
     // The group whose completion waits for this animation.
     std::shared_ptr<AnimationGroup> group;
@@ -85,8 +88,9 @@ private:
 // While one is alive on a thread, the layers there show the animations of one group (what one
 // animation block set moving, as a credits roll) as they stand a set time after each began, whenever
 // they are looked at. Something that moves on its own for a long while is then photographed at the
-// same moment of it however late the picture is taken; other animations are not touched. Scopes
-// nest; the innermost holds.
+// same moment of it however late the picture is taken, even past its end while the group has not
+// ended it (see `AnimationGroup::EndDeferral`); other animations are not touched. Scopes nest; the
+// innermost holds.
 class AnimationGroupHeld {
 public:
     AnimationGroupHeld(const std::shared_ptr<const AnimationGroup>&, TimeInterval intoIt);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -46,6 +47,10 @@ void AnimationGroup::commit()
 
 void AnimationGroup::endNow()
 {
+    if (m_endDeferrals > 0) {
+        m_isEndDue = true;
+        return;
+    }
     auto members = m_members;
     for (auto& member : members) {
         auto layer = member.layer.lock();
@@ -56,6 +61,27 @@ void AnimationGroup::endNow()
     // Layers that went away took their animations with them; what remains has run its course.
     if (!m_isCompleted)
         complete(m_allFinished, true);
+}
+
+AnimationGroup::EndDeferral::EndDeferral(std::shared_ptr<AnimationGroup> group)
+    : m_group(std::move(group))
+{
+    if (m_group)
+        ++m_group->m_endDeferrals;
+}
+
+AnimationGroup::EndDeferral::~EndDeferral()
+{
+    if (m_group)
+        m_group->endDeferralEnded();
+}
+
+void AnimationGroup::endDeferralEnded()
+{
+    if (--m_endDeferrals > 0 || !m_isEndDue)
+        return;
+    m_isEndDue = false;
+    DispatchQueue::main()->async([group = shared_from_this()] { group->endNow(); });
 }
 
 void AnimationGroup::animationStopped(bool finished)

@@ -34,8 +34,24 @@ public:
 
     bool isCompleted() const { return m_isCompleted; }
 
+    // While one is alive, the group does not end: its animations stay on their layers past their end
+    // time and its completion waits. A picture of a long animation held at a point of its own
+    // (`AnimationGroupHeld`) then finds it there however far the clock leapt before the picture. When
+    // the last one goes, a group whose end time has passed ends at the next turn of the main queue.
+    class EndDeferral {
+    public:
+        explicit EndDeferral(std::shared_ptr<AnimationGroup>);
+        ~EndDeferral();
+        EndDeferral(const EndDeferral&) = delete;
+        EndDeferral& operator=(const EndDeferral&) = delete;
+
+    private:
+        std::shared_ptr<AnimationGroup> m_group;
+    };
+
 private:
     void endNow();
+    void endDeferralEnded();
     void complete(bool finished, bool atOnce);
     void runCompletion(const Completion&, bool finished);
     std::string pendingName() const;
@@ -50,6 +66,8 @@ private:
     std::weak_ptr<View> m_view;
     PendingContent::Token m_pending;
     int m_running { 0 };
+    int m_endDeferrals { 0 };
+    bool m_isEndDue { false };
     bool m_allFinished { true };
     bool m_isCommitted { false };
     bool m_isCompleted { false };

@@ -1,4 +1,6 @@
 #include "platform/testing/TestEnvironment.h"
+#include "platform/ui/AnimationGroup.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 #include <cmath>
@@ -188,6 +190,48 @@ TEST(Animation, AHeldGroupShowsItsAnimationsAtOneMomentOfTheirOwn)
         }
         EXPECT_NE(first->layer()->presentationFrame().y(), 0);
     }
+}
+
+// A roll held for a picture stays held however far the clock leaps before the picture, past the
+// roll's end: while its end timer has not run yet, and, with its end deferred, once it has. The
+// deferral holds the completion back; once it goes, the roll ends at the next turn, finished.
+TEST(Animation, AHeldGroupStaysHeldPastItsEndWhileItsEndIsDeferred)
+{
+    TestEnvironment env;
+    auto roll = makeView({ 0, -100, 100, 100 });
+    Completions done;
+    View::animateWithDurationDelayOptionsAnimationsCompletion(
+        40, 0, ViewAnimationOptionCurveLinear,
+        [&] {
+            roll->setFrame({ 0, 300, 100, 100 });
+        },
+        done.block(env));
+    auto animation = roll->layer()->animationForKey("position");
+    ASSERT_TRUE(animation && animation->group);
+    auto heldY = [&] {
+        AnimationGroupHeld held(animation->group, 10);
+        return roll->layer()->presentationFrame().y();
+    };
+    constexpr double kAtTenSeconds = -100 + 400 * 10.0 / 40;
+    {
+        AnimationGroup::EndDeferral deferred(animation->group);
+        // The clock leaps past the end with nothing run yet, then the end timer comes due.
+        env.advanceClock(45);
+        EXPECT_EQ(heldY(), kAtTenSeconds);
+        env.runUntilIdle();
+        EXPECT_EQ(heldY(), kAtTenSeconds);
+        EXPECT_TRUE(done.calls.empty());
+        EXPECT_EQ(roll->layer()->keptAnimationForKey("position"), animation);
+        // Unheld, the roll shows as ended, and a screen waiting for its animations to end waits no more.
+        EXPECT_EQ(roll->layer()->presentationFrame().y(), 300);
+        EXPECT_FALSE(roll->layer()->hasAnimations());
+    }
+    EXPECT_TRUE(done.calls.empty());
+    env.runUntilIdle();
+    ASSERT_EQ(done.calls.size(), 1u);
+    EXPECT_TRUE(done.calls[0].second);
+    EXPECT_FALSE(roll->layer()->keptAnimationForKey("position"));
+    EXPECT_EQ(heldY(), 300);
 }
 
 TEST(Animation, ChainedNestedAndFromCurrentState)

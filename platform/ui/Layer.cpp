@@ -200,7 +200,16 @@ std::shared_ptr<const Animation> Layer::animationForKey(const std::string& key) 
 {
     TimeInterval now = Clock::current().monotonicNow();
     for (auto& [name, animation] : m_animations) {
-        if (name == key && now < animation->endTime())
+        if (name == key && (now < animation->endTime() || animation->isHeld()))
+            return animation;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Animation> Layer::keptAnimationForKey(const std::string& key) const
+{
+    for (auto& [name, animation] : m_animations) {
+        if (name == key)
             return animation;
     }
     return nullptr;

@@ -111,7 +111,12 @@ public:
 
     // Animations, by key ("opacity", "position", "bounds", "backgroundColor", "transition").
     void addAnimation(const std::shared_ptr<Animation>&, const std::string& key);
+    // The animation running under the key: one whose end has passed is no longer running, unless an
+    // `AnimationGroupHeld` on this thread holds its group.
     std::shared_ptr<const Animation> animationForKey(const std::string& key) const;
+    // The animation under the key for as long as the layer keeps it, its end passed or not: it stays
+    // until its group ends it, a turn after its end time or later.
+    std::shared_ptr<const Animation> keptAnimationForKey(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
     bool hasAnimations() const { return !animationKeys().empty(); }
     void removeAnimationForKey(const std::string& key);

@@ -295,7 +295,8 @@ std::shared_ptr<const platform::Animation> AboutViewController::creditsRoll() co
 {
     if (!m_creditsRolling || m_creditViews.empty())
         return nullptr;
-    return m_creditViews.front()->layer()->animationForKey("position");
+    // Until the roll's end has removed it, however far the clock has gone: a picture may hold it.
+    return m_creditViews.front()->layer()->keptAnimationForKey("position");
 }
 
 void AboutViewController::creditsEnded()
