@@ -35,6 +35,7 @@
 #include "platform/ui/Window.h"
 #include "tools/sampleservice/SampleDataService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -617,7 +618,7 @@ private:
     {
         auto shown = std::make_shared<platform::PendingContent::ShownMoves>(window());
         return m_scheduler.runMainLoopUntilQuiet(
-            done, limit, [step, shown] { return platform::Progress::moves(step) + (*shown)(); });
+            done, limit, [step, shown] { return std::max(platform::Progress::lastMovedAt(step), (*shown)()); });
     }
 
     platform::Progress::ActivityId launchActivity() const

@@ -1,5 +1,6 @@
 #include "platform/base/Progress.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -14,6 +15,7 @@ namespace {
         struct Counts {
             uint64_t moves { 0 };
             uint64_t failures { 0 };
+            TimeInterval lastMovedAt { kNever };
         };
         // Ordered by a counter of our own, so no outside key ever reaches it.
         std::map<ActivityId, Counts> counts;
@@ -97,7 +99,19 @@ namespace {
 
 } // namespace
 
-void note(ActivityId activity) { count(activity, &Registry::Counts::moves); }
+void note(ActivityId activity)
+{
+    if (activity == kNone)
+        return;
+    // Read before the lock: the clock takes none of ours.
+    TimeInterval now = Clock::current().monotonicNow();
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    if (auto found = shared.counts.find(activity); found != shared.counts.end()) {
+        ++found->second.moves;
+        found->second.lastMovedAt = std::max(found->second.lastMovedAt, now);
+    }
+}
 
 void note() { note(t_current); }
 
@@ -106,5 +120,15 @@ uint64_t moves(ActivityId activity) { return countOf(activity, &Registry::Counts
 void noteFailure(ActivityId activity) { count(activity, &Registry::Counts::failures); }
 
 uint64_t failures(ActivityId activity) { return countOf(activity, &Registry::Counts::failures); }
+
+TimeInterval lastMovedAt(ActivityId activity)
+{
+    if (activity == kNone)
+        return kNever;
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    auto found = shared.counts.find(activity);
+    return found == shared.counts.end() ? kNever : found->second.lastMovedAt;
+}
 
 } // namespace platform::Progress

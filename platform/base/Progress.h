@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/base/Clock.h"
+
 #include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -61,6 +64,10 @@ namespace Progress {
     // How often the activity has moved so far: it only grows while the activity lives; 0 once it
     // has ended or for kNone.
     uint64_t moves(ActivityId);
+    // When it last moved, on the clock's monotonic time; kNever when it has not, has ended, or for
+    // kNone.
+    inline constexpr TimeInterval kNever = -std::numeric_limits<TimeInterval>::infinity();
+    TimeInterval lastMovedAt(ActivityId);
 
     // A piece of the activity's work ended without success (a request failed, was refused or ran
     // past its own deadline): not a move, but what a wait that gave up can tell.

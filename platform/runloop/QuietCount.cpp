@@ -4,31 +4,34 @@
 
 namespace platform {
 
-QuietCount::QuietCount(TimeInterval bound, TimeInterval ceiling, Watch watch)
+QuietCount::QuietCount(TimeInterval bound, TimeInterval ceiling, TimeInterval lastMovedAt)
     : m_bound(std::max(0.0, bound))
     , m_ceiling(std::max(0.0, ceiling))
-    , m_watch(std::move(watch))
-    , m_seen(m_watch ? m_watch() : 0)
+    , m_lastMovedAt(lastMovedAt)
 {
 }
 
-void QuietCount::listen()
+void QuietCount::heard(TimeInterval lastMovedAt)
 {
-    if (!m_watch)
-        return;
-    if (auto moved = m_watch(); moved != m_seen) {
-        m_seen = moved;
+    if (lastMovedAt > m_lastMovedAt) {
+        m_lastMovedAt = lastMovedAt;
         m_quiet = 0;
     }
 }
 
-void QuietCount::countLook(TimeInterval looked, TimeInterval leapt, TimeInterval meant)
+void QuietCount::countLook(
+    TimeInterval looked, TimeInterval leapt, TimeInterval meant, TimeInterval lastMovedAt, TimeInterval now)
 {
     looked = std::max(0.0, looked);
     leapt = std::clamp(leapt, 0.0, looked);
     TimeInterval idle = leapt + std::min(looked - leapt, std::max(0.0, meant) + kLateLook);
-    m_quiet += idle;
     m_counted += idle;
+    if (lastMovedAt > m_lastMovedAt) {
+        m_lastMovedAt = lastMovedAt;
+        m_quiet = std::clamp(now - lastMovedAt, 0.0, idle);
+        return;
+    }
+    m_quiet += idle;
 }
 
 void QuietCount::countTask(TimeInterval took) { m_counted += std::clamp(took, 0.0, kLongestTask); }

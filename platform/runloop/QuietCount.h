@@ -2,34 +2,33 @@
 
 #include "platform/base/Clock.h"
 
-#include <cstdint>
-#include <functional>
-
 namespace platform {
 
-// What a wait whose bound measures silence keeps: what it waits for (a watch whose number changes
-// whenever that moved), how long it has been quiet since, and how long it has counted in all. Only
-// time in which the waiting thread could have seen a change counts: a leap of the clock whole, an
-// idle look for as long as it was meant to last and a little more, a task of its own a little. So a
-// stopped or starved process, whose looks come late, counts less than the clock moved and is never
-// given up on for it, while a silent server is given up on within the bound.
+// What a wait whose bound measures silence keeps: when what it waits for last moved (as its watch
+// tells it, on the clock's monotonic time), how long it has been quiet since, and how long it has
+// counted in all. Only time in which the waiting thread could have seen a change counts: a leap of
+// the clock whole, an idle look for as long as it was meant to last and a little more, a task of its
+// own a little. So a stopped or starved process, whose looks come late, counts less than the clock
+// moved and is never given up on for it, while a silent server is given up on within the bound.
 class QuietCount {
 public:
-    using Watch = std::function<uint64_t()>;
-
     // How much later than it was meant to end an idle look still counts whole.
     static constexpr TimeInterval kLateLook = 0.05;
     // The most a task of the waiting thread's own counts towards the ceiling.
     static constexpr TimeInterval kLongestTask = 0.25;
 
-    // Quiet for `bound` ends the wait; so does `ceiling` counted in all, whatever moved.
-    QuietCount(TimeInterval bound, TimeInterval ceiling, Watch);
+    // Quiet for `bound` ends the wait; so does `ceiling` counted in all, whatever moved. What it
+    // waits for last moved at `lastMovedAt` before the wait began.
+    QuietCount(TimeInterval bound, TimeInterval ceiling, TimeInterval lastMovedAt);
 
-    // Looks at the watch: what moved since the last look starts the silence again.
-    void listen();
-    // An idle look of `looked` seconds of the clock, `leapt` of them in the clock's leaps, meant
-    // to last `meant`.
-    void countLook(TimeInterval looked, TimeInterval leapt, TimeInterval meant);
+    // Between tasks: a move since the last look starts the silence again.
+    void heard(TimeInterval lastMovedAt);
+    // An idle look of `looked` seconds of the clock, `leapt` of them in the clock's leaps, meant to
+    // last `meant`, that ended at `now`; what it waits for last moved at `lastMovedAt`. Of a look in
+    // which it moved only the part after the move is quiet: the clock leaps only once everything is
+    // idle, so a leap of that look mostly came after it.
+    void countLook(TimeInterval looked, TimeInterval leapt, TimeInterval meant, TimeInterval lastMovedAt,
+        TimeInterval now);
     // A task of the waiting thread's own that took `took` seconds of the clock.
     void countTask(TimeInterval took);
 
@@ -42,8 +41,7 @@ public:
 private:
     const TimeInterval m_bound;
     const TimeInterval m_ceiling;
-    Watch m_watch;
-    uint64_t m_seen;
+    TimeInterval m_lastMovedAt;
     TimeInterval m_quiet { 0 };
     TimeInterval m_counted { 0 };
 };

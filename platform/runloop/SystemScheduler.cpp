@@ -507,16 +507,16 @@ bool SystemScheduler::runMainLoopUntilQuiet(
     if (silence == kWaitForever)
         return runMainLoopUntil(done, kWaitForever);
     silence = std::max(0.0, silence);
-    QuietCount count(
-        silence, silence * kQuietWaitCeiling,
-        watch ? watch : [activity = Progress::current()] { return Progress::moves(activity); });
+    ProgressWatch lastMove
+        = watch ? watch : [activity = Progress::current()] { return Progress::lastMovedAt(activity); };
+    QuietCount count(silence, silence * kQuietWaitCeiling, lastMove());
     std::unique_lock lock(m_lock);
     m_stopRequested = false;
     while (true) {
         lock.unlock();
         if (done && done())
             return true;
-        count.listen();
+        count.heard(lastMove());
         lock.lock();
         if (m_stopRequested)
             return false;
@@ -556,12 +556,11 @@ bool SystemScheduler::runMainLoopUntilQuiet(
             m_mainWake.wait_for(lock, wait);
         }
         TimeInterval leapt = m_isVirtual ? m_virtualClock->leaptInAll() - leaptBefore : 0;
-        // What moved during the look moved before the look's leap, which comes only once all work
-        // is idle: the leap is silence after it and counts towards the new bound.
+        TimeInterval lookedUntil = now();
         lock.unlock();
-        count.listen();
+        TimeInterval movedAt = lastMove();
         lock.lock();
-        count.countLook(now() - current, leapt, meant);
+        count.countLook(lookedUntil - current, leapt, meant, movedAt, lookedUntil);
     }
 }
 

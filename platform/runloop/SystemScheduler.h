@@ -35,11 +35,11 @@ public:
     void runMainLoop(TimeInterval timeout = kWaitForever);
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
-    // A number that changes whenever what a wait waits for moved (Progress::moves of the activities
-    // it watches, say).
-    using ProgressWatch = std::function<uint64_t()>;
+    // When what a wait waits for last moved, on the clock's monotonic time (Progress::lastMovedAt of
+    // the activities it watches, say), or Progress::kNever.
+    using ProgressWatch = std::function<TimeInterval()>;
     // Runs the main queue until `done` answers true or what it waits for has stood still for
-    // `silence` seconds; answers `done()`. What it waits for is what `watch` reads, by default the
+    // `silence` seconds; answers `done()`. What it waits for is what `watch` tells of, by default the
     // activity the calling thread works for (Progress): the work its step of the program started.
     // What other work does (another service's retry, housekeeping, a timer) does not keep it. The
     // bound counts only the time the main thread spent waiting with nothing of its own to do, each

@@ -30,10 +30,10 @@ namespace {
         std::shared_ptr<Progress::Activity> work;
         Progress::ActivityId begunIn { Progress::kNone };
         bool hasWorkOfItsOwn { false };
-        uint64_t moves() const
+        TimeInterval lastMovedAt() const
         {
-            return Progress::moves(work ? work->identifier() : Progress::kNone)
-                + (hasWorkOfItsOwn ? 0 : Progress::moves(begunIn));
+            auto own = Progress::lastMovedAt(work ? work->identifier() : Progress::kNone);
+            return hasWorkOfItsOwn ? own : std::max(own, Progress::lastMovedAt(begunIn));
         }
     };
 
@@ -176,6 +176,27 @@ namespace {
         return true;
     }
 
+    const Item& itemOf(const Item& item) { return item; }
+    const Item& itemOf(const Failed& failed) { return failed.item; }
+
+    // Hands `take` each entry whose item's view shows on the window. Many items (a map's tiles)
+    // share a view, which is looked at once.
+    template <typename Entry, typename Take>
+    void forEachShownOn(const View& window, std::vector<std::pair<uint64_t, Entry>>& entries, const Take& take)
+    {
+        std::map<const View*, bool> isShown;
+        for (auto& [identifier, entry] : entries) {
+            auto view = itemOf(entry).view.lock();
+            if (!view)
+                continue;
+            auto found = isShown.find(view.get());
+            if (found == isShown.end())
+                found = isShown.emplace(view.get(), isShownOn(view, window)).first;
+            if (found->second)
+                take(identifier, entry);
+        }
+    }
+
 } // namespace
 
 PendingContent::Token& PendingContent::Token::operator=(Token&& other) noexcept
@@ -249,20 +270,11 @@ std::vector<PendingContent::ShownItem> PendingContent::shownItemsOn(const View& 
         for (auto& entry : shared.items)
             items.push_back(entry);
     }
-    // The views are asked outside the lock: a token may end on another thread meanwhile. Many
-    // items (a map's tiles) share a view, which is looked at once.
-    std::map<const View*, bool> isShown;
+    // The views are asked outside the lock: a token may end on another thread meanwhile.
     std::vector<ShownItem> shown;
-    for (auto& [identifier, item] : items) {
-        auto view = item.view.lock();
-        if (!view)
-            continue;
-        auto found = isShown.find(view.get());
-        if (found == isShown.end())
-            found = isShown.emplace(view.get(), isShownOn(view, window)).first;
-        if (found->second)
-            shown.push_back({ identifier, std::move(item.what), item.moves() });
-    }
+    forEachShownOn(window, items, [&](uint64_t identifier, Item& item) {
+        shown.push_back({ identifier, std::move(item.what), item.lastMovedAt() });
+    });
     return shown;
 }
 
@@ -292,18 +304,21 @@ PendingContent::ShownMoves::ShownMoves(std::weak_ptr<View> window)
 {
 }
 
-uint64_t PendingContent::ShownMoves::operator()()
+TimeInterval PendingContent::ShownMoves::operator()()
 {
-    std::vector<std::pair<uint64_t, uint64_t>> seen;
+    std::vector<uint64_t> shown;
+    TimeInterval lastMovedAt = Progress::kNever;
     if (auto window = m_window.lock()) {
-        for (auto& item : shownItemsOn(*window))
-            seen.emplace_back(item.identifier, item.moves);
+        for (auto& item : shownItemsOn(*window)) {
+            shown.push_back(item.identifier);
+            lastMovedAt = std::max(lastMovedAt, item.lastMovedAt);
+        }
     }
-    if (seen != m_seen) {
-        m_seen = std::move(seen);
-        ++m_changes;
+    if (shown != m_shown) {
+        m_shown = std::move(shown);
+        m_changedAt = Clock::current().monotonicNow();
     }
-    return m_changes;
+    return std::max(lastMovedAt, m_changedAt);
 }
 
 std::vector<PendingContent::FailedItem> PendingContent::failedItemsShownOn(const View& window)
@@ -315,18 +330,10 @@ std::vector<PendingContent::FailedItem> PendingContent::failedItemsShownOn(const
         std::lock_guard lock(shared.lock);
         failed.assign(shared.failed.begin(), shared.failed.end());
     }
-    std::map<const View*, bool> isShown;
     std::vector<FailedItem> shown;
-    for (auto& [identifier, entry] : failed) {
-        auto view = entry.item.view.lock();
-        if (!view)
-            continue;
-        auto found = isShown.find(view.get());
-        if (found == isShown.end())
-            found = isShown.emplace(view.get(), isShownOn(view, window)).first;
-        if (found->second)
-            shown.push_back({ identifier, std::move(entry.item.what), std::move(entry.why) });
-    }
+    forEachShownOn(window, failed, [&](uint64_t identifier, Failed& entry) {
+        shown.push_back({ identifier, std::move(entry.item.what), std::move(entry.why) });
+    });
     return shown;
 }
 

@@ -73,8 +73,8 @@ public:
     struct ShownItem {
         uint64_t identifier { 0 };
         std::string what;
-        // How often the work it waits for has moved so far.
-        uint64_t moves { 0 };
+        // When the work it waits for last moved (Progress::lastMovedAt).
+        TimeInterval lastMovedAt { Progress::kNever };
     };
     // The items whose view is on `window` and shows there, oldest first. A view shows nothing when
     // it or a view between it and the window is hidden or wholly transparent, when it lies outside
@@ -102,17 +102,17 @@ public:
     static size_t countForTesting();
     static size_t failedCountForTesting();
 
-    // What a wait for the content shown on a window watches: a number that changes whenever an item
-    // shown there began, ended or moved.
+    // What a wait for the content shown on a window watches: when an item shown there last moved, or
+    // when the items shown were last seen to change (one began or ended).
     class ShownMoves {
     public:
         explicit ShownMoves(std::weak_ptr<View> window);
-        uint64_t operator()();
+        TimeInterval operator()();
 
     private:
         std::weak_ptr<View> m_window;
-        std::vector<std::pair<uint64_t, uint64_t>> m_seen;
-        uint64_t m_changes { 0 };
+        std::vector<uint64_t> m_shown;
+        TimeInterval m_changedAt { Progress::kNever };
     };
 };
 

@@ -342,7 +342,7 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
     auto shownView = fixture.addView(fixture.window);
     auto hiddenView = fixture.addView(fixture.window);
     hiddenView->setHidden(true);
-    PendingContent::ShownMoves moves(fixture.window);
+    PendingContent::ShownMoves lastMove(fixture.window);
     Progress::Activity step;
     std::optional<PendingContent::Token> shown;
     PendingContent::Token hidden;
@@ -351,10 +351,14 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
         shown = PendingContent::begin(shownView, "the picture");
         hidden = PendingContent::begin(hiddenView, "a hidden picture");
     }
-    auto last = moves();
+    auto last = lastMove();
+    // Each move comes a second after the one before, on the test's clock; a wait hears a later one.
     auto moved = [&] {
-        auto now = moves();
-        return std::exchange(last, now) != now;
+        auto now = lastMove();
+        fixture.env.fastForwardBy(1);
+        bool isLater = now > last;
+        last = std::max(last, now);
+        return isLater;
     };
     EXPECT_FALSE(moved());
     Progress::note(step.identifier());
@@ -363,7 +367,6 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
     EXPECT_FALSE(moved()) << "a hidden view's item moved";
     // From here on its loader runs the item's work in the item's own activity.
     auto work = shown->workActivity();
-    moved();
     Progress::note(step.identifier());
     EXPECT_FALSE(moved()) << "the step moved, but the item runs its own work";
     Progress::note(work);
