@@ -28,6 +28,11 @@ namespace platform {
 
 namespace {
 
+    // Answers held back on purpose (a delay, a drip) each keep a thread until they end, so the limit
+    // is well above the connections a client keeps to one host: a test server stuck on some paths
+    // still answers the others.
+    const size_t kMostConnectionThreads = std::max<size_t>(64, CPPHTTPLIB_THREAD_POOL_COUNT);
+
     // The server's connections are served by threads started as connections come, up to a limit;
     // a server that answers a few requests starts only a few.
     class OnDemandThreadPool final : public httplib::TaskQueue {
@@ -99,7 +104,7 @@ public:
         : m_server(makeServer(certificate))
         , m_isTLS(certificate)
     {
-        m_server->new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
+        m_server->new_task_queue = [] { return new OnDemandThreadPool(kMostConnectionThreads); };
         m_server->set_keep_alive_max_count(100);
         m_server->set_keep_alive_timeout(1);
         // An answer's header and body leave in separate writes: without this the body waits for

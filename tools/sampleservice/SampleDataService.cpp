@@ -73,7 +73,7 @@ void dripIfPicture(platform::LoopbackServer::Answer& answer, platform::TimeInter
 
 // A check of how the program copes with a server that is stuck sets this to how every answer but
 // the current weather's and the place search's is stuck: "silent" (the connection is taken and
-// nothing is ever sent), "trickle" (a byte of the answer every 10 s), "announced" (a million bytes
+// nothing is sent for five minutes), "trickle" (a byte of the answer every 10 s), "announced" (a million bytes
 // announced, a byte a second), "endless" (a chunked body that never ends, a byte every 100 ms) or
 // "redirects" (each answer a redirect to the next, its body a byte a second). Unset or another
 // word: nothing is stuck.
@@ -126,8 +126,9 @@ void makeStuck(platform::LoopbackServer::Answer& answer, Stuck stuck, bool pictu
     case Stuck::No:
         break;
     case Stuck::Silent:
-        // Cut short only when the service stops.
-        answer.delay = 24 * 3600;
+        // Longer than any request of the program waits for an answer; the connection's thread is
+        // free again after it.
+        answer.delay = 300;
         break;
     case Stuck::Trickle:
         if (answer.body.empty())
