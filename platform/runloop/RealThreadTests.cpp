@@ -586,56 +586,32 @@ TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
     EXPECT_NEAR(clockNow() - start, 30, 0.5);
 }
 
-// Housekeeping on a worker does not hold the clock: a main timer an hour away fires while the
-// worker is still at it. The same work as an ordinary task holds the clock until it ends. The work
-// blocks where the scheduler cannot see it, as a long sweep of files does, and gives up after a
-// while of real time, so that a clock it holds wrongly fails the test rather than hanging it.
-TEST_F(VirtualClock, LeapsPastHousekeepingOnAWorkerAndNotPastOtherWork)
+// Work on a worker holds the clock until it ends: a main timer an hour away fires only after the
+// work is done. The work blocks where the scheduler cannot see it, and gives up after a while of real
+// time.
+TEST_F(VirtualClock, AWorkersTaskHoldsTheClockUntilItEnds)
 {
     auto& scheduler = SystemScheduler::shared();
-    struct Case {
-        bool isHousekeeping;
-        double longestRealSeconds;
-    };
-    for (auto [isHousekeeping, longest] : { Case { true, 30 }, Case { false, 0.3 } }) {
-        SCOPED_TRACE(isHousekeeping ? "housekeeping" : "an ordinary task");
-        struct Work {
-            std::promise<void> release;
-            std::atomic<bool> isUnderWay { false };
-            std::atomic<bool> isDone { false };
-        };
-        auto work = std::make_shared<Work>();
-        std::shared_future<void> released = work->release.get_future().share();
-        DispatchQueue::global(DispatchQueue::Priority::Background)->async([work, released, isHousekeeping, longest] {
-            work->isUnderWay = true;
-            std::optional<SystemScheduler::Housekeeping> housekeeping;
-            if (isHousekeeping)
-                housekeeping.emplace();
-            released.wait_for(std::chrono::duration<double>(longest));
-            work->isDone = true;
-            DispatchQueue::main()->async([] {});
-        });
-        double start = clockNow();
-        bool fired = false;
-        bool wasUnderWay = false;
-        bool wasDone = false;
-        DispatchQueue::main()->after(3600, [&] {
-            fired = true;
-            wasUnderWay = work->isUnderWay;
-            wasDone = work->isDone;
-        });
-        ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired; }, 7200));
-        EXPECT_NEAR(clockNow() - start, 3600, 0.5);
-        EXPECT_TRUE(wasUnderWay);
-        EXPECT_EQ(wasDone, !isHousekeeping);
-        // Unbounded: the clock would leap past any bound on it while the housekeeping ends.
-        work->release.set_value();
-        ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return work->isDone.load(); }, platform::kWaitForever));
-    }
+    std::atomic<bool> isDone { false };
+    DispatchQueue::global(DispatchQueue::Priority::Background)->async([&isDone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        isDone = true;
+        DispatchQueue::main()->async([] {});
+    });
+    double start = clockNow();
+    bool fired = false;
+    bool wasDone = false;
+    DispatchQueue::main()->after(3600, [&] {
+        fired = true;
+        wasDone = isDone;
+    });
+    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired; }, 7200));
+    EXPECT_NEAR(clockNow() - start, 3600, 0.5);
+    EXPECT_TRUE(wasDone);
 }
 
-// Nor does work on a housekeeping thread, which lies outside the scheduler: a main timer an hour away
-// fires while the work is still blocked, as a sweep of many folders may be.
+// Work on a housekeeping thread, which lies outside the scheduler, does not hold it: a main timer an
+// hour away fires while the work is still blocked, as a sweep of many folders may be.
 TEST_F(VirtualClock, LeapsPastAHousekeepingThread)
 {
     auto& scheduler = SystemScheduler::shared();

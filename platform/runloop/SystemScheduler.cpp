@@ -33,8 +33,6 @@ namespace {
     constexpr TimeInterval kDeadlineSlack = 0.001;
 
     thread_local bool t_isWorker = false;
-    // How deep in housekeeping scopes the calling worker is.
-    thread_local int t_housekeepingDepth = 0;
 
 } // namespace
 
@@ -54,8 +52,6 @@ public:
                 m_scheduler.startWorkerIfNeededLocked();
         } else if (t_isWorker) {
             ++m_scheduler.m_waitingWorkers;
-            if (t_housekeepingDepth > 0)
-                --m_scheduler.m_housekeepingWorkers;
             // Delayed tasks need a worker to watch them while this one is blocked.
             m_scheduler.startWorkerIfNeededLocked();
         }
@@ -72,8 +68,6 @@ public:
                 m_scheduler.m_workerWake.notify_all();
         } else if (t_isWorker) {
             --m_scheduler.m_waitingWorkers;
-            if (t_housekeepingDepth > 0)
-                ++m_scheduler.m_housekeepingWorkers;
             // Nor does a worker's wait that kept the ending pool.
             if (m_scheduler.isEndingLocked())
                 m_scheduler.m_workerWake.notify_all();
@@ -119,10 +113,10 @@ void SystemScheduler::startWorkerIfNeededLocked()
     size_t ready = 0;
     for (auto& list : m_ready)
         ready += list.size();
-    // Workers busy with a task come back to the delayed ones; those blocked in a wait or at
-    // housekeeping may not for long.
+    // Workers busy with a task come back to the delayed ones; those blocked in a wait may not for
+    // long.
     bool needsWatcher
-        = !m_delayed.empty() && m_idleWorkers == 0 && m_liveWorkers <= m_waitingWorkers + m_housekeepingWorkers;
+        = !m_delayed.empty() && m_idleWorkers == 0 && m_liveWorkers <= m_waitingWorkers;
     if ((ready > m_idleWorkers || needsWatcher) && m_liveWorkers < m_maximumWorkers) {
         ++m_liveWorkers;
         m_workers.emplace_back([this] {
@@ -173,30 +167,6 @@ void SystemScheduler::endOutsideWork()
         advanceVirtualClockLocked();
 }
 
-void SystemScheduler::beginHousekeeping()
-{
-    if (!t_isWorker)
-        return;
-    auto& scheduler = shared();
-    std::lock_guard lock(scheduler.m_lock);
-    if (t_housekeepingDepth++ > 0)
-        return;
-    ++scheduler.m_housekeepingWorkers;
-    scheduler.startWorkerIfNeededLocked();
-    // It may have been all that held the clock.
-    scheduler.advanceVirtualClockLocked();
-}
-
-void SystemScheduler::endHousekeeping()
-{
-    if (!t_isWorker)
-        return;
-    auto& scheduler = shared();
-    std::lock_guard lock(scheduler.m_lock);
-    if (t_housekeepingDepth > 0 && --t_housekeepingDepth == 0)
-        --scheduler.m_housekeepingWorkers;
-}
-
 void SystemScheduler::promoteDueDelayedTasksLocked(TimeInterval current)
 {
     while (!m_delayed.empty() && m_delayed.top().due <= current) {
@@ -210,7 +180,7 @@ bool SystemScheduler::advanceVirtualClockLocked()
 {
     if (!m_isVirtual || m_mainState == MainState::Working || m_outsideWork > 0)
         return false;
-    if (m_liveWorkers > m_idleWorkers + m_waitingWorkers + m_housekeepingWorkers)
+    if (m_liveWorkers > m_idleWorkers + m_waitingWorkers)
         return false;
     TimeInterval current = now();
     // A delayed task that has come due goes to the ready lists here, as the worker that watches

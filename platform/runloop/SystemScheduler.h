@@ -92,20 +92,6 @@ public:
         OutsideWork(const OutsideWork&) = delete;
         OutsideWork& operator=(const OutsideWork&) = delete;
     };
-    // Housekeeping that nothing waits for (a sweep of old files) runs on a worker without holding the
-    // virtual clock: for the clock that worker is idle, so it leaps past the work as past idle time,
-    // and what is due meanwhile runs on time however long the work takes. Begun and ended on the same
-    // worker, nested or not; on any other thread (a test's manual scheduler) it changes nothing.
-    static void beginHousekeeping();
-    static void endHousekeeping();
-    // The calling worker's work is housekeeping while it lives.
-    class Housekeeping {
-    public:
-        Housekeeping() { beginHousekeeping(); }
-        ~Housekeeping() { endHousekeeping(); }
-        Housekeeping(const Housekeeping&) = delete;
-        Housekeeping& operator=(const Housekeeping&) = delete;
-    };
 
 private:
     SystemScheduler();
@@ -179,8 +165,6 @@ private:
     enum class MainState { Working, WaitingInLoop, Blocked };
     MainState m_mainState { MainState::Working };
     size_t m_waitingWorkers { 0 };
-    // Workers doing housekeeping, those blocked in a wait meanwhile left out (counted as waiting).
-    size_t m_housekeepingWorkers { 0 };
     std::multiset<TimeInterval> m_waitDeadlines;
 };
 
