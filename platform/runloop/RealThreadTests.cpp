@@ -586,35 +586,39 @@ TEST_F(VirtualClock, AWorkersWaitWithATimeOutEndsAtItsDeadline)
     EXPECT_NEAR(clockNow() - start, 30, 0.5);
 }
 
-// Work on a worker holds the clock until it ends: a main timer an hour away fires only after the
-// work is done. The work blocks where the scheduler cannot see it, and gives up after a while of real
-// time.
-TEST_F(VirtualClock, AWorkersTaskHoldsTheClockUntilItEnds)
+// Runs the main loop until a main timer an hour away fires, on the virtual clock; answers whether
+// the work was done by then.
+bool isDoneWhenAMainTimerAnHourAwayFires(const std::atomic<bool>& isDone)
 {
-    auto& scheduler = SystemScheduler::shared();
-    std::atomic<bool> isDone { false };
-    DispatchQueue::global(DispatchQueue::Priority::Background)->async([&isDone] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        isDone = true;
-        DispatchQueue::main()->async([] {});
-    });
-    double start = clockNow();
+    double start = platform::Clock::current().monotonicNow();
     bool fired = false;
     bool wasDone = false;
     DispatchQueue::main()->after(3600, [&] {
         fired = true;
         wasDone = isDone;
     });
-    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired; }, 7200));
-    EXPECT_NEAR(clockNow() - start, 3600, 0.5);
-    EXPECT_TRUE(wasDone);
+    EXPECT_TRUE(SystemScheduler::shared().runMainLoopUntil([&] { return fired; }, 7200));
+    EXPECT_NEAR(platform::Clock::current().monotonicNow() - start, 3600, 0.5);
+    return wasDone;
+}
+
+// Work on a worker holds the clock until it ends: a main timer an hour away fires only after the
+// work is done. The work blocks where the scheduler cannot see it.
+TEST_F(VirtualClock, AWorkersTaskHoldsTheClockUntilItEnds)
+{
+    std::atomic<bool> isDone { false };
+    DispatchQueue::global(DispatchQueue::Priority::Background)->async([&isDone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        isDone = true;
+        DispatchQueue::main()->async([] {});
+    });
+    EXPECT_TRUE(isDoneWhenAMainTimerAnHourAwayFires(isDone));
 }
 
 // Work on a housekeeping thread, which lies outside the scheduler, does not hold it: a main timer an
 // hour away fires while the work is still blocked, as a sweep of many folders may be.
 TEST_F(VirtualClock, LeapsPastAHousekeepingThread)
 {
-    auto& scheduler = SystemScheduler::shared();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> isDone { false };
@@ -624,16 +628,7 @@ TEST_F(VirtualClock, LeapsPastAHousekeepingThread)
         released.wait_for(std::chrono::seconds(30));
         isDone = true;
     });
-    double start = clockNow();
-    bool fired = false;
-    bool wasDone = false;
-    DispatchQueue::main()->after(3600, [&] {
-        fired = true;
-        wasDone = isDone;
-    });
-    ASSERT_TRUE(scheduler.runMainLoopUntil([&] { return fired; }, 7200));
-    EXPECT_NEAR(clockNow() - start, 3600, 0.5);
-    EXPECT_FALSE(wasDone);
+    EXPECT_FALSE(isDoneWhenAMainTimerAnHourAwayFires(isDone));
     release.set_value();
     thread.stop();
 }
