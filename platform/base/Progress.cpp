@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace platform::Progress {
@@ -76,59 +77,55 @@ Scope::~Scope() { t_current = m_previous; }
 
 namespace {
 
-    // Adds to one of the activity's counts, if it still lives.
-    void count(ActivityId activity, uint64_t Registry::Counts::*which)
+    // Hands `use` the activity's counts while it lives, under the registry's lock; answers `absent`
+    // for kNone and for an activity that has ended.
+    template <typename Use, typename Answer = std::invoke_result_t<Use, Registry::Counts&>>
+    Answer withCounts(ActivityId activity, Answer absent, const Use& use)
     {
         if (activity == kNone)
-            return;
-        auto& shared = registry();
-        std::lock_guard lock(shared.lock);
-        if (auto found = shared.counts.find(activity); found != shared.counts.end())
-            ++(found->second.*which);
-    }
-
-    uint64_t countOf(ActivityId activity, uint64_t Registry::Counts::*which)
-    {
-        if (activity == kNone)
-            return 0;
+            return absent;
         auto& shared = registry();
         std::lock_guard lock(shared.lock);
         auto found = shared.counts.find(activity);
-        return found == shared.counts.end() ? 0 : found->second.*which;
+        return found == shared.counts.end() ? absent : use(found->second);
     }
 
 } // namespace
 
 void note(ActivityId activity)
 {
-    if (activity == kNone)
-        return;
     // Read before the lock: the clock takes none of ours.
-    TimeInterval now = Clock::current().monotonicNow();
-    auto& shared = registry();
-    std::lock_guard lock(shared.lock);
-    if (auto found = shared.counts.find(activity); found != shared.counts.end()) {
-        ++found->second.moves;
-        found->second.lastMovedAt = std::max(found->second.lastMovedAt, now);
-    }
+    TimeInterval now = activity == kNone ? kNever : Clock::current().monotonicNow();
+    withCounts(activity, false, [now](Registry::Counts& counts) {
+        ++counts.moves;
+        counts.lastMovedAt = std::max(counts.lastMovedAt, now);
+        return true;
+    });
 }
 
 void note() { note(t_current); }
 
-uint64_t moves(ActivityId activity) { return countOf(activity, &Registry::Counts::moves); }
+uint64_t moves(ActivityId activity)
+{
+    return withCounts(activity, uint64_t { 0 }, [](Registry::Counts& counts) { return counts.moves; });
+}
 
-void noteFailure(ActivityId activity) { count(activity, &Registry::Counts::failures); }
+void noteFailure(ActivityId activity)
+{
+    withCounts(activity, false, [](Registry::Counts& counts) {
+        ++counts.failures;
+        return true;
+    });
+}
 
-uint64_t failures(ActivityId activity) { return countOf(activity, &Registry::Counts::failures); }
+uint64_t failures(ActivityId activity)
+{
+    return withCounts(activity, uint64_t { 0 }, [](Registry::Counts& counts) { return counts.failures; });
+}
 
 TimeInterval lastMovedAt(ActivityId activity)
 {
-    if (activity == kNone)
-        return kNever;
-    auto& shared = registry();
-    std::lock_guard lock(shared.lock);
-    auto found = shared.counts.find(activity);
-    return found == shared.counts.end() ? kNever : found->second.lastMovedAt;
+    return withCounts(activity, kNever, [](Registry::Counts& counts) { return counts.lastMovedAt; });
 }
 
 } // namespace platform::Progress
