@@ -101,13 +101,11 @@ std::shared_ptr<MapOptionsViewController> openMapOptions(NRVTourGuide& guide, Ma
 
 bool chooseMapLayer(NRVTourGuide& guide, MapSectionViewController& tab, MapOptionsViewController& options, int row)
 {
-    auto& table = options.optionsTable;
-    auto path = platform::IndexPath::indexPathForRowInSection(row, MapOptionsViewController::LayerSection);
-    if (!table || row >= table->numberOfRowsInSection(MapOptionsViewController::LayerSection))
-        return false;
     auto layer = MapOptionsViewController::orderedLayerKeys()[static_cast<size_t>(row)];
-    guide.context().driver.scrollTableToRow(table, path);
-    if (!guide.tap(table->cellForRowAtIndexPath(path), "the layer " + layer))
+    // The rows come with the map configuration, which the popup may still be asking for.
+    if (!guide.tapRow(options.optionsTable,
+            platform::IndexPath::indexPathForRowInSection(row, MapOptionsViewController::LayerSection),
+            "the row of the layer " + layer + " in the map options"))
         return false;
     if (!guide.closePopups("mapOptionsClose"))
         return false;
