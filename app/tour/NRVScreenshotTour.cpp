@@ -447,7 +447,11 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
     guide.screenshot("seasonal-storm-desk");
 
     auto& driver = guide.context().driver;
-    auto satellite = desk->sdSatelliteImageGallery();
+    // The satellite gallery is made once the page has the storms' image lists.
+    std::shared_ptr<NRVImageGallery> satellite;
+    if (!guide.waitFor("the satellite gallery",
+            [&] { return (satellite = desk->sdSatelliteImageGallery()) && satellite->imageScrollView; }))
+        return false;
     driver.scrollTableToRow(desk->sdTableView, { 1, 0 });
     if (!guide.tap(satellite->imageScrollView, "the first satellite image"))
         return false;
