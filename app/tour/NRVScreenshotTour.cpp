@@ -173,7 +173,8 @@ bool tourMaps(NRVTourGuide& guide)
     if (!chooseMapLayer(guide, *tab, *options, kSatelliteLayer))
         return false;
     guide.screenshot("maps-satellite");
-    // The layer is kept as a setting: radar again, so every run begins alike.
+    // The layer is kept as a setting: radar again, as the tour found it. A run stopped before this
+    // leaves satellite kept, and the next run begins on radar all the same.
     options = openMapOptions(guide, *tab);
     return options && chooseMapLayer(guide, *tab, *options, kRadarLayer);
 }
