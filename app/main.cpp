@@ -503,8 +503,9 @@ public:
         // own.
         platform::Progress::setCurrent(launchActivity());
         platform::DispatchQueue::main()->async([watch, application = m_application] {
-            // Every run begins on the default place, whichever place an earlier run was stopped on.
-            NRVApplicationStartup::launch(NRVApplicationStartup::StartingPlace::Default);
+            // Every run begins on the default place and the default choices of the screens it changes,
+            // whichever place or choice an earlier run was stopped on.
+            NRVApplicationStartup::launch(NRVApplicationStartup::StartingState::Default);
             watch->start();
             application->startWithDelegateClassName("NRVIPhoneStandardAppDelegate");
         });

@@ -122,6 +122,12 @@ void MapOptionsViewController::viewDidLoad()
     if (!m_configurationListener) {
         m_configurationListener = std::make_shared<NRVWeakMapConfigurationListener<MapOptionsViewController>>(
             weakAs<MapOptionsViewController>());
+        // Without a fresh configuration the cache asks for the series list, and the layer section
+        // stays empty until it comes: the rows are content on their way, and that request their work.
+        if (m_layers.empty())
+            m_layersOnTheirWay = platform::PendingContent::begin(optionsTable, "the map options' weather layers");
+        platform::Progress::Scope work(
+            m_layersOnTheirWay ? m_layersOnTheirWay.workActivity() : platform::Progress::current());
         NRVMapCache::sharedInstance()->startListeningForMapConfigWithDelegate(m_configurationListener);
     }
     auto settings = NRVSettingsService::sharedInstance();
@@ -149,6 +155,7 @@ void MapOptionsViewController::viewDidDisappear(bool animated)
 
 void MapOptionsViewController::stopListening()
 {
+    m_layersOnTheirWay.reset();
     if (!m_configurationListener)
         return;
     NRVMapCache::sharedInstance()->stopListeningForMapConfigWithDelegate(m_configurationListener);
@@ -161,6 +168,7 @@ void MapOptionsViewController::mapConfigurationChanged(const std::shared_ptr<NRV
         return;
     m_layers = config->displayableLayers();
     reloadTable();
+    m_layersOnTheirWay.reset();
 }
 
 void MapOptionsViewController::dismiss()

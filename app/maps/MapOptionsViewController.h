@@ -3,6 +3,7 @@
 #include "app/maps/NRVMapConfigurationChangedDelegate.h"
 #include "app/shell/NRVViewController.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -114,4 +115,7 @@ private:
     std::atomic<float> m_currentMapAnimationSpeed { 0 };
     std::atomic<bool> m_gpsDotOn { false };
     std::shared_ptr<NRVMapConfigurationChangedDelegate> m_configurationListener;
+    // The layer rows while no configuration has come: the series list asked for on opening is
+    // their work.
+    platform::PendingContent::Token m_layersOnTheirWay;
 };

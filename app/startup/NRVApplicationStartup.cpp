@@ -7,6 +7,7 @@
 #include "app/datasource/PV3JSONDatasource.h"
 #include "app/services/NRVMasterService.h"
 #include "app/services/NRVServiceList.h"
+#include "app/services/NRVSettingsService.h"
 #include "kzcore/services/KZServiceManager.h"
 #include "kzcore/services/throttle/KZThrottleService.h"
 #include "kzcore/services/version/KZApplicationVersionService.h"
@@ -15,13 +16,13 @@
 
 namespace NRVApplicationStartup {
 
-void ensureDefaultLocation(StartingPlace startingPlace)
+void ensureDefaultLocation(StartingState startingState)
 {
     auto manager = NRVLocationManager::sharedInstance();
     if (manager->hasValidCurrentLocation()) {
         auto current = manager->currentLocation();
         bool isDefault = current && current->key() == std::optional<std::string>(kDefaultLocationKey);
-        if (startingPlace == StartingPlace::Kept || isDefault)
+        if (startingState == StartingState::Kept || isDefault)
             return;
     }
     auto place = std::make_shared<NRVLocationIdentity>();
@@ -32,7 +33,17 @@ void ensureDefaultLocation(StartingPlace startingPlace)
     manager->addFavoriteLocation(place);
 }
 
-void launch(StartingPlace startingPlace)
+void resetScreenChoices()
+{
+    auto settings = NRVSettingsService::sharedInstance();
+    // Each is written only when it differs, so that a run that finds them as they should be writes
+    // nothing.
+    if (settings->mapLayer() != NRVSettingsService::kDefaultMapLayer)
+        settings->setMapLayer(std::string(NRVSettingsService::kDefaultMapLayer));
+    settings->setIsWeatherDetailsViewVisible(false);
+}
+
+void launch(StartingState startingState)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     // The registry is still empty here; each core service starts when it first registers.
@@ -42,7 +53,9 @@ void launch(StartingPlace startingPlace)
     NRVServiceList::registerServices();
     // The weather-data client is made by name; this keeps its class in the program.
     PLATFORM_CHECK(PV3JSONDatasource::isRegistered());
-    ensureDefaultLocation(startingPlace);
+    ensureDefaultLocation(startingState);
+    if (startingState == StartingState::Default)
+        resetScreenChoices();
     // Making the cache also makes it the saved-place manager's way of resolving places; its first
     // validation asks for the current place.
     ApplicationCacheFactory::sharedInstance();

@@ -12,16 +12,22 @@ inline constexpr const char* kDefaultLocationCountryCode = "US";
 // The zone of the default place: a phone in Atlanta keeps Atlanta's time.
 inline constexpr const char* kDefaultLocationTimeZone = "America/New_York";
 
-// Which place a launch shows first: the one kept from the last run, as on a phone, or the default
-// place whatever was kept (the screenshot run, whose pictures always begin on the same place, even
-// after a run that was stopped while it showed another).
-enum class StartingPlace { Kept, Default };
+// What a launch shows first: the place and the screens' choices kept from the last run, as on a
+// phone, or the default place and default choices whatever was kept (the screenshot run, whose
+// pictures always begin alike, even after a run that was stopped while it showed another place or
+// another map layer).
+enum class StartingState { Kept, Default };
 
 // Runs on the main thread.
-void launch(StartingPlace = StartingPlace::Kept);
+void launch(StartingState = StartingState::Kept);
 
 // Makes the default place current and a favourite when there is no valid current place, or always
 // when the default place is asked for.
-void ensureDefaultLocation(StartingPlace = StartingPlace::Kept);
+void ensureDefaultLocation(StartingState = StartingState::Kept);
+
+// Puts the kept choices that the screenshot run makes and undoes on its screens (the map's weather
+// layer, the now view's details panel) back to their defaults: a run stopped between making one and
+// undoing it leaves it kept, and the next run would photograph it where its pictures name another.
+void resetScreenChoices();
 
 } // namespace NRVApplicationStartup

@@ -5,6 +5,7 @@
 #include "app/datasource/NRVDatasourceFactory.h"
 #include "app/features/lumo/KickAppsDataSource.h"
 #include "app/services/NRVMainBundle.h"
+#include "app/services/NRVSettingsService.h"
 #include "app/startup/NRVStartupBundle.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/net/Reachability.h"
@@ -19,6 +20,17 @@
 namespace {
 
 std::shared_ptr<NRVLocationIdentity> place(const char* key) { return testPlace(key); }
+
+// The services' first downloads wait for free places on the download queue; each is failed in turn.
+void failEveryRequest(platform::TestEnvironment& env)
+{
+    env.runUntilIdle();
+    while (!env.transport()->pendingRequests().empty()) {
+        for (auto& request : env.transport()->pendingRequests())
+            env.transport()->fail(request.identifier);
+        env.runUntilIdle();
+    }
+}
 
 } // namespace
 
@@ -40,12 +52,7 @@ TEST(NRVApplicationStartup, FirstRunMakesTheDefaultPlaceCurrentAndAFavouriteOnce
     for (auto& request : env.transport()->requests())
         placeRequests += request.url().find("/kzdata/mobile/mobagg/USGA0028%3A1.js") != std::string::npos;
     EXPECT_EQ(placeRequests, 1u);
-    // The services' first downloads wait for free places on the download queue; each is failed in turn.
-    while (!env.transport()->pendingRequests().empty()) {
-        for (auto& request : env.transport()->pendingRequests())
-            env.transport()->fail(request.identifier);
-        env.runUntilIdle();
-    }
+    failEveryRequest(env);
 }
 
 TEST(NRVApplicationStartup, AChosenPlaceIsKeptUnlessTheRunAsksForTheDefaultPlace)
@@ -60,13 +67,37 @@ TEST(NRVApplicationStartup, AChosenPlaceIsKeptUnlessTheRunAsksForTheDefaultPlace
 
     // A home left by a run stopped on another place: the screenshot run begins on its own place, and
     // the other stays a favourite.
-    NRVApplicationStartup::ensureDefaultLocation(NRVApplicationStartup::StartingPlace::Default);
+    NRVApplicationStartup::ensureDefaultLocation(NRVApplicationStartup::StartingState::Default);
     EXPECT_EQ(manager->currentLocation()->identifierAsString(), "USGA0028:1");
     ASSERT_EQ(manager->favoriteLocations().size(), 2u);
     EXPECT_EQ(manager->favoriteLocations()[0]->identifierAsString(), "USFL0481:1");
     EXPECT_EQ(manager->favoriteLocations()[1]->identifierAsString(), "USGA0028:1");
-    NRVApplicationStartup::ensureDefaultLocation(NRVApplicationStartup::StartingPlace::Default);
+    NRVApplicationStartup::ensureDefaultLocation(NRVApplicationStartup::StartingState::Default);
     EXPECT_EQ(manager->favoriteLocations().size(), 2u);
+}
+
+// A run stopped between choosing the satellite layer (or opening the now view's details) and undoing
+// it leaves that choice kept: the screenshot run begins on the defaults whatever was kept, where a
+// phone's launch keeps the person's choices.
+TEST(NRVApplicationStartup, TheScreenshotRunBeginsOnTheDefaultLayerAndDetails)
+{
+    struct Case {
+        NRVApplicationStartup::StartingState state;
+        const char* layer;
+        bool detailsShown;
+    };
+    for (auto testCase : { Case { NRVApplicationStartup::StartingState::Kept, "sat", true },
+             Case { NRVApplicationStartup::StartingState::Default, "radar", false } }) {
+        platform::TestEnvironment env;
+        platform::Reachability::shared()->setReachableOverride(true);
+        auto settings = NRVSettingsService::sharedInstance();
+        settings->setMapLayer(std::string("sat"));
+        settings->setIsWeatherDetailsViewVisible(true);
+        NRVApplicationStartup::launch(testCase.state);
+        EXPECT_EQ(settings->mapLayer(), testCase.layer);
+        EXPECT_EQ(settings->isWeatherDetailsViewVisible(), testCase.detailsShown);
+        failEveryRequest(env);
+    }
 }
 
 // The program's start on its sample service, as `norvane` makes it: the https listener and its

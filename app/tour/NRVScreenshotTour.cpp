@@ -101,13 +101,11 @@ std::shared_ptr<MapOptionsViewController> openMapOptions(NRVTourGuide& guide, Ma
 
 bool chooseMapLayer(NRVTourGuide& guide, MapSectionViewController& tab, MapOptionsViewController& options, int row)
 {
-    auto& table = options.optionsTable;
-    auto path = platform::IndexPath::indexPathForRowInSection(row, MapOptionsViewController::LayerSection);
-    if (!table || row >= table->numberOfRowsInSection(MapOptionsViewController::LayerSection))
-        return false;
     auto layer = MapOptionsViewController::orderedLayerKeys()[static_cast<size_t>(row)];
-    guide.context().driver.scrollTableToRow(table, path);
-    if (!guide.tap(table->cellForRowAtIndexPath(path), "the layer " + layer))
+    // The rows come with the map configuration, which the popup may still be asking for.
+    if (!guide.tapRow(options.optionsTable,
+            platform::IndexPath::indexPathForRowInSection(row, MapOptionsViewController::LayerSection),
+            "the row of the layer " + layer + " in the map options"))
         return false;
     if (!guide.closePopups("mapOptionsClose"))
         return false;
@@ -175,7 +173,8 @@ bool tourMaps(NRVTourGuide& guide)
     if (!chooseMapLayer(guide, *tab, *options, kSatelliteLayer))
         return false;
     guide.screenshot("maps-satellite");
-    // The layer is kept as a setting: radar again, so every run begins alike.
+    // The layer is kept as a setting: radar again, as the tour found it. A run stopped before this
+    // leaves satellite kept, and the next run begins on radar all the same.
     options = openMapOptions(guide, *tab);
     return options && chooseMapLayer(guide, *tab, *options, kRadarLayer);
 }
@@ -449,7 +448,11 @@ bool tourStormDesk(NRVTourGuide& guide, InSeasonViewController& tab)
     guide.screenshot("seasonal-storm-desk");
 
     auto& driver = guide.context().driver;
-    auto satellite = desk->sdSatelliteImageGallery();
+    // The satellite gallery is made once the page has the storms' image lists.
+    std::shared_ptr<NRVImageGallery> satellite;
+    if (!guide.waitFor("the satellite gallery",
+            [&] { return (satellite = desk->sdSatelliteImageGallery()) && satellite->imageScrollView; }))
+        return false;
     driver.scrollTableToRow(desk->sdTableView, { 1, 0 });
     if (!guide.tap(satellite->imageScrollView, "the first satellite image"))
         return false;

@@ -129,6 +129,18 @@ bool NRVTourGuide::tapSegment(platform::SegmentedControl& control, int index, co
     return true;
 }
 
+bool NRVTourGuide::tapRow(
+    const std::shared_ptr<platform::TableView>& table, const platform::IndexPath& path, const std::string& what)
+{
+    if (!waitFor(what, [&] {
+            return table && path.section < table->numberOfSections()
+                && path.row < table->numberOfRowsInSection(path.section);
+        }))
+        return false;
+    m_context.driver.scrollTableToRow(table, path);
+    return tap(table->cellForRowAtIndexPath(path), what);
+}
+
 std::shared_ptr<NRVViewController> NRVTourGuide::waitForPopup(const std::string& what, const char* className)
 {
     auto& root = *m_context.root;

@@ -12,7 +12,9 @@ class NRVLocationIdentity;
 class NRVViewController;
 
 namespace platform {
+struct IndexPath;
 class SegmentedControl;
+class TableView;
 class View;
 }
 
@@ -50,6 +52,9 @@ public:
     // Taps the view; a view that takes no touch is logged and answers false.
     bool tap(const std::shared_ptr<platform::View>&, const std::string& what);
     bool tapSegment(platform::SegmentedControl&, int index, const std::string& what);
+    // Taps the table's row, scrolled into view, once the table has it: rows a screen fills from
+    // content on its way come late, and a row that never came is named as what the wait gave up on.
+    bool tapRow(const std::shared_ptr<platform::TableView>&, const platform::IndexPath&, const std::string& what);
 
     // The root's newest popup, once it has slid in.
     std::shared_ptr<NRVViewController> waitForPopup(const std::string& what, const char* className);

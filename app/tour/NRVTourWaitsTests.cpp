@@ -3,6 +3,7 @@
 #include "app/startup/NRVScreenshotRun.h"
 #include "app/tour/NRVScreenshotTour.h"
 #include "app/tour/NRVTourGuide.h"
+#include "app/tour/NRVTourTestSupport.h"
 #include "kzcore/video/KZVideoPlayer.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 #include "kzcore/video/KZVideoTestBundle.h"
@@ -29,45 +30,6 @@
 #include <vector>
 
 namespace {
-
-// A tour's context over a phone's window, its waits pumping the test's clock as the program's
-// main loop does, with what the tour said and noted kept.
-struct TourFixture {
-    static constexpr double kWaitLimit = 3;
-
-    TourFixture() { window->makeKeyAndVisible(); }
-
-    bool pump(const std::function<bool()>& done, double limit)
-    {
-        constexpr double kStep = 0.05;
-        return env.fastForwardUntil(done, limit, kStep);
-    }
-
-    bool said(const std::string& text) const
-    {
-        return std::any_of(
-            steps.begin(), steps.end(), [&](auto& line) { return line.find(text) != std::string::npos; });
-    }
-
-    platform::TestEnvironment env;
-    std::shared_ptr<platform::Window> window { platform::Window::createWithScreenBounds() };
-    platform::ScreenDriver driver { window };
-    std::vector<std::string> steps;
-    std::vector<std::string> missing;
-    std::function<bool()> isSettled { [] { return true; } };
-    NRVScreenshotTourContext context { driver, nullptr,
-        [this](const std::string& waitingFor, const std::function<bool()>& condition) {
-            if (pump(condition, kWaitLimit))
-                return true;
-            steps.push_back("waited for " + waitingFor + "; gave up");
-            return false;
-        },
-        [this](double seconds) { pump([] { return false; }, seconds); },
-        [](const std::string&, const std::function<bool()>&) {},
-        [this](const std::string& what) { steps.push_back(what); },
-        [this](const std::string& what) { missing.push_back(what); }, [this] { return isSettled(); } };
-    NRVTourGuide guide { context };
-};
 
 // A player of the sample clip in the fixture's window, its ad-insertion document and stream
 // answered by the fake transport: 15 s of pre-roll, then 60 s of content.

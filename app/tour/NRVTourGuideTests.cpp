@@ -1,0 +1,82 @@
+#include "app/tour/NRVTourGuide.h"
+
+#include "app/maps/MapOptionsViewController.h"
+#include "app/tour/NRVTourTestSupport.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/PendingContent.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kSeriesListPath = "/TileServer/serieslist.do";
+constexpr const char* kSeriesList = "<tiles><seriesInfo><radar><series date=\"R1\" unixDate=\"0\"/></radar>"
+                                    "<sat><series date=\"S1\" unixDate=\"0\"/></sat></seriesInfo></tiles>";
+constexpr const char* kLayersOnTheirWay = "the map options' weather layers";
+constexpr const char* kSatelliteRow = "the row of the layer sat in the map options";
+
+// The map options popup open in the fixture's window on a home without a fresh map configuration:
+// it asks for the series list, which the test answers when it likes.
+struct MapOptionsTourFixture : TourFixture {
+    MapOptionsTourFixture()
+    {
+        popup->view()->setFrame(window->bounds());
+        window->addSubview(popup->view());
+        env.runUntilIdle();
+    }
+
+    std::optional<uint64_t> seriesListRequest() const
+    {
+        for (auto& request : env.transport()->pendingRequests()) {
+            if (request.request.url().path() == kSeriesListPath)
+                return request.identifier;
+        }
+        return std::nullopt;
+    }
+
+    bool tapSatelliteRow()
+    {
+        return guide.tapRow(popup->optionsTable,
+            platform::IndexPath::indexPathForRowInSection(1, MapOptionsViewController::LayerSection), kSatelliteRow);
+    }
+
+    std::shared_ptr<MapOptionsViewController> popup
+        = NRVBaseViewController::viewControllerFromNib<MapOptionsViewController>();
+};
+
+} // namespace
+
+// The layer rows come with the series list: until it comes the popup's layer section is content the
+// screen waits for, and the tour waits for the row it taps.
+TEST(NRVTourGuide, ALayerRowThatComesLateIsWaitedForAndTapped)
+{
+    MapOptionsTourFixture f;
+    auto request = f.seriesListRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(f.popup->optionsTable->numberOfRowsInSection(MapOptionsViewController::LayerSection), 0);
+    EXPECT_EQ(platform::PendingContent::itemsShownOn(*f.window), std::vector<std::string> { kLayersOnTheirWay });
+
+    platform::FakeTransport::Answer late;
+    late.body = kSeriesList;
+    late.delay = 1;
+    ASSERT_TRUE(f.env.transport()->respond(*request, late));
+    EXPECT_TRUE(f.tapSatelliteRow());
+    EXPECT_EQ(f.popup->selectedLayerName(), "sat");
+    EXPECT_TRUE(f.said(std::string("tapped ") + kSatelliteRow));
+    EXPECT_TRUE(platform::PendingContent::itemsShownOn(*f.window).empty());
+}
+
+// A series list that never comes stops the step, and the log names the row it waited for.
+TEST(NRVTourGuide, ALayerRowThatNeverComesStopsTheStepAndIsNamed)
+{
+    MapOptionsTourFixture f;
+    auto request = f.seriesListRequest();
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(f.env.transport()->fail(*request));
+    EXPECT_FALSE(f.tapSatelliteRow());
+    EXPECT_EQ(f.steps, std::vector<std::string> { std::string("waited for ") + kSatelliteRow + "; gave up" });
+    EXPECT_FALSE(f.guide.succeeded());
+    EXPECT_EQ(f.popup->selectedLayerName(), "radar");
+}
