@@ -75,6 +75,9 @@ namespace {
         std::string countdown;
     };
 
+    // Where the playing clip's pre-roll is photographed: half a second into the second in which its
+    // first ad's countdown reads kPrerollCountdownShown, or into a shorter ad's first. Nothing while
+    // the player has no ad timeline or the timeline no pre-roll.
     std::optional<PrerollPoint> prerollPointOf(const KZVideoPlayer& player)
     {
         auto observer = player.playerObserver();
@@ -95,12 +98,6 @@ namespace {
         return PrerollPoint { at, std::to_string(KZVideoWholeSeconds(end - at) + 1) };
     }
 
-}
-
-std::optional<double> prerollSetPoint(const KZVideoPlayer& player)
-{
-    auto point = prerollPointOf(player);
-    return point ? std::optional(point->streamTime) : std::nullopt;
 }
 
 bool holdPrerollAtSetPoint(KZVideoPlayer& player)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 class KZVideoPlayer;
@@ -39,11 +38,6 @@ std::function<bool()> controlsBroughtBack(NRVTourGuide&, KZVideoPlayer&);
 // What a clip's pre-roll countdown reads when it is photographed: a point every machine reaches
 // after the screen has settled, where at its first second a busy one would already be past it.
 constexpr int kPrerollCountdownShown = 10;
-
-// The stream time at which the playing clip's pre-roll is photographed: half a second into the
-// second in which its first ad's countdown reads kPrerollCountdownShown, or into a shorter ad's
-// first. Nothing while the player has no ad timeline or the timeline no pre-roll.
-std::optional<double> prerollSetPoint(const KZVideoPlayer&);
 
 // Holds the playing clip's pre-roll at its set point, back to it when the run's clock carried the
 // clip past it (a pause, a starved core); answers whether it is held there. False while no clip

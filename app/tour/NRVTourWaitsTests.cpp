@@ -208,7 +208,6 @@ TEST(NRVTourWaits, ThePrerollAndTheClipAreHeldAtTheirSetPointsHoweverFarTheClock
             EXPECT_FALSE(overlay->countdownLabel()->text().empty());
         }
         EXPECT_FALSE(NRVTourWaits::prerollShownAtSetPoint(*f.player));
-        EXPECT_EQ(NRVTourWaits::prerollSetPoint(*f.player).value_or(-1), 5.5);
         {
             NRVTourWaits::ClipRelease release(*f.player);
             auto preroll = [&] {
@@ -216,6 +215,8 @@ TEST(NRVTourWaits, ThePrerollAndTheClipAreHeldAtTheirSetPointsHoweverFarTheClock
                     && NRVTourWaits::prerollShownAtSetPoint(*f.player);
             };
             EXPECT_TRUE(f.pump(preroll, TourFixture::kWaitLimit));
+            // Half a second into the second whose countdown reads the shown figure.
+            EXPECT_EQ(movie->currentPlaybackTime(), 5.5);
             EXPECT_EQ(overlay->countdownLabel()->text(), std::to_string(NRVTourWaits::kPrerollCountdownShown));
             f.env.advanceClock(leap);
             f.env.fastForwardBy(0.5);

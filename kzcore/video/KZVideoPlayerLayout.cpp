@@ -20,11 +20,15 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr uint32_t kFlexibleSize = platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight;
+
+// The room between the busy spinner's lower edge and its caption's frame.
+constexpr double kBusyCaptionGap = 2;
 
 struct ExpandedLayout {
     platform::AffineTransform transform;
@@ -76,7 +80,12 @@ void KZVideoPlayer::buildViews()
         | platform::AutoresizingFlexibleRightMargin | platform::AutoresizingFlexibleTopMargin
         | platform::AutoresizingFlexibleBottomMargin);
     m_activityIndicatorLabel->setBounds({ 0, 0, 500, 30 });
-    m_activityIndicatorLabel->setCenter({ m_activityIndicator->center().x, m_activityIndicator->center().y * 1.2 });
+    // The caption goes under the spinner: at 1.2 times its centre's height where the player is tall
+    // enough for that to clear it, else just below its lower edge, never across it.
+    auto spinnerCenter = m_activityIndicator->center();
+    double belowSpinner = spinnerCenter.y + m_activityIndicator->spinnerRect().height() / 2 + kBusyCaptionGap
+        + m_activityIndicatorLabel->bounds().height() / 2;
+    m_activityIndicatorLabel->setCenter({ spinnerCenter.x, std::max(spinnerCenter.y * 1.2, belowSpinner) });
     addSubview(m_activityIndicatorLabel);
     addSubview(m_activityIndicator);
 

@@ -750,6 +750,70 @@ TEST(KZVideoPlayerTest, DrawsThePreRollTheContentAndTheExpandedPlayer)
         *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerExpanded.png"));
 }
 
+// Against a silent ad-insertion service the player shows its busy view until the document comes:
+// the caption under the spinner, clear of it and of the control strip, inside the player at each
+// size the player takes (inline, expanded upright and on its side, and as the full-screen screen's
+// player), its strip at the bottom edge as the application's players have it.
+TEST(KZVideoPlayerTest, TheBusyCaptionLiesClearOfItsSpinnerAtEverySizeOfThePlayer)
+{
+    PlayerFixture fixture;
+    fixture.parent->setBackgroundColor(platform::Color::fromBytes(242, 242, 247));
+    fixture.answerVMAP(vmapSample("served-preroll.xml"), 3600);
+    auto testdata = std::filesystem::path(NRV_TESTDATA_DIR) / "video";
+    auto showsBusy = [&](KZVideoPlayer& player, platform::Size size) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+        EXPECT_EQ(player.bounds().size, size);
+        auto indicator = player.activityIndicator();
+        auto caption = player.activityIndicatorLabel();
+        ASSERT_TRUE(indicator && caption);
+        EXPECT_TRUE(indicator->isAnimating());
+        EXPECT_EQ(caption->alpha(), 1.0);
+        auto spinner = indicator->convertRectToView(indicator->spinnerRect(), &player);
+        auto frame = caption->convertRectToView(caption->bounds(), &player);
+        EXPECT_FALSE(spinner.intersects(frame)) << "the caption's frame " << frame.y() << " to " << frame.maxY()
+                                                << ", the spinner " << spinner.y() << " to " << spinner.maxY();
+        // The text, centred in the caption, and the spinner are drawn whole.
+        auto line = caption->textRectForBounds(caption->bounds());
+        double width = caption->sizeThatFits({}).width;
+        auto text = caption->convertRectToView(
+            { caption->bounds().midX() - width / 2, line.y(), width, line.height() }, &player);
+        EXPECT_EQ(player.bounds().intersection(text), text);
+        EXPECT_EQ(player.bounds().intersection(spinner), spinner);
+        auto strip = player.overlayController() ? player.overlayController()->view() : nullptr;
+        if (strip && !strip->isHidden() && strip->alpha() > 0)
+            EXPECT_FALSE(strip->frame().intersects(text));
+    };
+
+    auto& player = *fixture.player;
+    player.setBusyLabelText("Loading video");
+    player.setStatusBarOffset(0);
+    fixture.playClip();
+    fixture.env.fastForwardBy(1);
+    showsBusy(player, { 320, 180 });
+    EXPECT_TRUE(platform::matchesReferencePicture(
+        *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerBusy.png"));
+    for (auto orientation : { platform::DeviceOrientation::Portrait, platform::DeviceOrientation::LandscapeLeft }) {
+        platform::Device::setOrientationForTesting(orientation);
+        player.setIsFullScreen(true);
+        fixture.env.fastForwardBy(1);
+        bool isUpright = orientation == platform::DeviceOrientation::Portrait;
+        showsBusy(player, isUpright ? platform::Size { 320, 568 } : platform::Size { 568, 320 });
+        if (!isUpright)
+            EXPECT_TRUE(platform::matchesReferencePicture(
+                *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerBusyExpanded.png"));
+        player.setIsFullScreen(false);
+        fixture.env.fastForwardBy(1);
+    }
+
+    // The full-screen screen's player fills the window below the status bar.
+    auto screenPlayer = KZVideoPlayer::createWithFrame({ 0, 20, 320, 548 });
+    screenPlayer->setStatusBarOffset(0);
+    fixture.parent->addSubview(screenPlayer);
+    screenPlayer->playURL(platform::URL::create(kClip));
+    fixture.env.fastForwardBy(1);
+    showsBusy(*screenPlayer, { 320, 548 });
+}
+
 } // namespace
 
 namespace {

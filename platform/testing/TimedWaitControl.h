@@ -68,7 +68,7 @@ public:
             if (!m_isEnding) {
                 m_isEnding = true;
                 m_end = Clock::now();
-                m_waiterHeld = secondsKeptFromAProcessor(m_waiter) - m_waiterHeldAtStart;
+                m_waiterHeld = waiterHeldSinceStart();
             }
         }
         m_changed.notify_all();
@@ -97,6 +97,13 @@ public:
         std::lock_guard guard(m_lock);
         return Seconds((m_isEnding ? m_end : Clock::now()) - m_start).count();
     }
+    // The seconds that the thread that made the control was ready but kept off the processors, read
+    // until the wait ended or until now while it goes on; below 0 where the kernel does not tell.
+    double waiterHeld()
+    {
+        std::lock_guard guard(m_lock);
+        return m_isEnding ? m_waiterHeld : waiterHeldSinceStart();
+    }
     // What a wait of `nominal` seconds may last in real time, as far as the machine held it back.
     double bound(double nominal) { return nominal + lateness() + kMargin; }
 
@@ -110,38 +117,36 @@ public:
         double limit = bound(nominal);
         if (real < limit)
             return ::testing::AssertionSuccess() << describe(real, nominal);
-        auto failure = ::testing::AssertionFailure() << describe(real, nominal) << ", past its bound of "
-                                                     << format(limit) << " s (nominal, the machine's lateness and a "
-                                                     << "margin of " << kMargin << " s): ";
-        double overrun = real - nominal - kMargin;
-        if (m_waiterHeld >= overrun)
-            return failure << "the machine was late, for the waiting thread was kept off the processors for longer "
-                           << "than the wait overran (" << format(overrun) << " s)";
-        return failure << "the wait was late, by " << format(real - limit) << " s";
+        return ::testing::AssertionFailure() << describe(real, nominal) << ", past its bound of " << format(limit)
+                                             << " s (nominal, the machine's lateness and a margin of " << kMargin
+                                             << " s): " << whoWasLate(real - nominal - kMargin, real - limit);
     }
     // How far past `nominal` a measure of the run's clock (a span of a virtual clock, say) that
     // moves with the real one while the machine holds the process back may go: the machine's lateness
-    // on top of the test's own `tolerance`. A failure says which was late.
+    // on top of the test's own `tolerance`. A failure says whether the clock fell short, or whether
+    // the machine or the wait was late, as `lastedWithin` does.
     ::testing::AssertionResult movedWithin(double moved, double nominal, double tolerance)
     {
         double late = lateness();
-        auto result = moved <= nominal + tolerance + late && moved >= nominal - tolerance
-            ? ::testing::AssertionSuccess()
-            : ::testing::AssertionFailure();
-        result << "the clock moved " << format(moved) << " s for " << format(nominal) << " +- " << tolerance
+        double limit = nominal + tolerance + late;
+        bool isShort = moved < nominal - tolerance;
+        auto result = moved <= limit && !isShort ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+        result << "the clock moved " << format(moved) << " s for " << format(nominal) << " +- " << format(tolerance)
                << " s, while a plain timed sleep beside it woke at most " << format(late) << " s late in the "
-               << format(realSeconds()) << " s of real time it read";
+               << format(realSeconds()) << " s of real time it read" << describeWaiterHeld(waiterHeld());
         if (!result)
-            result << ": " << (moved < nominal - tolerance ? "the clock fell short" : "the wait was late");
+            result << ": " << (isShort ? "the clock fell short" : whoWasLate(moved - nominal - tolerance, moved - limit));
         return result;
     }
 
     // One line for the test's output, failed or passed.
     std::string describe(double real, double nominal)
     {
+        // Ended first: what follows is read until the end.
+        double read = end();
         return "a wait of " + format(nominal) + " s lasted " + format(real) + " s of real time; a plain timed sleep "
-            + "beside it, read until it ended (" + format(end()) + " s), woke at most " + format(lateness()) + " s late"
-            + longestDelay() + waiterHeld();
+            + "beside it, read until it ended (" + format(read) + " s), woke at most " + format(lateness()) + " s late"
+            + longestDelay() + describeWaiterHeld(m_waiterHeld);
     }
 
 private:
@@ -174,14 +179,29 @@ private:
             return -1;
         return waiting / 1e9;
     }
+    double waiterHeldSinceStart() const
+    {
+        double now = secondsKeptFromAProcessor(m_waiter);
+        return m_waiterHeldAtStart < 0 || now < 0 ? -1 : now - m_waiterHeldAtStart;
+    }
     // A wait on a thread that was ready but kept off the processors for long is held by the machine
     // in a way that a waking sleep may not meet: a busy thread's turn comes after a waking one's.
-    std::string waiterHeld() const
+    static std::string describeWaiterHeld(double held)
     {
-        if (m_waiterHeldAtStart < 0 || m_waiterHeld < 0)
+        if (held < 0)
             return {};
-        return "; the thread that made the control was ready but kept off the processors for " + format(m_waiterHeld)
+        return "; the thread that made the control was ready but kept off the processors for " + format(held)
             + " s of it";
+    }
+    // Which was late when a measure went `overrun` seconds past its nominal length and margin, and
+    // `pastBound` past its bound: the machine, when it kept the waiting thread off the processors for
+    // at least that long, else the wait.
+    std::string whoWasLate(double overrun, double pastBound)
+    {
+        if (waiterHeld() >= overrun)
+            return "the machine was late, for the waiting thread was kept off the processors for longer than the wait "
+                   "overran (" + format(overrun) + " s)";
+        return "the wait was late, by " + format(pastBound) + " s";
     }
 
     void sleep(size_t index)

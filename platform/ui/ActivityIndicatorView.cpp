@@ -56,9 +56,16 @@ Size ActivityIndicatorView::sizeThatFits(Size) const
     return m_style == ActivityIndicatorViewStyle::WhiteLarge ? Size { 37, 37 } : Size { 20, 20 };
 }
 
+Rect ActivityIndicatorView::spinnerRect() const
+{
+    auto size = sizeThatFits({});
+    auto center = bounds().center();
+    return { center.x - size.width / 2, center.y - size.height / 2, size.width, size.height };
+}
+
 void ActivityIndicatorView::drawRect(BitmapContext& context, const Rect&)
 {
-    auto area = bounds();
+    auto area = spinnerRect();
     double radius = std::min(area.width(), area.height()) / 2;
     auto center = area.center();
     Color color = m_style == ActivityIndicatorViewStyle::Gray ? Color::grayColor() : Color::whiteColor();

@@ -25,6 +25,9 @@ public:
     void setHidesWhenStopped(bool);
 
     Size sizeThatFits(Size) const override;
+    // Where the spinner is drawn, in the view's own space: its style's size, centred in the bounds
+    // however large they are.
+    Rect spinnerRect() const;
     void drawRect(BitmapContext&, const Rect&) override;
     // style ("whiteLarge", "white", "gray"), hidesWhenStopped, animating.
     bool setLayoutProperty(const std::string& key, const Value&, const LayoutCoder&) override;
