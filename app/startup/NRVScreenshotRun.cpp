@@ -188,33 +188,57 @@ bool NRVScreenshotRun::sponsoredBackground()
     int32_t timeOfDay = background->currentTimeOfDay();
     auto campaigns = KZSponsoredBackgroundService::sharedInstance();
     if (isAskedByTheRun) {
-        // The campaign store fills while the run goes through the weather sections; once its
-        // document is taken and its pictures are in, a store that holds none for this weather
-        // shows nothing to photograph.
+        // The campaign store fills while the run goes through the weather sections; once the
+        // server's document is taken and its pictures are in, a store that holds none for this
+        // weather shows nothing to photograph. The first copy among the resources, taken at the
+        // start, holds no campaigns: only the server's document tells.
         auto& store = campaigns->database();
-        bool isLoaded = m_pump(
-            [&] { return campaigns->currentLoadSet() && (!store || store->pendingDownloadCount() == 0); }, kWaitLimit);
+        bool isLoaded = false;
+        {
+            // The download is work of its own, which the run's steps do not hear; the wait does.
+            platform::Progress::Scope heard(campaigns->serverDocumentWork());
+            isLoaded = m_pump(
+                [&] {
+                    return campaigns->serverDocument() != KZFileBasedService::ServerDocument::OnItsWay
+                        && (!store || store->pendingDownloadCount() == 0);
+                },
+                kWaitLimit);
+        }
+        auto document = campaigns->serverDocument();
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
         // A campaign picture whose download failed or ran past its time-out (a slow picture server)
         // may be this weather's: the store cannot tell a campaign it never got from none at all.
         bool isPictureMissing = store && store->failedDownloadCount() > 0;
-        if (!isStored && (!isLoaded || isPictureMissing)) {
+        bool isDocumentMissing = document != KZFileBasedService::ServerDocument::Taken;
+        if (!isStored && (!isLoaded || isPictureMissing || isDocumentMissing)) {
             // The tab keeps the weather's own background, photographed as the person sees it; with no
             // sponsored background there is no click-through to open, and its picture shows the tab
             // as it stays.
             // A disk that would not take the downloads is what the person must mend, not the server.
             std::optional<KZSponsoredBackgroundDatabase::DiskRefusal> refusal;
-            if (store)
+            if (store && !isDocumentMissing)
                 refusal = store->downloadRefusedByDisk();
-            auto why = refusal ? platform::format("the disk of %@ refused the campaign store's pictures (%@)",
-                           refusal->folder, refusal->reason)
-                               : std::string("the campaign store's pictures never came");
+            std::string why;
+            std::string missing;
+            if (isDocumentMissing) {
+                why = document == KZFileBasedService::ServerDocument::Failed ? "the server's campaign document failed"
+                    : document == KZFileBasedService::ServerDocument::NotAsked
+                    ? "no campaign document was asked of the server"
+                    : "the server's campaign document never came";
+                missing = "the server's campaign document";
+            } else if (refusal) {
+                why = platform::format(
+                    "the disk of %@ refused the campaign store's pictures (%@)", refusal->folder, refusal->reason);
+                missing = "the campaign store's pictures, refused by the disk of " + refusal->folder;
+            } else {
+                why = "the campaign store's pictures never came";
+                missing = "the campaign store's pictures";
+            }
             m_log(platform::format("%@: the weather tab is photographed without a sponsored background for icon code "
                                    "%i, and without a click-through page",
                 why, iconCode));
-            noteMissingContent(refusal ? "the campaign store's pictures, refused by the disk of " + refusal->folder
-                                       : std::string("the campaign store's pictures"));
+            noteMissingContent(missing);
             return screenshot("weather-sponsored-background") && screenshot("weather-click-through");
         }
         if (!isStored) {

@@ -68,6 +68,9 @@ public:
     // A wait for content that gave up after its whole bound (a tour's): what the window still waits
     // for was waited out with it, and a later picture neither waits for it again nor names it again.
     void giveUpOnPendingContent() { giveUpOn(unsettledItems()); }
+    // The weather tab's sponsored background, and the click-through page a tap on it opens: the
+    // step the weather sections end with.
+    bool sponsoredBackground();
 
 private:
     bool firstRunOverlays();
@@ -76,8 +79,6 @@ private:
     bool openWeatherDetail(int section);
     // Whether the view of the section's page is on the window.
     bool isSectionPageShown(int section) const;
-    // The weather tab's sponsored background, and the click-through page a tap on it opens.
-    bool sponsoredBackground();
     bool clickThrough(KZSponsoredBackground&);
     bool nowDetails();
     bool openRow(const std::shared_ptr<platform::TableView>&, int row, const std::string& name);

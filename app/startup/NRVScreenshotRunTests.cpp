@@ -4,6 +4,10 @@
 #include "app/shell/NRVBaseViewController.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "app/shell/NRVViewController.h"
+#include "kzcore/ads/KZSponsoredBackground.h"
+#include "kzcore/ads/KZSponsoredBackgroundService.h"
+#include "kzcore/ads/KZSponsoredBackgroundTestSupport.h"
+#include "kzcore/services/store/KZServiceTestInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/FakeTransport.h"
 #include "platform/runloop/DispatchQueue.h"
@@ -349,5 +353,73 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
     for (double leap : { 20.0, 45.0, 300.0 }) {
         SCOPED_TRACE(leap);
         EXPECT_TRUE(pictureAfterLeap(leap) == undisturbed);
+    }
+}
+
+// The first copy of the campaign document among the resources holds no campaigns: the sponsored
+// background's pictures wait for the server's document, and name it when it failed or never came.
+TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
+{
+    constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
+    struct Case {
+        const char* name;
+        std::optional<platform::FakeTransport::Answer> answer;
+        const char* why;
+    } cases[] = {
+        { "never comes", std::nullopt, "the server's campaign document never came" },
+        { "fails", platform::FakeTransport::Answer { 404, {}, {}, 0, std::nullopt },
+            "the server's campaign document failed" },
+        { "late, holding no campaign for the weather",
+            platform::FakeTransport::Answer::json(R"({"version":"1.0","moddatetime":"s1","campaigns":[]})"), nullptr },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TestEnvironment env;
+        KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
+            platform::Value::Dictionary {
+                { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
+        KZSponsoredBackgroundTestSupport::installDrawnPictures();
+        auto window = blackWindow();
+        auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
+        background->setAccessibilityIdentifier("sponsoredBackground");
+        background->setSlotName(std::string("weather.now.bb"));
+        background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+        background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+            11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
+        window->addSubview(background);
+        // As the service's first tick does.
+        KZSponsoredBackgroundService::sharedInstance()->refresh();
+        env.runUntilIdle();
+        auto transport = env.transport();
+        ASSERT_EQ(transport->pendingRequests().size(), 1u);
+        ASSERT_EQ(transport->pendingRequests()[0].url(), kCampaigns);
+        if (c.answer) {
+            auto late = *c.answer;
+            late.delay = 10;
+            transport->respondToNext(late);
+        }
+
+        platform::ScreenDriver driver(window);
+        std::vector<std::string> log;
+        NRVScreenshotRun run(
+            driver, env.sandbox(), pumpOf(env), [&log](const std::string& line) { log.push_back(line); });
+        EXPECT_TRUE(run.sponsoredBackground());
+        auto said = [&log](const std::string& text) {
+            return std::any_of(
+                log.begin(), log.end(), [&](auto& line) { return line.find(text) != std::string::npos; });
+        };
+        if (c.why) {
+            EXPECT_TRUE(said(c.why));
+            EXPECT_EQ(run.missingContent(), std::vector<std::string> { "the server's campaign document" });
+            // The tab is photographed as it stays, in both of the pictures the step takes.
+            EXPECT_EQ(run.screenshotCount(), 2);
+        } else {
+            EXPECT_TRUE(said("the campaign store holds no sponsored background for icon code 11"));
+            EXPECT_TRUE(run.missingContent().empty());
+            EXPECT_EQ(run.screenshotCount(), 0);
+        }
+        if (!c.answer)
+            transport->respondToNext(platform::FakeTransport::Answer::failure(platform::URLError::TimedOut));
+        env.runUntilIdle();
     }
 }

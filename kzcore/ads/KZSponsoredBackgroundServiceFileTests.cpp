@@ -81,6 +81,8 @@ TEST(KZSponsoredBackgroundServiceFile, RegistersAndTakesItsFirstCopy)
     EXPECT_EQ("1.0", f.service->fileVersion());
     EXPECT_EQ(0, f.service->getFileType());
     EXPECT_EQ("first-copy", f.service->currentLoadSet().value_or(""));
+    // The first copy holds no campaigns, and is no answer of the server.
+    EXPECT_EQ(KZFileBasedService::ServerDocument::NotAsked, f.service->serverDocument());
     EXPECT_TRUE(f.env.log().contains("Registering Service: KZ Sponsored Background Service"));
     EXPECT_FALSE(f.service->imageForName("unknown"));
     EXPECT_THROW(f.service->updateServiceWithJSON(Value()), platform::AssertionFailure);
@@ -175,9 +177,27 @@ TEST(KZSponsoredBackgroundServiceFile, RefreshesHourlyFromItsAddressAndEntryOneI
     f.env.runUntilIdle();
     ASSERT_EQ(1u, f.transport->pendingRequests().size());
     EXPECT_EQ(kEntry0, f.transport->pendingRequests().front().url());
-    f.transport->respondToNext(FakeTransport::Answer::json(document("hourly", ("[" + campaign("rain2") + "]").c_str())));
+    EXPECT_EQ(KZFileBasedService::ServerDocument::OnItsWay, f.service->serverDocument());
+    // The campaigns' pictures are fetched as part of the server document's work, which a wait for
+    // the document and its pictures hears.
+    std::vector<platform::Progress::ActivityId> picturesSentIn;
+    auto bytes = KZSponsoredBackgroundTestSupport::drawnPicture("campaign")->jpegData(0.8);
+    f.transport->setResponder([&picturesSentIn, body = std::string(bytes.begin(), bytes.end())](
+                                  const platform::HTTPRequest& request) -> std::optional<FakeTransport::Answer> {
+        if (!request.url().path().starts_with("/img/"))
+            return std::nullopt;
+        picturesSentIn.push_back(platform::Progress::current());
+        FakeTransport::Answer answer;
+        answer.body = body;
+        return answer;
+    });
+    f.transport->respondToNext(
+        FakeTransport::Answer::json(document("hourly", ("[" + campaign("rain2") + "]").c_str())));
     f.env.runUntilIdle();
     EXPECT_EQ("hourly", f.service->currentLoadSet().value_or(""));
+    EXPECT_EQ(KZFileBasedService::ServerDocument::Taken, f.service->serverDocument());
+    ASSERT_EQ(1u, picturesSentIn.size());
+    EXPECT_EQ(f.service->serverDocumentWork(), picturesSentIn[0]);
     EXPECT_EQ(1u, f.rows());
 
     f.env.fastForwardBy(3600);
@@ -185,6 +205,7 @@ TEST(KZSponsoredBackgroundServiceFile, RefreshesHourlyFromItsAddressAndEntryOneI
     EXPECT_EQ(kEntry0, f.transport->pendingRequests().front().url());
     f.transport->respondToNext({ 404, {}, {}, 0, std::nullopt });
     f.env.runUntilIdle();
+    EXPECT_EQ(KZFileBasedService::ServerDocument::Failed, f.service->serverDocument());
 
     KZServiceManager::sharedInstance()->setDiagnosticModeEnabled(true);
     f.service->setCurrentMode(1);

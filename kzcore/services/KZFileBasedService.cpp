@@ -113,26 +113,62 @@ void KZFileBasedService::refresh()
         platform::logFormat("No valid address to refresh %@ from", name());
         return;
     }
+    // A tick of the refresh rule belongs to no step of the program: the download is work of its own,
+    // which whoever waits for the server's document hears.
+    auto work = std::make_shared<platform::Progress::Activity>();
+    uint64_t asked = 0;
+    {
+        std::lock_guard lock(m_serverDocumentLock);
+        asked = ++m_serverDocumentsAsked;
+        m_serverDocument = ServerDocument::OnItsWay;
+        m_serverDocumentWork = work;
+    }
     std::weak_ptr<KZFileBasedService> weakSelf = weakAs<KZFileBasedService>();
     auto operation = KZDownloadOperation::downloadOperationWithURLRequestToPathSuccessFailure(
         platform::HTTPRequest(*url), downloadPath(),
-        [weakSelf](const platform::HTTPRequest&, const fs::path& path) {
+        [weakSelf, asked](const platform::HTTPRequest&, const fs::path& path) {
             if (auto self = weakSelf.lock())
-                self->downloadSucceeded(path);
+                self->downloadSucceeded(path, asked);
         },
-        [](const platform::HTTPRequest& request, const fs::path& path, const platform::Error& error) {
+        [weakSelf, asked](const platform::HTTPRequest& request, const fs::path& path, const platform::Error& error) {
             platform::logFormat("Error retrieving %@ for %@, Error: %@", request, path.string(), error);
+            if (auto self = weakSelf.lock())
+                self->setServerDocument(asked, ServerDocument::Failed);
         });
+    platform::Progress::Scope scope(work->identifier());
     KZNetworkService::enqueueOperationOnSharedService(operation);
 }
 
-void KZFileBasedService::downloadSucceeded(const fs::path& downloaded)
+void KZFileBasedService::setServerDocument(uint64_t asked, ServerDocument document)
+{
+    // What an earlier download brought is not the latest one's answer.
+    std::lock_guard lock(m_serverDocumentLock);
+    if (asked == m_serverDocumentsAsked)
+        m_serverDocument = document;
+}
+
+KZFileBasedService::ServerDocument KZFileBasedService::serverDocument() const
+{
+    std::lock_guard lock(m_serverDocumentLock);
+    return m_serverDocument;
+}
+
+platform::Progress::ActivityId KZFileBasedService::serverDocumentWork() const
+{
+    std::lock_guard lock(m_serverDocumentLock);
+    return m_serverDocumentWork ? m_serverDocumentWork->identifier() : platform::Progress::kNone;
+}
+
+void KZFileBasedService::downloadSucceeded(const fs::path& downloaded, uint64_t asked)
 {
     if (!updateServiceFromFile(downloaded)) {
         platform::log("Unable to load new configuration, removing it");
         removeFile(downloaded);
+        setServerDocument(asked, ServerDocument::Failed);
         return;
     }
+    // Taken, whether or not it can be kept for the next start.
+    setServerDocument(asked, ServerDocument::Taken);
     // One rename replaces the accepted copy, so there is never a moment without a cached copy.
     platform::FileError error;
     if (!platform::FileManager::defaultManager()->replaceItemAtPathWithFinishedFile(

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "kzcore/services/KZRefreshableService.h"
+#include "platform/base/Progress.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +50,15 @@ public:
     // core library's resource bundle.
     virtual std::optional<std::filesystem::path> resourceConfigurationPath() const;
 
+    // How far the document asked of the server at the latest refresh got: the local copies say
+    // nothing of it (a first copy may hold no configuration at all). A download that failed, and
+    // a document the service refused, failed; a refresh without an address asks nothing.
+    enum class ServerDocument { NotAsked, OnItsWay, Taken, Failed };
+    ServerDocument serverDocument() const;
+    // The work of the latest download (its request, its delivery and what taking the document
+    // starts), which a wait for the server's document hears; none before the first.
+    platform::Progress::ActivityId serverDocumentWork() const;
+
 protected:
     // A service that takes each document once, by a stamp it keeps, may know the bytes of the one
     // it took last: a copy with those bytes (the download of an unchanged document) is then passed
@@ -56,9 +68,15 @@ protected:
     virtual void tookDocument(std::string&&) { }
 
 private:
-    void downloadSucceeded(const std::filesystem::path& downloaded);
+    // `asked` counts the refreshes that asked the server, this download's among them.
+    void downloadSucceeded(const std::filesystem::path& downloaded, uint64_t asked);
+    void setServerDocument(uint64_t asked, ServerDocument);
     void removeFile(const std::filesystem::path&);
 
     mutable std::mutex m_pathLock;
     mutable std::optional<std::filesystem::path> m_configurationPath;
+    mutable std::mutex m_serverDocumentLock;
+    uint64_t m_serverDocumentsAsked { 0 };
+    ServerDocument m_serverDocument { ServerDocument::NotAsked };
+    std::shared_ptr<platform::Progress::Activity> m_serverDocumentWork;
 };

@@ -198,6 +198,71 @@ TEST(KZFileBasedService, OnlyAnAcceptedDownloadReplacesTheCachedCopy)
     EXPECT_EQ(document("first download"), contents(f.cached));
 }
 
+// The copies at hand say nothing of the server's document: whoever needs it waits for the answer
+// of the latest download, which runs as work of its own that such a wait hears.
+TEST(KZFileBasedService, TellsWhetherTheServersDocumentCameFailedOrIsOnItsWay)
+{
+    using Document = KZFileBasedService::ServerDocument;
+    const std::pair<const char*, FakeTransport::Answer> answers[] = {
+        { "accepted", { 200, document("download"), {}, 0, std::nullopt } },
+        { "refused", { 200, document("x", "1.0", R"(,"refuse":true)"), {}, 0, std::nullopt } },
+        { "not found", { 404, {}, {}, 0, std::nullopt } },
+        { "no connection", FakeTransport::Answer::failure(platform::URLError::CannotConnectToHost) },
+        { "late", { 200, document("download"), {}, 45, std::nullopt } },
+    };
+    for (auto& [what, answer] : answers) {
+        SCOPED_TRACE(what);
+        Fixture f;
+        auto transport = FakeTransport::install();
+        platform::Progress::ActivityId sentIn = platform::Progress::kNone;
+        transport->setResponder([&sentIn](const platform::HTTPRequest&) {
+            sentIn = platform::Progress::current();
+            return std::optional<FakeTransport::Answer>();
+        });
+        f.writeResource(document("resource"));
+        auto service = KZTestConfigurationService::sharedInstance();
+        EXPECT_EQ(service->value, "resource");
+        EXPECT_EQ(service->serverDocument(), Document::NotAsked);
+        KZServiceManager::sharedInstance()->startServices();
+        f.env.runUntilIdle();
+        ASSERT_EQ(1u, transport->requestCount());
+        EXPECT_EQ(service->serverDocument(), Document::OnItsWay) << "the resource copy is no answer";
+        EXPECT_NE(sentIn, platform::Progress::kNone);
+        EXPECT_EQ(sentIn, service->serverDocumentWork());
+
+        transport->respondToNext(answer);
+        f.env.runUntilIdle();
+        bool isTaken = answer.statusCode == 200 && !answer.error && answer.body == document("download");
+        if (answer.delay > 0) {
+            EXPECT_EQ(service->serverDocument(), Document::OnItsWay);
+            f.env.fastForwardBy(answer.delay);
+        }
+        EXPECT_EQ(service->serverDocument(), isTaken ? Document::Taken : Document::Failed);
+        EXPECT_EQ(service->value, isTaken ? "download" : "resource");
+    }
+}
+
+// Only the latest refresh's answer tells: an earlier download answering late does not.
+TEST(KZFileBasedService, AnEarlierDownloadsAnswerIsNotTheLatestOnes)
+{
+    Fixture f;
+    auto transport = FakeTransport::install();
+    KZServiceManager::sharedInstance()->startServices();
+    auto service = KZTestConfigurationService::sharedInstance();
+    f.env.runUntilIdle();
+    auto first = service->serverDocumentWork();
+    service->refresh();
+    f.env.runUntilIdle();
+    ASSERT_EQ(2u, transport->requestCount());
+    EXPECT_NE(service->serverDocumentWork(), first);
+    transport->respondToNext({ 200, document("earlier"), {}, 0, std::nullopt });
+    f.env.runUntilIdle();
+    EXPECT_EQ(service->serverDocument(), KZFileBasedService::ServerDocument::OnItsWay);
+    transport->respondToNext(FakeTransport::Answer::failure(platform::URLError::TimedOut));
+    f.env.runUntilIdle();
+    EXPECT_EQ(service->serverDocument(), KZFileBasedService::ServerDocument::Failed);
+}
+
 TEST(KZFileBasedService, ChangingTheModeRefreshesAtOnce)
 {
     Fixture f;

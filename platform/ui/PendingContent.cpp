@@ -61,6 +61,14 @@ namespace {
 
     bool isOf(const Item& item, const View* view) { return item.address == view && !item.view.expired(); }
 
+    // Under the registry's lock: the content of the view named `what` came, or is asked for anew, so
+    // what failed of it before is no longer what the view lacks.
+    void forgetFailureLocked(Registry& shared, const View* view, const std::string& what)
+    {
+        std::erase_if(shared.failed,
+            [&](const auto& entry) { return isOf(entry.second.item, view) && entry.second.item.what == what; });
+    }
+
     Registry& registry()
     {
         static auto* shared = new Registry;
@@ -225,6 +233,8 @@ void PendingContent::Token::end(std::optional<std::string> failure)
             shared.items.erase(found);
             // Moved from one list to the other at once, so that nobody sees the item gone and its
             // failure not yet kept.
+            if (!failure && !ended.view.expired())
+                forgetFailureLocked(shared, ended.address, ended.what);
             if (failure && !ended.view.expired()) {
                 std::erase_if(shared.failed, [](const auto& entry) { return entry.second.item.view.expired(); });
                 shared.failed.emplace(m_identifier, Failed { std::move(ended), capped(std::move(*failure)) });
@@ -251,8 +261,7 @@ PendingContent::Token PendingContent::begin(const std::weak_ptr<View>& view, std
     auto& shared = registry();
     std::lock_guard lock(shared.lock);
     // The same content asked for again is waited for anew, not counted as failed meanwhile.
-    std::erase_if(shared.failed,
-        [&](const auto& entry) { return isOf(entry.second.item, shown.get()) && entry.second.item.what == what; });
+    forgetFailureLocked(shared, shown.get(), what);
     uint64_t identifier = shared.nextIdentifier++;
     shared.items.emplace(identifier,
         Item { view, std::move(what), shown.get(), std::make_shared<Progress::Activity>(), Progress::current() });
@@ -335,6 +344,14 @@ std::vector<PendingContent::FailedItem> PendingContent::failedItemsShownOn(const
         shown.push_back({ identifier, std::move(entry.item.what), std::move(entry.why) });
     });
     return shown;
+}
+
+void PendingContent::contentCame(const View& view, std::string what)
+{
+    what = capped(std::move(what));
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    forgetFailureLocked(shared, &view, what);
 }
 
 void PendingContent::forgetFailuresOf(const View& view)

@@ -28,7 +28,9 @@ class View;
 // Tokens are begun and ended on any thread; the answers are read on the main thread.
 class PendingContent {
 public:
-    // One item of pending work; it ends when the token is destroyed, reset, or moved over.
+    // One item of pending work; it ends when the token is destroyed, reset, or moved over. An item
+    // that ends without failing is content that came (or is no longer wanted): what failed of the
+    // same content of its view before is no longer what the view lacks.
     class Token {
     public:
         Token() = default;
@@ -51,7 +53,8 @@ public:
         Progress::ActivityId workActivity() const;
         // Ends the item as content that did not come, `why` saying how ("status 404", "timed out"):
         // it is kept as failed, under the same identifier, until its view goes away, an item of the
-        // same view and name begins (it is asked for again), or the view's failures are forgotten.
+        // same view and name begins (it is asked for again) or ends without failing, that content
+        // comes (contentCame), or the view's failures are forgotten.
         void fail(std::string why);
 
     private:
@@ -94,6 +97,11 @@ public:
     // The failed items whose view shows on `window` (as for shownItemsOn), oldest first. Main
     // thread only.
     static std::vector<FailedItem> failedItemsShownOn(const View& window);
+    // The content of the view named `what` came after all, with no item of it begun (a later
+    // delivery, another request's answer): what failed of it is no longer what the view lacks. An
+    // item ending without failing says the same for its own content; every loader reports arrival
+    // through one of the two.
+    static void contentCame(const View&, std::string what);
     // For a view whose content was replaced by other content (a new picture asked for, a load
     // cancelled): what failed before is no longer what it lacks.
     static void forgetFailuresOf(const View&);

@@ -404,6 +404,18 @@ TEST(PendingContent, AFailedItemIsWhatItsViewLacksUntilItIsAskedForAgain)
                 auto other = PendingContent::begin(view, "another picture");
                 return true;
             } },
+        { "its content came",
+            [](auto&, auto& view) {
+                PendingContent::contentCame(*view, "the picture");
+                return false;
+            } },
+        { "another picture came",
+            [](auto& f, auto& view) {
+                PendingContent::contentCame(*view, "another picture");
+                auto other = f.addView(f.window);
+                PendingContent::contentCame(*other, "the picture");
+                return true;
+            } },
         { "its failures forgotten",
             [](auto&, auto& view) {
                 PendingContent::forgetFailuresOf(*view);
@@ -442,6 +454,35 @@ TEST(PendingContent, AFailedItemIsWhatItsViewLacksUntilItIsAskedForAgain)
         view.reset();
         EXPECT_EQ(PendingContent::failedCountForTesting(), 0u);
     }
+}
+
+// Two loads of the same content: one fails, the other brings it after all. However the content
+// comes, through an item ending or reported on its own, the view no longer lacks it; an item that
+// fails does not take the failure of other content with it.
+TEST(PendingContent, ContentThatCameAfterItsFailureIsNoLongerWhatItsViewLacks)
+{
+    PendingWindowFixture fixture;
+    auto view = fixture.addView(fixture.window);
+    auto first = PendingContent::begin(view, "the picture");
+    auto second = PendingContent::begin(view, "the picture");
+    auto other = PendingContent::begin(view, "another picture");
+    first.fail("timed out");
+    other.fail("status 404");
+    ASSERT_EQ(PendingContent::failedItemsShownOn(*fixture.window).size(), 2u);
+    // Its answer is read on another thread, as a fetch's is.
+    std::thread([&second] { second.reset(); }).join();
+    auto failed = PendingContent::failedItemsShownOn(*fixture.window);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].what, "another picture");
+
+    // A name too long for a log line is known by its capped form either way.
+    std::string longName(400, 'x');
+    PendingContent::begin(view, longName).fail("timed out");
+    PendingContent::contentCame(*view, longName);
+    EXPECT_EQ(PendingContent::failedItemsShownOn(*fixture.window).size(), 1u);
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_EQ(PendingContent::failedCountForTesting(), 0u);
 }
 
 TEST(PendingContent, OnlyTheLatestFailuresAreKept)

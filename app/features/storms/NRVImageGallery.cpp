@@ -78,6 +78,10 @@ void NRVImageGallery::updateGalleryImageAtIndex(const Item& item, int64_t index)
         m_shownPictureAwaited.fail("no picture came");
     else if (index == selectedImage())
         m_shownPictureAwaited.reset();
+    // A picture may come after its page's fetch failed (a prefetch of the same picture answering
+    // later): the page no longer lacks it.
+    if (hasImage)
+        platform::PendingContent::contentCame(*this, nameOfPagePicture(index));
     if (index < 0)
         return;
     auto at = size_t(index);

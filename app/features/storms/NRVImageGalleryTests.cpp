@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -155,6 +156,33 @@ TEST(NRVImageGallery, AFailedLoadOnTheShownPageStopsTheSpinner)
     EXPECT_FALSE(f.gallery->spinner->isAnimating());
     EXPECT_EQ(f.gallery->imageTitleLabel->text(), "Winds");
     EXPECT_FALSE(f.gallery->imageViews()[3]->image());
+}
+
+// A page whose fetch failed lacks its picture until the picture comes after all (another request
+// for it answering later), whichever page is shown then.
+TEST(NRVImageGallery, APictureThatComesAfterItsPageFailedIsNoLongerLacking)
+{
+    GalleryFixture f;
+    auto lacking = [&f] {
+        std::vector<std::string> names;
+        for (auto& item : platform::PendingContent::failedItemsShownOn(*f.window))
+            names.push_back(item.what);
+        return names;
+    };
+    for (int shownAtArrival : { 1, 3 }) {
+        SCOPED_TRACE(shownAtArrival);
+        f.driver.swipeScrollViewToPage(f.gallery->imageScrollView, 1);
+        f.gallery->awaitShownPicture();
+        f.gallery->updateGalleryImageAtIndex(item("Path", false), 1);
+        EXPECT_EQ(lacking(), Strings { "the picture of page 2 of the gallery atlantic0" });
+
+        f.driver.swipeScrollViewToPage(f.gallery->imageScrollView, shownAtArrival);
+        f.gallery->updateGalleryImageAtIndex(item("Path"), 1);
+        EXPECT_TRUE(lacking().empty());
+        EXPECT_TRUE(f.gallery->imageViews()[1]->image());
+        f.gallery->images()[1] = nullptr;
+        f.gallery->reloadViews();
+    }
 }
 
 TEST(NRVImageGallery, AnUpdateOutsideThePagesChangesNothingButStillEndsTheWait)
