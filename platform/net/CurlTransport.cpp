@@ -135,6 +135,13 @@ namespace {
 
     bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
+    // A request that may be sent twice to the same effect.
+    bool isIdempotent(const std::string& method)
+    {
+        return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS"
+            || method == "TRACE";
+    }
+
     int errorCodeFor(CURLcode code)
     {
         switch (code) {
@@ -664,6 +671,14 @@ void CurlTransport::Engine::startWaitingTransfers()
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::readHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        // A kept-alive connection that the server closed just as a request came on it answers
+        // nothing; libcurl then sends the request again on a fresh connection, as browsers do. A
+        // request that may not be sent twice (a POST) goes on a connection of its own, made for it
+        // and closed after it, so it is sent once and fails rather than be sent again.
+        if (!isIdempotent(request.method())) {
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        }
         if (request.method() == "HEAD") {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         } else if (request.method() == "POST") {

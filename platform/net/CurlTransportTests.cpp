@@ -23,9 +23,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <netdb.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -283,7 +285,7 @@ TEST_F(CurlTransportTest, AsksForGzipOrDeflateAndDecodesWhatComesBack)
 }
 
 // The transport keeps its connection to the server open after the answer; the server's stop ends
-// that idle connection instead of waiting out its one-second keep-alive.
+// that idle connection instead of waiting out its keep-alive.
 TEST_F(CurlTransportTest, StoppingTheServerEndsAnIdleKeptAliveConnectionAtOnce)
 {
     install();
@@ -465,6 +467,187 @@ TEST_F(CurlTransportHostsTest, TheWaitForASlotCountsInsideTheRequestsTimeOut)
     ASSERT_TRUE(m_results[0].error);
     EXPECT_EQ(m_results[0].error->code, URLError::TimedOut);
     EXPECT_EQ(m_other.requestCount(), 0u) << "it never got a slot";
+}
+
+namespace {
+
+// A connection of the test's own to a loopback server, which sends what it is told and reads one
+// answer: a client that does exactly what the test says, when it says.
+class RawConnection {
+public:
+    explicit RawConnection(int port)
+        : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // A lost answer fails the test rather than hang it.
+        timeval bound = { 60, 0 };
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        m_isConnected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool isConnected() const { return m_isConnected; }
+
+    bool sendGet(const std::string& path)
+    {
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        return ::send(m_socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    }
+
+    // Sends a GET for `path` and answers the body of what comes back, or "" when the connection
+    // closes before a whole answer.
+    std::string get(const std::string& path) { return sendGet(path) ? readAnswer() : ""; }
+
+    // Closes the connection with what came of an answer unread: the server's writes then fail.
+    void close()
+    {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+
+private:
+    std::string readAnswer()
+    {
+        std::string answer;
+        char bytes[4096];
+        while (true) {
+            auto headEnd = answer.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                auto field = answer.find("Content-Length: ");
+                if (field != std::string::npos && field < headEnd) {
+                    size_t length = std::stoul(answer.substr(field + 16));
+                    if (answer.size() >= headEnd + 4 + length)
+                        return answer.substr(headEnd + 4, length);
+                }
+            }
+            ssize_t count = ::recv(m_socket, bytes, sizeof bytes, 0);
+            if (count <= 0)
+                return "";
+            answer.append(bytes, static_cast<size_t>(count));
+        }
+    }
+
+    int m_socket;
+    bool m_isConnected { false };
+};
+
+} // namespace
+
+// A client held off the processor (a starved or profiled machine, a process paused with Ctrl-Z)
+// between its connect and its request, or between two requests on a kept-alive connection, still
+// gets its answers: the server keeps the connection while the client may use it.
+TEST(LoopbackServer, KeepsAConnectionForAClientHeldOffBeforeItsRequest)
+{
+    // Well past the second the server used to wait, counted from when both connections were surely
+    // being served.
+    constexpr auto kHeldOff = std::chrono::milliseconds(2500);
+    LoopbackServer server;
+    server.setAnswer("/here", { 200, "here", "text/plain", {}, 0, false });
+    RawConnection fresh(server.port());
+    RawConnection kept(server.port());
+    ASSERT_TRUE(fresh.isConnected() && kept.isConnected());
+    ASSERT_EQ(kept.get("/here"), "here");
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < kHeldOff)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(fresh.get("/here"), "here") << "a new connection's first request";
+    EXPECT_EQ(kept.get("/here"), "here") << "a kept-alive connection's next request";
+    server.stop();
+}
+
+// Since the server waits long for a slow client, a stop does not wait for a client that takes
+// nothing of its answer: after a short grace its connection is shut.
+TEST(LoopbackServer, AStopDoesNotWaitForAClientThatTakesNoneOfItsAnswer)
+{
+    constexpr auto kBound = std::chrono::seconds(30);
+    LoopbackServer server;
+    // More than the connection's buffers hold, so that the server's write waits for the client.
+    server.setAnswer("/large", { 200, std::string(32 << 20, 'x'), "application/octet-stream", {}, 0, false });
+    RawConnection client(server.port());
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(client.sendGet("/large"));
+    auto start = std::chrono::steady_clock::now();
+    while (server.requestCount() == 0 && std::chrono::steady_clock::now() - start < kBound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.requestCount(), 1u);
+    std::atomic<bool> stopped { false };
+    std::thread stopping([&] {
+        server.stop();
+        stopped = true;
+    });
+    start = std::chrono::steady_clock::now();
+    while (!stopped && std::chrono::steady_clock::now() - start < kBound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool stoppedOnItsOwn = stopped;
+    // A stop still waiting ends with the client's close, so that a fault fails the test rather than
+    // hang it.
+    client.close();
+    stopping.join();
+    EXPECT_TRUE(stoppedOnItsOwn);
+}
+
+// A kept-alive connection that the server closes just as a request comes on it answers nothing. A
+// request that may be sent twice is sent again and gets its answer, as the same request: its
+// activity hears no failure. One that may not (a POST) is sent once and fails, as one failure.
+TEST_F(CurlTransportTest, OnlyARequestThatMayBeSentTwiceIsSentAgainWhenAReusedConnectionAnswersNothing)
+{
+    install();
+    m_server.setAnswer("/open", { 200, "open", "text/plain", {}, 0, false });
+    std::mutex lock;
+    std::map<std::string, int> seen;
+    m_server.setHandler([&](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+        if (request.path != "/target")
+            return std::nullopt;
+        std::lock_guard guard(lock);
+        LoopbackServer::Answer answer { 200, "target", "text/plain", {}, 0, false };
+        answer.closesUnanswered = seen[request.method]++ == 0;
+        return answer;
+    });
+    struct Case {
+        const char* method;
+        bool isSentAgain;
+    };
+    for (auto [method, isSentAgain] : { Case { "GET", true }, Case { "HEAD", true }, Case { "POST", false } }) {
+        SCOPED_TRACE(method);
+        m_results.clear();
+        // An answered request leaves a kept-alive connection for the next to reuse.
+        send(HTTPRequest(m_server.url("/open")));
+        ASSERT_TRUE(waitForResults(1));
+        ASSERT_FALSE(m_results[0].error) << formatDescription(*m_results[0].error);
+        Progress::Activity activity;
+        HTTPRequest target(m_server.url("/target"));
+        target.setMethod(method);
+        {
+            Progress::Scope scope(activity.identifier());
+            send(target);
+        }
+        ASSERT_TRUE(waitForResults(2));
+        auto& result = m_results[1];
+        size_t sent = 0;
+        for (auto& request : m_server.requests())
+            sent += request.path == "/target" && request.method == method;
+        if (isSentAgain) {
+            ASSERT_FALSE(result.error) << formatDescription(*result.error);
+            EXPECT_EQ(result.response->statusCode, 200);
+            EXPECT_EQ(sent, 2u);
+            EXPECT_EQ(Progress::failures(activity.identifier()), 0u);
+        } else {
+            EXPECT_EQ(sent, 1u) << "a request that may not be sent twice was sent again";
+            ASSERT_TRUE(result.error);
+            EXPECT_EQ(result.error->code, URLError::NetworkConnectionLost);
+            EXPECT_EQ(Progress::failures(activity.identifier()), 1u);
+        }
+    }
+    m_server.stop();
 }
 
 TEST(LoopbackServer, StopsAtOnceEvenRightAfterItStarted)

@@ -31,7 +31,24 @@ namespace {
     // Answers held back on purpose (a delay, a drip) each keep a thread until they end, so the limit
     // is well above the connections a client keeps to one host: a test server stuck on some paths
     // still answers the others.
+    //
+    // A kept-alive connection holds its thread while idle too, for as long as its client keeps it
+    // (below); one that its client closes ends at once. The program's transport keeps to a host
+    // about as many connections as it runs transfers to it at once (six), far below this limit.
     const size_t kMostConnectionThreads = std::max<size_t>(64, CPPHTTPLIB_THREAD_POOL_COUNT);
+
+    // How long a connection waits for its client: for its first request, for the next one on a kept-
+    // alive connection, and for each part of a request or answer. A client that was starved, paused
+    // with Ctrl-Z or slowed under a profiler between its connect and its request, or between reading
+    // two parts of an answer, still finds its connection open; a kept-alive connection outlives the
+    // time its client would reuse it (libcurl reuses one idle for at most 118 s), so a client never
+    // sends a request on a connection that the server is closing. The library counts this in real
+    // time, in which the process may have been stopped: a day is past any of these.
+    constexpr time_t kConnectionWaitSeconds = 24 * 60 * 60;
+
+    // A stop shuts reading on every connection (an idle one ends at once, a busy one after its
+    // answer); one whose answer its client still has not taken this long after is shut both ways.
+    constexpr auto kStopGrace = std::chrono::seconds(2);
 
     // The server's connections are served by threads started as connections come, up to a limit;
     // a server that answers a few requests starts only a few.
@@ -106,7 +123,9 @@ public:
     {
         m_server->new_task_queue = [] { return new OnDemandThreadPool(kMostConnectionThreads); };
         m_server->set_keep_alive_max_count(100);
-        m_server->set_keep_alive_timeout(1);
+        m_server->set_keep_alive_timeout(kConnectionWaitSeconds);
+        m_server->set_read_timeout(kConnectionWaitSeconds);
+        m_server->set_write_timeout(kConnectionWaitSeconds);
         // An answer's header and body leave in separate writes: without this the body waits for
         // the client's delayed acknowledgement of the header, milliseconds on every request.
         m_server->set_tcp_nodelay(true);
@@ -124,7 +143,11 @@ public:
         m_thread = std::thread([this] {
             ProcessThreads::nameCurrentThread("nrv-listen");
             m_server->listen_after_bind();
-            m_listenEnded = true;
+            {
+                std::lock_guard lock(m_lock);
+                m_listenEnded = true;
+            }
+            m_listenEnd.notify_all();
         });
     }
 
@@ -142,15 +165,22 @@ public:
         while (!m_server->is_running() && !m_listenEnded)
             std::this_thread::yield();
         m_server->stop();
-        endIdleConnections();
+        // The library's stop waits for every connection to end, an idle one only at its time-out.
+        // Passes go on until the accept loop has ended: a connection it accepted as the stop came is
+        // ended by a later pass.
+        auto stopped = std::chrono::steady_clock::now();
+        while (!m_listenEnded) {
+            shutConnections(std::chrono::steady_clock::now() - stopped < kStopGrace ? SHUT_RD : SHUT_RDWR);
+            std::unique_lock lock(m_lock);
+            m_listenEnd.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_listenEnded.load(); });
+        }
         if (m_thread.joinable())
             m_thread.join();
     }
 
-    // The library's stop waits for every kept-alive connection to end, an idle one only at its
-    // time-out. Reading is shut on this server's connections (sockets of this process bound to its
-    // port with a peer), so an idle one ends at once and a busy one after its answer.
-    void endIdleConnections() const
+    // Shuts `how` this server's connections (sockets of this process bound to its port with a
+    // peer), or only the one whose client's port is `peerPort`.
+    void shutConnections(int how, int peerPort = 0) const
     {
         std::error_code error;
         for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
@@ -166,9 +196,10 @@ public:
             socklen_t peerSize = sizeof(peer);
             if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
                 || local.sin_family != AF_INET || ntohs(local.sin_port) != m_port
-                || ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+                || ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
+                || (peerPort && ntohs(peer.sin_port) != peerPort))
                 continue;
-            ::shutdown(socket, SHUT_RD);
+            ::shutdown(socket, how);
         }
     }
 
@@ -208,6 +239,11 @@ public:
             m_stopped.wait_for(lock, std::chrono::duration<double>(answer->delay), [this] { return m_isStopping; });
             if (m_isStopping)
                 return;
+        }
+        if (answer->closesUnanswered) {
+            // What the library then writes finds the connection shut.
+            shutConnections(SHUT_RDWR, request.remote_port);
+            return;
         }
         response.status = answer->statusCode;
         for (auto& [name, value] : answer->headers)
@@ -368,6 +404,7 @@ public:
     int m_port { 0 };
     mutable std::mutex m_lock;
     std::condition_variable m_stopped;
+    std::condition_variable m_listenEnd;
     bool m_isStopping { false };
     std::vector<Request> m_requests;
     std::map<std::string, Answer> m_answers;

@@ -51,6 +51,9 @@ public:
         // A body that never ends, sent in chunks of a byte each dripInterval (at least a
         // millisecond) until the client lets go or the server stops, as a stuck stream would.
         bool isEndless { false };
+        // Closes the connection with nothing sent, as a server does that lets a kept-alive
+        // connection go just as a request comes on it.
+        bool closesUnanswered { false };
     };
 
     using Handler = std::function<std::optional<Answer>(const Request&)>;
@@ -84,7 +87,8 @@ public:
     size_t requestCount() const;
 
     // Stops answering; requests waiting on a delay are cut short, and idle kept-alive connections
-    // are not waited for. The destructor does this too.
+    // are not waited for, nor long a client that does not take its answer. The destructor does this
+    // too.
     void stop();
 
     // The content type served for a file name ("config.xml" -> "application/xml").
