@@ -56,22 +56,25 @@ namespace {
     }
 
     // Removes `name` of `parent`, which `entry` (whose status is `opened`) was opened from and whose
-    // lock the caller holds, unless the name has come to stand for something else since.
-    bool removeLockedEntry(int parent, const char* name, int entry, const struct stat& opened)
+    // lock the caller holds, unless the name has come to stand for something else since. A folder
+    // whose removal `isStopped` ended stays, with what it still holds.
+    bool removeLockedEntry(int parent, const char* name, int entry, const struct stat& opened,
+        const std::function<bool()>& isStopped = nullptr)
     {
         struct stat named;
         if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) || !isSameEntry(named, opened))
             return false;
         if (!S_ISDIR(opened.st_mode))
             return !::unlinkat(parent, name, 0);
-        removeContentsOfOpenFolder(entry, kDeepestFolder);
+        removeContentsOfOpenFolder(entry, kDeepestFolder, isStopped);
         // Only an empty folder goes, so a folder put in its place meanwhile is never emptied.
         return !::unlinkat(parent, name, AT_REMOVEDIR);
     }
 
     // `path` names the entry, for the home's refusal: a home that refuses writes loses nothing to a
     // sweep, however the caller came to the folder.
-    bool removeUnheld(int parent, const char* name, bool takesFiles, const std::filesystem::path& path)
+    bool removeUnheld(int parent, const char* name, bool takesFiles, const std::filesystem::path& path,
+        const std::function<bool()>& isStopped = nullptr)
     {
         if (auto refused = Sandbox::writeRefusal(path)) {
             errno = *refused;
@@ -86,7 +89,7 @@ namespace {
         struct stat opened;
         if (!entry || ::fstat(entry.get(), &opened) || !isSameEntry(opened, named) || !lockAsOwner(entry.get()))
             return false;
-        return removeLockedEntry(parent, name, entry.get(), opened);
+        return removeLockedEntry(parent, name, entry.get(), opened, isStopped);
     }
 
     void removeMadeFolders()
@@ -160,7 +163,7 @@ size_t sweepEndedProcessFolders(
             continue;
         if (isStopped && isStopped())
             break;
-        removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name);
+        removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name, isStopped);
     }
     return removed;
 }

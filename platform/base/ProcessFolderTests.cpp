@@ -138,6 +138,37 @@ TEST(ProcessFolder, SweepsOnlyThisUsersFoldersThatNoLiveProcessHolds)
     EXPECT_EQ(platform::sweepEndedProcessFolders(parent / "missing", "p-"), 0u);
 }
 
+// A run's end stops the sweep inside a folder, within a few entries of being asked, not at the
+// folder's end: what an ended run left may be a folder of a million files. The folder stays, with
+// what it still holds below it too, and a later sweep takes it whole.
+TEST(ProcessFolder, AStoppedSweepLeavesTheRestOfTheFolderInHandToTheNext)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto left = scratch.path / ("p-" + std::to_string(endedProcess()) + "-many");
+    constexpr int kFiles = 2000;
+    fs::create_directories(left / "below");
+    for (int file = 0; file < kFiles; ++file)
+        touch(left / (file % 2 ? "below" : ".") / ("file" + std::to_string(file)));
+    auto entriesLeft = [&] {
+        size_t count = 0;
+        for (auto it = fs::recursive_directory_iterator(left); it != fs::recursive_directory_iterator(); ++it)
+            count += it->is_regular_file();
+        return count;
+    };
+    constexpr int kAsksBeforeTheStop = 100;
+    int asks = 0;
+
+    EXPECT_EQ(platform::sweepEndedProcessFolders(scratch.path, "p-", [&] { return ++asks > kAsksBeforeTheStop; }), 0u);
+
+    ASSERT_TRUE(fs::is_directory(left));
+    // Asked before each entry: no more went than the answers that let it go on.
+    EXPECT_GE(entriesLeft(), size_t(kFiles - kAsksBeforeTheStop));
+    EXPECT_LE(asks, kAsksBeforeTheStop + 1);
+    EXPECT_EQ(platform::sweepEndedProcessFolders(scratch.path, "p-"), 1u);
+    EXPECT_TRUE(scratch.names().empty());
+}
+
 // Making the folder sweeps nothing, so that a maker with a thousand ended folders beside it does not
 // wait for them; a sweep beside it takes those and leaves the maker's own.
 TEST(ProcessFolder, TheMakersFolderIsHeldForItsLife)
