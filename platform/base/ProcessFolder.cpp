@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -71,12 +72,12 @@ namespace {
         return !::unlinkat(parent, name, AT_REMOVEDIR);
     }
 
-    // `path` names the entry, for the home's refusal: a home that refuses writes loses nothing to a
-    // sweep, however the caller came to the folder.
-    bool removeUnheld(int parent, const char* name, bool takesFiles, const std::filesystem::path& path,
+    // `refusal` is the home's for the entry: a home that refuses writes loses nothing to a sweep,
+    // however the caller came to the folder.
+    bool removeUnheld(int parent, const char* name, bool takesFiles, std::optional<int> refusal,
         const std::function<bool()>& isStopped = nullptr)
     {
-        if (auto refused = Sandbox::writeRefusal(path)) {
+        if (auto refused = refusal) {
             errno = *refused;
             return false;
         }
@@ -148,7 +149,7 @@ bool lockAsOwner(int descriptor)
 
 bool removeUnlessOwnerRuns(int parent, const std::string& name, const std::filesystem::path& path)
 {
-    return removeUnheld(parent, name.c_str(), true, path);
+    return removeUnheld(parent, name.c_str(), true, Sandbox::writeRefusal(path));
 }
 
 size_t sweepEndedProcessFolders(
@@ -157,13 +158,16 @@ size_t sweepEndedProcessFolders(
     UniqueFileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return 0;
+    // Placed against the home once: a thousand folders ask it without a lock or a walk each, which a
+    // sweep at the lowest priority, set aside on a busy machine, would hold for as long.
+    Sandbox::EntriesRefusal refusal(parent);
     size_t removed = 0;
     for (auto& entry : entriesOfOpenFolder(folder.get())) {
         if (!isProcessFolderName(entry.name, prefix))
             continue;
         if (isStopped && isStopped())
             break;
-        removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name, isStopped);
+        removed += removeUnheld(folder.get(), entry.name.c_str(), false, refusal.of(entry.name), isStopped);
     }
     return removed;
 }

@@ -419,6 +419,17 @@ TEST(ProcessFolder, ARemovalInAHomeThatRefusesWritesRemovesNothing)
         check(platform::sweepEndedProcessFolders(home, "p-") == 1, "an ended run's folder stayed");
         check(fs::is_empty(home), "the home kept something");
         ::close(folder);
+        // A refusing home that is itself named as an ended run's folder stays, the folder it lies in
+        // swept by its name or through a link.
+        auto named = scratch.path / ("p-" + std::to_string(endedProcess()) + "-home");
+        fs::create_directory(named);
+        touch(named / "kept");
+        fs::create_directory_symlink(scratch.path, scratch.path / "linked");
+        platform::Sandbox::setHome(named, false);
+        platform::Sandbox::refuseWritesForTheRun(EROFS);
+        for (auto& parent : { scratch.path, scratch.path / "linked" })
+            check(platform::sweepEndedProcessFolders(parent, "p-") == 0 && fs::exists(named / "kept"),
+                "a sweep took the refusing home itself");
         return failures;
     }),
         "");

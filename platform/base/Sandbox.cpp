@@ -179,6 +179,38 @@ std::optional<int> Sandbox::writeRefusal(const std::filesystem::path& path)
     return refusal;
 }
 
+Sandbox::EntriesRefusal::EntriesRefusal(const std::filesystem::path& folder)
+{
+    std::filesystem::path home;
+    {
+        std::lock_guard lock(homeLock());
+        home = homePath();
+    }
+    if (home.empty())
+        return;
+    m_isFolderInHome = pathInHome(folder, home).has_value();
+    std::error_code error;
+    auto absolute = withoutTrailingSeparator(std::filesystem::absolute(folder, error).lexically_normal());
+    if (error)
+        return;
+    if (absolute == home.parent_path())
+        m_homeNames.push_back(home.filename().string());
+    auto resolvedFolder = withoutTrailingSeparator(std::filesystem::weakly_canonical(absolute, error));
+    if (error)
+        return;
+    auto resolvedHome = withoutTrailingSeparator(std::filesystem::weakly_canonical(home, error));
+    if (!error && resolvedFolder == resolvedHome.parent_path())
+        m_homeNames.push_back(resolvedHome.filename().string());
+}
+
+std::optional<int> Sandbox::EntriesRefusal::of(const std::string& name) const
+{
+    int refusal = homeRefusal().load();
+    if (!refusal || !(m_isFolderInHome || std::ranges::find(m_homeNames, name) != m_homeNames.end()))
+        return std::nullopt;
+    return refusal;
+}
+
 namespace {
 
     std::optional<std::filesystem::path> absoluteName(const std::filesystem::path& path)
