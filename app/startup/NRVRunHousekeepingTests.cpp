@@ -851,16 +851,16 @@ private:
 
 } // namespace
 
-// The sweep of what ended runs left asks before each folder whether to stop, and stopped it leaves
-// the rest whole for the next run's. The run's own sweep, on a thread of its own, stops where it is
+// The sweep of what ended runs left asks before each folder and each entry whether to stop, and
+// stopped it leaves the rest for the next run's. The run's own sweep, on a thread of its own, stops where it is
 // when the run ends: it tells what it took, and nothing goes once it has stopped.
 TEST(NRVRunHousekeeping, AStoppedSweepOfEndedRunsLeavesTheRestForTheNextRun)
 {
     platform::TestEnvironment env;
     EndedRunsFolders temporary(env.sandbox() / "temporary");
     temporary.leave(3);
-    int asked = 0;
-    EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns([&asked] { return ++asked > 1; }), 1u);
+    // Asked before each folder and each entry inside one: stopped once a folder has gone.
+    EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns([&temporary] { return temporary.left() < 6; }), 1u);
     EXPECT_EQ(temporary.left(), 5u);
     EXPECT_EQ(NRVRunHousekeeping::sweepFoldersOfEndedRuns([] { return true; }), 0u);
     EXPECT_EQ(temporary.left(), 5u);

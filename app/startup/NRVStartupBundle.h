@@ -115,7 +115,8 @@ std::filesystem::path writeRunFilesForTheRun(const std::filesystem::path& copy, 
 // Removes the copies of `makeCopyOfTheRunsOwn` that runs which no longer run left in the temporary
 // folder (killed ones, or those of an earlier build, which held no lock on them), whichever pid
 // namespace they ran in; every run sweeps them at its start, not only one that makes its own.
-// Answers how many went. `isStopped` is asked before each copy (`platform::sweepEndedProcessFolders`).
+// Answers how many went. `isStopped` is asked before each copy and each entry of one
+// (`platform::sweepEndedProcessFolders`).
 size_t sweepCopiesOfEndedRuns(const std::function<bool()>& isStopped = nullptr);
 
 // `prepareCopy`, then `writeRunFiles`.

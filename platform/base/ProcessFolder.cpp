@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,24 +57,27 @@ namespace {
     }
 
     // Removes `name` of `parent`, which `entry` (whose status is `opened`) was opened from and whose
-    // lock the caller holds, unless the name has come to stand for something else since.
-    bool removeLockedEntry(int parent, const char* name, int entry, const struct stat& opened)
+    // lock the caller holds, unless the name has come to stand for something else since. A folder
+    // whose removal `isStopped` ended stays, with what it still holds.
+    bool removeLockedEntry(int parent, const char* name, int entry, const struct stat& opened,
+        const std::function<bool()>& isStopped = nullptr)
     {
         struct stat named;
         if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) || !isSameEntry(named, opened))
             return false;
         if (!S_ISDIR(opened.st_mode))
             return !::unlinkat(parent, name, 0);
-        removeContentsOfOpenFolder(entry, kDeepestFolder);
+        removeContentsOfOpenFolder(entry, kDeepestFolder, isStopped);
         // Only an empty folder goes, so a folder put in its place meanwhile is never emptied.
         return !::unlinkat(parent, name, AT_REMOVEDIR);
     }
 
-    // `path` names the entry, for the home's refusal: a home that refuses writes loses nothing to a
-    // sweep, however the caller came to the folder.
-    bool removeUnheld(int parent, const char* name, bool takesFiles, const std::filesystem::path& path)
+    // `refusal` is the home's for the entry: a home that refuses writes loses nothing to a sweep,
+    // however the caller came to the folder.
+    bool removeUnheld(int parent, const char* name, bool takesFiles, std::optional<int> refusal,
+        const std::function<bool()>& isStopped = nullptr)
     {
-        if (auto refused = Sandbox::writeRefusal(path)) {
+        if (auto refused = refusal) {
             errno = *refused;
             return false;
         }
@@ -86,7 +90,7 @@ namespace {
         struct stat opened;
         if (!entry || ::fstat(entry.get(), &opened) || !isSameEntry(opened, named) || !lockAsOwner(entry.get()))
             return false;
-        return removeLockedEntry(parent, name, entry.get(), opened);
+        return removeLockedEntry(parent, name, entry.get(), opened, isStopped);
     }
 
     void removeMadeFolders()
@@ -145,7 +149,7 @@ bool lockAsOwner(int descriptor)
 
 bool removeUnlessOwnerRuns(int parent, const std::string& name, const std::filesystem::path& path)
 {
-    return removeUnheld(parent, name.c_str(), true, path);
+    return removeUnheld(parent, name.c_str(), true, Sandbox::writeRefusal(path));
 }
 
 size_t sweepEndedProcessFolders(
@@ -154,13 +158,16 @@ size_t sweepEndedProcessFolders(
     UniqueFileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return 0;
+    // Placed against the home once: a thousand folders ask it without a lock or a walk each, which a
+    // sweep at the lowest priority, set aside on a busy machine, would hold for as long.
+    Sandbox::EntriesRefusal refusal(parent);
     size_t removed = 0;
     for (auto& entry : entriesOfOpenFolder(folder.get())) {
         if (!isProcessFolderName(entry.name, prefix))
             continue;
         if (isStopped && isStopped())
             break;
-        removed += removeUnheld(folder.get(), entry.name.c_str(), false, parent / entry.name);
+        removed += removeUnheld(folder.get(), entry.name.c_str(), false, refusal.of(entry.name), isStopped);
     }
     return removed;
 }

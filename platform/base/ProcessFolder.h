@@ -26,7 +26,9 @@ constexpr int kProcessFolderAttempts = 8;
 // makes, and those it was making) that this user made and whose owner lock no process holds.
 // Answers how many went. A folder made by a build that took no lock counts as left behind. In a
 // home that refuses writes (`Sandbox::writeRefusal`) nothing goes. `isStopped`, when given, is asked
-// before each folder: once it answers true the sweep ends, leaving the rest for a later one.
+// before each folder and before each entry inside one: once it answers true the sweep ends, leaving
+// the rest for a later one, the folder in hand too, with what it still holds (an ended run may have
+// left a folder of a million files).
 size_t sweepEndedProcessFolders(
     const std::filesystem::path& parent, std::string_view prefix, const std::function<bool()>& isStopped = nullptr);
 

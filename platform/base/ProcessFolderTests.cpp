@@ -1,23 +1,33 @@
+#include "platform/base/HousekeepingThread.h"
 #include "platform/base/ProcessFolder.h"
 #include "platform/base/Sandbox.h"
 #include "platform/testing/ScratchFolder.h"
 #include "platform/testing/SmallDisk.h"
 #include "platform/testing/TestInChild.h"
+#include "platform/testing/ThreadProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -136,6 +146,37 @@ TEST(ProcessFolder, SweepsOnlyThisUsersFoldersThatNoLiveProcessHolds)
     EXPECT_FALSE(fs::exists(liveElsewhere));
     EXPECT_FALSE(fs::exists(liveFirst));
     EXPECT_EQ(platform::sweepEndedProcessFolders(parent / "missing", "p-"), 0u);
+}
+
+// A run's end stops the sweep inside a folder, within a few entries of being asked, not at the
+// folder's end: what an ended run left may be a folder of a million files. The folder stays, with
+// what it still holds below it too, and a later sweep takes it whole.
+TEST(ProcessFolder, AStoppedSweepLeavesTheRestOfTheFolderInHandToTheNext)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto left = scratch.path / ("p-" + std::to_string(endedProcess()) + "-many");
+    constexpr int kFiles = 2000;
+    fs::create_directories(left / "below");
+    for (int file = 0; file < kFiles; ++file)
+        touch(left / (file % 2 ? "below" : ".") / ("file" + std::to_string(file)));
+    auto entriesLeft = [&] {
+        size_t count = 0;
+        for (auto it = fs::recursive_directory_iterator(left); it != fs::recursive_directory_iterator(); ++it)
+            count += it->is_regular_file();
+        return count;
+    };
+    constexpr int kAsksBeforeTheStop = 100;
+    int asks = 0;
+
+    EXPECT_EQ(platform::sweepEndedProcessFolders(scratch.path, "p-", [&] { return ++asks > kAsksBeforeTheStop; }), 0u);
+
+    ASSERT_TRUE(fs::is_directory(left));
+    // Asked before each entry: no more went than the answers that let it go on.
+    EXPECT_GE(entriesLeft(), size_t(kFiles - kAsksBeforeTheStop));
+    EXPECT_LE(asks, kAsksBeforeTheStop + 1);
+    EXPECT_EQ(platform::sweepEndedProcessFolders(scratch.path, "p-"), 1u);
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 // Making the folder sweeps nothing, so that a maker with a thousand ended folders beside it does not
@@ -378,9 +419,148 @@ TEST(ProcessFolder, ARemovalInAHomeThatRefusesWritesRemovesNothing)
         check(platform::sweepEndedProcessFolders(home, "p-") == 1, "an ended run's folder stayed");
         check(fs::is_empty(home), "the home kept something");
         ::close(folder);
+        // A refusing home that is itself named as an ended run's folder stays, the folder it lies in
+        // swept by its name or through a link.
+        auto named = scratch.path / ("p-" + std::to_string(endedProcess()) + "-home");
+        fs::create_directory(named);
+        touch(named / "kept");
+        fs::create_directory_symlink(scratch.path, scratch.path / "linked");
+        platform::Sandbox::setHome(named, false);
+        platform::Sandbox::refuseWritesForTheRun(EROFS);
+        for (auto& parent : { scratch.path, scratch.path / "linked" })
+            check(platform::sweepEndedProcessFolders(parent, "p-") == 0 && fs::exists(named / "kept"),
+                "a sweep took the refusing home itself");
         return failures;
     }),
         "");
+}
+
+// Holds the thread that calls `install` in its look at the status of one path (a step of a path
+// walk), as a busy machine sets a thread at the lowest priority aside, until `release`; its other
+// looks go on at once. The system holds the call and asks this object (seccomp's user notification).
+class StatusLookHold {
+public:
+    explicit StatusLookHold(fs::path held)
+        : m_held(std::move(held))
+    {
+    }
+    ~StatusLookHold()
+    {
+        release();
+        m_isEnding = true;
+        if (m_answering.joinable())
+            m_answering.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    // On the thread to hold, before it walks. False where the system offers no such hold.
+    bool install()
+    {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_statx, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        };
+        sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
+        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+        int listener = static_cast<int>(
+            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+        if (listener < 0)
+            return false;
+        m_listener = listener;
+        m_answering = std::thread([this] { answer(); });
+        return true;
+    }
+
+    // Whether the thread came to the held look within `limit`; it stays there until `release`.
+    bool waitForTheHeldLook(std::chrono::seconds limit)
+    {
+        return m_isHeld.get_future().wait_for(limit) == std::future_status::ready;
+    }
+
+    void release()
+    {
+        if (!m_isReleased.exchange(true))
+            m_release.set_value();
+    }
+
+private:
+    void answer()
+    {
+        auto released = m_release.get_future();
+        bool hasHeld = false;
+        while (!m_isEnding) {
+            pollfd waiting { m_listener, POLLIN, 0 };
+            if (::poll(&waiting, 1, 100) <= 0 || !(waiting.revents & POLLIN))
+                continue;
+            seccomp_notif call {};
+            if (::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_RECV, &call))
+                continue;
+            // The path lies in this process's memory, the held thread's stack or heap, while it waits.
+            auto* path = reinterpret_cast<const char*>(call.data.args[1]);
+            if (!hasHeld && path && m_held == path) {
+                hasHeld = true;
+                m_isHeld.set_value();
+                released.wait();
+            }
+            seccomp_notif_resp going {};
+            going.id = call.id;
+            going.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(m_listener, SECCOMP_IOCTL_NOTIF_SEND, &going);
+        }
+    }
+
+    fs::path m_held;
+    int m_listener = -1;
+    std::thread m_answering;
+    std::atomic<bool> m_isEnding = false;
+    std::atomic<bool> m_isReleased = false;
+    std::promise<void> m_isHeld;
+    std::promise<void> m_release;
+};
+
+// A sweep in a run whose home refuses writes asks the refusal at each folder, which walks the home's
+// path. Held in the middle of that walk, as the lowest priority is held on a busy machine, it holds
+// nobody else who asks the refusal: the main thread asks it before each write.
+TEST(ProcessFolder, ASweepHeldInAWalkHoldsNobodyAskingTheHomesRefusal)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    auto home = scratch.path / "home";
+    auto temporary = scratch.path / "tmp";
+    fs::create_directories(home / "Documents");
+    for (auto name : { "a", "b" })
+        fs::create_directories(temporary / ("p-" + std::to_string(endedProcess()) + "-" + name) / "files");
+    auto previousHome = platform::Sandbox::home();
+    platform::Sandbox::setHome(home, false);
+    platform::Sandbox::refuseWritesForTheRun(EROFS);
+    // Made before the sweep, whose thread it may wait for.
+    platform::ThreadProbe asker;
+    StatusLookHold hold(home);
+    std::promise<bool> isInstalled;
+    size_t removed = 0;
+    std::optional<bool> isAnswered;
+    std::optional<int> answer;
+    {
+        // Swept whole: the thread's end, at this scope's, stops no sweep that was held.
+        platform::HousekeepingThread sweep([&](const std::function<bool()>&) {
+            isInstalled.set_value(hold.install());
+            removed = platform::sweepEndedProcessFolders(temporary, "p-");
+        });
+        if (isInstalled.get_future().get() && hold.waitForTheHeldLook(std::chrono::seconds(60)))
+            isAnswered = asker.finishesInTime([&] { answer = platform::Sandbox::writeRefusal(home / "Documents"); });
+        hold.release();
+    }
+    platform::Sandbox::setHome(previousHome, false);
+    if (!isAnswered)
+        GTEST_SKIP() << "no look at a path's status can be held here";
+    EXPECT_TRUE(*isAnswered) << "the refusal waited for the sweep's walk";
+    EXPECT_EQ(answer, EROFS);
+    // Outside the home, the sweep took them.
+    EXPECT_EQ(removed, 2u);
 }
 
 // Where the temporary folder refuses a home of the process's own, the home is a path where nothing

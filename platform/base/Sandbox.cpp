@@ -5,6 +5,7 @@
 #include "platform/base/ProcessFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,9 +32,11 @@ namespace {
     }
 
     // The error every write into the home answers for the rest of the run; 0 while it takes writes.
-    int& homeRefusal()
+    // Changed with the home's lock held, read without it by `writeRefusal`, which every writer of
+    // every thread asks.
+    std::atomic<int>& homeRefusal()
     {
-        static int refusal = 0;
+        static std::atomic<int> refusal = 0;
         return refusal;
     }
 
@@ -51,20 +54,22 @@ namespace {
         return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
     }
 
-    // The path from the home on ("." for the home itself), nothing for one outside it. With the
-    // home's lock held.
-    std::optional<std::filesystem::path> pathInHome(const std::filesystem::path& path)
+    // The path from `home` on ("." for the home itself), nothing for one outside it. It may walk
+    // both paths' links, so it is asked with no lock held: a thread set aside in a walk (the sweep
+    // of ended runs' folders, at the lowest priority, may be for long) holds nobody up.
+    std::optional<std::filesystem::path> pathInHome(
+        const std::filesystem::path& path, const std::filesystem::path& home)
     {
         std::error_code error;
         auto absolute = std::filesystem::absolute(path, error).lexically_normal();
         if (error)
             return std::nullopt;
-        if (isInside(absolute, homePath()))
-            return absolute.lexically_relative(homePath());
+        if (isInside(absolute, home))
+            return absolute.lexically_relative(home);
         // A path that the file layer resolved (a store's, handed to SQLite with the links of its
         // folders resolved) names a home reached through a link by the folder it leads to; a path
         // named through a link leads into a home set by its resolved name.
-        auto resolvedHome = std::filesystem::weakly_canonical(homePath(), error);
+        auto resolvedHome = std::filesystem::weakly_canonical(home, error);
         if (error)
             return std::nullopt;
         if (isInside(absolute, resolvedHome))
@@ -159,10 +164,51 @@ void Sandbox::refuseWritesForTheRun(int errorNumber)
 
 std::optional<int> Sandbox::writeRefusal(const std::filesystem::path& path)
 {
-    std::lock_guard lock(homeLock());
-    if (!homeRefusal() || homePath().empty() || !pathInHome(path))
+    // A home that takes writes answers without the lock.
+    if (!homeRefusal().load())
         return std::nullopt;
-    return homeRefusal();
+    std::filesystem::path home;
+    int refusal;
+    {
+        std::lock_guard lock(homeLock());
+        home = homePath();
+        refusal = homeRefusal().load();
+    }
+    if (!refusal || home.empty() || !pathInHome(path, home))
+        return std::nullopt;
+    return refusal;
+}
+
+Sandbox::EntriesRefusal::EntriesRefusal(const std::filesystem::path& folder)
+{
+    std::filesystem::path home;
+    {
+        std::lock_guard lock(homeLock());
+        home = homePath();
+    }
+    if (home.empty())
+        return;
+    m_isFolderInHome = pathInHome(folder, home).has_value();
+    std::error_code error;
+    auto absolute = withoutTrailingSeparator(std::filesystem::absolute(folder, error).lexically_normal());
+    if (error)
+        return;
+    if (absolute == home.parent_path())
+        m_homeNames.push_back(home.filename().string());
+    auto resolvedFolder = withoutTrailingSeparator(std::filesystem::weakly_canonical(absolute, error));
+    if (error)
+        return;
+    auto resolvedHome = withoutTrailingSeparator(std::filesystem::weakly_canonical(home, error));
+    if (!error && resolvedFolder == resolvedHome.parent_path())
+        m_homeNames.push_back(resolvedHome.filename().string());
+}
+
+std::optional<int> Sandbox::EntriesRefusal::of(const std::string& name) const
+{
+    int refusal = homeRefusal().load();
+    if (!refusal || !(m_isFolderInHome || std::ranges::find(m_homeNames, name) != m_homeNames.end()))
+        return std::nullopt;
+    return refusal;
 }
 
 namespace {
@@ -232,14 +278,22 @@ bool Sandbox::noteWriteFailure(const std::filesystem::path& path, int errorNumbe
     if (!isRefusalError(errorNumber))
         return false;
     std::filesystem::path home;
-    std::optional<std::filesystem::path> below;
     {
         std::lock_guard lock(homeLock());
         // Once refused, every later failure is one the refusal brought or one the run already told.
-        if (homeRefusal() || homePath().empty() || !(below = pathInHome(path)))
+        if (homeRefusal().load() || homePath().empty())
+            return false;
+        home = homePath();
+    }
+    auto below = pathInHome(path, home);
+    if (!below)
+        return false;
+    {
+        std::lock_guard lock(homeLock());
+        // Refused meanwhile by another failure, or a home set anew, which this one does not concern.
+        if (homeRefusal().load() || homePath() != home)
             return false;
         homeRefusal() = errorNumber;
-        home = homePath();
     }
     // Told with no lock held: the line goes to the log, whose file may be what failed.
     tell(format("the home %@ refused a write of %@ during the run (%s); the run goes on and keeps what follows in "

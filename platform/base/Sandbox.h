@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +35,21 @@ public:
     // The error that a write, move or removal at the path meets: the home's refusal for a path
     // inside the home (the home itself included), else nothing.
     static std::optional<int> writeRefusal(const std::filesystem::path&);
+    // `writeRefusal` of the entries of one folder, for a caller that asks it of many (a sweep of
+    // ended runs' folders): the folder is placed against the home once, and each entry's answer
+    // then takes no lock and walks no path, while a refusal that comes later in the run is still
+    // told. An entry that is a link answers as the name it is, not as what it leads to; a home set
+    // anew is not seen.
+    class EntriesRefusal {
+    public:
+        explicit EntriesRefusal(const std::filesystem::path& folder);
+        std::optional<int> of(const std::string& name) const;
+
+    private:
+        bool m_isFolderInHome { false };
+        // The names in the folder that are the home itself, by its own name and its resolved one.
+        std::vector<std::string> m_homeNames;
+    };
     // Every writer of the file layer reports here a write, move, removal or folder made that the
     // system refused. A refusal of the disk or of the home's folders (full, over quota, read-only,
     // not the program's to write) at a path inside the home refuses the home for the rest of the
