@@ -160,9 +160,12 @@ void NRVBeaconService::loadFromCache(const std::filesystem::path& path)
 
 bool NRVBeaconService::configurationArrivedLocked()
 {
-    // Only the first arrival hands the held beacons on; those held after it wait behind them for the
-    // same firing.
-    return !std::exchange(m_hasConfiguration, true) && !m_heldBeacons.empty();
+    // Only the first arrival hands the held beacons on; those emitted after it queue behind them
+    // until the flush is done.
+    if (std::exchange(m_hasConfiguration, true) || m_heldBeacons.empty())
+        return false;
+    m_isFlushingHeldBeacons = true;
+    return true;
 }
 
 void NRVBeaconService::fireHeldBeaconsOnTheMainQueue()
@@ -172,13 +175,22 @@ void NRVBeaconService::fireHeldBeaconsOnTheMainQueue()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        std::vector<HeldBeacon> held;
-        {
-            std::lock_guard lock(self->m_lock);
-            held.swap(self->m_heldBeacons);
+        // The flush alone takes from the queue, and ends only once it finds the queue empty: a beacon
+        // emitted meanwhile, on any thread or by whatever a firing calls, is fired after those before
+        // it, none while the lock is held.
+        for (;;) {
+            std::vector<HeldBeacon> held;
+            {
+                std::lock_guard lock(self->m_lock);
+                if (self->m_heldBeacons.empty()) {
+                    self->m_isFlushingHeldBeacons = false;
+                    return;
+                }
+                held.swap(self->m_heldBeacons);
+            }
+            for (auto& beacon : held)
+                self->fire(beacon.name, beacon.moment);
         }
-        for (auto& beacon : held)
-            self->fire(beacon.name, beacon.moment);
     });
 }
 

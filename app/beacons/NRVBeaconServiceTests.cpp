@@ -35,6 +35,8 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 using platform::Value;
 
@@ -76,6 +78,23 @@ public:
         return std::nullopt;
     }
     std::string userAgent() const override { return "com_norvane_weather/4_2 (iPhone; iOS 7_1; en_US)"; }
+};
+
+// Runs its errand the first time the service asks it for a value, which the service does while it
+// fires a beacon, its lock released.
+class ErrandOnFirstQuestion : public NRVBeaconTargetingSource {
+public:
+    std::optional<std::string> targetingValueForName(const std::string&) const override
+    {
+        if (auto errand = std::exchange(m_errand, nullptr))
+            errand();
+        return std::nullopt;
+    }
+    std::string userAgent() const override { return {}; }
+    void setErrand(std::function<void()> errand) { m_errand = std::move(errand); }
+
+private:
+    mutable std::function<void()> m_errand;
 };
 
 class Delegate : public NRVBeaconServiceDelegate {
@@ -145,6 +164,25 @@ TEST(NRVBeaconService, BeaconsHeldBeforeTheConfigurationIsLoadedAreCapped)
     env.runUntilIdle();
     EXPECT_EQ(recorder.countOf("launch:clean"), NRVBeaconService::kMostHeldBeacons);
     EXPECT_EQ(env.log().count("emitted before the beacon configuration was loaded"), 1u);
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
+}
+
+// A beacon emitted on another thread while the held ones are being fired waits for them: they go
+// in the order emitted, the service's lock released while each goes out.
+TEST(NRVBeaconService, ABeaconEmittedWhileTheHeldOnesAreFiredGoesAfterThem)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = NRVBeaconService::sharedInstance();
+    auto targeting = std::make_shared<ErrandOnFirstQuestion>();
+    service->setAdParameters(targeting);
+    service->emitBeacon("launch:clean");
+    service->emitBeacon("tab-selected:weather");
+    targeting->setErrand([&] { std::thread([&] { service->emitBeacon("launch:first-time"); }).join(); });
+    env.runUntilIdle();
+    EXPECT_EQ(recorder.names(),
+        (std::vector<std::string> { "launch:clean", "tab-selected:weather", "launch:first-time" }));
     while (env.transport()->respondToNext({}))
         env.runUntilIdle();
 }
