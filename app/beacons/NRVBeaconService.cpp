@@ -310,11 +310,13 @@ void NRVBeaconService::fire(const std::string& name, const Moment& moment)
             return;
         auto beacon = found->second;
 
-        // The elapsed time counts in whole seconds. A clock set back since the last firing does not
-        // silence the beacon until it catches up.
+        // The elapsed time counts in whole seconds, either way: a beacon whose moment comes a little
+        // before the last firing (two threads that read their moments in one order and queue in the
+        // other) is a repeat like one a little after it, while a clock set back further than the
+        // limit does not silence the beacon until it catches up.
         if (auto last = m_firingTimes.find(name); last != m_firingTimes.end()) {
             double elapsed = moment.now.timeIntervalSince1970() - last->second;
-            if (elapsed >= 0 && std::trunc(elapsed) < beacon->rateLimit())
+            if (std::trunc(std::fabs(elapsed)) < beacon->rateLimit())
                 return;
         }
         m_firingTimes[name] = moment.now.timeIntervalSince1970();

@@ -153,6 +153,25 @@ TEST(NRVBeaconService, BeaconsEmittedBeforeTheConfigurationIsLoadedAreSentOnceIt
         env.runUntilIdle();
 }
 
+// Two threads may read their moments in one order and queue their beacons in the other: a held
+// beacon whose moment comes a little before that of the one fired ahead of it is a repeat within
+// the rate limit, as one a little after it is.
+TEST(NRVBeaconService, AHeldBeaconQueuedBehindALaterMomentFiresOnce)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = NRVBeaconService::sharedInstance();
+    double emitted = env.now();
+    env.clock().setNow(emitted + 0.4);
+    service->emitBeacon("tab-selected:weather");
+    env.clock().setNow(emitted);
+    service->emitBeacon("tab-selected:weather");
+    env.runUntilIdle();
+    EXPECT_EQ(recorder.countOf("tab-selected:weather"), 1u);
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
+}
+
 // What is held before the load is bounded; the beacons past the bound are dropped, said once.
 TEST(NRVBeaconService, BeaconsHeldBeforeTheConfigurationIsLoadedAreCapped)
 {
@@ -257,7 +276,8 @@ TEST(NRVBeaconService, RateLimitCountsWholeSecondsOnTheClock)
     };
     for (auto& [rateLimit, offsets, firings] : std::vector<Case> { { nullptr, { 0, 0.3 }, 1 },
              { nullptr, { 0, 0.99 }, 1 }, { nullptr, { 0, 1.2 }, 2 }, { "5s", { 0, 4.9, 5.0 }, 2 },
-             { "5s", { 0, 4.9, 4.99, 5.5, 9.9 }, 2 }, { "0", { 0, 0, 0 }, 3 }, { "5", { 0, -3600 }, 2 } }) {
+             { "5s", { 0, 4.9, 4.99, 5.5, 9.9 }, 2 }, { "0", { 0, 0, 0 }, 3 }, { "5", { 0, -3600 }, 2 },
+             { nullptr, { 0, -0.4 }, 1 }, { "5", { 0, -4.9 }, 1 }, { "5", { 0, -3600, -3596 }, 2 } }) {
         platform::TestEnvironment env;
         NRVBeaconRecorder recorder;
         std::string attribute = rateLimit ? std::string(" rateLimit=\"") + rateLimit + "\"" : "";
