@@ -279,9 +279,10 @@ void NRVBeaconService::emitBeacon(const std::string& name)
         bool isDropped = false;
         {
             std::lock_guard lock(m_lock);
-            // The configuration may have come meanwhile, with nothing held before it.
+            // The configuration may have come meanwhile, with nothing held before it. The cap bounds
+            // what waits for a configuration; what waits behind the flush of the held beacons goes.
             isHeld = isHoldingBeaconsLocked();
-            if (isHeld && m_heldBeacons.size() < kMostHeldBeacons)
+            if (isHeld && (m_hasConfiguration || m_heldBeacons.size() < kMostHeldBeacons))
                 m_heldBeacons.push_back({ name, std::move(moment) });
             else if (isHeld)
                 isDropped = !std::exchange(m_hasDroppedHeldBeacon, true);

@@ -62,7 +62,8 @@ public:
     using Beacons = std::map<std::string, std::shared_ptr<NRVBeacon>>;
 
     // The most beacons held before the first configuration is in force; later ones are dropped, as
-    // any beacon is that the configuration does not know, with one log line.
+    // any beacon is that the configuration does not know, with one log line. Those emitted after it
+    // came, queued behind the held ones, count for nothing.
     static constexpr size_t kMostHeldBeacons = 64;
 
     static std::shared_ptr<NRVBeaconService> sharedInstance();

@@ -172,19 +172,29 @@ TEST(NRVBeaconService, AHeldBeaconQueuedBehindALaterMomentFiresOnce)
         env.runUntilIdle();
 }
 
-// What is held before the load is bounded; the beacons past the bound are dropped, said once.
+// What is held before the load is bounded; the beacons past the bound are dropped, said once. Those
+// emitted once it is loaded, queued behind the held ones until they have been fired, are not held
+// for the configuration and count for nothing.
 TEST(NRVBeaconService, BeaconsHeldBeforeTheConfigurationIsLoadedAreCapped)
 {
-    platform::TestEnvironment env;
-    NRVBeaconRecorder recorder;
-    auto service = NRVBeaconService::sharedInstance();
-    for (size_t count = 0; count < NRVBeaconService::kMostHeldBeacons + 5; ++count)
-        service->emitBeacon("launch:clean");
-    env.runUntilIdle();
-    EXPECT_EQ(recorder.countOf("launch:clean"), NRVBeaconService::kMostHeldBeacons);
-    EXPECT_EQ(env.log().count("emitted before the beacon configuration was loaded"), 1u);
-    while (env.transport()->respondToNext({}))
+    constexpr size_t kEmittedAfter = 5;
+    for (size_t before : { NRVBeaconService::kMostHeldBeacons, NRVBeaconService::kMostHeldBeacons + 5 }) {
+        SCOPED_TRACE(before);
+        platform::TestEnvironment env;
+        NRVBeaconRecorder recorder;
+        auto service = NRVBeaconService::sharedInstance();
+        for (size_t count = 0; count < before; ++count)
+            service->emitBeacon("launch:clean");
+        service->loadFromCache(service->fullyQualifiedPathToCachedFile());
+        for (size_t count = 0; count < kEmittedAfter; ++count)
+            service->emitBeacon("launch:clean");
         env.runUntilIdle();
+        EXPECT_EQ(recorder.countOf("launch:clean"), NRVBeaconService::kMostHeldBeacons + kEmittedAfter);
+        EXPECT_EQ(env.log().count("emitted before the beacon configuration was loaded"),
+            before > NRVBeaconService::kMostHeldBeacons ? 1u : 0u);
+        while (env.transport()->respondToNext({}))
+            env.runUntilIdle();
+    }
 }
 
 // A beacon emitted on another thread while the held ones are being fired waits for them: they go
