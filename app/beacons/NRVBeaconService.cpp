@@ -160,9 +160,12 @@ void NRVBeaconService::loadFromCache(const std::filesystem::path& path)
 
 bool NRVBeaconService::configurationArrivedLocked()
 {
-    // Only the first arrival hands the held beacons on; those held after it wait behind them for the
-    // same firing.
-    return !std::exchange(m_hasConfiguration, true) && !m_heldBeacons.empty();
+    // Only the first arrival hands the held beacons on; those emitted after it queue behind them
+    // until the flush is done.
+    if (std::exchange(m_hasConfiguration, true) || m_heldBeacons.empty())
+        return false;
+    m_isFlushingHeldBeacons = true;
+    return true;
 }
 
 void NRVBeaconService::fireHeldBeaconsOnTheMainQueue()
@@ -172,13 +175,22 @@ void NRVBeaconService::fireHeldBeaconsOnTheMainQueue()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        std::vector<HeldBeacon> held;
-        {
-            std::lock_guard lock(self->m_lock);
-            held.swap(self->m_heldBeacons);
+        // The flush alone takes from the queue, and ends only once it finds the queue empty: a beacon
+        // emitted meanwhile, on any thread or by whatever a firing calls, is fired after those before
+        // it, none while the lock is held.
+        for (;;) {
+            std::vector<HeldBeacon> held;
+            {
+                std::lock_guard lock(self->m_lock);
+                if (self->m_heldBeacons.empty()) {
+                    self->m_isFlushingHeldBeacons = false;
+                    return;
+                }
+                held.swap(self->m_heldBeacons);
+            }
+            for (auto& beacon : held)
+                self->fire(beacon.name, beacon.moment);
         }
-        for (auto& beacon : held)
-            self->fire(beacon.name, beacon.moment);
     });
 }
 
@@ -267,9 +279,10 @@ void NRVBeaconService::emitBeacon(const std::string& name)
         bool isDropped = false;
         {
             std::lock_guard lock(m_lock);
-            // The configuration may have come meanwhile, with nothing held before it.
+            // The configuration may have come meanwhile, with nothing held before it. The cap bounds
+            // what waits for a configuration; what waits behind the flush of the held beacons goes.
             isHeld = isHoldingBeaconsLocked();
-            if (isHeld && m_heldBeacons.size() < kMostHeldBeacons)
+            if (isHeld && (m_hasConfiguration || m_heldBeacons.size() < kMostHeldBeacons))
                 m_heldBeacons.push_back({ name, std::move(moment) });
             else if (isHeld)
                 isDropped = !std::exchange(m_hasDroppedHeldBeacon, true);
@@ -298,11 +311,13 @@ void NRVBeaconService::fire(const std::string& name, const Moment& moment)
             return;
         auto beacon = found->second;
 
-        // The elapsed time counts in whole seconds. A clock set back since the last firing does not
-        // silence the beacon until it catches up.
+        // The elapsed time counts in whole seconds, either way: a beacon whose moment comes a little
+        // before the last firing (two threads that read their moments in one order and queue in the
+        // other) is a repeat like one a little after it, while a clock set back further than the
+        // limit does not silence the beacon until it catches up.
         if (auto last = m_firingTimes.find(name); last != m_firingTimes.end()) {
             double elapsed = moment.now.timeIntervalSince1970() - last->second;
-            if (elapsed >= 0 && std::trunc(elapsed) < beacon->rateLimit())
+            if (std::trunc(std::fabs(elapsed)) < beacon->rateLimit())
                 return;
         }
         m_firingTimes[name] = moment.now.timeIntervalSince1970();

@@ -31,7 +31,8 @@ class NRVNetworkService;
 // come after the launch emits its first beacons. A beacon emitted before any configuration is in
 // force is held, with the moment it was emitted, and fired on the main queue once the first one is
 // (loaded, downloaded or set), in the order emitted and by the same rules as any other: its name
-// must be configured, and its rate limit counts from the moment it was emitted.
+// must be configured, and its rate limit counts from the moment it was emitted. A beacon emitted
+// while they are being fired, from any thread, queues behind them.
 class NRVBeaconService : public NRVGenericRemoteService {
     PLATFORM_OBJECT(NRVBeaconService, NRVGenericRemoteService)
 public:
@@ -61,7 +62,8 @@ public:
     using Beacons = std::map<std::string, std::shared_ptr<NRVBeacon>>;
 
     // The most beacons held before the first configuration is in force; later ones are dropped, as
-    // any beacon is that the configuration does not know, with one log line.
+    // any beacon is that the configuration does not know, with one log line. Those emitted after it
+    // came, queued behind the held ones, count for nothing.
     static constexpr size_t kMostHeldBeacons = 64;
 
     static std::shared_ptr<NRVBeaconService> sharedInstance();
@@ -134,7 +136,7 @@ private:
     static Moment currentMoment();
     void storeDateSubstitutionsLocked(const Moment&);
     void fire(const std::string& name, const Moment&);
-    bool isHoldingBeaconsLocked() const { return !m_hasConfiguration || !m_heldBeacons.empty(); }
+    bool isHoldingBeaconsLocked() const { return !m_hasConfiguration || m_isFlushingHeldBeacons; }
     // A configuration is in force from now on: answers whether the held beacons are to be fired.
     bool configurationArrivedLocked();
     void fireHeldBeaconsOnTheMainQueue();
@@ -168,5 +170,8 @@ private:
     bool m_hasConfiguration { false };
     // Held until the held ones before them have been fired, so that beacons fire in emitted order.
     std::vector<HeldBeacon> m_heldBeacons;
+    // From the first configuration's arrival until the held beacons, and those queued behind them,
+    // have all been fired.
+    bool m_isFlushingHeldBeacons { false };
     bool m_hasDroppedHeldBeacon { false };
 };

@@ -35,6 +35,8 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 using platform::Value;
 
@@ -76,6 +78,23 @@ public:
         return std::nullopt;
     }
     std::string userAgent() const override { return "com_norvane_weather/4_2 (iPhone; iOS 7_1; en_US)"; }
+};
+
+// Runs its errand the first time the service asks it for a value, which the service does while it
+// fires a beacon, its lock released.
+class ErrandOnFirstQuestion : public NRVBeaconTargetingSource {
+public:
+    std::optional<std::string> targetingValueForName(const std::string&) const override
+    {
+        if (auto errand = std::exchange(m_errand, nullptr))
+            errand();
+        return std::nullopt;
+    }
+    std::string userAgent() const override { return {}; }
+    void setErrand(std::function<void()> errand) { m_errand = std::move(errand); }
+
+private:
+    mutable std::function<void()> m_errand;
 };
 
 class Delegate : public NRVBeaconServiceDelegate {
@@ -134,17 +153,65 @@ TEST(NRVBeaconService, BeaconsEmittedBeforeTheConfigurationIsLoadedAreSentOnceIt
         env.runUntilIdle();
 }
 
-// What is held before the load is bounded; the beacons past the bound are dropped, said once.
-TEST(NRVBeaconService, BeaconsHeldBeforeTheConfigurationIsLoadedAreCapped)
+// Two threads may read their moments in one order and queue their beacons in the other: a held
+// beacon whose moment comes a little before that of the one fired ahead of it is a repeat within
+// the rate limit, as one a little after it is.
+TEST(NRVBeaconService, AHeldBeaconQueuedBehindALaterMomentFiresOnce)
 {
     platform::TestEnvironment env;
     NRVBeaconRecorder recorder;
     auto service = NRVBeaconService::sharedInstance();
-    for (size_t count = 0; count < NRVBeaconService::kMostHeldBeacons + 5; ++count)
-        service->emitBeacon("launch:clean");
+    double emitted = env.now();
+    env.clock().setNow(emitted + 0.4);
+    service->emitBeacon("tab-selected:weather");
+    env.clock().setNow(emitted);
+    service->emitBeacon("tab-selected:weather");
     env.runUntilIdle();
-    EXPECT_EQ(recorder.countOf("launch:clean"), NRVBeaconService::kMostHeldBeacons);
-    EXPECT_EQ(env.log().count("emitted before the beacon configuration was loaded"), 1u);
+    EXPECT_EQ(recorder.countOf("tab-selected:weather"), 1u);
+    while (env.transport()->respondToNext({}))
+        env.runUntilIdle();
+}
+
+// What is held before the load is bounded; the beacons past the bound are dropped, said once. Those
+// emitted once it is loaded, queued behind the held ones until they have been fired, are not held
+// for the configuration and count for nothing.
+TEST(NRVBeaconService, BeaconsHeldBeforeTheConfigurationIsLoadedAreCapped)
+{
+    constexpr size_t kEmittedAfter = 5;
+    for (size_t before : { NRVBeaconService::kMostHeldBeacons, NRVBeaconService::kMostHeldBeacons + 5 }) {
+        SCOPED_TRACE(before);
+        platform::TestEnvironment env;
+        NRVBeaconRecorder recorder;
+        auto service = NRVBeaconService::sharedInstance();
+        for (size_t count = 0; count < before; ++count)
+            service->emitBeacon("launch:clean");
+        service->loadFromCache(service->fullyQualifiedPathToCachedFile());
+        for (size_t count = 0; count < kEmittedAfter; ++count)
+            service->emitBeacon("launch:clean");
+        env.runUntilIdle();
+        EXPECT_EQ(recorder.countOf("launch:clean"), NRVBeaconService::kMostHeldBeacons + kEmittedAfter);
+        EXPECT_EQ(env.log().count("emitted before the beacon configuration was loaded"),
+            before > NRVBeaconService::kMostHeldBeacons ? 1u : 0u);
+        while (env.transport()->respondToNext({}))
+            env.runUntilIdle();
+    }
+}
+
+// A beacon emitted on another thread while the held ones are being fired waits for them: they go
+// in the order emitted, the service's lock released while each goes out.
+TEST(NRVBeaconService, ABeaconEmittedWhileTheHeldOnesAreFiredGoesAfterThem)
+{
+    platform::TestEnvironment env;
+    NRVBeaconRecorder recorder;
+    auto service = NRVBeaconService::sharedInstance();
+    auto targeting = std::make_shared<ErrandOnFirstQuestion>();
+    service->setAdParameters(targeting);
+    service->emitBeacon("launch:clean");
+    service->emitBeacon("tab-selected:weather");
+    targeting->setErrand([&] { std::thread([&] { service->emitBeacon("launch:first-time"); }).join(); });
+    env.runUntilIdle();
+    EXPECT_EQ(recorder.names(),
+        (std::vector<std::string> { "launch:clean", "tab-selected:weather", "launch:first-time" }));
     while (env.transport()->respondToNext({}))
         env.runUntilIdle();
 }
@@ -219,7 +286,8 @@ TEST(NRVBeaconService, RateLimitCountsWholeSecondsOnTheClock)
     };
     for (auto& [rateLimit, offsets, firings] : std::vector<Case> { { nullptr, { 0, 0.3 }, 1 },
              { nullptr, { 0, 0.99 }, 1 }, { nullptr, { 0, 1.2 }, 2 }, { "5s", { 0, 4.9, 5.0 }, 2 },
-             { "5s", { 0, 4.9, 4.99, 5.5, 9.9 }, 2 }, { "0", { 0, 0, 0 }, 3 }, { "5", { 0, -3600 }, 2 } }) {
+             { "5s", { 0, 4.9, 4.99, 5.5, 9.9 }, 2 }, { "0", { 0, 0, 0 }, 3 }, { "5", { 0, -3600 }, 2 },
+             { nullptr, { 0, -0.4 }, 1 }, { "5", { 0, -4.9 }, 1 }, { "5", { 0, -3600, -3596 }, 2 } }) {
         platform::TestEnvironment env;
         NRVBeaconRecorder recorder;
         std::string attribute = rateLimit ? std::string(" rateLimit=\"") + rateLimit + "\"" : "";

@@ -15,14 +15,21 @@
 // A tour's context over a phone's window, its waits pumping the test's clock as the program's
 // main loop does, with what the tour said and noted kept.
 struct TourFixture {
-    static constexpr double kWaitLimit = 3;
+    // As long as the program's, which a pre-roll played out takes some of.
+    static constexpr double kWaitLimit = 30;
 
     TourFixture() { window->makeKeyAndVisible(); }
 
     bool pump(const std::function<bool()>& done, double limit)
     {
         constexpr double kStep = 0.05;
-        return env.fastForwardUntil(done, limit, kStep);
+        return env.fastForwardUntil(
+            [&] {
+                if (onTurn)
+                    onTurn();
+                return done();
+            },
+            limit, kStep);
     }
 
     bool said(const std::string& text) const
@@ -37,6 +44,8 @@ struct TourFixture {
     std::vector<std::string> steps;
     std::vector<std::string> missing;
     std::function<bool()> isSettled { [] { return true; } };
+    // What happens at each turn of a wait, besides it: a leap of the clock.
+    std::function<void()> onTurn;
     NRVScreenshotTourContext context { driver, nullptr,
         [this](const std::string& waitingFor, const std::function<bool()>& condition) {
             if (pump(condition, kWaitLimit))

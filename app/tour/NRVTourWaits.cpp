@@ -6,6 +6,7 @@
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 #include "kzcore/video/KZVideoTimeLimit.h"
 #include "kzcore/video/vmap/KZVMAPLinear.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/Layer.h"
@@ -127,6 +128,37 @@ bool prerollShownAtSetPoint(const KZVideoPlayer& player)
         && countdown->text() == point->countdown;
 }
 
+namespace {
+
+    // The end of the pre-roll's ad that plays at the stream time or after it; the end of the
+    // pre-roll at the latest.
+    double prerollAdEndAfter(const KZVideoPlayerObserver& observer, double streamTime)
+    {
+        double end = observer.getPrerollEndpoint();
+        for (auto& linear : observer.linears()) {
+            if (linear && linear->getEndTime() > streamTime)
+                end = std::min(end, linear->getEndTime());
+        }
+        return end;
+    }
+
+    // Where a pre-roll played out is held next: a little into the ad that follows the one that plays,
+    // where a tick of a playing clip lands, or the end of the pre-roll. Nothing once the pre-roll is
+    // over.
+    std::optional<double> nextPrerollStop(const KZVideoPlayerObserver& observer, double streamTime)
+    {
+        constexpr double kIntoTheNextAd = 0.5;
+        double prerollEnd = observer.getPrerollEndpoint();
+        if (!(streamTime < prerollEnd))
+            return std::nullopt;
+        double end = prerollAdEndAfter(observer, streamTime);
+        if (end < prerollEnd)
+            end += std::min(kIntoTheNextAd, (prerollAdEndAfter(observer, end) - end) / 2);
+        return end;
+    }
+
+}
+
 bool holdClipAt(NRVTourGuide& guide, KZVideoPlayer& player, double contentTime)
 {
     auto movie = player.moviePlayer();
@@ -137,11 +169,32 @@ bool holdClipAt(NRVTourGuide& guide, KZVideoPlayer& player, double contentTime)
     // Held at once rather than played to: whatever the run's clock does meanwhile, the clip neither
     // plays past the point nor on to its end. Looked at anew at each turn, should the clip be
     // started again meanwhile.
+    //
+    // A pre-roll cannot be skipped: the rest of it plays out as a viewer sees it, the hold moving on
+    // with the run's clock, each move once the player's tick has reported the last, and stopping
+    // past each ad's end. Each ad so completes in a tick of its own, as long after the one before as
+    // it lasts, and a leap of the clock carries the clip no further than into the next ad.
+    auto& clock = platform::Clock::current();
+    double lastMove = clock.monotonicNow();
     return guide.waitFor(platform::format("the player to show %.2f s into the clip's content", contentTime), [&] {
         auto observer = player.playerObserver();
         auto overlay = player.overlayController();
         if (!observer || !overlay)
             return false;
+        double now = clock.monotonicNow();
+        double at = movie->currentPlaybackTime();
+        if (auto stop = nextPrerollStop(*observer, at)) {
+            if (!movie->isPlaybackTimeHeld())
+                movie->holdPlaybackTimeAt(at);
+            // A clip that does not play (paused, stalled) plays nothing of its pre-roll meanwhile.
+            if (movie->playbackState() != platform::MoviePlaybackState::Playing)
+                lastMove = now;
+            else if (player.currentPlayPoint() == at) {
+                movie->holdPlaybackTimeAt(std::min(at + std::max(now - lastMove, 0.0), *stop));
+                lastMove = now;
+            }
+            return false;
+        }
         double streamTime = observer->streamTimeForContentTime(contentTime);
         if (!movie->isPlaybackTimeHeld() || movie->currentPlaybackTime() != streamTime)
             movie->holdPlaybackTimeAt(streamTime);

@@ -49,10 +49,10 @@ bool holdPrerollAtSetPoint(KZVideoPlayer&);
 // countdown left by an earlier tick, or one on a strip that has faded, is not the set point.
 bool prerollShownAtSetPoint(const KZVideoPlayer&);
 
-// Holds the clip at a point of its content, however far it has played or whether it played at all
-// (from a held pre-roll it moves on at once), so that no wait of the tour, and no leap of the
-// run's clock, lets it play on into its mid-roll or its end; answers once the player's knob and
-// time show that point.
+// Holds the clip at a point of its content, however far it has played or whether it played at all,
+// so that no wait of the tour, and no leap of the run's clock, lets it play on into its mid-roll or
+// its end; answers once the player's knob and time show that point. The rest of a pre-roll plays
+// out first, as long as it lasts on the run's clock, each of its ads ending in a tick of its own.
 bool holdClipAt(NRVTourGuide&, KZVideoPlayer&, double contentTime);
 
 // However the tour leaves the player, a clip it held plays on.

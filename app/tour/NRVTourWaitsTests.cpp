@@ -5,8 +5,10 @@
 #include "app/tour/NRVTourGuide.h"
 #include "app/tour/NRVTourTestSupport.h"
 #include "kzcore/video/KZVideoPlayer.h"
+#include "kzcore/video/KZVideoPlayerDelegate.h"
 #include "kzcore/video/KZVideoPlayerOverlayViewController.h"
 #include "kzcore/video/KZVideoTestBundle.h"
+#include "platform/base/Clock.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/net/FakeTransport.h"
@@ -27,32 +29,51 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+// 15 s of ad, 10 s of ad, then 60 s of content.
+constexpr const char* kPodStream
+    = "#EXTM3U\n#EXTINF:15,Ad\nad-1.ts\n#EXTINF:10,Ad\nad-2.ts\n#EXTINF:60,Sample clip\nclip-1.ts\n#EXT-X-ENDLIST\n";
+
+// The run's clock at each ad's start and end the player reports.
+struct AdTimes : KZVideoPlayerDelegate {
+    void adStarted() override { started.push_back(platform::Clock::current().monotonicNow()); }
+    void adCompleted() override { completed.push_back(platform::Clock::current().monotonicNow()); }
+    void videoFinished() override { hasFinished = true; }
+
+    std::vector<double> started;
+    std::vector<double> completed;
+    bool hasFinished { false };
+};
+
 // A player of the sample clip in the fixture's window, its ad-insertion document and stream
-// answered by the fake transport: 15 s of pre-roll, then 60 s of content.
+// answered by the fake transport: by default 15 s of pre-roll, then 60 s of content.
 struct PlayerTourFixture : TourFixture {
-    PlayerTourFixture()
+    explicit PlayerTourFixture(
+        const char* vmapDocument = "served-preroll.xml", const char* stream = KZVideoSampleClip::kStream)
     {
+        player->setDelegate(ads);
         window->addSubview(player);
         auto answer = [](std::string body) {
             platform::FakeTransport::Answer result;
             result.body = std::move(body);
             return result;
         };
-        std::ifstream document(std::filesystem::path(NRV_SOURCE_DIR) / "kzcore/testdata/vmap/served-preroll.xml");
+        std::ifstream document(std::filesystem::path(NRV_SOURCE_DIR) / "kzcore/testdata/vmap" / vmapDocument);
         std::stringstream vmap;
         vmap << document.rdbuf();
         env.transport()->setAnswerForPath(KZVideoSampleClip::kVMAPPath, answer(vmap.str()));
-        env.transport()->setAnswerForPath(KZVideoSampleClip::kStreamPath, answer(KZVideoSampleClip::kStream));
+        env.transport()->setAnswerForPath(KZVideoSampleClip::kStreamPath, answer(stream));
         env.transport()->setAnswerForPath("/vmap/track", answer(""));
         player->playURL(platform::URL::create(KZVideoSampleClip::kClip));
         env.runUntilIdle();
     }
 
     KZVideoTestBundle bundle { env };
+    std::shared_ptr<AdTimes> ads { std::make_shared<AdTimes>() };
     std::shared_ptr<KZVideoPlayer> player = KZVideoPlayer::createWithFrame({ 0, 100, 320, 180 });
 };
 
@@ -244,5 +265,49 @@ TEST(NRVTourWaits, ThePrerollAndTheClipAreHeldAtTheirSetPointsHoweverFarTheClock
         auto leapt = picturesAfterLeap(leap);
         EXPECT_TRUE(leapt.preroll == undisturbed.preroll);
         EXPECT_TRUE(leapt.content == undisturbed.content);
+    }
+}
+
+// Held in its content from its held pre-roll, a clip first plays out the rest of a pod of two ads
+// as a viewer watches it: each ad completes once, in a tick of its own and as long after the one
+// before as the ad lasts, so neither completion is lost to the beacons' rate limit. A leap of the
+// clock while the pod plays carries the clip to the end of the ad it is in and no further.
+TEST(NRVTourWaits, ThePodPlaysOutBeforeTheClipIsHeldInItsContent)
+{
+    for (double leap : { 0.0, 300.0 }) {
+        SCOPED_TRACE(leap);
+        PlayerTourFixture f("served-pod.xml", kPodStream);
+        auto movie = f.player->moviePlayer();
+        ASSERT_TRUE(movie);
+        NRVTourWaits::ClipRelease release(*f.player);
+        ASSERT_TRUE(f.pump(
+            [&] {
+                return NRVTourWaits::holdPrerollAtSetPoint(*f.player)
+                    && NRVTourWaits::prerollShownAtSetPoint(*f.player);
+            },
+            TourFixture::kWaitLimit));
+        ASSERT_EQ(f.ads->started.size(), 1u);
+        ASSERT_TRUE(f.ads->completed.empty());
+        bool hasLeapt = false;
+        f.onTurn = [&] {
+            if (movie->currentPlaybackTime() > 17 && !std::exchange(hasLeapt, true))
+                f.env.advanceClock(leap);
+        };
+
+        ASSERT_TRUE(NRVTourWaits::holdClipAt(f.guide, *f.player, 1.25));
+        EXPECT_EQ(f.player->currentPlayPoint(), 26.25);
+        EXPECT_TRUE(hasLeapt);
+        ASSERT_EQ(f.ads->completed.size(), 2u);
+        ASSERT_EQ(f.ads->started.size(), 2u);
+        // The second ad starts as the first completes and completes once it has played.
+        EXPECT_EQ(f.ads->started[1], f.ads->completed[0]);
+        double played = f.ads->completed[1] - f.ads->started[1];
+        if (leap == 0) {
+            EXPECT_GT(played, 9);
+            EXPECT_LT(played, 11);
+        } else
+            EXPECT_GE(played, leap);
+        EXPECT_FALSE(f.ads->hasFinished);
+        EXPECT_TRUE(f.guide.succeeded());
     }
 }
