@@ -780,8 +780,9 @@ TEST(KZVideoPlayerTest, TheBusyCaptionLiesClearOfItsSpinnerAtEverySizeOfThePlaye
         EXPECT_EQ(player.bounds().intersection(text), text);
         EXPECT_EQ(player.bounds().intersection(spinner), spinner);
         auto strip = player.overlayController() ? player.overlayController()->view() : nullptr;
-        if (strip && !strip->isHidden() && strip->alpha() > 0)
+        if (strip && !strip->isHidden() && strip->alpha() > 0) {
             EXPECT_FALSE(strip->frame().intersects(text));
+        }
     };
 
     auto& player = *fixture.player;
@@ -798,9 +799,10 @@ TEST(KZVideoPlayerTest, TheBusyCaptionLiesClearOfItsSpinnerAtEverySizeOfThePlaye
         fixture.env.fastForwardBy(1);
         bool isUpright = orientation == platform::DeviceOrientation::Portrait;
         showsBusy(player, isUpright ? platform::Size { 320, 568 } : platform::Size { 568, 320 });
-        if (!isUpright)
+        if (!isUpright) {
             EXPECT_TRUE(platform::matchesReferencePicture(
                 *platform::ScreenRenderer::renderWindowImage(*fixture.window, 2), testdata / "PlayerBusyExpanded.png"));
+        }
         player.setIsFullScreen(false);
         fixture.env.fastForwardBy(1);
     }
