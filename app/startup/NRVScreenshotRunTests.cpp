@@ -36,7 +36,7 @@ NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
 {
     return [&env](const std::function<bool()>& done, double limit) {
         constexpr double kStep = 0.01;
-        return env.fastForwardUntil(done, limit, kStep);
+        return platform::QuietWaitResult { env.fastForwardUntil(done, limit, kStep) };
     };
 }
 

@@ -351,10 +351,10 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
         shown = PendingContent::begin(shownView, "the picture");
         hidden = PendingContent::begin(hiddenView, "a hidden picture");
     }
-    auto last = lastMove();
+    auto last = lastMove().lastMovedAt;
     // Each move comes a second after the one before, on the test's clock; a wait hears a later one.
     auto moved = [&] {
-        auto now = lastMove();
+        auto now = lastMove().lastMovedAt;
         fixture.env.fastForwardBy(1);
         bool isLater = now > last;
         last = std::max(last, now);
