@@ -121,6 +121,21 @@ TEST(NRVScreenshotRun, APictureWaitsForTheLastStepOfAChainedAnimation)
         EXPECT_EQ(line.find("to settle"), std::string::npos) << line;
 }
 
+// A wait that gives up says that a request of its step failed, one refused at once, before the wait
+// began, included.
+TEST(NRVScreenshotRun, AGiveUpNamesARequestOfItsStepRefusedBeforeTheWaitBegan)
+{
+    LoadingWindow f;
+    platform::Progress::Activity step;
+    platform::Progress::setCurrent(step.identifier());
+    platform::Progress::Work(step.identifier()).failed();
+    EXPECT_FALSE(f.run.run());
+    platform::Progress::setCurrent(platform::Progress::kNone);
+    EXPECT_NE(f.run.failure().find("for weatherTab, nothing of it moving for 30 s after its request failed; gave up"),
+        std::string::npos)
+        << f.run.failure();
+}
+
 // On a busy machine the run's clock moves with the real one while a picture downloads or decodes:
 // the screenshot waits for what the window's views still load, not for a time, and a bound that
 // gives up names what never came.

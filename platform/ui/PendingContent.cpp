@@ -30,16 +30,18 @@ namespace {
         std::shared_ptr<Progress::Activity> work;
         Progress::ActivityId begunIn { Progress::kNone };
         bool hasWorkOfItsOwn { false };
-        // An item is on its way for as long as it is begun, unless its own work has all ended and
-        // the last of it failed: what is not heard of it (an animation's next step, a player's
-        // media, the main thread's use of what came) may still come.
+        // An item is on its way for as long as it is begun, unless the work it is heard through
+        // (its own, or the step's that began it) has all ended and the last of it failed: what is
+        // not heard of it (the main thread's use of what came) may still come. An animation's end
+        // is a task of the step that began it.
         Progress::Heard heard() const
         {
             auto own = Progress::heard(work ? work->identifier() : Progress::kNone);
             if (!hasWorkOfItsOwn) {
+                auto step = Progress::heard(begunIn);
                 Progress::Heard item;
-                item.lastMovedAt = std::max(own.lastMovedAt, Progress::lastMovedAt(begunIn));
-                item.onItsWay = 1;
+                item.lastMovedAt = std::max(own.lastMovedAt, step.lastMovedAt);
+                item.onItsWay = step.hasEndedInFailure() ? 0 : 1;
                 return item;
             }
             if (!own.hasEndedInFailure())
