@@ -134,7 +134,6 @@ Heard& Heard::operator+=(const Heard& other)
     lastMovedAt = std::max(lastMovedAt, other.lastMovedAt);
     onItsWay += other.onItsWay;
     failures += other.failures;
-    lastFailedAt = std::max(lastFailedAt, other.lastFailedAt);
     lastMove = std::max(lastMove, other.lastMove);
     lastFailure = std::max(lastFailure, other.lastFailure);
     return *this;
@@ -181,7 +180,7 @@ void Work::end(Outcome outcome)
     if (!std::exchange(m_isOnItsWay, false))
         return;
     ActivityId activity = m_activity;
-    TimeInterval now = outcome == Outcome::Neither ? kNever : Clock::current().monotonicNow();
+    TimeInterval now = outcome == Outcome::Move ? Clock::current().monotonicNow() : kNever;
     withRecord(activity, false, [outcome, now](Registry& shared, Heard& record) {
         if (record.onItsWay > 0)
             --record.onItsWay;
@@ -190,7 +189,6 @@ void Work::end(Outcome outcome)
         } else if (outcome == Outcome::Failure) {
             ++record.failures;
             record.lastFailure = ++shared.sequence;
-            record.lastFailedAt = std::max(record.lastFailedAt, now);
         }
         if (record.hasEndedInFailure())
             shared.endsInFailure.fetch_add(1, std::memory_order_release);

@@ -86,8 +86,6 @@ namespace Progress {
         // Pieces of it on their way.
         uint64_t onItsWay { 0 };
         uint64_t failures { 0 };
-        // When the last piece of it that failed ended.
-        TimeInterval lastFailedAt { kNever };
         // The order of its last move and of its last failure among all that was noted (0: none).
         uint64_t lastMove { 0 };
         uint64_t lastFailure { 0 };
