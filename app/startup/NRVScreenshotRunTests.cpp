@@ -342,13 +342,13 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
         bool hasLeapt = leap == 0;
         auto pump = [&](const std::function<bool()>& done, double limit) {
             if (done())
-                return true;
+                return platform::QuietWaitResult { true };
             if (!hasLeapt) {
                 hasLeapt = true;
                 env.advanceClock(leap);
                 env.runUntilIdle();
             }
-            return env.fastForwardUntil(done, limit, 0.01);
+            return platform::QuietWaitResult { env.fastForwardUntil(done, limit, 0.01) };
         };
         platform::ScreenDriver driver(window);
         std::vector<std::string> log;
