@@ -536,14 +536,20 @@ public:
     // screens whenever the network answered.
     bool waitForTheWeatherTab(NRVWeatherWatch& watch)
     {
-        bool isComplete = m_screens
-            && waitQuietly(
+        auto& clock = platform::Clock::current();
+        double started = clock.monotonicNow();
+        platform::QuietWaitResult result;
+        if (m_screens) {
+            result = waitQuietly(
                 [&] {
                     auto phone = delegate();
                     auto root = phone ? phone->rootViewController() : nullptr;
                     return watch.isComplete() && root && weatherTabHoldsItsRecord(*root);
                 },
                 m_options.timeLimit, launchActivity());
+        }
+        bool isComplete = result.done;
+        auto whyGaveUp = NRVScreenshotRun::whyItGaveUp(result, m_options.timeLimit, launchActivity());
         // What the launch started and is still going (another service's retry) is no step's: the
         // waits to come do not hear it.
         m_launch.reset();
@@ -556,7 +562,8 @@ public:
             why.pop_back();
         if (why.empty() && watch.isComplete())
             why = "the weather tab or its header never received the current place's record";
-        m_runLog.step("waited for the weather tab and the current weather; gave up");
+        m_runLog.step(platform::format("waited %.1f s for the weather tab and the current weather%@; gave up",
+            clock.monotonicNow() - started, whyGaveUp));
         m_status.fail(
             platform::format("no current weather; nothing of it came for %i s:\n%@", static_cast<int>(m_options.timeLimit), why));
         return false;
@@ -573,9 +580,14 @@ public:
         }
         NRVScreenshotTourContext tour { *m_driver, delegate()->rootViewController(),
             [&](const std::string& waitingFor, const std::function<bool()>& condition) {
-                if (waitQuietly(condition, m_options.timeLimit, platform::Progress::current()))
+                auto& clock = platform::Clock::current();
+                double started = clock.monotonicNow();
+                auto step = platform::Progress::current();
+                auto result = waitQuietly(condition, m_options.timeLimit, step);
+                if (result)
                     return true;
-                m_runLog.step("waited for " + waitingFor + "; gave up");
+                m_runLog.step(platform::format("waited %.1f s for %@%@; gave up", clock.monotonicNow() - started,
+                    waitingFor, NRVScreenshotRun::whyItGaveUp(result, m_options.timeLimit, step)));
                 return false;
             },
             [&](double seconds) { m_scheduler.runMainLoopUntil([] { return false; }, seconds); },
@@ -612,14 +624,18 @@ public:
     }
 
 private:
-    // Runs the main loop until `done` holds or what the wait waits for has stood still for `limit`:
-    // the work of the step (`step`, and what it started) and the content that the window's views
-    // still wait for. Nothing else the process does keeps it.
-    bool waitQuietly(const std::function<bool()>& done, double limit, platform::Progress::ActivityId step)
+    // Runs the main loop until `done` holds, or what the wait waits for has stood still for `limit`
+    // or ended without success: the work of the step (`step`, and what it started) and the content
+    // that the window's views still wait for. Nothing else the process does keeps it.
+    platform::QuietWaitResult waitQuietly(
+        const std::function<bool()>& done, double limit, platform::Progress::ActivityId step)
     {
         auto shown = std::make_shared<platform::PendingContent::ShownMoves>(window());
-        return m_scheduler.runMainLoopUntilQuiet(
-            done, limit, [step, shown] { return std::max(platform::Progress::lastMovedAt(step), (*shown)()); });
+        return m_scheduler.runMainLoopUntilQuiet(done, limit, [step, shown] {
+            auto heard = platform::Progress::heard(step);
+            heard += (*shown)();
+            return heard;
+        });
     }
 
     platform::Progress::ActivityId launchActivity() const

@@ -202,7 +202,8 @@ bool NRVScreenshotRun::sponsoredBackground()
                     return campaigns->serverDocument() != KZFileBasedService::ServerDocument::OnItsWay
                         && (!store || store->pendingDownloadCount() == 0);
                 },
-                kWaitLimit);
+                kWaitLimit)
+                           .done;
         }
         auto document = campaigns->serverDocument();
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
@@ -648,13 +649,23 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     // nothing it shows still on its way (pictures, map tiles, a player's media, the next step of a
     // chain of animations). What an earlier picture gave up on after the whole bound is not waited
     // for again: it would cost every later picture the same bound.
+    auto& clock = platform::Clock::current();
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
-        m_pump([this] { return unsettledItems().empty(); }, kSettleLimit);
+        double started = clock.monotonicNow();
+        auto settled = m_pump([this] { return unsettledItems().empty(); }, kSettleLimit);
         auto left = unsettledItems();
         if (!left.empty()) {
             giveUpOn(left);
-            m_log(platform::format("nothing moved for %i s while waiting for the screen to settle; %@ is taken without %@",
-                int(kSettleLimit), name, namesForLog(left)));
+            double waited = clock.monotonicNow() - started;
+            auto why = settled.hasWorkFailed()
+                ? platform::format("what the screen waited for ended without success after %.1f s, the last of it failed "
+                                   "and nothing of it on its way any more; gave up",
+                      waited)
+                : settled.gaveUp == platform::QuietCount::End::Ceiling
+                ? platform::format("what the screen waited for still moved after %.1f s; gave up", waited)
+                : platform::format("nothing moved for %i s", int(kSettleLimit));
+            m_log(platform::format(
+                "%@ while waiting for the screen to settle; %@ is taken without %@", why, name, namesForLog(left)));
             noteMissingContent(name + ": " + namesForLog(left));
             return;
         }
@@ -719,19 +730,30 @@ bool NRVScreenshotRun::waitFor(const std::string& what, const std::function<bool
 {
     auto& clock = platform::Clock::current();
     double started = clock.monotonicNow();
-    auto step = platform::Progress::current();
-    auto failedBefore = platform::Progress::failures(step);
-    if (m_pump(done, kWaitLimit))
+    auto result = m_pump(done, kWaitLimit);
+    if (result)
         return true;
-    // Says what happened: how long the wait lasted, and whether a request of its step failed
-    // meanwhile (refused, timed out) rather than only went silent.
+    // Says what happened: how long the wait lasted, and whether it only went silent or a request of
+    // its step failed (refused, timed out).
     double waited = clock.monotonicNow() - started;
-    auto failed = platform::Progress::failures(step) - failedBefore;
-    auto why = failed == 0 ? std::string()
-        : failed == 1      ? std::string(" after its request failed")
-                           : platform::format(" after %lu of its requests failed", static_cast<unsigned long>(failed));
-    return fail(platform::format("waited %.1f s for %@, nothing of it moving for %i s%@; gave up", waited, what,
-        static_cast<int>(kWaitLimit), why));
+    return fail(platform::format(
+        "waited %.1f s for %@%@; gave up", waited, what, whyItGaveUp(result, kWaitLimit, platform::Progress::current())));
+}
+
+std::string NRVScreenshotRun::whyItGaveUp(
+    const platform::QuietWaitResult& result, double bound, platform::Progress::ActivityId step)
+{
+    auto failed = platform::Progress::failures(step);
+    auto requests = failed == 0 ? std::string()
+        : failed == 1           ? std::string("its request failed")
+                                : platform::format("%lu of its requests failed", static_cast<unsigned long>(failed));
+    if (result.hasWorkFailed())
+        return platform::format(", which ended without success (%@) with nothing of it on its way any more",
+            requests.empty() ? std::string("the last of its work failed") : requests);
+    if (result.gaveUp == platform::QuietCount::End::Ceiling)
+        return ", still moving when the wait reached its ceiling";
+    return platform::format(
+        ", nothing of it moving for %i s%@", static_cast<int>(bound), requests.empty() ? std::string() : " after " + requests);
 }
 
 bool NRVScreenshotRun::waitForIdentifier(const std::string& identifier)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Progress.h"
+#include "platform/runloop/QuietCount.h"
 #include "platform/ui/ScreenDriver.h"
 
 #include <cstdint>
@@ -29,8 +30,9 @@ class View;
 // runs out, after naming what it waited for.
 class NRVScreenshotRun {
 public:
-    // Runs the main loop until `done` answers true or `limit` seconds have passed; answers `done`.
-    using Pump = std::function<bool(const std::function<bool()>& done, double limit)>;
+    // Runs the main loop until `done` answers true, or gives up once what it waits for has not moved
+    // for `limit` seconds or has ended without success; answers `done` and why it gave up.
+    using Pump = std::function<platform::QuietWaitResult(const std::function<bool()>& done, double limit)>;
     // One line of the run's log.
     using StepLog = std::function<void(const std::string&)>;
 
@@ -71,6 +73,12 @@ public:
     // The weather tab's sponsored background, and the click-through page a tap on it opens: the
     // step the weather sections end with.
     bool sponsoredBackground();
+    // Why a wait of `step` with the bound gave up, for its log line after what it waited for:
+    // ", nothing of it moving for 30 s after its request failed", or that it ended without success,
+    // the last of its work failed and nothing of it on its way any more. The requests of the step
+    // that failed are counted from the step's start, those that failed before the wait began
+    // included.
+    static std::string whyItGaveUp(const platform::QuietWaitResult&, double bound, platform::Progress::ActivityId step);
 
 private:
     bool firstRunOverlays();

@@ -40,7 +40,7 @@ NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
 {
     return [&env](const std::function<bool()>& done, double limit) {
         constexpr double kStep = 0.01;
-        return env.fastForwardUntil(done, limit, kStep);
+        return platform::QuietWaitResult { env.fastForwardUntil(done, limit, kStep) };
     };
 }
 
@@ -123,6 +123,21 @@ TEST(NRVScreenshotRun, APictureWaitsForTheLastStepOfAChainedAnimation)
     EXPECT_EQ(middle.green, 255);
     for (const auto& line : log)
         EXPECT_EQ(line.find("to settle"), std::string::npos) << line;
+}
+
+// A wait that gives up says that a request of its step failed, one refused at once, before the wait
+// began, included.
+TEST(NRVScreenshotRun, AGiveUpNamesARequestOfItsStepRefusedBeforeTheWaitBegan)
+{
+    LoadingWindow f;
+    platform::Progress::Activity step;
+    platform::Progress::setCurrent(step.identifier());
+    platform::Progress::Work(step.identifier()).failed();
+    EXPECT_FALSE(f.run.run());
+    platform::Progress::setCurrent(platform::Progress::kNone);
+    EXPECT_NE(f.run.failure().find("for weatherTab, nothing of it moving for 30 s after its request failed; gave up"),
+        std::string::npos)
+        << f.run.failure();
 }
 
 // On a busy machine the run's clock moves with the real one while a picture downloads or decodes:
@@ -331,13 +346,13 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
         bool hasLeapt = leap == 0;
         auto pump = [&](const std::function<bool()>& done, double limit) {
             if (done())
-                return true;
+                return platform::QuietWaitResult { true };
             if (!hasLeapt) {
                 hasLeapt = true;
                 env.advanceClock(leap);
                 env.runUntilIdle();
             }
-            return env.fastForwardUntil(done, limit, 0.01);
+            return platform::QuietWaitResult { env.fastForwardUntil(done, limit, 0.01) };
         };
         platform::ScreenDriver driver(window);
         std::vector<std::string> log;

@@ -169,7 +169,8 @@ TEST(NRVTourWaits, TheControlsComeBackPastWhatAnEarlierPictureGaveUpOn)
     f.window->addSubview(thumbnail);
     auto never = platform::PendingContent::begin(thumbnail, "a thumbnail that never comes");
     NRVScreenshotRun run(
-        f.driver, f.env.sandbox(), [&](auto& done, double limit) { return f.pump(done, limit); },
+        f.driver, f.env.sandbox(),
+        [&](auto& done, double limit) { return platform::QuietWaitResult { f.pump(done, limit) }; },
         [&](const std::string& line) { f.steps.push_back(line); });
     ASSERT_TRUE(run.screenshot("given-up"));
     ASSERT_EQ(run.missingContent().size(), 1u);

@@ -13,10 +13,17 @@ namespace platform {
 // hears only what it waits for: another service's retry, housekeeping or a timer moves activities of
 // their own, or none.
 //
-// A thread runs on behalf of one activity at a time: the scheduler runs each task in the activity it
-// was posted in, a request carries the activity it was started in to the network thread, and a
-// repeating timer's fire belongs to none. A wait whose bound measures silence reads how often the
-// activities it watches have moved, and starts its bound again whenever that changed.
+// An activity also knows what of it is on its way (a task queued or running, an operation queued
+// or running, a request in line or in flight), as an idling resource does, and whether the last of
+// it to end failed: a wait whose work has all ended, the last of it without success, need not wait
+// for it to move again.
+//
+// A thread runs on behalf of one activity at a time. Work is handed on in one way everywhere: where
+// it is handed on (a task posted, an operation added, a request sent) a Work is taken in the
+// activity the handing thread works for; it counts the piece as on its way until it ends, sets the
+// activity for the piece's run, and notes its end as a move, a failure or neither. A repeating
+// timer's fire belongs to no activity. A wait whose bound measures silence reads what the
+// activities it watches have done, and starts its bound again whenever they moved.
 namespace Progress {
 
     using ActivityId = uint64_t;
@@ -44,36 +51,101 @@ namespace Progress {
     // Sets it for the calling thread, for work it does between tasks (the main thread's step of the
     // program); tasks and scopes set their own and put this one back.
     void setCurrent(ActivityId);
+    // Whether the calling thread's work goes on from a piece of work that ended without success (a
+    // failed or cancelled request's completion, and what that hands on in turn): such work is not a
+    // move when it ends.
+    bool followsFailure();
 
-    // The calling thread works for the activity while this lives.
+    // The calling thread works for the activity while this lives, following a failure or not.
     class Scope {
     public:
-        explicit Scope(ActivityId);
+        explicit Scope(ActivityId, bool followsFailure = false);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
         ActivityId m_previous;
+        bool m_previousFollowsFailure;
     };
 
     // The activity moved; kNone and an activity that has ended take nothing.
     void note(ActivityId);
-    // The calling thread's activity moved.
-    void note();
-    // How often the activity has moved so far: it only grows while the activity lives; 0 once it
-    // has ended or for kNone.
-    uint64_t moves(ActivityId);
     // When it last moved, on the clock's monotonic time; kNever when it has not, has ended, or for
     // kNone.
     inline constexpr TimeInterval kNever = -std::numeric_limits<TimeInterval>::infinity();
     TimeInterval lastMovedAt(ActivityId);
-
-    // A piece of the activity's work ended without success (a request failed, was refused or ran
-    // past its own deadline): not a move, but what a wait that gave up can tell.
-    void noteFailure(ActivityId);
-    // How many pieces of its work failed so far; 0 once it has ended or for kNone.
+    // How many pieces of its work ended without success so far (a request failed, was refused or
+    // ran past its own deadline); 0 once it has ended or for kNone.
     uint64_t failures(ActivityId);
+
+    // What a wait hears of the work it watches: of one activity, or of several added together.
+    struct Heard {
+        // When it last moved, on the clock's monotonic time.
+        TimeInterval lastMovedAt { kNever };
+        // Pieces of it on their way.
+        uint64_t onItsWay { 0 };
+        uint64_t failures { 0 };
+        // The order of its last move and of its last failure among all that was noted (0: none).
+        uint64_t lastMove { 0 };
+        uint64_t lastFailure { 0 };
+
+        // Nothing of it is on its way any more, and the last of it to end failed: nothing it waits
+        // for can move again.
+        bool hasEndedInFailure() const { return onItsWay == 0 && lastFailure > lastMove; }
+        Heard& operator+=(const Heard&);
+    };
+    // Nothing for kNone or an activity that has ended.
+    Heard heard(ActivityId);
+    // How many times an activity's work has ended in failure (Heard::hasEndedInFailure became
+    // true) in the whole process: a wait that looked before the count changed looks again.
+    uint64_t endsInFailure();
+
+    // One piece of an activity's work on its way, from where it is handed on until it ends: moved
+    // along with the work (a task in its queue, an operation in its queue, a request in its client).
+    class Work {
+    public:
+        // No work.
+        Work() = default;
+        // A piece of the calling thread's activity's work, following a failure as the thread's
+        // work does.
+        static Work begin();
+        // A piece of the activity's work; nothing for kNone or an activity that has ended.
+        explicit Work(ActivityId, bool followsFailure = false);
+        // Ends it as neither a move nor a failure, unless it has ended already.
+        ~Work() { end(); }
+        Work(Work&&) noexcept;
+        Work& operator=(Work&&) noexcept;
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+        ActivityId activity() const { return m_activity; }
+        bool followsFailure() const { return m_followsFailure; }
+        // Runs `run` on the calling thread in the work's activity, following its failure if it
+        // does: what it hands on is this work's.
+        template <typename Run> void run(const Run& run) const
+        {
+            Scope scope(m_activity, m_followsFailure);
+            run();
+        }
+        // It ended: as a move (an answer came, a worker's step of work was done), as a failure (a
+        // request failed, was refused or ran past its deadline), or as neither (a main-thread or
+        // timed task, a cancellation, work dropped). Later ends do nothing.
+        void succeeded();
+        void failed();
+        void end();
+        // A task that ran to its end: a move when it counts as one, unless it follows a failure.
+        void ran(bool countsAsMove) { countsAsMove && !m_followsFailure ? succeeded() : end(); }
+
+    private:
+        enum class Outcome { Neither, Move, Failure };
+        void end(Outcome);
+
+        ActivityId m_activity { kNone };
+        bool m_followsFailure { false };
+        // Counted among its activity's work on its way, until it ends.
+        bool m_isOnItsWay { false };
+    };
 
 } // namespace Progress
 

@@ -62,8 +62,11 @@ struct CurlTransport::Transfer {
     // A program on the virtual clock does not jump past an exchange still open; the hold ends
     // when the transfer goes, after its completion has handed the answer on.
     SystemScheduler::OutsideWork holdsClock;
-    // The work the request was started for: what it receives moves that, and nothing else.
+    // The work the request was started for: what it receives moves that, and nothing else. While
+    // it waits for its place, what the transfers ahead of it receive moves it too.
     Progress::ActivityId activity { Progress::current() };
+    // It received something since the network thread last looked (noteMovesOfTheLine).
+    bool hasMoved { false };
 
     Transfer(uint64_t identifier, const HTTPRequest& request, Completion completion)
         : identifier(identifier)
@@ -101,6 +104,7 @@ struct CurlTransport::Transfer {
         auto& transfer = *static_cast<Transfer*>(user);
         size_t length = size * count;
         transfer.received += length;
+        transfer.hasMoved = true;
         Progress::note(transfer.activity);
         if (transfer.received > transfer.maximumBodySize) {
             transfer.isTooLarge = true;
@@ -121,6 +125,7 @@ struct CurlTransport::Transfer {
     {
         auto& transfer = *static_cast<Transfer*>(user);
         transfer.headReceived += size * count;
+        transfer.hasMoved = true;
         Progress::note(transfer.activity);
         if (transfer.headReceived > kMaximumHeadSize) {
             transfer.isHeadTooLarge = true;
@@ -334,7 +339,26 @@ public:
     // The network thread woke this much later than it asked: the process did not run meanwhile,
     // and every open request's time-out moves on by as much.
     void noteStoppedTime(std::chrono::steady_clock::duration late);
+    // The limits that hold a waiting transfer back: every slot taken, its host's, the background
+    // transfers' in all or to its host.
+    struct Held {
+        bool all { false };
+        bool host { false };
+        bool background { false };
+        bool backgroundToHost { false };
+        // Whether the running transfer holds one of the slots it waits for.
+        bool isBehind(const Transfer& running, const Transfer& waiting) const
+        {
+            bool isSameHost = running.host == waiting.host;
+            return all || (host && isSameHost)
+                || (running.isBackground && (background || (backgroundToHost && isSameHost)));
+        }
+    };
+    Held limitsHolding(const Transfer& waiting) const;
     bool hasFreeSlotFor(const Transfer&) const;
+    // A request waiting for its place moves whenever a transfer ahead of it moved, one holding a
+    // slot that it waits for: the line it stands in moves.
+    void noteMovesOfTheLine();
     void complete(Transfer&, int curlCode);
 
     Settings m_settings;
@@ -474,6 +498,7 @@ void CurlTransport::Engine::run()
 
         int running = 0;
         curl_multi_perform(m_multi, &running);
+        noteMovesOfTheLine();
         int left = 0;
         bool hasFreedSlot = false;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
@@ -537,7 +562,7 @@ int CurlTransport::Engine::takeExpired(
     return static_cast<int>(std::clamp<long long>(wait + 1, 0, longest));
 }
 
-bool CurlTransport::Engine::hasFreeSlotFor(const Transfer& waiting) const
+CurlTransport::Engine::Held CurlTransport::Engine::limitsHolding(const Transfer& waiting) const
 {
     size_t toHost = 0;
     size_t background = 0;
@@ -548,11 +573,31 @@ bool CurlTransport::Engine::hasFreeSlotFor(const Transfer& waiting) const
         background += transfer->isBackground;
         backgroundToHost += transfer->isBackground && isSameHost;
     }
-    if (m_running.size() >= m_settings.maximumConcurrentTransfers || toHost >= m_settings.maximumTransfersPerHost)
-        return false;
-    return !waiting.isBackground
-        || (background < m_settings.maximumBackgroundTransfers
-            && backgroundToHost < m_settings.maximumBackgroundTransfersPerHost);
+    return { m_running.size() >= m_settings.maximumConcurrentTransfers, toHost >= m_settings.maximumTransfersPerHost,
+        waiting.isBackground && background >= m_settings.maximumBackgroundTransfers,
+        waiting.isBackground && backgroundToHost >= m_settings.maximumBackgroundTransfersPerHost };
+}
+
+bool CurlTransport::Engine::hasFreeSlotFor(const Transfer& waiting) const
+{
+    auto held = limitsHolding(waiting);
+    return !held.all && !held.host && !held.background && !held.backgroundToHost;
+}
+
+void CurlTransport::Engine::noteMovesOfTheLine()
+{
+    std::vector<const Transfer*> moved;
+    for (auto& transfer : m_running) {
+        if (std::exchange(transfer->hasMoved, false))
+            moved.push_back(transfer.get());
+    }
+    if (moved.empty())
+        return;
+    for (auto& waiting : m_waiting) {
+        auto held = limitsHolding(*waiting);
+        if (std::any_of(moved.begin(), moved.end(), [&](const Transfer* ahead) { return held.isBehind(*ahead, *waiting); }))
+            Progress::note(waiting->activity);
+    }
 }
 
 int CurlTransport::Engine::expireWaitingTransfers(int longest)
@@ -563,7 +608,6 @@ int CurlTransport::Engine::expireWaitingTransfers(int longest)
         HTTPResult result;
         result.error = URLError::make(URLError::TimedOut, "The request timed out while it waited for a connection.",
             transfer->request.url().absoluteString());
-        Progress::noteFailure(transfer->activity);
         transfer->completion(std::move(result));
     }
     return wait;
@@ -598,7 +642,6 @@ void CurlTransport::Engine::startWaitingTransfers()
         auto fail = [&](int code, std::string description) {
             HTTPResult result;
             result.error = URLError::make(code, std::move(description), request.url().absoluteString());
-            Progress::noteFailure(transfer->activity);
             transfer->completion(std::move(result));
         };
         if (!request.url().isHTTP()) {
@@ -728,7 +771,6 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
     // nothing: its caller may find the home refusing to remove it.
     if (result.error) {
         transfer.file.discard();
-        Progress::noteFailure(transfer.activity);
     } else {
         HTTPResponse response;
         long status = 0;
@@ -742,9 +784,6 @@ void CurlTransport::Engine::complete(Transfer& transfer, int curlCode)
             response.url = transfer.request.url();
         result.response = std::move(response);
         result.body = std::move(transfer.body);
-        // An exchange that ended with an answer moved its work; one that failed or ran out its time
-        // did not, and a wait for it goes on counting its silence.
-        Progress::note(transfer.activity);
     }
     auto completion = std::move(transfer.completion);
     completion(std::move(result));

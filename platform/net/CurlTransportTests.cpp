@@ -130,7 +130,8 @@ void stopThisProcessFor(double seconds, double heldBeforeStop = 0)
 } // namespace
 
 // What an exchange receives moves the activity it was sent in, whose work its completion goes on
-// with; one that ran out its time moves nothing and counts as the activity's failure, and no other
+// with; one that ran out its time moves nothing, not even with its completion run on a worker, and
+// counts as the activity's failure, which ends it once nothing else of it is on its way. No other
 // activity hears either.
 TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
 {
@@ -141,26 +142,61 @@ TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
     Progress::Activity timedOut;
     Progress::Activity bystander;
     std::vector<Progress::ActivityId> completedIn;
-    auto sendIn = [&](const Progress::Activity& activity, HTTPRequest request) {
+    auto sendIn = [&](const Progress::Activity& activity, HTTPRequest request, std::shared_ptr<DispatchQueue> queue) {
         Progress::Scope scope(activity.identifier());
-        m_client->send(std::move(request), [&](const HTTPResult& result) {
-            completedIn.push_back(Progress::current());
-            m_results.push_back(result);
-        });
+        m_client->send(
+            std::move(request),
+            [&](const HTTPResult& result) {
+                completedIn.push_back(Progress::current());
+                m_results.push_back(result);
+            },
+            std::move(queue));
     };
-    sendIn(answered, HTTPRequest(m_server.url("/quick")));
+    sendIn(answered, HTTPRequest(m_server.url("/quick")), DispatchQueue::main());
     HTTPRequest slow(m_server.url("/slow"));
     slow.setTimeoutInterval(0.3);
-    sendIn(timedOut, slow);
+    sendIn(timedOut, slow, DispatchQueue::global());
+    EXPECT_EQ(Progress::heard(timedOut.identifier()).onItsWay, 1u);
     ASSERT_TRUE(waitForResults(2));
-    EXPECT_GT(Progress::moves(answered.identifier()), 0u);
-    EXPECT_EQ(Progress::moves(timedOut.identifier()), 0u);
-    EXPECT_EQ(Progress::moves(bystander.identifier()), 0u);
+    // The request's own work ends on the network thread once its completion has taken over.
+    for (int look = 0; look < 6000 && Progress::heard(timedOut.identifier()).onItsWay > 0; ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(Progress::lastMovedAt(answered.identifier()), Progress::kNever);
+    EXPECT_EQ(Progress::lastMovedAt(timedOut.identifier()), Progress::kNever);
+    EXPECT_EQ(Progress::lastMovedAt(bystander.identifier()), Progress::kNever);
     // The failure is told to the activity that waited for it, as a failure, not a move.
     EXPECT_EQ(Progress::failures(answered.identifier()), 0u);
     EXPECT_EQ(Progress::failures(timedOut.identifier()), 1u);
+    EXPECT_FALSE(Progress::heard(answered.identifier()).hasEndedInFailure());
+    EXPECT_TRUE(Progress::heard(timedOut.identifier()).hasEndedInFailure());
     std::sort(completedIn.begin(), completedIn.end());
     EXPECT_EQ(completedIn, (std::vector { answered.identifier(), timedOut.identifier() }));
+    m_server.stop();
+}
+
+// A request waiting for its place in the transport moves while the transfer ahead of it, holding
+// the place it waits for, receives: a wait for it hears the line it stands in.
+TEST_F(CurlTransportTest, ARequestInLineMovesWithTheTransferAheadOfIt)
+{
+    CurlTransport::Settings settings;
+    settings.maximumTransfersPerHost = 1;
+    install(settings);
+    m_server.setAnswer("/drip", { 200, std::string(10, 'x'), "text/plain", {}, 0, false, 0.05 });
+    Progress::Activity ahead;
+    Progress::Activity behind;
+    std::atomic<bool> hadMovedInLine { false };
+    m_server.setHandler([&](const LoopbackServer::Request& request) -> std::optional<LoopbackServer::Answer> {
+        if (request.path != "/next")
+            return std::nullopt;
+        hadMovedInLine = Progress::lastMovedAt(behind.identifier()) > Progress::kNever;
+        return LoopbackServer::Answer { 200, "next", "text/plain", {}, 0, false };
+    });
+    for (auto [activity, path] : { std::pair { &ahead, "/drip" }, std::pair { &behind, "/next" } }) {
+        Progress::Scope scope(activity->identifier());
+        send(HTTPRequest(m_server.url(path)));
+    }
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_TRUE(hadMovedInLine) << "the request in line heard nothing while the transfer ahead of it received";
     m_server.stop();
 }
 

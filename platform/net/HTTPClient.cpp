@@ -30,11 +30,12 @@ std::shared_ptr<HTTPTask> HTTPClient::send(
 {
     auto task = std::make_shared<HTTPTask>(nextIdentifier(), std::move(request));
     auto transport = Transport::shared();
+    auto work = Progress::Work::begin();
     {
         std::lock_guard lock(m_lock);
-        m_entries.push_back(
-            { task, transport, std::move(completion), completionQueue ? completionQueue : DispatchQueue::main(), origin,
-                Scheduler::current().handle(), Progress::current() });
+        m_entries.push_back({ task, transport, std::move(completion),
+            completionQueue ? completionQueue : DispatchQueue::main(), origin, Scheduler::current().handle(),
+            std::move(work) });
     }
     std::weak_ptr<HTTPClient> weakThis = weak_from_this();
     auto identifier = task->identifier();
@@ -52,7 +53,7 @@ void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellat
     std::shared_ptr<DispatchQueue> queue;
     TaskOrigin origin;
     std::shared_ptr<SchedulerHandle> scheduler;
-    Progress::ActivityId activity = Progress::kNone;
+    Progress::Work work;
     {
         std::lock_guard lock(m_lock);
         auto entry = std::find_if(
@@ -67,21 +68,32 @@ void HTTPClient::finish(uint64_t identifier, HTTPResult result, bool isCancellat
         queue = entry->queue;
         origin = entry->origin;
         scheduler = entry->scheduler;
-        activity = entry->activity;
+        work = std::move(entry->work);
     }
     std::weak_ptr<HTTPClient> weakThis = weak_from_this();
-    Progress::Scope posted(activity);
-    scheduler->post(
-        *queue,
-        [weakThis, task, completion = std::move(completion), result = std::move(result)] {
-            if (auto client = weakThis.lock()) {
-                std::lock_guard lock(client->m_lock);
-                std::erase_if(client->m_entries, [&](auto& entry) { return entry.task == task; });
-            }
-            if (completion)
-                completion(result);
-        },
-        0, nullptr, origin);
+    // The request's work ends once its completion has taken over: nothing of the activity is seen
+    // to have ended in between. A completion without an answer follows the failure or the
+    // cancellation, and is no move of the activity.
+    bool isAnswered = !result.error;
+    bool hasFailed = result.error && !isCancellation && result.error->code != URLError::Cancelled;
+    {
+        Progress::Scope posted(work.activity(), !isAnswered);
+        scheduler->post(
+            *queue,
+            [weakThis, task, completion = std::move(completion), result = std::move(result)] {
+                if (auto client = weakThis.lock()) {
+                    std::lock_guard lock(client->m_lock);
+                    std::erase_if(client->m_entries, [&](auto& entry) { return entry.task == task; });
+                }
+                if (completion)
+                    completion(result);
+            },
+            0, nullptr, origin);
+    }
+    if (isAnswered)
+        work.succeeded();
+    else if (hasFailed)
+        work.failed();
 }
 
 void HTTPClient::cancel(const std::shared_ptr<HTTPTask>& task)

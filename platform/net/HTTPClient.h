@@ -17,7 +17,9 @@ class SchedulerHandle;
 
 // Sends requests over the shared Transport and hands each result to its completion on the main
 // queue (or a queue the caller names), at a later turn, never inline. A cancelled request completes
-// with the "cancelled" transport error; the transport's late answer is dropped.
+// with the "cancelled" transport error; the transport's late answer is dropped. A request is work of
+// the activity it was sent in (Progress) until its completion is handed on: an answer ends it as a
+// move, a transport error (failed, refused, timed out) as a failure, which its completion follows.
 class HTTPClient : public std::enable_shared_from_this<HTTPClient> {
 public:
     using Completion = std::function<void(const HTTPResult&)>;
@@ -50,8 +52,10 @@ private:
         TaskOrigin origin;
         // The completion comes from the transport's thread, which may outlive the scheduler.
         std::shared_ptr<SchedulerHandle> scheduler;
-        // The work the request was sent for, which its completion goes on with.
-        Progress::ActivityId activity;
+        // The request as work of the activity it was sent in, on its way until its completion is
+        // handed on: its completion goes on with that activity, and its end is a move of it when an
+        // answer came, its failure when none did.
+        Progress::Work work;
     };
 
     void finish(uint64_t identifier, HTTPResult, bool isCancellation);

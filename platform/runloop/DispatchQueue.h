@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Exception.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/Scheduler.h"
 
 #include <deque>
@@ -42,7 +43,15 @@ public:
 
     // Serial queues keep their waiting tasks here; only the system scheduler touches them.
     struct SerialState {
-        std::deque<Task> tasks;
+        struct Waiting {
+            Task task;
+            TaskToken token;
+            TaskOrigin origin;
+            // Its activity's work, from its post until it ran (Scheduler::runPosted).
+            Progress::Work work;
+            bool isTimed { false };
+        };
+        std::deque<Waiting> tasks;
         bool running { false };
     };
     SerialState& serialState() { return m_serial; }

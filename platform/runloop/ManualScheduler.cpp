@@ -25,16 +25,12 @@ ManualScheduler::ManualScheduler(ManualClock& clock)
 
 void ManualScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
-    // The task runs in the activity it was posted in, as on the program's scheduler.
-    if (auto activity = Progress::current(); activity != Progress::kNone) {
-        task = [task = std::move(task), activity] {
-            Progress::Scope scope(activity);
-            task();
-        };
-    }
+    // The task runs in the activity it was posted in, none included, and ends its work as on the
+    // program's scheduler.
+    auto work = Progress::Work::begin();
     std::lock_guard lock(m_lock);
     m_tasks.push_back(Entry { m_clock.monotonicNow() + std::max(0.0, delay), ++m_sequence, queue.shared_from_this(),
-        std::move(task), std::move(token), origin });
+        std::move(task), std::move(token), origin, std::move(work), delay > 0 });
     m_posted.notify_all();
 }
 
@@ -84,7 +80,7 @@ bool ManualScheduler::runOneTaskDueBy(TimeInterval time)
         m_tasks.erase(best);
     }
     CurrentQueueScope scope(entry.queue.get());
-    runTask(*entry.queue, entry.task, entry.origin);
+    runPosted(*entry.queue, entry.task, entry.origin, entry.work, entry.isTimed);
     return true;
 }
 

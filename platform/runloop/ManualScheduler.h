@@ -49,6 +49,9 @@ private:
         Task task;
         TaskToken token;
         TaskOrigin origin;
+        // Its activity's work, taken at the post (Scheduler::runPosted).
+        Progress::Work work;
+        bool isTimed { false };
     };
 
     bool runOneTaskDueBy(TimeInterval time);

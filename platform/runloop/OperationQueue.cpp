@@ -77,6 +77,8 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation, T
 {
     if (!operation)
         return;
+    // Taken before the lock and, for an operation refused, let go after it.
+    auto work = Progress::Work::begin();
     {
         std::lock_guard lock(m_lock);
         if (operation->isFinished() || !operation->m_queue.expired())
@@ -85,6 +87,7 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation, T
             operation->setOrigin(origin);
         operation->m_queue = sharedAs<OperationQueue>();
         m_operations.push_back(operation);
+        m_work[operation.get()] = std::move(work);
     }
     startReadyOperations();
 }
@@ -119,7 +122,13 @@ void OperationQueue::waitUntilAllOperationsAreFinished()
 
 void OperationQueue::startReadyOperations()
 {
-    std::vector<std::shared_ptr<Operation>> toStart;
+    // Each with the activity it was added in and whether that followed a failure.
+    struct Start {
+        std::shared_ptr<Operation> operation;
+        Progress::ActivityId activity;
+        bool followsFailure;
+    };
+    std::vector<Start> toStart;
     {
         std::lock_guard lock(m_lock);
         if (m_isSuspended)
@@ -138,18 +147,24 @@ void OperationQueue::startReadyOperations()
             if (!best)
                 break;
             m_started.push_back(best.get());
-            toStart.push_back(best);
+            auto& work = m_work[best.get()];
+            toStart.push_back({ best, work.activity(), work.followsFailure() });
             --free;
         }
     }
     auto queue = m_runsOnMain ? DispatchQueue::main() : DispatchQueue::global();
-    for (auto& operation : toStart)
-        queue->async([operation] { operation->start(); }, operation->origin());
+    // Started in its own activity, not in that of the thread that let it start.
+    for (auto& start : toStart) {
+        Progress::Scope scope(start.activity, start.followsFailure);
+        queue->async([operation = start.operation] { operation->start(); }, start.operation->origin());
+    }
 }
 
 void OperationQueue::operationFinished(Operation* operation)
 {
     std::shared_ptr<Operation> keepAlive;
+    // Its work ends once the operations its end lets start have taken theirs on.
+    Progress::Work work;
     {
         std::lock_guard lock(m_lock);
         auto it = std::find_if(m_operations.begin(), m_operations.end(), [&](auto& o) { return o.get() == operation; });
@@ -158,6 +173,10 @@ void OperationQueue::operationFinished(Operation* operation)
             m_operations.erase(it);
         }
         std::erase(m_started, operation);
+        if (auto found = m_work.find(operation); found != m_work.end()) {
+            work = std::move(found->second);
+            m_work.erase(found);
+        }
     }
     startReadyOperations();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/base/Object.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/Operation.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +16,9 @@ class DispatchQueue;
 
 // Runs operations at most `maxConcurrentOperationCount` at a time, the ready one of highest
 // priority first and, among equals, the one added first. Operations run on the default global
-// queue; the main operation queue runs them on the main queue, one at a time.
+// queue; the main operation queue runs them on the main queue, one at a time. An operation is work
+// of the activity it was added in (Progress), on its way until it finishes: it starts in that
+// activity, whichever operation's end let it start.
 class OperationQueue : public Object {
     PLATFORM_OBJECT(OperationQueue, Object)
 public:
@@ -54,6 +58,8 @@ private:
     bool m_runsOnMain { false };
     std::vector<std::shared_ptr<Operation>> m_operations;
     std::vector<Operation*> m_started;
+    // Each operation's work, taken where it was added.
+    std::map<const Operation*, Progress::Work> m_work;
 };
 
 } // namespace platform

@@ -36,6 +36,15 @@ void QuietCount::countLook(
 
 void QuietCount::countTask(TimeInterval took) { m_counted += std::clamp(took, 0.0, kLongestTask); }
 
+QuietCount::End QuietCount::end() const
+{
+    if (m_hasFailed)
+        return End::Failed;
+    if (m_quiet >= m_bound)
+        return End::Quiet;
+    return m_counted >= m_ceiling ? End::Ceiling : End::NotYet;
+}
+
 TimeInterval QuietCount::remaining() const { return std::max(0.0, std::min(m_bound - m_quiet, m_ceiling - m_counted)); }
 
 } // namespace platform

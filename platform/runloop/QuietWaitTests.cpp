@@ -267,3 +267,39 @@ TEST_F(QuietWait, TheCeilingIsTenTimesTheBoundOfTheClockWhateverLeaps)
         scheduler.runMainLoopUntil(nullptr, 1);
     }
 }
+
+// A request of the step, here a piece of work on a thread outside the scheduler that fails: once
+// nothing of the step is on its way any more and the last of it failed, the wait ends at once,
+// saying so, however long its bound, and the clock does not leap past the failure first. The
+// failure moved nothing.
+TEST_F(QuietWait, AWaitWhoseWorkHasAllFailedEndsAtTheFailure)
+{
+    auto& scheduler = SystemScheduler::shared();
+    Step step;
+    std::atomic<double> failedAt { 0 };
+    scheduler.beginOutsideWork();
+    std::thread request([&failedAt, work = platform::Progress::Work::begin()]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        failedAt = clockNow();
+        work.failed();
+        SystemScheduler::shared().endOutsideWork();
+    });
+    auto result = scheduler.runMainLoopUntilQuiet([] { return false; }, 30);
+    double ended = clockNow();
+    request.join();
+    EXPECT_FALSE(result.done);
+    EXPECT_TRUE(result.hasWorkFailed());
+    EXPECT_LT(ended - failedAt, 1);
+    EXPECT_EQ(platform::Progress::lastMovedAt(step.identifier()), platform::Progress::kNever);
+
+    // Work of the step still on its way keeps the wait going after a failure: it ends at its bound.
+    double start = clockNow();
+    {
+        platform::Progress::Work failing = platform::Progress::Work::begin();
+        platform::Progress::Work silent = platform::Progress::Work::begin();
+        failing.failed();
+        result = scheduler.runMainLoopUntilQuiet([] { return false; }, 30);
+    }
+    EXPECT_EQ(result.gaveUp, platform::QuietCount::End::Quiet);
+    EXPECT_NEAR(clockNow() - start, 30, 1);
+}

@@ -70,4 +70,13 @@ void Scheduler::runTask(const DispatchQueue& queue, const Task& task, const Task
     }
 }
 
+void Scheduler::runPosted(
+    const DispatchQueue& queue, const Task& task, const TaskOrigin& origin, Progress::Work& work, bool isTimed)
+{
+    work.run([&] { runTask(queue, task, origin); });
+    // The main thread's own work is not counted by a quiet wait either way; a worker's is what such
+    // a wait on the main thread sees move.
+    work.ran(!isTimed && queue.kind() != DispatchQueue::Kind::Main);
+}
+
 } // namespace platform

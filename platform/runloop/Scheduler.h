@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Clock.h"
+#include "platform/base/Progress.h"
 
 #include <atomic>
 #include <functional>
@@ -43,6 +44,11 @@ public:
     // exception still ends the program, as on the phone, but first its name, reason and the task's
     // origin are logged, so that the log says what ended it.
     static void runTask(const DispatchQueue& queue, const Task&, const TaskOrigin&);
+    // Runs a posted task as every scheduler runs one, then ends its work: in the activity the task
+    // was posted in (its work, taken at the post), following a failure if that did. A worker's task
+    // that was not timed moves the activity once it ran, unless it follows a failure; a main-queue
+    // task or a timed one (a timer's fire, a delayed step) moves nothing.
+    static void runPosted(const DispatchQueue& queue, const Task&, const TaskOrigin&, Progress::Work&, bool isTimed);
 
     virtual bool isMainThread() const = 0;
 

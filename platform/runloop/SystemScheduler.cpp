@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -197,6 +198,12 @@ bool SystemScheduler::advanceVirtualClockLocked()
             return false;
         }
     }
+    // A quiet wait of the main thread looks at what it waits for before the clock leaps past the
+    // failure that ended it: the wait ends at the failure, not at its deadline.
+    if (m_isQuietWaiting && Progress::endsInFailure() != m_endsInFailureSeen) {
+        m_mainWake.notify_all();
+        return false;
+    }
     TimeInterval target = kWaitForever;
     // A main thread blocked in a wait runs none of its tasks before the wait ends.
     if (m_mainState == MainState::WaitingInLoop && !m_mainTasks.empty()) {
@@ -234,7 +241,7 @@ bool SystemScheduler::isMainThread() const
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
     Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin,
-        delay > 0, Progress::current() };
+        delay > 0, Progress::Work::begin() };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {
@@ -258,18 +265,9 @@ void SystemScheduler::enqueueReadyLocked(Entry&& entry)
     int priority = static_cast<int>(entry.queue->priority());
     if (entry.queue->kind() == DispatchQueue::Kind::Serial) {
         auto& serial = entry.queue->serialState();
-        TaskToken token = entry.token;
-        Task task = std::move(entry.task);
-        // Each task of the queue runs in its own activity, and only one that ran and was not timed
-        // moves it.
-        serial.tasks.push_back([task = std::move(task), token, activity = entry.activity, isTimed = entry.isTimed] {
-            if (token && token->load())
-                return;
-            Progress::Scope scope(activity);
-            task();
-            if (!isTimed)
-                Progress::note(activity);
-        });
+        // Each task of the queue keeps its own activity's work.
+        serial.tasks.push_back({ std::move(entry.task), std::move(entry.token), entry.origin, std::move(entry.work),
+            entry.isTimed });
         if (serial.running)
             return;
         serial.running = true;
@@ -285,24 +283,22 @@ void SystemScheduler::runEntry(Entry& entry)
 {
     CurrentQueueScope scope(entry.queue.get());
     if (entry.queue->kind() != DispatchQueue::Kind::Serial) {
-        if (!entry.token || !entry.token->load()) {
-            Progress::Scope activity(entry.activity);
-            runTask(*entry.queue, entry.task, entry.origin);
-            // The main thread's own work is not counted by a quiet wait either way; a worker's is
-            // what such a wait on the main thread sees move.
-            if (!entry.isTimed && entry.queue->kind() != DispatchQueue::Kind::Main)
-                Progress::note(entry.activity);
-        }
+        // A task dropped by its token ends its work with the entry.
+        if (!entry.token || !entry.token->load())
+            runPosted(*entry.queue, entry.task, entry.origin, entry.work, entry.isTimed);
         return;
     }
-    Task next;
+    DispatchQueue::SerialState::Waiting next;
     {
         std::lock_guard lock(m_lock);
         auto& serial = entry.queue->serialState();
         next = std::move(serial.tasks.front());
         serial.tasks.pop_front();
     }
-    next();
+    if (!next.token || !next.token->load())
+        runPosted(*entry.queue, next.task, next.origin, next.work, next.isTimed);
+    // What the task held goes before the lock is taken.
+    next = {};
     std::lock_guard lock(m_lock);
     auto& serial = entry.queue->serialState();
     if (serial.tasks.empty()) {
@@ -471,28 +467,52 @@ bool SystemScheduler::runMainLoopUntil(const std::function<bool()>& done, TimeIn
     }
 }
 
-bool SystemScheduler::runMainLoopUntilQuiet(
+QuietWaitResult SystemScheduler::runMainLoopUntilQuiet(
     const std::function<bool()>& done, TimeInterval silence, const ProgressWatch& watch)
 {
     if (silence == kWaitForever)
-        return runMainLoopUntil(done, kWaitForever);
+        return { runMainLoopUntil(done, kWaitForever) };
     silence = std::max(0.0, silence);
-    ProgressWatch lastMove
-        = watch ? watch : [activity = Progress::current()] { return Progress::lastMovedAt(activity); };
-    QuietCount count(silence, silence * kQuietWaitCeiling, lastMove());
+    ProgressWatch hear = watch ? watch : [activity = Progress::current()] { return Progress::heard(activity); };
     std::unique_lock lock(m_lock);
-    m_stopRequested = false;
-    while (true) {
+    // While it waits, the clock leaps past no failure that ended what it waits for before it looked.
+    // Put back as it returns, with the lock let go.
+    struct Restore {
+        SystemScheduler& scheduler;
+        bool wasQuietWaiting;
+        ~Restore()
+        {
+            std::lock_guard lock(scheduler.m_lock);
+            scheduler.m_isQuietWaiting = wasQuietWaiting;
+        }
+    } restore { *this, std::exchange(m_isQuietWaiting, true) };
+    // Looks at what it waits for with the lock let go: the watch may take locks of its own.
+    auto look = [&] {
+        m_endsInFailureSeen = Progress::endsInFailure();
         lock.unlock();
-        if (done && done())
-            return true;
-        count.heard(lastMove());
+        auto heard = hear();
         lock.lock();
-        if (m_stopRequested)
-            return false;
+        return heard;
+    };
+    auto heard = look();
+    QuietCount count(silence, silence * kQuietWaitCeiling, heard.lastMovedAt);
+    m_stopRequested = false;
+    lock.unlock();
+    while (true) {
+        if (done && done())
+            return { true };
+        lock.lock();
+        heard = look();
+        count.heard(heard.lastMovedAt);
+        if (heard.hasEndedInFailure())
+            count.heardItFail();
+        if (m_stopRequested) {
+            lock.unlock();
+            return { false };
+        }
         if (count.isOver()) {
             lock.unlock();
-            return done && done();
+            return { done && done(), count.end() };
         }
         TimeInterval current = now();
         // Due work runs however long the wait has been quiet: its time is the main thread's own,
@@ -500,6 +520,7 @@ bool SystemScheduler::runMainLoopUntilQuiet(
         if (!m_mainTasks.empty() && m_mainTasks.top().due <= current) {
             runNextMainTask(lock);
             count.countTask(now() - current);
+            lock.unlock();
             continue;
         }
         // Where the silence or the ceiling would run out: an idle process leaps there, as to any
@@ -527,10 +548,9 @@ bool SystemScheduler::runMainLoopUntilQuiet(
         }
         TimeInterval leapt = m_isVirtual ? m_virtualClock->leaptInAll() - leaptBefore : 0;
         TimeInterval lookedUntil = now();
+        heard = look();
+        count.countLook(lookedUntil - current, leapt, meant, heard.lastMovedAt, lookedUntil);
         lock.unlock();
-        TimeInterval movedAt = lastMove();
-        lock.lock();
-        count.countLook(lookedUntil - current, leapt, meant, movedAt, lookedUntil);
     }
 }
 

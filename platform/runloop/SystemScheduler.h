@@ -2,6 +2,7 @@
 
 #include "platform/base/LeapingClock.h"
 #include "platform/base/Progress.h"
+#include "platform/runloop/QuietCount.h"
 #include "platform/runloop/Scheduler.h"
 
 #include <condition_variable>
@@ -35,20 +36,22 @@ public:
     void runMainLoop(TimeInterval timeout = kWaitForever);
     // Runs the main queue until `done` answers true or `timeout` passes; answers `done()`.
     bool runMainLoopUntil(const std::function<bool()>& done, TimeInterval timeout);
-    // When what a wait waits for last moved, on the clock's monotonic time (Progress::lastMovedAt of
-    // the activities it watches, say), or Progress::kNever.
-    using ProgressWatch = std::function<TimeInterval()>;
-    // Runs the main queue until `done` answers true or what it waits for has stood still for
-    // `silence` seconds; answers `done()`. What it waits for is what `watch` tells of, by default the
-    // activity the calling thread works for (Progress): the work its step of the program started.
-    // What other work does (another service's retry, housekeeping, a timer) does not keep it. The
-    // bound counts only the time the main thread spent waiting with nothing of its own to do, each
-    // look at most a little longer than it was meant to last, and starts again whenever the watch
-    // moved. So a starved, profiled or paused process (a look that came late, a task that took long)
-    // arrives late rather than giving up, while a silent server is given up on within the bound.
-    // Whatever keeps moving, the wait ends once kQuietWaitCeiling times the bound has been counted
-    // in all, the clock's leaps whole and each task a little (QuietCount).
-    bool runMainLoopUntilQuiet(
+    // What a wait hears of what it waits for (Progress::heard of the activities it watches, added
+    // together, say).
+    using ProgressWatch = std::function<Progress::Heard()>;
+    // Runs the main queue until `done` answers true, what it waits for has stood still for `silence`
+    // seconds, or nothing of it is on its way any more and the last of it failed; answers `done()`
+    // and why it gave up. What it waits for is what `watch` tells of, by default the activity the
+    // calling thread works for (Progress): the work its step of the program started. What other
+    // work does (another service's retry, housekeeping, a timer) does not keep it, and a failure is
+    // never a move. The bound counts only the time the main thread spent waiting with nothing of
+    // its own to do, each look at most a little longer than it was meant to last, and starts again
+    // whenever the watch moved. So a starved, profiled or paused process (a look that came late, a
+    // task that took long) arrives late rather than giving up, while a silent server is given up on
+    // within the bound. An end in failure is seen before the clock leaps past it. Whatever keeps
+    // moving, the wait ends once kQuietWaitCeiling times the bound has been counted in all, the
+    // clock's leaps whole and each task a little (QuietCount).
+    QuietWaitResult runMainLoopUntilQuiet(
         const std::function<bool()>& done, TimeInterval silence, const ProgressWatch& watch = nullptr);
     static constexpr double kQuietWaitCeiling = 10;
     void stopMainLoop();
@@ -105,8 +108,8 @@ private:
         TaskOrigin origin;
         // Posted to run later (a timer's fire, a delayed step): not work that a wait sees move.
         bool isTimed { false };
-        // The activity it was posted in, which it runs in and moves once done.
-        Progress::ActivityId activity { Progress::kNone };
+        // Its activity's work, taken at the post: the task runs in it and ends it (runPosted).
+        Progress::Work work {};
         bool operator>(const Entry& other) const
         {
             return due != other.due ? due > other.due : sequence > other.sequence;
@@ -166,6 +169,10 @@ private:
     MainState m_mainState { MainState::Working };
     size_t m_waitingWorkers { 0 };
     std::multiset<TimeInterval> m_waitDeadlines;
+    // The main thread waits in runMainLoopUntilQuiet, and how many ends in failure it had seen
+    // (Progress::endsInFailure) when it last looked: the clock does not leap past a later one.
+    bool m_isQuietWaiting { false };
+    uint64_t m_endsInFailureSeen { 0 };
 };
 
 } // namespace platform

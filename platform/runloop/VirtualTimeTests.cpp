@@ -1,3 +1,4 @@
+#include "platform/base/Progress.h"
 #include "platform/base/SingletonRegistry.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/DispatchTimerSource.h"
@@ -260,6 +261,42 @@ TEST(OperationQueue, RunsByPriorityWithinItsWidthAndWaitsForAll)
     EXPECT_TRUE(cancelled->isFinished());
     env.runUntilIdle();
     EXPECT_TRUE(completed);
+}
+
+// Work runs in the activity it was handed on in, whoever lets it run, and is that activity's work on
+// its way until it ran: an operation that waited for its queue's room starts in the activity that
+// added it, not in that of the operation whose end let it start; a task posted in no activity runs
+// in none, whatever the thread that runs it works for. A worker's task that ran moves its activity.
+TEST(OperationQueue, AnOperationThatWaitedRunsInTheActivityThatAddedIt)
+{
+    namespace Progress = platform::Progress;
+    TestEnvironment env;
+    auto queue = platform::OperationQueue::create("one at a time");
+    queue->setMaxConcurrentOperationCount(1);
+    Progress::Activity first;
+    Progress::Activity second;
+    std::vector<Progress::ActivityId> ranIn;
+    for (auto* activity : { &first, &second }) {
+        Progress::Scope scope(activity->identifier());
+        queue->addOperationWithBlock([&ranIn] { ranIn.push_back(Progress::current()); });
+    }
+    EXPECT_EQ(Progress::heard(second.identifier()).onItsWay, 1u) << "the operation in line is not on its way";
+    queue->waitUntilAllOperationsAreFinished();
+    env.runUntilIdle();
+    EXPECT_EQ(ranIn, (std::vector { first.identifier(), second.identifier() }));
+    for (auto* activity : { &first, &second }) {
+        auto heard = Progress::heard(activity->identifier());
+        EXPECT_EQ(heard.onItsWay, 0u);
+        EXPECT_GT(heard.lastMovedAt, Progress::kNever);
+    }
+
+    Progress::ActivityId seen = first.identifier();
+    DispatchQueue::global()->async([&seen] { seen = Progress::current(); });
+    {
+        Progress::Scope step(first.identifier());
+        env.runUntilIdle();
+    }
+    EXPECT_EQ(seen, Progress::kNone) << "a task posted in no activity ran in the test's step";
 }
 
 // An asynchronous operation finishes later, from whatever thread its work ends on.

@@ -30,10 +30,23 @@ namespace {
         std::shared_ptr<Progress::Activity> work;
         Progress::ActivityId begunIn { Progress::kNone };
         bool hasWorkOfItsOwn { false };
-        TimeInterval lastMovedAt() const
+        // An item is on its way for as long as it is begun, unless the work it is heard through
+        // (its own, or the step's that began it) has all ended and the last of it failed: what is
+        // not heard of it (the main thread's use of what came) may still come. An animation's end
+        // is a task of the step that began it.
+        Progress::Heard heard() const
         {
-            auto own = Progress::lastMovedAt(work ? work->identifier() : Progress::kNone);
-            return hasWorkOfItsOwn ? own : std::max(own, Progress::lastMovedAt(begunIn));
+            auto own = Progress::heard(work ? work->identifier() : Progress::kNone);
+            if (!hasWorkOfItsOwn) {
+                auto step = Progress::heard(begunIn);
+                Progress::Heard item;
+                item.lastMovedAt = std::max(own.lastMovedAt, step.lastMovedAt);
+                item.onItsWay = step.hasEndedInFailure() ? 0 : 1;
+                return item;
+            }
+            if (!own.hasEndedInFailure())
+                own.onItsWay = std::max<uint64_t>(own.onItsWay, 1);
+            return own;
         }
     };
 
@@ -282,7 +295,7 @@ std::vector<PendingContent::ShownItem> PendingContent::shownItemsOn(const View& 
     // The views are asked outside the lock: a token may end on another thread meanwhile.
     std::vector<ShownItem> shown;
     forEachShownOn(window, items, [&](uint64_t identifier, Item& item) {
-        shown.push_back({ identifier, std::move(item.what), item.lastMovedAt() });
+        shown.push_back({ identifier, std::move(item.what), item.heard() });
     });
     return shown;
 }
@@ -313,21 +326,37 @@ PendingContent::ShownMoves::ShownMoves(std::weak_ptr<View> window)
 {
 }
 
-TimeInterval PendingContent::ShownMoves::operator()()
+Progress::Heard PendingContent::ShownMoves::operator()()
 {
     std::vector<uint64_t> shown;
-    TimeInterval lastMovedAt = Progress::kNever;
+    Progress::Heard heard;
     if (auto window = m_window.lock()) {
         for (auto& item : shownItemsOn(*window)) {
             shown.push_back(item.identifier);
-            lastMovedAt = std::max(lastMovedAt, item.lastMovedAt);
+            heard += item.heard;
         }
     }
-    if (shown != m_shown) {
-        m_shown = std::move(shown);
-        m_changedAt = Clock::current().monotonicNow();
+    // The items shown changed (one began, its content came, its view came into view or left it): a
+    // move, unless all that changed is items that failed, as a failure is no move.
+    auto isIn = [](const std::vector<uint64_t>& list, uint64_t identifier) {
+        return std::find(list.begin(), list.end(), identifier) != list.end();
+    };
+    bool hasChanged = std::any_of(shown.begin(), shown.end(), [&](uint64_t identifier) { return !isIn(m_shown, identifier); });
+    std::vector<uint64_t> left;
+    for (auto identifier : m_shown) {
+        if (!isIn(shown, identifier))
+            left.push_back(identifier);
     }
-    return std::max(lastMovedAt, m_changedAt);
+    if (!hasChanged && !left.empty()) {
+        auto& shared = registry();
+        std::lock_guard lock(shared.lock);
+        hasChanged = std::any_of(left.begin(), left.end(), [&](uint64_t identifier) { return !shared.failed.contains(identifier); });
+    }
+    if (hasChanged)
+        m_changedAt = Clock::current().monotonicNow();
+    m_shown = std::move(shown);
+    heard.lastMovedAt = std::max(heard.lastMovedAt, m_changedAt);
+    return heard;
 }
 
 std::vector<PendingContent::FailedItem> PendingContent::failedItemsShownOn(const View& window)

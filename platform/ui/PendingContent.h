@@ -76,8 +76,9 @@ public:
     struct ShownItem {
         uint64_t identifier { 0 };
         std::string what;
-        // When the work it waits for last moved (Progress::lastMovedAt).
-        TimeInterval lastMovedAt { Progress::kNever };
+        // What is heard of the work it waits for: its own work's, or while it runs none the last
+        // move of the step that began it. It is on its way unless its own work has ended in failure.
+        Progress::Heard heard {};
     };
     // The items whose view is on `window` and shows there, oldest first. A view shows nothing when
     // it or a view between it and the window is hidden or wholly transparent, when it lies outside
@@ -110,12 +111,12 @@ public:
     static size_t countForTesting();
     static size_t failedCountForTesting();
 
-    // What a wait for the content shown on a window watches: when an item shown there last moved, or
-    // when the items shown were last seen to change (one began or ended).
+    // What a wait for the content shown on a window watches: what is heard of the items shown there,
+    // added together, with a move whenever an item was first seen shown.
     class ShownMoves {
     public:
         explicit ShownMoves(std::weak_ptr<View> window);
-        TimeInterval operator()();
+        Progress::Heard operator()();
 
     private:
         std::weak_ptr<View> m_window;

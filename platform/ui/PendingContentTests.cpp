@@ -351,10 +351,10 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
         shown = PendingContent::begin(shownView, "the picture");
         hidden = PendingContent::begin(hiddenView, "a hidden picture");
     }
-    auto last = lastMove();
+    auto last = lastMove().lastMovedAt;
     // Each move comes a second after the one before, on the test's clock; a wait hears a later one.
     auto moved = [&] {
-        auto now = lastMove();
+        auto now = lastMove().lastMovedAt;
         fixture.env.fastForwardBy(1);
         bool isLater = now > last;
         last = std::max(last, now);
@@ -375,6 +375,29 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
     EXPECT_TRUE(moved()) << "the item ended";
     Progress::note(work);
     EXPECT_FALSE(moved()) << "the work of an ended item";
+
+    // An item is on its way while it is begun, unless its own work has all ended and the last of it
+    // failed; an item that ends as failed is no move.
+    auto failing = PendingContent::begin(shownView, "a picture that fails");
+    EXPECT_TRUE(moved()) << "an item began";
+    EXPECT_EQ(lastMove().onItsWay, 1u);
+    Progress::Work(failing.workActivity()).failed();
+    EXPECT_TRUE(lastMove().hasEndedInFailure());
+    EXPECT_FALSE(moved()) << "the item's work failed";
+    failing.fail("timed out");
+    EXPECT_FALSE(moved()) << "the item ended as failed";
+
+    // An item heard through the step that began it is on its way until that step's work has all
+    // ended, the last of it failed (a spinner left spinning after its request failed).
+    Progress::Activity failedStep;
+    std::optional<PendingContent::Token> spinner;
+    {
+        Progress::Scope scope(failedStep.identifier());
+        spinner = PendingContent::begin(shownView, "a spinner");
+    }
+    EXPECT_EQ(lastMove().onItsWay, 1u);
+    Progress::Work(failedStep.identifier()).failed();
+    EXPECT_EQ(lastMove().onItsWay, 0u);
 }
 
 // Content that did not come is no longer waited for but kept, under its identifier, as what its view
