@@ -2,6 +2,7 @@
 
 #include "kzcore/foundation/NSFileManagerKZ.h"
 #include "platform/base/Log.h"
+#include "platform/base/Progress.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/XMLParser.h"
@@ -87,6 +88,9 @@ void NRVNetworkService::fireAndForget(const std::string& text)
         return;
     auto operation = platform::HTTPRequestOperation::create(platform::HTTPRequest(*url));
     operation->setQueuePriority(platform::Operation::QueuePriority::VeryLow);
+    // Nothing reads its answer, so it is no step's work: a wait for what a screen shows neither
+    // hears it move nor counts it among what is still on its way.
+    platform::Progress::Scope nobodys(platform::Progress::kNone);
     m_queue->addOperation(operation);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/services/NRVRemoteServiceTestBundle.h"
 #include "kzcore/foundation/NSFileManagerKZ.h"
+#include "platform/base/Progress.h"
 #include "platform/base/Sandbox.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/FakeTransport.h"
@@ -255,7 +256,15 @@ TEST_F(NRVNetworkServiceTest, FireAndForgetSendsAtVeryLowPriorityAndStopWaitsFor
     EXPECT_TRUE(service->ready());
     EXPECT_EQ(service->queue()->name(), "NRV Network Service Queue");
     service->fireAndForget("not an address");
-    service->fireAndForget("http://127.0.0.1:8080/beacon?event=launch");
+    {
+        // A step that fires a beacon has nothing of it on its way: no wait of the step waits for it.
+        platform::Progress::Activity step;
+        platform::Progress::Scope inStep(step.identifier());
+        service->fireAndForget("http://127.0.0.1:8080/beacon?event=launch");
+        EXPECT_EQ(platform::Progress::heard(step.identifier()).onItsWay, 0u);
+        m_env.runUntilIdle();
+        EXPECT_EQ(platform::Progress::heard(step.identifier()).onItsWay, 0u);
+    }
     m_env.runUntilIdle();
     ASSERT_EQ(m_env.transport()->requestCount(), 1u);
     auto request = m_env.transport()->lastRequest();
