@@ -667,6 +667,10 @@ TEST_F(CurlTransportTest, OnlyARequestThatMayBeSentTwiceIsSentAgainWhenAReusedCo
             send(target);
         }
         ASSERT_TRUE(waitForResults(2));
+        // The request's own work, and its failure, end on the network thread once its completion
+        // has taken over.
+        for (int look = 0; look < 6000 && Progress::heard(activity.identifier()).onItsWay > 0; ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         auto& result = m_results[1];
         size_t sent = 0;
         for (auto& request : m_server.requests())
