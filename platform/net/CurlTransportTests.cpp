@@ -55,6 +55,14 @@ protected:
         return m_env.runUntil([&] { return m_results.size() >= count; }, realSeconds);
     }
 
+    // A request's own work, and the failure it may end in, end on the network thread once its
+    // completion has taken over: what its activity heard is read after that.
+    static void waitForWorkToEnd(const Progress::Activity& activity)
+    {
+        for (int look = 0; look < 6000 && Progress::heard(activity.identifier()).onItsWay > 0; ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     TestEnvironment m_env;
     LoopbackServer m_server;
     std::shared_ptr<HTTPClient> m_client { HTTPClient::create() };
@@ -158,9 +166,7 @@ TEST_F(CurlTransportTest, AnAnswerMovesOnlyTheActivityItsRequestWasSentIn)
     sendIn(timedOut, slow, DispatchQueue::global());
     EXPECT_EQ(Progress::heard(timedOut.identifier()).onItsWay, 1u);
     ASSERT_TRUE(waitForResults(2));
-    // The request's own work ends on the network thread once its completion has taken over.
-    for (int look = 0; look < 6000 && Progress::heard(timedOut.identifier()).onItsWay > 0; ++look)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitForWorkToEnd(timedOut);
     EXPECT_GT(Progress::lastMovedAt(answered.identifier()), Progress::kNever);
     EXPECT_EQ(Progress::lastMovedAt(timedOut.identifier()), Progress::kNever);
     EXPECT_EQ(Progress::lastMovedAt(bystander.identifier()), Progress::kNever);
@@ -667,10 +673,7 @@ TEST_F(CurlTransportTest, OnlyARequestThatMayBeSentTwiceIsSentAgainWhenAReusedCo
             send(target);
         }
         ASSERT_TRUE(waitForResults(2));
-        // The request's own work, and its failure, end on the network thread once its completion
-        // has taken over.
-        for (int look = 0; look < 6000 && Progress::heard(activity.identifier()).onItsWay > 0; ++look)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitForWorkToEnd(activity);
         auto& result = m_results[1];
         size_t sent = 0;
         for (auto& request : m_server.requests())
