@@ -389,6 +389,17 @@ TEST(RealThreads, SemaphoresWithTimeOuts)
     EXPECT_TRUE(two.wait(0));
     EXPECT_TRUE(two.wait(0));
     EXPECT_FALSE(two.wait(0));
+
+    // A condition that itself signals a change at every look still waits out its time.
+    int looks = 0;
+    EXPECT_FALSE(SystemScheduler::shared().waitUntil(
+        [&] {
+            ++looks;
+            SystemScheduler::shared().signalChange();
+            return false;
+        },
+        0.2));
+    EXPECT_LT(looks, 1000);
 }
 
 TEST(RealThreads, OperationQueuePrioritiesAndWaitAll)

@@ -593,6 +593,7 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
 {
     TimeInterval deadline = timeout == kWaitForever ? kWaitForever : now() + timeout;
     std::unique_lock lock(m_lock);
+    bool hasLookedAgain = false;
     while (true) {
         // The changes this look at the condition takes in.
         uint64_t changesSeen = m_changesSignalled;
@@ -605,9 +606,11 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
             lock.unlock();
             return ready();
         }
-        // A change signalled while it looked is looked at at once.
-        if (changesSeen != m_changesSignalled)
+        // A change signalled while it looked is looked at at once; once in a row, should the
+        // condition itself signal one.
+        if (changesSeen != m_changesSignalled && !std::exchange(hasLookedAgain, true))
             continue;
+        hasLookedAgain = false;
         IdleWait idle(*this, deadline, IdleWait::Kind::Blocking, changesSeen);
         if (advanceVirtualClockLocked())
             continue;
