@@ -16,6 +16,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <pthread.h>
+#include <sched.h>
 #include <functional>
 #include <future>
 #include <memory>
@@ -386,6 +389,17 @@ TEST(RealThreads, SemaphoresWithTimeOuts)
     EXPECT_TRUE(two.wait(0));
     EXPECT_TRUE(two.wait(0));
     EXPECT_FALSE(two.wait(0));
+
+    // A condition that itself signals a change at every look still waits out its time.
+    int looks = 0;
+    EXPECT_FALSE(SystemScheduler::shared().waitUntil(
+        [&] {
+            ++looks;
+            SystemScheduler::shared().signalChange();
+            return false;
+        },
+        0.2));
+    EXPECT_LT(looks, 1000);
 }
 
 TEST(RealThreads, OperationQueuePrioritiesAndWaitAll)
@@ -631,6 +645,90 @@ TEST_F(VirtualClock, LeapsPastAHousekeepingThread)
     EXPECT_FALSE(isDoneWhenAMainTimerAnHourAwayFires(isDone));
     release.set_value();
     thread.stop();
+}
+
+// Holds a thread where it stands, as a starved machine does one that has been woken but not yet
+// run: the thread is sent a signal whose handler spins until the hold is let go.
+class ThreadHold {
+public:
+    explicit ThreadHold(pthread_t thread)
+    {
+        s_isHeld = true;
+        s_isInHandler = false;
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            s_isInHandler = true;
+            while (s_isHeld)
+                sched_yield();
+        };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR2, &action, &m_previous);
+        pthread_kill(thread, SIGUSR2);
+        while (!s_isInHandler)
+            std::this_thread::yield();
+    }
+    ~ThreadHold() { release(); }
+    ThreadHold(const ThreadHold&) = delete;
+    ThreadHold& operator=(const ThreadHold&) = delete;
+    void release()
+    {
+        if (!s_isHeld.exchange(false))
+            return;
+        sigaction(SIGUSR2, &m_previous, nullptr);
+    }
+
+private:
+    static inline std::atomic<bool> s_isHeld { false };
+    static inline std::atomic<bool> s_isInHandler { false };
+    struct sigaction m_previous {};
+};
+
+// A worker blocked in a wait whose condition has just been met has work to do, however long a
+// starved machine keeps it from waking: the clock does not leap past it to a deadline (its own, 30 s
+// away here), as if everything were idle. It leaps again once the worker has looked.
+TEST_F(VirtualClock, AWaitWokenButNotYetRunHoldsTheClock)
+{
+    auto& scheduler = SystemScheduler::shared();
+    std::atomic<bool> isMet { false };
+    std::atomic<int> looks { 0 };
+    std::atomic<pthread_t> waiter {};
+    std::atomic<bool> wasMet { false };
+    std::atomic<bool> done { false };
+    // Nothing leaps while the wait is set up.
+    scheduler.beginOutsideWork();
+    DispatchQueue::global()->async([&] {
+        waiter = pthread_self();
+        wasMet = SystemScheduler::shared().waitUntil(
+            [&] {
+                ++looks;
+                return isMet.load();
+            },
+            30);
+        done = true;
+        DispatchQueue::main()->async([] {});
+    });
+    // Blocked in its wait, having looked at least twice.
+    while (looks < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double start = clockNow();
+    ThreadHold hold(waiter);
+    isMet = true;
+    scheduler.signalChange();
+    scheduler.endOutsideWork();
+    // Let go a moment later, while the main thread idles in a wait that would leap to the deadline.
+    std::thread release([&hold] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        hold.release();
+    });
+    bool isDone = scheduler.runMainLoopUntil([&] { return done.load(); }, 60);
+    release.join();
+    ASSERT_TRUE(isDone);
+    EXPECT_TRUE(wasMet);
+    EXPECT_LT(clockNow() - start, 5) << "the clock leapt past a wait whose condition was met";
+    // Looked at, the wait is over, and idle time is leapt over again.
+    double before = clockNow();
+    EXPECT_FALSE(scheduler.runMainLoopUntil([] { return false; }, 120));
+    EXPECT_NEAR(clockNow() - before, 120, 0.5);
 }
 
 // Work on the main thread of `seconds` each, the next one `gap` seconds of the clock after the last

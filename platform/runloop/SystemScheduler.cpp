@@ -38,14 +38,18 @@ namespace {
 } // namespace
 
 // Marks the calling thread as waiting, not working, for the virtual clock, with the deadline of its
-// wait as one of the times the clock may jump to. Made and ended with the scheduler's lock held.
+// wait as one of the times the clock may jump to. A blocking wait of the main thread or of a worker
+// tells how many changes it had seen when it last looked at its condition: signalled a later one, it
+// counts as working again until it has looked. Made and ended with the scheduler's lock held.
 class SystemScheduler::IdleWait {
 public:
     enum class Kind { MainLoop, Blocking };
-    IdleWait(SystemScheduler& scheduler, TimeInterval deadline, Kind kind = Kind::Blocking)
+    IdleWait(SystemScheduler& scheduler, TimeInterval deadline, Kind kind = Kind::Blocking, uint64_t changesSeen = 0)
         : m_scheduler(scheduler)
         , m_isMain(std::this_thread::get_id() == scheduler.m_mainThread)
     {
+        if (kind == Kind::Blocking && (m_isMain || t_isWorker))
+            m_changesSeen = m_scheduler.m_changesSeenByBlocked.insert(changesSeen);
         if (m_isMain) {
             m_scheduler.m_mainState = kind == Kind::MainLoop ? MainState::WaitingInLoop : MainState::Blocked;
             // While it ends the pool, what the main thread waits for still needs a worker to run it.
@@ -75,6 +79,8 @@ public:
         }
         if (m_deadline)
             m_scheduler.m_waitDeadlines.erase(*m_deadline);
+        if (m_changesSeen)
+            m_scheduler.m_changesSeenByBlocked.erase(*m_changesSeen);
     }
     IdleWait(const IdleWait&) = delete;
     IdleWait& operator=(const IdleWait&) = delete;
@@ -83,6 +89,7 @@ private:
     SystemScheduler& m_scheduler;
     bool m_isMain;
     std::optional<std::multiset<TimeInterval>::iterator> m_deadline;
+    std::optional<std::multiset<uint64_t>::iterator> m_changesSeen;
 };
 
 SystemScheduler& SystemScheduler::shared()
@@ -177,11 +184,20 @@ void SystemScheduler::promoteDueDelayedTasksLocked(TimeInterval current)
     }
 }
 
+bool SystemScheduler::hasBlockedWaitToLookAgainLocked() const
+{
+    return !m_changesSeenByBlocked.empty() && *m_changesSeenByBlocked.begin() != m_changesSignalled;
+}
+
 bool SystemScheduler::advanceVirtualClockLocked()
 {
     if (!m_isVirtual || m_mainState == MainState::Working || m_outsideWork > 0)
         return false;
     if (m_liveWorkers > m_idleWorkers + m_waitingWorkers)
+        return false;
+    // A blocked wait whose condition may have been met by a change it has not looked at yet (its
+    // thread woken but not yet run on a busy machine) has work of its own to do.
+    if (hasBlockedWaitToLookAgainLocked())
         return false;
     TimeInterval current = now();
     // A delayed task that has come due goes to the ready lists here, as the worker that watches
@@ -577,7 +593,10 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
 {
     TimeInterval deadline = timeout == kWaitForever ? kWaitForever : now() + timeout;
     std::unique_lock lock(m_lock);
+    bool hasLookedAgain = false;
     while (true) {
+        // The changes this look at the condition takes in.
+        uint64_t changesSeen = m_changesSignalled;
         lock.unlock();
         if (ready())
             return true;
@@ -587,7 +606,12 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
             lock.unlock();
             return ready();
         }
-        IdleWait idle(*this, deadline);
+        // A change signalled while it looked is looked at at once; once in a row, should the
+        // condition itself signal one.
+        if (changesSeen != m_changesSignalled && !std::exchange(hasLookedAgain, true))
+            continue;
+        hasLookedAgain = false;
+        IdleWait idle(*this, deadline, IdleWait::Kind::Blocking, changesSeen);
         if (advanceVirtualClockLocked())
             continue;
         // Woken by signalChange(); the bound also covers a change signalled between the check and the wait.
@@ -598,6 +622,7 @@ bool SystemScheduler::waitUntil(const std::function<bool()>& ready, TimeInterval
 void SystemScheduler::signalChange()
 {
     std::lock_guard lock(m_lock);
+    ++m_changesSignalled;
     m_changed.notify_all();
     m_mainWake.notify_all();
 }

@@ -135,6 +135,8 @@ private:
     // delayed tasks to the workers; answers whether anything changed.
     bool advanceVirtualClockLocked();
     void promoteDueDelayedTasksLocked(TimeInterval now);
+    // Whether a thread blocked in waitUntil has yet to look at its condition after a change.
+    bool hasBlockedWaitToLookAgainLocked() const;
     // The calling thread waits (idle, for the virtual clock) until the deadline while it lives.
     class IdleWait;
 
@@ -169,6 +171,12 @@ private:
     MainState m_mainState { MainState::Working };
     size_t m_waitingWorkers { 0 };
     std::multiset<TimeInterval> m_waitDeadlines;
+    // Changes signalled so far (signalChange), and for each thread of the pool or the main thread
+    // blocked in waitUntil, how many it had seen when it last looked at its condition. One that has
+    // not looked since the last change may have its condition met and work to do, however long a
+    // starved machine keeps it from waking: it is not idle, and the clock does not leap past it.
+    uint64_t m_changesSignalled { 0 };
+    std::multiset<uint64_t> m_changesSeenByBlocked;
     // The main thread waits in runMainLoopUntilQuiet, and how many ends in failure it had seen
     // (Progress::endsInFailure) when it last looked: the clock does not leap past a later one.
     bool m_isQuietWaiting { false };
