@@ -131,32 +131,41 @@ bool tourMaps(NRVTourGuide& guide)
         guide.context().settle(1);
     guide.screenshot("maps-radar");
 
-    if (!guide.tap(tab->playButton, "play"))
-        return false;
-    // Places in the US are asked whether to play the past or the forecast.
+    // Plays the loop, as a person would: a tap on play, and for places in the US the answer to
+    // whether to play the past or the forecast.
     auto& driver = guide.context().driver;
-    if (!guide.waitFor("the loop to start or its question",
-            [&] { return driver.shownPanel() != nullptr || tab->animationsOn(); }))
-        return false;
-    if (driver.shownPanel()) {
-        auto past = NRVMainBundle::localizedStringForKey("maps.futureAnimationDialog.pastOption");
-        if (!driver.answerPanelWithButtonTitle(past)) {
-            guide.step("the action sheet has no answer \"" + past + "\"");
+    auto play = [&guide, &driver, &tab] {
+        if (!guide.tap(tab->playButton, "play"))
+            return false;
+        if (!guide.waitFor("the loop to start or its question",
+                [&] { return driver.shownPanel() != nullptr || tab->animationsOn(); }))
+            return false;
+        if (driver.shownPanel()) {
+            auto past = NRVMainBundle::localizedStringForKey("maps.futureAnimationDialog.pastOption");
+            if (!driver.answerPanelWithButtonTitle(past)) {
+                guide.step("the action sheet has no answer \"" + past + "\"");
+                return false;
+            }
+            guide.step("answered the action sheet with \"" + past + "\"");
+        }
+        if (!tab->mapViewController()->animationManager()) {
+            guide.step("the map has no loop to play");
             return false;
         }
-        guide.step("answered the action sheet with \"" + past + "\"");
-    }
-    auto manager = tab->mapViewController()->animationManager();
-    if (!manager) {
-        guide.step("the map has no loop to play");
+        return true;
+    };
+    if (!play())
         return false;
-    }
     bool isLooping = NRVTourWaits::waitForLoopFrames(
         guide,
         [&] {
-            return NRVTourWaits::LoopFrameCount { manager->framesRendered(), manager->framesFailed() };
+            auto manager = tab->mapViewController()->animationManager();
+            if (!manager)
+                return NRVTourWaits::LoopFrameCount { 0, 0, false };
+            return NRVTourWaits::LoopFrameCount { manager->framesRendered(), manager->framesFailed(),
+                tab->animationsOn() };
         },
-        NRVTourWaits::kLoopFramesBeforePlay);
+        NRVTourWaits::kLoopFramesBeforePlay, play);
     // The loop plays on while the screen settles, as far as the run's clock went meanwhile: it is
     // photographed on its newest frame, where each pass begins and pauses. A loop without its frames
     // never gets there: it is photographed with the frames that came.

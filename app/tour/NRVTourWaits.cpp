@@ -20,28 +20,44 @@
 
 namespace NRVTourWaits {
 
-bool waitForLoopFrames(NRVTourGuide& guide, const std::function<LoopFrameCount()>& count, unsigned frames)
+bool waitForLoopFrames(
+    NRVTourGuide& guide, const std::function<LoopFrameCount()>& count, unsigned frames, const std::function<bool()>& play)
 {
+    auto missing = [&guide](const std::string& what) {
+        guide.step(what);
+        guide.contentMissing(what);
+        return false;
+    };
     unsigned seen = count().rendered;
+    unsigned restarts = 0;
     for (unsigned look = 0; look < 4 * frames; ++look) {
-        if (seen && count().failed == seen) {
-            auto what = seen == 1 ? std::string("the loop's one frame so far failed; no frames to wait for")
-                                  : platform::format("the loop's %u frames so far all failed; no frames to wait for", seen);
-            guide.step(what);
-            guide.contentMissing(what);
-            return false;
+        if (!count().isPlaying) {
+            // Frames that came before it stopped are loaded again when it plays again.
+            auto stopped = platform::format("the loop stopped before its frame %u of %u", seen + 1, frames);
+            if (restarts == kLoopRestarts)
+                return missing(stopped + " each time it was played");
+            ++restarts;
+            guide.step(stopped + "; playing it again");
+            if (!play())
+                return false;
+            seen = count().rendered;
+            continue;
         }
+        if (seen && count().failed == seen)
+            return missing(seen == 1
+                    ? std::string("the loop's one frame so far failed; no frames to wait for")
+                    : platform::format("the loop's %u frames so far all failed; no frames to wait for", seen));
         if (seen >= frames)
             return true;
         auto waitingFor = platform::format("the loop's frame %u of %u", seen + 1, frames);
-        if (!guide.waitForContent(waitingFor, [&] { return count().rendered != seen; }))
+        if (!guide.waitForContent(waitingFor, [&] {
+                auto now = count();
+                return now.rendered != seen || !now.isPlaying;
+            }))
             return false;
         seen = count().rendered;
     }
-    auto what = platform::format("the loop started over and over before its frame %u", frames);
-    guide.step(what);
-    guide.contentMissing(what);
-    return false;
+    return missing(platform::format("the loop started over and over before its frame %u", frames));
 }
 
 bool controlsShown(KZVideoPlayerOverlayViewController& overlay)

@@ -14,19 +14,28 @@ namespace NRVTourWaits {
 // The loop plays once this many of its frames are in.
 constexpr unsigned kLoopFramesBeforePlay = 3;
 
+// How many times a loop that something else stopped before its frames came is played again.
+constexpr unsigned kLoopRestarts = 2;
+
 struct LoopFrameCount {
     // Frames processed, and of those the ones that ended without a tile.
     unsigned rendered { 0 };
     unsigned failed { 0 };
+    // Whether the map still plays its loop: fresh weather for the place, or the app going to the
+    // background, stops it as a person's tap would.
+    bool isPlaying { true };
 };
 
 // Waits for the loop's frames as they come, each frame bringing the wait's bound anew: a busy
 // machine or a slow server takes long over a loop that still comes, and only one that stopped
 // coming is given up on. Bounded in frames too, should the loop start over again and again.
-// Answers whether the loop shows its frames; a loop whose frames stopped coming, or whose every
-// frame so far ended without a tile, is said and noted as content missing, to be photographed as
-// it is.
-bool waitForLoopFrames(NRVTourGuide&, const std::function<LoopFrameCount()>&, unsigned frames);
+// A loop that stops playing before its frames are in is played again with `play`, which answers
+// whether it could, up to kLoopRestarts times, each said. Answers whether the loop shows its
+// frames; a loop whose frames stopped coming, whose every frame so far ended without a tile, or
+// that stopped again each time it was played, is said and noted as content missing, to be
+// photographed as it is.
+bool waitForLoopFrames(
+    NRVTourGuide&, const std::function<LoopFrameCount()>&, unsigned frames, const std::function<bool()>& play);
 
 // The player's control strip fully shown, not fading in or out.
 bool controlsShown(KZVideoPlayerOverlayViewController&);

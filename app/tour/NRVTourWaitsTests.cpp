@@ -79,8 +79,9 @@ struct PlayerTourFixture : TourFixture {
 
 } // namespace
 
-// Frames that stop coming, that all fail or a loop that keeps starting over leave the loop to be
-// photographed as it is: said once, noted as content missing, and the tour goes on.
+// Frames that stop coming, that all fail, a loop that keeps starting over or one stopped each time
+// it is played leave the loop to be photographed as it is: said once, noted as content missing, and
+// the tour goes on. A loop stopped from outside (fresh weather for the place) is played again.
 TEST(NRVTourWaits, ALoopWithoutItsFramesIsNotedAndTheTourGoesOn)
 {
     struct Case {
@@ -89,16 +90,20 @@ TEST(NRVTourWaits, ALoopWithoutItsFramesIsNotedAndTheTourGoesOn)
         std::vector<NRVTourWaits::LoopFrameCount> counts;
         bool isShown;
         const char* noted;
+        unsigned plays;
     };
     const Case cases[] = {
-        { "frames come", { { 1, 0 }, { 2, 0 }, { 3, 0 } }, true, nullptr },
-        { "frames stop coming", { { 1, 0 } }, false, "the loop's frame 2 of 3" },
-        { "every frame fails", { { 1, 1 }, { 2, 2 } }, false, "the loop's one frame so far failed" },
-        { "both frames fail", { { 2, 2 } }, false, "the loop's 2 frames so far all failed" },
+        { "frames come", { { 1, 0 }, { 2, 0 }, { 3, 0 } }, true, nullptr, 0 },
+        { "frames stop coming", { { 1, 0 } }, false, "the loop's frame 2 of 3", 0 },
+        { "every frame fails", { { 1, 1 }, { 2, 2 } }, false, "the loop's one frame so far failed", 0 },
+        { "both frames fail", { { 2, 2 } }, false, "the loop's 2 frames so far all failed", 0 },
         { "the loop starts over",
             { { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 },
                 { 1, 0 }, { 0, 0 }, { 1, 0 }, { 0, 0 } },
-            false, "the loop started over and over before its frame 3" },
+            false, "the loop started over and over before its frame 3", 0 },
+        { "the loop is stopped once", { { 1, 0 }, { 1, 0, false }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, true, nullptr, 1 },
+        { "the loop is stopped each time it plays", { { 1, 0 }, { 1, 0, false }, { 0, 0, false }, { 0, 0, false } },
+            false, "the loop stopped before its frame 1 of 3 each time it was played", 2 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -109,11 +114,22 @@ TEST(NRVTourWaits, ALoopWithoutItsFramesIsNotedAndTheTourGoesOn)
             if (next < testCase.counts.size())
                 count = testCase.counts[next++];
         });
+        unsigned plays = 0;
+        // Played again, the loop loads its frames from the first.
+        auto play = [&] {
+            ++plays;
+            count = { 0, 0, true };
+            return true;
+        };
         EXPECT_EQ(NRVTourWaits::waitForLoopFrames(
-                      f.guide, [&] { return count; }, NRVTourWaits::kLoopFramesBeforePlay),
+                      f.guide, [&] { return count; }, NRVTourWaits::kLoopFramesBeforePlay, play),
             testCase.isShown);
         timer->invalidate();
         EXPECT_TRUE(f.guide.succeeded());
+        EXPECT_EQ(plays, testCase.plays);
+        if (testCase.plays) {
+            EXPECT_TRUE(f.said("the loop stopped before its frame 2 of 3; playing it again"));
+        }
         if (testCase.noted) {
             ASSERT_EQ(f.missing.size(), 1u);
             EXPECT_TRUE(f.missing[0].starts_with(testCase.noted)) << f.missing[0];
