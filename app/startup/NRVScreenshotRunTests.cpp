@@ -1,5 +1,7 @@
 #include "app/startup/NRVScreenshotRun.h"
 
+#include "app/startup/NRVScreenshotRunTestSupport.h"
+
 #include "app/screens/about/AboutViewController.h"
 #include "app/shell/NRVBaseViewController.h"
 #include "app/shell/NRVShellTestSupport.h"
@@ -38,7 +40,7 @@ using platform::View;
 // The main loop as the program runs it: the condition is looked at between steps of time.
 NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
 {
-    return [&env](const std::function<bool()>& done, double limit) {
+    return [&env](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work&) {
         constexpr double kStep = 0.01;
         return platform::QuietWaitResult { env.fastForwardUntil(done, limit, kStep) };
     };
@@ -344,7 +346,7 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
         // The leap comes while the run waits to reach the set point, as a pause of the process does:
         // the clock jumps, then whatever came due runs before the run looks again.
         bool hasLeapt = leap == 0;
-        auto pump = [&](const std::function<bool()>& done, double limit) {
+        auto pump = [&](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work&) {
             if (done())
                 return platform::QuietWaitResult { true };
             if (!hasLeapt) {

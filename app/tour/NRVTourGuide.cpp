@@ -42,9 +42,10 @@ NRVTourGuide::NRVTourGuide(NRVScreenshotTourContext& context)
 {
 }
 
-bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>& condition)
+bool NRVTourGuide::waitFor(
+    const std::string& what, const std::function<bool()>& condition, const std::vector<platform::Progress::ActivityId>& work)
 {
-    bool isMet = m_context.waitFor(what, condition);
+    bool isMet = m_context.waitFor(what, condition, work);
     if (!isMet)
         m_succeeded = false;
     return isMet;
@@ -52,7 +53,7 @@ bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>&
 
 bool NRVTourGuide::waitForContent(const std::string& what, const std::function<bool()>& condition)
 {
-    bool isMet = m_context.waitFor(what, condition);
+    bool isMet = m_context.waitFor(what, condition, {});
     if (!isMet)
         contentMissing(what);
     return isMet;
