@@ -12,6 +12,7 @@
 #include "kzcore/services/store/KZServiceTestInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/Timer.h"
 #include "platform/testing/TestEnvironment.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -439,4 +441,86 @@ TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
             transport->respondToNext(platform::FakeTransport::Answer::failure(platform::URLError::TimedOut));
         env.runUntilIdle();
     }
+}
+
+// The campaign pictures may have been started by a document taken in an earlier step (the store's
+// first copy, or the server's document before the same one came again): the wait for the store's
+// pictures hears them all the same, on their way and moving as their bytes come.
+TEST(NRVScreenshotRun, TheWaitForTheCampaignPicturesHearsPicturesAnEarlierDocumentStarted)
+{
+    constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
+    constexpr const char* kDocument
+        = R"({"version":"1.0","moddatetime":"s1","campaigns":[{"campaignId":"c","endDate":"20991231000000",)"
+          R"("startDate":"20250101000000","locale":"*","images":[{"id":"p1","cnd":"snow","startTime":"000000",)"
+          R"("endTime":"235959","imageUrlLg":"http://127.0.0.1/img/p1.jpg"}]}]})";
+    platform::TestEnvironment env;
+    KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
+        platform::Value::Dictionary {
+            { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
+    KZSponsoredBackgroundTestSupport::installDrawnPictures();
+    auto window = blackWindow();
+    auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
+    background->setAccessibilityIdentifier("sponsoredBackground");
+    background->setSlotName(std::string("weather.now.bb"));
+    background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+    background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+        11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
+    window->addSubview(background);
+    auto service = KZSponsoredBackgroundService::sharedInstance();
+    auto transport = env.transport();
+    auto pending = [&transport](const std::string& prefix) -> std::optional<uint64_t> {
+        for (auto& request : transport->pendingRequests()) {
+            if (request.request.url().path().starts_with(prefix))
+                return request.identifier;
+        }
+        return std::nullopt;
+    };
+    // The document taken in an earlier step starts the picture; the same document taken again
+    // starts nothing more, and the picture is still on its way.
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        platform::Progress::Activity earlier;
+        platform::Progress::Scope step(earlier.identifier());
+        service->refresh();
+        env.runUntilIdle();
+        auto document = pending("/sponsoredbackgrounds/");
+        ASSERT_TRUE(document);
+        transport->respond(*document, platform::FakeTransport::Answer::json(kDocument));
+        env.runUntilIdle();
+    }
+    ASSERT_EQ(service->serverDocument(), KZFileBasedService::ServerDocument::Taken);
+    ASSERT_EQ(service->database()->pendingDownloadCount(), 1u);
+    auto picture = pending("/img/");
+    ASSERT_TRUE(picture);
+    auto bytes = KZSponsoredBackgroundTestSupport::drawnPicture("campaign")->jpegData(0.8);
+    platform::FakeTransport::Answer late;
+    late.body.assign(bytes.begin(), bytes.end());
+    constexpr double kLate = 20;
+    late.delay = kLate;
+    transport->respond(*picture, late);
+
+    platform::Progress::Activity step;
+    platform::Progress::setCurrent(step.identifier());
+    std::optional<platform::Progress::Heard> atFirst;
+    std::optional<platform::Progress::Heard> atEnd;
+    double started = env.clock().monotonicNow();
+    NRVScreenshotRun::Pump pump = [&](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work& work) {
+        NRVScreenshotRun::Work heard { platform::Progress::current() };
+        heard.insert(heard.end(), work.begin(), work.end());
+        if (!atFirst)
+            atFirst = NRVScreenshotRun::heardOf(heard);
+        auto result = quietWaitOn(env, done, limit, work);
+        if (!atEnd)
+            atEnd = NRVScreenshotRun::heardOf(heard);
+        return result;
+    };
+    platform::ScreenDriver driver(window);
+    std::vector<std::string> log;
+    NRVScreenshotRun run(driver, env.sandbox(), pump, [&log](const std::string& line) { log.push_back(line); });
+    run.sponsoredBackground();
+    platform::Progress::setCurrent(platform::Progress::kNone);
+    ASSERT_TRUE(atFirst && atEnd);
+    EXPECT_GE(atFirst->onItsWay, 1u);
+    EXPECT_GE(atEnd->lastMovedAt, started + kLate);
+    EXPECT_EQ(service->database()->pendingDownloadCount(), 0u);
+    env.runUntilIdle();
 }

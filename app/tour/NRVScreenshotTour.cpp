@@ -555,8 +555,6 @@ bool tourSeasonal(NRVTourGuide& guide)
 
 bool runTour(NRVScreenshotTourContext& context, const std::string& name, bool (*tour)(NRVTourGuide&))
 {
-    if (context.beginStage)
-        context.beginStage();
     context.step("tour of " + name);
     NRVTourGuide guide(context);
     bool went = tour(guide);

@@ -40,6 +40,9 @@ NRVTourGuide::NRVTourGuide(NRVScreenshotTourContext& context)
     : m_context(context)
     , m_startPlace(NRVLocationManager::sharedInstance()->currentLocation())
 {
+    // Each tour is a step of its own.
+    if (m_context.beginStage)
+        m_context.beginStage();
 }
 
 bool NRVTourGuide::waitFor(

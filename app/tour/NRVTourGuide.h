@@ -24,6 +24,7 @@ class View;
 // run's bounded one; a move whose wait ran out answers false and the guide remembers it.
 class NRVTourGuide {
 public:
+    // Begins the tour's step (the context's beginStage): its waits hear the work it starts.
     explicit NRVTourGuide(NRVScreenshotTourContext&);
 
     NRVScreenshotTourContext& context() { return m_context; }
