@@ -57,6 +57,28 @@ std::shared_ptr<platform::Window> blackWindow()
     return window;
 }
 
+// The campaign store's address, asked by the service's refresh.
+constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
+
+// A black window showing the weather tab's background for icon code 11 with sponsorship
+// suppressed, its service installed with the campaign store's address.
+std::shared_ptr<platform::Window> weatherBackgroundWindow(platform::TestEnvironment& env)
+{
+    KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
+        platform::Value::Dictionary {
+            { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
+    KZSponsoredBackgroundTestSupport::installDrawnPictures();
+    auto window = blackWindow();
+    auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
+    background->setAccessibilityIdentifier("sponsoredBackground");
+    background->setSlotName(std::string("weather.now.bb"));
+    background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+    background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+        11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
+    window->addSubview(background);
+    return window;
+}
+
 // A picture's pixels below the status bar, whose clock reads as late as the picture was taken.
 platform::PixelBuffer::Words belowStatusBar(const std::filesystem::path& file)
 {
@@ -379,7 +401,6 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
 // background's pictures wait for the server's document, and name it when it failed or never came.
 TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
 {
-    constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
     struct Case {
         const char* name;
         std::optional<platform::FakeTransport::Answer> answer;
@@ -394,18 +415,7 @@ TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::TestEnvironment env;
-        KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
-            platform::Value::Dictionary {
-                { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
-        KZSponsoredBackgroundTestSupport::installDrawnPictures();
-        auto window = blackWindow();
-        auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
-        background->setAccessibilityIdentifier("sponsoredBackground");
-        background->setSlotName(std::string("weather.now.bb"));
-        background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
-        background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
-            11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
-        window->addSubview(background);
+        auto window = weatherBackgroundWindow(env);
         // As the service's first tick does.
         KZSponsoredBackgroundService::sharedInstance()->refresh();
         env.runUntilIdle();
@@ -448,24 +458,12 @@ TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
 // pictures hears them all the same, on their way and moving as their bytes come.
 TEST(NRVScreenshotRun, TheWaitForTheCampaignPicturesHearsPicturesAnEarlierDocumentStarted)
 {
-    constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
     constexpr const char* kDocument
         = R"({"version":"1.0","moddatetime":"s1","campaigns":[{"campaignId":"c","endDate":"20991231000000",)"
           R"("startDate":"20250101000000","locale":"*","images":[{"id":"p1","cnd":"snow","startTime":"000000",)"
           R"("endTime":"235959","imageUrlLg":"http://127.0.0.1/img/p1.jpg"}]}]})";
     platform::TestEnvironment env;
-    KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
-        platform::Value::Dictionary {
-            { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
-    KZSponsoredBackgroundTestSupport::installDrawnPictures();
-    auto window = blackWindow();
-    auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
-    background->setAccessibilityIdentifier("sponsoredBackground");
-    background->setSlotName(std::string("weather.now.bb"));
-    background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
-    background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
-        11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
-    window->addSubview(background);
+    auto window = weatherBackgroundWindow(env);
     auto service = KZSponsoredBackgroundService::sharedInstance();
     auto transport = env.transport();
     auto pending = [&transport](const std::string& prefix) -> std::optional<uint64_t> {
