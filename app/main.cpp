@@ -515,14 +515,14 @@ public:
     void photographTheSplashScreen()
     {
         waitQuietly([&] { return splashShown() || (delegate() && delegate()->rootViewController()); },
-            m_options.timeLimit, launchActivity());
+            m_options.timeLimit, { launchActivity() });
         if (!window())
             return;
         m_driver = std::make_unique<platform::ScreenDriver>(window());
         m_screens = std::make_unique<NRVScreenshotRun>(
             *m_driver, m_output,
-            [this](const std::function<bool()>& done, double limit) {
-                return waitQuietly(done, limit, platform::Progress::current());
+            [this](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work& work) {
+                return waitQuietly(done, limit, stepAnd(work));
             },
             [this](const std::string& step) { m_runLog.step(step); });
         if (!splashShown())
@@ -546,10 +546,10 @@ public:
                     auto root = phone ? phone->rootViewController() : nullptr;
                     return watch.isComplete() && root && weatherTabHoldsItsRecord(*root);
                 },
-                m_options.timeLimit, launchActivity());
+                m_options.timeLimit, { launchActivity() });
         }
         bool isComplete = result.done;
-        auto whyGaveUp = NRVScreenshotRun::whyItGaveUp(result, m_options.timeLimit, launchActivity());
+        auto whyGaveUp = NRVScreenshotRun::whyItGaveUp(result, m_options.timeLimit, { launchActivity() });
         // What the launch started and is still going (another service's retry) is no step's: the
         // waits to come do not hear it.
         m_launch.reset();
@@ -579,15 +579,16 @@ public:
             return;
         }
         NRVScreenshotTourContext tour { *m_driver, delegate()->rootViewController(),
-            [&](const std::string& waitingFor, const std::function<bool()>& condition) {
+            [&](const std::string& waitingFor, const std::function<bool()>& condition,
+                const NRVScreenshotRun::Work& work) {
                 auto& clock = platform::Clock::current();
                 double started = clock.monotonicNow();
-                auto step = platform::Progress::current();
-                auto result = waitQuietly(condition, m_options.timeLimit, step);
+                auto heard = stepAnd(work);
+                auto result = waitQuietly(condition, m_options.timeLimit, heard);
                 if (result)
                     return true;
                 m_runLog.step(platform::format("waited %.1f s for %@%@; gave up", clock.monotonicNow() - started,
-                    waitingFor, NRVScreenshotRun::whyItGaveUp(result, m_options.timeLimit, step)));
+                    waitingFor, NRVScreenshotRun::whyItGaveUp(result, m_options.timeLimit, heard)));
                 return false;
             },
             [&](double seconds) { m_scheduler.runMainLoopUntil([] { return false; }, seconds); },
@@ -600,7 +601,7 @@ public:
                 m_screens->noteMissingContent(what);
                 m_screens->giveUpOnPendingContent();
             },
-            [&] { return m_screens->unsettledItems().empty(); } };
+            [&] { return m_screens->unsettledItems().empty(); }, [&] { m_screens->beginStep(); } };
         for (auto* run : { NRVScreenshotTour::maps, NRVScreenshotTour::video, NRVScreenshotTour::severeAlerts,
                  NRVScreenshotTour::seasonal }) {
             if (!run(tour))
@@ -628,14 +629,22 @@ private:
     // or ended without success: the work of the step (`step`, and what it started) and the content
     // that the window's views still wait for. Nothing else the process does keeps it.
     platform::QuietWaitResult waitQuietly(
-        const std::function<bool()>& done, double limit, platform::Progress::ActivityId step)
+        const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work& step)
     {
         auto shown = std::make_shared<platform::PendingContent::ShownMoves>(window());
         return m_scheduler.runMainLoopUntilQuiet(done, limit, [step, shown] {
-            auto heard = platform::Progress::heard(step);
+            auto heard = NRVScreenshotRun::heardOf(step);
             heard += (*shown)();
             return heard;
         });
+    }
+
+    // The step the main thread works for, and the work begun before it that a wait waits for too.
+    static NRVScreenshotRun::Work stepAnd(const NRVScreenshotRun::Work& work)
+    {
+        NRVScreenshotRun::Work heard { platform::Progress::current() };
+        heard.insert(heard.end(), work.begin(), work.end());
+        return heard;
     }
 
     platform::Progress::ActivityId launchActivity() const

@@ -126,9 +126,10 @@ void MapOptionsViewController::viewDidLoad()
         // stays empty until it comes: the rows are content on their way, and that request their work.
         if (m_layers.empty())
             m_layersOnTheirWay = platform::PendingContent::begin(optionsTable, "the map options' weather layers");
-        platform::Progress::Scope work(
-            m_layersOnTheirWay ? m_layersOnTheirWay.workActivity() : platform::Progress::current());
-        NRVMapCache::sharedInstance()->startListeningForMapConfigWithDelegate(m_configurationListener);
+        auto cache = NRVMapCache::sharedInstance();
+        cache->startListeningForMapConfigWithDelegate(m_configurationListener);
+        if (m_layersOnTheirWay)
+            m_layersOnTheirWay.hearWorkOf(cache->configurationWorkActivity());
     }
     auto settings = NRVSettingsService::sharedInstance();
     m_gpsDotOn = settings->gpsDotEnabled();

@@ -206,8 +206,28 @@ std::shared_ptr<NRVMapTileConfig> NRVMapCache::cachedConfiguration() const
 
 void NRVMapCache::requestSeriesList()
 {
+    // Asked by whichever step opened a map first, or by a validation: the request is work of its
+    // own, which a later wait for the configuration hears.
+    auto work = std::make_shared<platform::Progress::Activity>();
+    {
+        std::lock_guard lock(m_lock);
+        m_configurationWork = work;
+    }
+    platform::Progress::Scope scope(work->identifier());
     m_datasource->requestSeriesListFromServerWithTargetAction(
         NRVTileServerDatasource::action(sharedAs<NRVMapCache>(), &NRVMapCache::storeConfiguration));
+}
+
+platform::Progress::ActivityId NRVMapCache::configurationWork() const
+{
+    auto work = configurationWorkActivity();
+    return work ? work->identifier() : platform::Progress::kNone;
+}
+
+std::shared_ptr<platform::Progress::Activity> NRVMapCache::configurationWorkActivity() const
+{
+    std::lock_guard lock(m_lock);
+    return m_configurationWork;
 }
 
 void NRVMapCache::storeConfiguration(const std::shared_ptr<NRVMapTileConfig>& config)

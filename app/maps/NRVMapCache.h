@@ -6,6 +6,7 @@
 #include "app/maps/NRVTileServerDatasource.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Object.h"
+#include "platform/base/Progress.h"
 #include "platform/values/Value.h"
 
 #include <cstdint>
@@ -71,6 +72,12 @@ public:
     void stopListeningForMapConfigWithDelegate(const Listener&); // stopListeningForMapConfigWithDelegate:
     // The configuration on disk; nothing when the file is missing or does not read back.
     std::shared_ptr<NRVMapTileConfig> cachedConfiguration() const;
+    // The work of the latest series-list request (its request and what its answer starts), in an
+    // activity of its own: it outlives the step that asked, and whoever waits for the
+    // configuration hears it, a listener that joined later or a wait of a later step. None before
+    // the first request.
+    platform::Progress::ActivityId configurationWork() const;
+    std::shared_ptr<platform::Progress::Activity> configurationWorkActivity() const;
     // The series-list answer. Nothing (an answer that was not a series list) changes nothing.
     void storeConfiguration(const std::shared_ptr<NRVMapTileConfig>&); // storeConfiguration:
     void validateTileCache();
@@ -152,4 +159,5 @@ private:
     std::shared_ptr<NRVTileServerDatasource> m_datasource;
     std::shared_ptr<platform::Timer> m_timer;
     std::shared_ptr<NRVMapTileConfig> m_currentTileConfig;
+    std::shared_ptr<platform::Progress::Activity> m_configurationWork;
 };

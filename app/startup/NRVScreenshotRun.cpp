@@ -193,18 +193,19 @@ bool NRVScreenshotRun::sponsoredBackground()
         // weather shows nothing to photograph. The first copy among the resources, taken at the
         // start, holds no campaigns: only the server's document tells.
         auto& store = campaigns->database();
-        bool isLoaded = false;
-        {
-            // The download is work of its own, which the run's steps do not hear; the wait does.
-            platform::Progress::Scope heard(campaigns->serverDocumentWork());
-            isLoaded = m_pump(
-                [&] {
-                    return campaigns->serverDocument() != KZFileBasedService::ServerDocument::OnItsWay
-                        && (!store || store->pendingDownloadCount() == 0);
-                },
-                kWaitLimit)
-                           .done;
-        }
+        // The document's download and the pictures' are work of their own, started before this
+        // step: the wait hears them.
+        Work work { campaigns->serverDocumentWork(), store ? store->pictureWork() : platform::Progress::kNone };
+        auto& clock = platform::Clock::current();
+        double started = clock.monotonicNow();
+        auto loaded = pump(
+            [&] {
+                return campaigns->serverDocument() != KZFileBasedService::ServerDocument::OnItsWay
+                    && (!store || store->pendingDownloadCount() == 0);
+            },
+            kWaitLimit, work);
+        bool isLoaded = loaded.done;
+        double waited = clock.monotonicNow() - started;
         auto document = campaigns->serverDocument();
         auto found = campaigns->imageWithIconCodeWithTimeOfDaySuppressSponsoredBackground(iconCode, timeOfDay, false);
         bool isStored = found && !found->isDefault();
@@ -235,6 +236,10 @@ bool NRVScreenshotRun::sponsoredBackground()
             } else {
                 why = "the campaign store's pictures never came";
                 missing = "the campaign store's pictures";
+            }
+            if (!isLoaded) {
+                work.push_back(platform::Progress::current());
+                why += platform::format(" (waited %.1f s%@)", waited, whyItGaveUp(loaded, kWaitLimit, work));
             }
             m_log(platform::format("%@: the weather tab is photographed without a sponsored background for icon code "
                                    "%i, and without a click-through page",
@@ -432,7 +437,7 @@ bool NRVScreenshotRun::photographTab(const std::string& tabName, const std::stri
     // never plays is photographed as the tab then shows, and named.
     NRVTourWaits::ClipRelease release(*player);
     auto hold = [&player] { return NRVTourWaits::holdPrerollAtSetPoint(*player); };
-    if (!m_pump(hold, kWaitLimit)) {
+    if (!pump(hold, kWaitLimit)) {
         m_log(name + " is taken without the moment it waits for: no pre-roll played to hold at its set point");
         noteMissingContent(name + ": the moment it waits for");
         return screenshot(name);
@@ -584,7 +589,7 @@ bool NRVScreenshotRun::photographCredits(AboutViewController& about)
         // the roll stays on the screen until it is photographed.
         platform::AnimationGroup::EndDeferral deferred(roll->group);
         auto& clock = platform::Clock::current();
-        if (!m_pump([&] { return clock.monotonicNow() - roll->beginTime >= kCreditsShownAfter; },
+        if (!pump([&] { return clock.monotonicNow() - roll->beginTime >= kCreditsShownAfter; },
                 kCreditsShownAfter + kWaitLimit)
             || !about.creditsRolling())
             return fail(platform::format("the credits did not roll for %i s", static_cast<int>(kCreditsShownAfter)));
@@ -593,7 +598,7 @@ bool NRVScreenshotRun::photographCredits(AboutViewController& about)
             return false;
     }
     // The screen takes no close while they roll.
-    if (!m_pump([&about] { return !about.creditsRolling(); }, AboutViewController::kCreditsDuration + kWaitLimit))
+    if (!pump([&about] { return !about.creditsRolling(); }, AboutViewController::kCreditsDuration + kWaitLimit))
         return fail("the credits never ended");
     settle(kDismissalGuardWait);
     return true;
@@ -621,7 +626,7 @@ bool NRVScreenshotRun::screenshot(const std::string& name, const std::function<b
     waitUntilSettled(name);
     // Looked at between the turns of the main loop, so nothing changes the screen between the
     // moment it holds and the picture.
-    if (shown && !m_pump(shown, kWaitLimit)) {
+    if (shown && !pump(shown, kWaitLimit)) {
         m_log(name + " is taken without the moment it waits for");
         noteMissingContent(name + ": the moment it waits for");
     }
@@ -652,7 +657,7 @@ void NRVScreenshotRun::waitUntilSettled(const std::string& name)
     auto& clock = platform::Clock::current();
     for (int attempt = 0; attempt < kSettleChainLimit; ++attempt) {
         double started = clock.monotonicNow();
-        auto settled = m_pump([this] { return unsettledItems().empty(); }, kSettleLimit);
+        auto settled = pump([this] { return unsettledItems().empty(); }, kSettleLimit);
         auto left = unsettledItems();
         if (!left.empty()) {
             giveUpOn(left);
@@ -721,29 +726,50 @@ bool NRVScreenshotRun::photographNow(const std::string& name)
     m_log("screenshot " + file.filename().string());
     // What leads to the next picture is a step of its own: its waits hear the work it starts, not
     // what this one left going.
+    beginStep();
+    return true;
+}
+
+void NRVScreenshotRun::beginStep()
+{
     m_step = platform::Progress::Activity();
     platform::Progress::setCurrent(m_step.identifier());
-    return true;
+}
+
+platform::QuietWaitResult NRVScreenshotRun::pump(const std::function<bool()>& done, double limit, const Work& work)
+{
+    return m_pump(done, limit, work);
 }
 
 bool NRVScreenshotRun::waitFor(const std::string& what, const std::function<bool()>& done)
 {
     auto& clock = platform::Clock::current();
     double started = clock.monotonicNow();
-    auto result = m_pump(done, kWaitLimit);
+    auto result = pump(done, kWaitLimit);
     if (result)
         return true;
     // Says what happened: how long the wait lasted, and whether it only went silent or a request of
     // its step failed (refused, timed out).
     double waited = clock.monotonicNow() - started;
     return fail(platform::format(
-        "waited %.1f s for %@%@; gave up", waited, what, whyItGaveUp(result, kWaitLimit, platform::Progress::current())));
+        "waited %.1f s for %@%@; gave up", waited, what, whyItGaveUp(result, kWaitLimit, { platform::Progress::current() })));
 }
 
-std::string NRVScreenshotRun::whyItGaveUp(
-    const platform::QuietWaitResult& result, double bound, platform::Progress::ActivityId step)
+platform::Progress::Heard NRVScreenshotRun::heardOf(const Work& activities)
 {
-    auto failed = platform::Progress::failures(step);
+    platform::Progress::Heard heard;
+    for (size_t index = 0; index < activities.size(); ++index) {
+        // An activity named twice is heard once.
+        if (std::find(activities.begin(), activities.begin() + static_cast<std::ptrdiff_t>(index), activities[index])
+            == activities.begin() + static_cast<std::ptrdiff_t>(index))
+            heard += platform::Progress::heard(activities[index]);
+    }
+    return heard;
+}
+
+std::string NRVScreenshotRun::whyItGaveUp(const platform::QuietWaitResult& result, double bound, const Work& activities)
+{
+    auto failed = heardOf(activities).failures;
     auto requests = failed == 0 ? std::string()
         : failed == 1           ? std::string("its request failed")
                                 : platform::format("%lu of its requests failed", static_cast<unsigned long>(failed));

@@ -30,9 +30,15 @@ class View;
 // runs out, after naming what it waited for.
 class NRVScreenshotRun {
 public:
-    // Runs the main loop until `done` answers true, or gives up once what it waits for has not moved
-    // for `limit` seconds or has ended without success; answers `done` and why it gave up.
-    using Pump = std::function<platform::QuietWaitResult(const std::function<bool()>& done, double limit)>;
+    // Work that a wait waits for besides its step's: activities of work begun before the step (a
+    // download a service started, a request a screen opened earlier made), which the wait hears
+    // as it hears its step.
+    using Work = std::vector<platform::Progress::ActivityId>;
+    // Runs the main loop until `done` answers true, or gives up once what it waits for (the work of
+    // the step the main thread works for, and `work`) has not moved for `limit` seconds or has
+    // ended without success; answers `done` and why it gave up.
+    using Pump
+        = std::function<platform::QuietWaitResult(const std::function<bool()>& done, double limit, const Work& work)>;
     // One line of the run's log.
     using StepLog = std::function<void(const std::string&)>;
 
@@ -73,12 +79,18 @@ public:
     // The weather tab's sponsored background, and the click-through page a tap on it opens: the
     // step the weather sections end with.
     bool sponsoredBackground();
-    // Why a wait of `step` with the bound gave up, for its log line after what it waited for:
-    // ", nothing of it moving for 30 s after its request failed", or that it ended without success,
-    // the last of its work failed and nothing of it on its way any more. The requests of the step
-    // that failed are counted from the step's start, those that failed before the wait began
+    // What a wait hears of the activities it waits for (its step's, and the work it was given),
+    // added together.
+    static platform::Progress::Heard heardOf(const Work& activities);
+    // Why a wait of the activities with the bound gave up, for its log line after what it waited
+    // for: ", nothing of it moving for 30 s after its request failed", or that it ended without
+    // success, the last of its work failed and nothing of it on its way any more. The requests
+    // that failed are counted from each activity's start, those that failed before the wait began
     // included.
-    static std::string whyItGaveUp(const platform::QuietWaitResult&, double bound, platform::Progress::ActivityId step);
+    static std::string whyItGaveUp(const platform::QuietWaitResult&, double bound, const Work& activities);
+    // What leads to the next picture, or to a tour's first, is a step of its own from here on: its
+    // waits hear the work it starts, not what came before it left going.
+    void beginStep();
 
 private:
     bool firstRunOverlays();
@@ -110,6 +122,8 @@ private:
         const std::function<bool()>& close);
 
     bool waitFor(const std::string& what, const std::function<bool()>& done);
+    // The run's wait: hears the step the main thread works for and `work`.
+    platform::QuietWaitResult pump(const std::function<bool()>& done, double limit, const Work& work = {});
     bool waitForIdentifier(const std::string& identifier);
     // Taps a section button of the weather tab and waits until its page shows whole.
     bool showWeatherSection(const std::shared_ptr<platform::SegmentedControl>&, int index);

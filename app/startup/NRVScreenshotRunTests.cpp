@@ -1,5 +1,7 @@
 #include "app/startup/NRVScreenshotRun.h"
 
+#include "app/startup/NRVScreenshotRunTestSupport.h"
+
 #include "app/screens/about/AboutViewController.h"
 #include "app/shell/NRVBaseViewController.h"
 #include "app/shell/NRVShellTestSupport.h"
@@ -10,6 +12,7 @@
 #include "kzcore/services/store/KZServiceTestInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/FakeTransport.h"
+#include "platform/base/Progress.h"
 #include "platform/runloop/DispatchQueue.h"
 #include "platform/runloop/Timer.h"
 #include "platform/testing/TestEnvironment.h"
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,7 @@ using platform::View;
 // The main loop as the program runs it: the condition is looked at between steps of time.
 NRVScreenshotRun::Pump pumpOf(platform::TestEnvironment& env)
 {
-    return [&env](const std::function<bool()>& done, double limit) {
+    return [&env](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work&) {
         constexpr double kStep = 0.01;
         return platform::QuietWaitResult { env.fastForwardUntil(done, limit, kStep) };
     };
@@ -50,6 +54,28 @@ std::shared_ptr<platform::Window> blackWindow()
     auto window = std::make_shared<platform::Window>(Rect { 0, 0, 320, 480 });
     window->setBackgroundColor(Color::blackColor());
     window->makeKeyAndVisible();
+    return window;
+}
+
+// The campaign store's address, asked by the service's refresh.
+constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
+
+// A black window showing the weather tab's background for icon code 11 with sponsorship
+// suppressed, its service installed with the campaign store's address.
+std::shared_ptr<platform::Window> weatherBackgroundWindow(platform::TestEnvironment& env)
+{
+    KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
+        platform::Value::Dictionary {
+            { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
+    KZSponsoredBackgroundTestSupport::installDrawnPictures();
+    auto window = blackWindow();
+    auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
+    background->setAccessibilityIdentifier("sponsoredBackground");
+    background->setSlotName(std::string("weather.now.bb"));
+    background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
+    background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
+        11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
+    window->addSubview(background);
     return window;
 }
 
@@ -344,7 +370,7 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
         // The leap comes while the run waits to reach the set point, as a pause of the process does:
         // the clock jumps, then whatever came due runs before the run looks again.
         bool hasLeapt = leap == 0;
-        auto pump = [&](const std::function<bool()>& done, double limit) {
+        auto pump = [&](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work&) {
             if (done())
                 return platform::QuietWaitResult { true };
             if (!hasLeapt) {
@@ -375,7 +401,6 @@ TEST(NRVScreenshotRun, TheCreditsAreHeldAtTheirSetPointHoweverFarTheClockLeaptBe
 // background's pictures wait for the server's document, and name it when it failed or never came.
 TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
 {
-    constexpr const char* kCampaigns = "http://127.0.0.1/sponsoredbackgrounds/campaigns.json";
     struct Case {
         const char* name;
         std::optional<platform::FakeTransport::Answer> answer;
@@ -390,18 +415,7 @@ TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::TestEnvironment env;
-        KZServiceTestInfo::installWithAddresses(env.sandbox(), "1.0", {}, true,
-            platform::Value::Dictionary {
-                { platform::Value("KZSponsoredBackgroundService"), platform::Value::makeArray({ kCampaigns }) } });
-        KZSponsoredBackgroundTestSupport::installDrawnPictures();
-        auto window = blackWindow();
-        auto background = std::make_shared<KZSponsoredBackground>(Rect { 0, 0, 320, 480 });
-        background->setAccessibilityIdentifier("sponsoredBackground");
-        background->setSlotName(std::string("weather.now.bb"));
-        background->loadDefaultBackgrounds(KZSponsoredBackgroundTestSupport::weatherBackgroundDefaultImages());
-        background->setBackgroundForIconCodeWithTimeOfDayDateForLocationSuppressSponsoredBackground(
-            11, KZSponsoredBackgroundDefaultImageTimeOfDayDay, std::nullopt, true);
-        window->addSubview(background);
+        auto window = weatherBackgroundWindow(env);
         // As the service's first tick does.
         KZSponsoredBackgroundService::sharedInstance()->refresh();
         env.runUntilIdle();
@@ -437,4 +451,74 @@ TEST(NRVScreenshotRun, TheSponsoredBackgroundWaitsForTheServersCampaignDocument)
             transport->respondToNext(platform::FakeTransport::Answer::failure(platform::URLError::TimedOut));
         env.runUntilIdle();
     }
+}
+
+// The campaign pictures may have been started by a document taken in an earlier step (the store's
+// first copy, or the server's document before the same one came again): the wait for the store's
+// pictures hears them all the same, on their way and moving as their bytes come.
+TEST(NRVScreenshotRun, TheWaitForTheCampaignPicturesHearsPicturesAnEarlierDocumentStarted)
+{
+    constexpr const char* kDocument
+        = R"({"version":"1.0","moddatetime":"s1","campaigns":[{"campaignId":"c","endDate":"20991231000000",)"
+          R"("startDate":"20250101000000","locale":"*","images":[{"id":"p1","cnd":"snow","startTime":"000000",)"
+          R"("endTime":"235959","imageUrlLg":"http://127.0.0.1/img/p1.jpg"}]}]})";
+    platform::TestEnvironment env;
+    auto window = weatherBackgroundWindow(env);
+    auto service = KZSponsoredBackgroundService::sharedInstance();
+    auto transport = env.transport();
+    auto pending = [&transport](const std::string& prefix) -> std::optional<uint64_t> {
+        for (auto& request : transport->pendingRequests()) {
+            if (request.request.url().path().starts_with(prefix))
+                return request.identifier;
+        }
+        return std::nullopt;
+    };
+    // The document taken in an earlier step starts the picture; the same document taken again
+    // starts nothing more, and the picture is still on its way.
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        platform::Progress::Activity earlier;
+        platform::Progress::Scope step(earlier.identifier());
+        service->refresh();
+        env.runUntilIdle();
+        auto document = pending("/sponsoredbackgrounds/");
+        ASSERT_TRUE(document);
+        transport->respond(*document, platform::FakeTransport::Answer::json(kDocument));
+        env.runUntilIdle();
+    }
+    ASSERT_EQ(service->serverDocument(), KZFileBasedService::ServerDocument::Taken);
+    ASSERT_EQ(service->database()->pendingDownloadCount(), 1u);
+    auto picture = pending("/img/");
+    ASSERT_TRUE(picture);
+    auto bytes = KZSponsoredBackgroundTestSupport::drawnPicture("campaign")->jpegData(0.8);
+    platform::FakeTransport::Answer late;
+    late.body.assign(bytes.begin(), bytes.end());
+    constexpr double kLate = 20;
+    late.delay = kLate;
+    transport->respond(*picture, late);
+
+    platform::Progress::Activity step;
+    platform::Progress::setCurrent(step.identifier());
+    std::optional<platform::Progress::Heard> atFirst;
+    std::optional<platform::Progress::Heard> atEnd;
+    double started = env.clock().monotonicNow();
+    NRVScreenshotRun::Pump pump = [&](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work& work) {
+        NRVScreenshotRun::Work heard { platform::Progress::current() };
+        heard.insert(heard.end(), work.begin(), work.end());
+        if (!atFirst)
+            atFirst = NRVScreenshotRun::heardOf(heard);
+        auto result = quietWaitOn(env, done, limit, work);
+        if (!atEnd)
+            atEnd = NRVScreenshotRun::heardOf(heard);
+        return result;
+    };
+    platform::ScreenDriver driver(window);
+    std::vector<std::string> log;
+    NRVScreenshotRun run(driver, env.sandbox(), pump, [&log](const std::string& line) { log.push_back(line); });
+    run.sponsoredBackground();
+    platform::Progress::setCurrent(platform::Progress::kNone);
+    ASSERT_TRUE(atFirst && atEnd);
+    EXPECT_GE(atFirst->onItsWay, 1u);
+    EXPECT_GE(atEnd->lastMovedAt, started + kLate);
+    EXPECT_EQ(service->database()->pendingDownloadCount(), 0u);
+    env.runUntilIdle();
 }

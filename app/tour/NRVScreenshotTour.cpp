@@ -14,6 +14,7 @@
 #include "app/features/storms/SDModalImageViewController.h"
 #include "app/features/storms/SDViewToolController.h"
 #include "app/maps/MapOptionsViewController.h"
+#include "app/maps/NRVMapCache.h"
 #include "app/maps/MapSectionViewController.h"
 #include "app/maps/NRVAnimationManager.h"
 #include "app/maps/NRVMapLayer.h"
@@ -124,7 +125,10 @@ bool tourMaps(NRVTourGuide& guide)
     auto tab = std::dynamic_pointer_cast<MapSectionViewController>(guide.showTab("maps"));
     if (!tab)
         return false;
-    if (!guide.waitFor("the map configuration and its radar layer", [&] { return tileOverlayOf(*tab) != nullptr; }))
+    // The configuration may have been asked for when the tab first opened, before this tour: the
+    // wait hears that request too.
+    if (!guide.waitFor("the map configuration and its radar layer", [&] { return tileOverlayOf(*tab) != nullptr; },
+            { NRVMapCache::sharedInstance()->configurationWork() }))
         return false;
     // The first tiles are in; the rest of the visible ones follow within a moment.
     if (guide.waitForContent("the latest radar frame", [&] { return radarFrameShown(*tab); }))

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/base/Progress.h"
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class ScreenDriver;
@@ -15,8 +18,12 @@ struct NRVScreenshotTourContext {
     platform::ScreenDriver& driver;
     std::shared_ptr<NRVMasterViewController> root;
     // Runs the main loop until the condition holds or the run's wait limit passes; false (with the
-    // step named in the log) when the limit passed first.
-    std::function<bool(const std::string& waitingFor, const std::function<bool()>& condition)> waitFor;
+    // step named in the log) when the limit passed first. It hears the work of the tour's step and
+    // `work`: activities of work begun before the step that the condition waits for (a request a
+    // screen opened earlier made).
+    std::function<bool(const std::string& waitingFor, const std::function<bool()>& condition,
+        const std::vector<platform::Progress::ActivityId>& work)>
+        waitFor;
     // Runs the main loop for a while, so that animations and deliveries settle.
     std::function<void(double seconds)> settle;
     // Writes the next numbered screenshot of the window, named for what it shows ("maps-radar"), once
@@ -31,6 +38,9 @@ struct NRVScreenshotTourContext {
     // Whether nothing on the window still loads or moves, leaving out what an earlier picture gave up
     // waiting for, as a picture's own wait to settle does.
     std::function<bool()> isSettled;
+    // Begins a step of its own for what follows: each tour's waits hear the work it starts, not
+    // what an earlier tour left going.
+    std::function<void()> beginStage;
 };
 
 // Tours of the tabs and popups. Each starts from the weather tab, leaves the application on the

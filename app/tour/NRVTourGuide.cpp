@@ -40,11 +40,15 @@ NRVTourGuide::NRVTourGuide(NRVScreenshotTourContext& context)
     : m_context(context)
     , m_startPlace(NRVLocationManager::sharedInstance()->currentLocation())
 {
+    // Each tour is a step of its own.
+    if (m_context.beginStage)
+        m_context.beginStage();
 }
 
-bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>& condition)
+bool NRVTourGuide::waitFor(
+    const std::string& what, const std::function<bool()>& condition, const std::vector<platform::Progress::ActivityId>& work)
 {
-    bool isMet = m_context.waitFor(what, condition);
+    bool isMet = m_context.waitFor(what, condition, work);
     if (!isMet)
         m_succeeded = false;
     return isMet;
@@ -52,7 +56,7 @@ bool NRVTourGuide::waitFor(const std::string& what, const std::function<bool()>&
 
 bool NRVTourGuide::waitForContent(const std::string& what, const std::function<bool()>& condition)
 {
-    bool isMet = m_context.waitFor(what, condition);
+    bool isMet = m_context.waitFor(what, condition, {});
     if (!isMet)
         contentMissing(what);
     return isMet;

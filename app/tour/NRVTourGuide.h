@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class NRVContentViewController;
 class NRVLocationIdentity;
@@ -23,13 +24,16 @@ class View;
 // run's bounded one; a move whose wait ran out answers false and the guide remembers it.
 class NRVTourGuide {
 public:
+    // Begins the tour's step (the context's beginStage): its waits hear the work it starts.
     explicit NRVTourGuide(NRVScreenshotTourContext&);
 
     NRVScreenshotTourContext& context() { return m_context; }
     bool succeeded() const { return m_succeeded; }
 
     // A wait for a screen or a control the tour acts on next: one that runs out stops the tour.
-    bool waitFor(const std::string& what, const std::function<bool()>& condition);
+    // `work` is what it waits for that began before the tour's step (see the context's waitFor).
+    bool waitFor(const std::string& what, const std::function<bool()>& condition,
+        const std::vector<platform::Progress::ActivityId>& work = {});
     // A wait for content the screen shows (a picture, tiles, a feed): one that runs out is noted as
     // content missing and the tour goes on, photographing the screen as it is.
     bool waitForContent(const std::string& what, const std::function<bool()>& condition);

@@ -186,7 +186,7 @@ TEST(NRVTourWaits, TheControlsComeBackPastWhatAnEarlierPictureGaveUpOn)
     auto never = platform::PendingContent::begin(thumbnail, "a thumbnail that never comes");
     NRVScreenshotRun run(
         f.driver, f.env.sandbox(),
-        [&](auto& done, double limit) { return platform::QuietWaitResult { f.pump(done, limit) }; },
+        [&](auto& done, double limit, auto&) { return platform::QuietWaitResult { f.pump(done, limit) }; },
         [&](const std::string& line) { f.steps.push_back(line); });
     ASSERT_TRUE(run.screenshot("given-up"));
     ASSERT_EQ(run.missingContent().size(), 1u);

@@ -503,8 +503,14 @@ std::optional<KZSponsoredBackgroundDatabase::WriteFailure> KZSponsoredBackground
     auto downloads = std::move(*m_downloadsOfLoad);
     m_downloadsOfLoad.reset();
     for (auto& download : downloads)
-        KZNetworkService::enqueueOperationOnSharedService(download.operation);
+        startDownload(download.operation);
     return std::nullopt;
+}
+
+void KZSponsoredBackgroundDatabase::startDownload(const std::shared_ptr<KZDownloadOperation>& operation)
+{
+    platform::Progress::Scope work(m_pictureWork.identifier());
+    KZNetworkService::enqueueOperationOnSharedService(operation);
 }
 
 KZSponsoredBackgroundDatabase::WriteFailure KZSponsoredBackgroundDatabase::writeFailure(const char* what) const
@@ -713,7 +719,7 @@ void KZSponsoredBackgroundDatabase::downloadAndSaveCampaignImage(const std::shar
     if (m_downloadsOfLoad)
         m_downloadsOfLoad->push_back({ imageId, operation });
     else
-        KZNetworkService::enqueueOperationOnSharedService(operation);
+        startDownload(operation);
 }
 
 void KZSponsoredBackgroundDatabase::downloadFinished(const std::string& imageId, const std::filesystem::path& file)

@@ -4,6 +4,7 @@
 #include "kzcore/ads/KZSponsoredBackgroundDataProvider.h"
 #include "kzcore/ads/KZSponsoredBackgroundServiceImageSelectionRule.h"
 #include "platform/base/Object.h"
+#include "platform/base/Progress.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/store/SQLiteDatabase.h"
 
@@ -136,6 +137,9 @@ public:
         std::string reason;
     };
     const std::optional<DiskRefusal>& downloadRefusedByDisk() const { return m_downloadRefusedByDisk; }
+    // The work of the pictures' downloads, in an activity of the store's own: a load started them
+    // in whatever step took the document, and whoever waits for the pictures hears them.
+    platform::Progress::ActivityId pictureWork() const { return m_pictureWork.identifier(); }
 
 protected:
     // Every statement goes through these two, always with bound values.
@@ -225,4 +229,7 @@ private:
     };
     // The downloads a load starts once its rows are written.
     std::optional<std::vector<DownloadOfLoad>> m_downloadsOfLoad;
+    platform::Progress::Activity m_pictureWork;
+
+    void startDownload(const std::shared_ptr<KZDownloadOperation>&);
 };

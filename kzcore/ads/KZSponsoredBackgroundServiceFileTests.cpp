@@ -178,8 +178,8 @@ TEST(KZSponsoredBackgroundServiceFile, RefreshesHourlyFromItsAddressAndEntryOneI
     ASSERT_EQ(1u, f.transport->pendingRequests().size());
     EXPECT_EQ(kEntry0, f.transport->pendingRequests().front().url());
     EXPECT_EQ(KZFileBasedService::ServerDocument::OnItsWay, f.service->serverDocument());
-    // The campaigns' pictures are fetched as part of the server document's work, which a wait for
-    // the document and its pictures hears.
+    // The campaigns' pictures are fetched as the store's own work, which outlives the document's
+    // and which a wait for the pictures hears.
     std::vector<platform::Progress::ActivityId> picturesSentIn;
     auto bytes = KZSponsoredBackgroundTestSupport::drawnPicture("campaign")->jpegData(0.8);
     f.transport->setResponder([&picturesSentIn, body = std::string(bytes.begin(), bytes.end())](
@@ -197,7 +197,9 @@ TEST(KZSponsoredBackgroundServiceFile, RefreshesHourlyFromItsAddressAndEntryOneI
     EXPECT_EQ("hourly", f.service->currentLoadSet().value_or(""));
     EXPECT_EQ(KZFileBasedService::ServerDocument::Taken, f.service->serverDocument());
     ASSERT_EQ(1u, picturesSentIn.size());
-    EXPECT_EQ(f.service->serverDocumentWork(), picturesSentIn[0]);
+    ASSERT_TRUE(f.service->database());
+    EXPECT_EQ(f.service->database()->pictureWork(), picturesSentIn[0]);
+    EXPECT_NE(platform::Progress::kNone, picturesSentIn[0]);
     EXPECT_EQ(1u, f.rows());
 
     f.env.fastForwardBy(3600);

@@ -321,6 +321,21 @@ Progress::ActivityId PendingContent::Token::workActivity() const
     return found->second.work->identifier();
 }
 
+void PendingContent::Token::hearWorkOf(std::shared_ptr<Progress::Activity> work) const
+{
+    if (!m_identifier || !work)
+        return;
+    // The item's own activity is let go after the lock: nothing of the registry runs in its end.
+    std::shared_ptr<Progress::Activity> replaced;
+    auto& shared = registry();
+    std::lock_guard lock(shared.lock);
+    auto found = shared.items.find(m_identifier);
+    if (found == shared.items.end())
+        return;
+    replaced = std::exchange(found->second.work, std::move(work));
+    found->second.hasWorkOfItsOwn = true;
+}
+
 PendingContent::ShownMoves::ShownMoves(std::weak_ptr<View> window)
     : m_window(std::move(window))
 {

@@ -51,6 +51,10 @@ public:
         // Progress::Scope of it. An item whose loader does not is heard through the work of the
         // step that began it.
         Progress::ActivityId workActivity() const;
+        // The item's own work runs in an activity kept by whoever started it (a request that
+        // several screens wait for, started before this item began): the item is heard through
+        // that one instead. Nothing changes for none.
+        void hearWorkOf(std::shared_ptr<Progress::Activity>) const;
         // Ends the item as content that did not come, `why` saying how ("status 404", "timed out"):
         // it is kept as failed, under the same identifier, until its view goes away, an item of the
         // same view and name begins (it is asked for again) or ends without failing, that content

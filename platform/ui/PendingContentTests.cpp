@@ -398,6 +398,19 @@ TEST(PendingContent, AWaitForTheShownContentHearsOnlyItsItemsWork)
     EXPECT_EQ(lastMove().onItsWay, 1u);
     Progress::Work(failedStep.identifier()).failed();
     EXPECT_EQ(lastMove().onItsWay, 0u);
+    spinner.reset();
+
+    // An item whose work was started before it began, in an activity its starter keeps (a request
+    // several screens wait for), is heard through that activity, however long the item outlives it.
+    auto shared = std::make_shared<Progress::Activity>();
+    Progress::Work request(shared->identifier());
+    auto rows = PendingContent::begin(shownView, "rows that come with a shared request");
+    rows.hearWorkOf(shared);
+    shared.reset();
+    EXPECT_TRUE(moved()) << "an item began";
+    EXPECT_EQ(lastMove().onItsWay, 1u);
+    request.failed();
+    EXPECT_TRUE(lastMove().hasEndedInFailure()) << "the shared request failed";
 }
 
 // Content that did not come is no longer waited for but kept, under its identifier, as what its view

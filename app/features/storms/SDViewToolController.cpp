@@ -16,6 +16,7 @@
 #include "platform/base/Log.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/base/Progress.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -213,6 +214,10 @@ void SDViewToolController::requestData()
         return;
     if (isViewLoaded())
         m_stormListPending = platform::PendingContent::begin(view(), "the list of active storms");
+    // The request is the list's own work: whichever step waits while the page shows the list on
+    // its way hears it, a later one than the step that opened the page too.
+    platform::Progress::Scope work(
+        m_stormListPending ? m_stormListPending.workActivity() : platform::Progress::current());
     storms->requestActiveStormData();
 }
 

@@ -14,9 +14,11 @@
 #include "app/services/NRVMainBundle.h"
 #include "app/shell/NRVShellTestSupport.h"
 #include "app/startup/NRVStartupBundle.h"
+#include "platform/base/Progress.h"
 #include "platform/testing/ScreenReference.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PendingContent.h"
 #include "platform/ui/ScreenDriver.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -54,13 +56,19 @@ public:
         }
     }
     void cachedImageWithName(const std::string& name) override { requests.push_back("image " + name); }
-    void requestActiveStormData() override { requests.push_back("storms"); }
+    void requestActiveStormData() override
+    {
+        requests.push_back("storms");
+        // The request as the network takes it: work of the activity it was sent in.
+        work = platform::Progress::Work::begin();
+    }
     void cachedActiveStormImageWithStormIdCachedImageType(const std::string& stormId, int32_t kind) override
     {
         requests.push_back("map " + stormId + " " + std::to_string(kind));
     }
     void requestTropicalNews() override { requests.push_back("news"); }
     Strings requests;
+    platform::Progress::Work work;
 };
 
 std::shared_ptr<NRVTropicalStorm> storm(const std::string& id, const std::string& name, double latitude,
@@ -431,3 +439,27 @@ TEST(SDViewToolController, DrawsThePageWithTheSampleStorms)
 }
 
 } // namespace
+
+// The list asked for by the step that opened the page is heard by a later step's wait while the
+// page shows it on its way: its request failing ends what the wait hears of it.
+TEST(SDViewToolController, TheStormListsRequestIsHeardThroughTheListItShows)
+{
+    PageFixture f;
+    {
+        platform::Progress::Activity opening;
+        platform::Progress::Scope step(opening.identifier());
+        f.page->requestData();
+    }
+    auto list = [&] {
+        for (auto& item : platform::PendingContent::shownItemsOn(*f.window)) {
+            if (item.what == "the list of active storms")
+                return std::optional<platform::Progress::Heard>(item.heard);
+        }
+        return std::optional<platform::Progress::Heard>();
+    };
+    ASSERT_TRUE(list());
+    EXPECT_FALSE(list()->hasEndedInFailure());
+    f.cache->work.failed();
+    ASSERT_TRUE(list());
+    EXPECT_TRUE(list()->hasEndedInFailure());
+}
