@@ -141,11 +141,18 @@ Heard& Heard::operator+=(const Heard& other)
 
 Work Work::begin() { return Work(t_current, t_followsFailure); }
 
+Work Work::later() { return Work(t_current, t_followsFailure, t_followsFailure); }
+
 Work::Work(ActivityId activity, bool followsFailure)
+    : Work(activity, followsFailure, true)
+{
+}
+
+Work::Work(ActivityId activity, bool followsFailure, bool isOnItsWay)
     : m_activity(activity)
     , m_followsFailure(followsFailure)
 {
-    m_isOnItsWay = withRecord(activity, false, [](Registry&, Heard& record) {
+    m_isOnItsWay = isOnItsWay && withRecord(activity, false, [](Registry&, Heard& record) {
         ++record.onItsWay;
         return true;
     });

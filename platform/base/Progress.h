@@ -22,8 +22,9 @@ namespace platform {
 // it is handed on (a task posted, an operation added, a request sent) a Work is taken in the
 // activity the handing thread works for; it counts the piece as on its way until it ends, sets the
 // activity for the piece's run, and notes its end as a move, a failure or neither. A repeating
-// timer's fire belongs to no activity. A wait whose bound measures silence reads what the
-// activities it watches have done, and starts its bound again whenever they moved.
+// timer's fire belongs to no activity; a delayed task is on its way only as a retry after a
+// failure. A wait whose bound measures silence reads what the activities it watches have done, and
+// starts its bound again whenever they moved.
 namespace Progress {
 
     using ActivityId = uint64_t;
@@ -110,6 +111,11 @@ namespace Progress {
         // A piece of the calling thread's activity's work, following a failure as the thread's
         // work does.
         static Work begin();
+        // The same for a piece handed on for later (a delayed task): it runs in that activity, but
+        // is on its way only when it follows a failure, as a retry of what failed does. Any other
+        // delayed step (a poll, a player's tick, an animation's end) is its step's clock, which
+        // nothing of the step waits on: it keeps no step whose work has all failed on its way.
+        static Work later();
         // A piece of the activity's work; nothing for kNone or an activity that has ended.
         explicit Work(ActivityId, bool followsFailure = false);
         // Ends it as neither a move nor a failure, unless it has ended already.
@@ -139,6 +145,7 @@ namespace Progress {
 
     private:
         enum class Outcome { Neither, Move, Failure };
+        Work(ActivityId, bool followsFailure, bool isOnItsWay);
         void end(Outcome);
 
         ActivityId m_activity { kNone };

@@ -206,6 +206,41 @@ TEST_F(CurlTransportTest, ARequestInLineMovesWithTheTransferAheadOfIt)
     m_server.stop();
 }
 
+// A request that times out in line, behind another step's transfer that still trickles, ends its
+// own step's work in failure then and there: the line it heard moving is not its work on its way.
+TEST_F(CurlTransportTest, ARequestThatTimesOutInLineEndsItsStepsWorkInFailure)
+{
+    CurlTransport::Settings settings;
+    settings.maximumTransfersPerHost = 1;
+    install(settings);
+    LoopbackServer::Answer trickle { 200, "", "text/plain", {}, 0, false, 0.05 };
+    trickle.isEndless = true;
+    m_server.setAnswer("/trickle", trickle);
+    m_server.setAnswer("/next", { 200, "next", "text/plain", {}, 0, false });
+    Progress::Activity ahead;
+    Progress::Activity behind;
+    {
+        Progress::Scope scope(ahead.identifier());
+        send(HTTPRequest(m_server.url("/trickle")));
+    }
+    {
+        Progress::Scope scope(behind.identifier());
+        HTTPRequest request(m_server.url("/next"));
+        request.setTimeoutInterval(0.5);
+        send(std::move(request));
+    }
+    ASSERT_TRUE(waitForResults(1));
+    waitForWorkToEnd(behind);
+    ASSERT_EQ(m_results.size(), 1u) << "the transfer ahead ended";
+    ASSERT_TRUE(m_results[0].error);
+    EXPECT_EQ(m_results[0].error->code, URLError::TimedOut);
+    auto heard = Progress::heard(behind.identifier());
+    EXPECT_GT(heard.lastMovedAt, Progress::kNever) << "the request heard nothing of the line ahead";
+    EXPECT_TRUE(heard.hasEndedInFailure());
+    EXPECT_EQ(Progress::heard(ahead.identifier()).onItsWay, 1u);
+    m_server.stop();
+}
+
 // A process held off the processor between the fork and its stop for longer than the stop is to
 // last still comes back, after the whole stop. A guard, another child, continues the process after
 // a long while should the wake-up be lost, so that the fault fails the test rather than hanging it.

@@ -27,7 +27,7 @@ void ManualScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, 
 {
     // The task runs in the activity it was posted in, none included, and ends its work as on the
     // program's scheduler.
-    auto work = Progress::Work::begin();
+    auto work = workOfPost(delay);
     std::lock_guard lock(m_lock);
     m_tasks.push_back(Entry { m_clock.monotonicNow() + std::max(0.0, delay), ++m_sequence, queue.shared_from_this(),
         std::move(task), std::move(token), origin, std::move(work), delay > 0 });

@@ -303,3 +303,59 @@ TEST_F(QuietWait, AWaitWhoseWorkHasAllFailedEndsAtTheFailure)
     EXPECT_EQ(result.gaveUp, platform::QuietCount::End::Quiet);
     EXPECT_NEAR(clockNow() - start, 30, 1);
 }
+
+// A delayed step is its step's clock unless it retries what failed. A poll of the step's own that
+// repeats for as long as what it polls for is not there keeps no wait going once the rest of the
+// step's work has failed; a retry posted for later by the failure's completion is still on its
+// way, so the wait ends at the retry's failure, not at the first one.
+TEST_F(QuietWait, OnlyADelayedRetryKeepsAWaitWhoseWorkFailedGoing)
+{
+    auto& scheduler = SystemScheduler::shared();
+    constexpr double kRetryDelay = 2;
+    struct Case {
+        const char* name;
+        bool pollsMeanwhile;
+        bool retries;
+    };
+    for (auto [name, pollsMeanwhile, retries] : { Case { "a poll that repeats", true, false },
+             Case { "a retry after a delay", false, true }, Case { "both", true, true } }) {
+        Step step;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [weakPoll = std::weak_ptr(poll)] {
+            if (auto again = weakPoll.lock())
+                DispatchQueue::main()->after(0.1, *again);
+        };
+        if (pollsMeanwhile)
+            DispatchQueue::main()->after(0.1, *poll);
+        auto retriedAt = std::make_shared<double>(0);
+        std::atomic<double> failedAt { 0 };
+        scheduler.beginOutsideWork();
+        std::thread request([&, work = platform::Progress::Work::begin(), activity = step.identifier()]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            failedAt = clockNow();
+            if (retries) {
+                // As a request's completion does: handed on before the request's work ends.
+                platform::Progress::Scope completion(activity, true);
+                DispatchQueue::main()->after(kRetryDelay, [retriedAt] {
+                    *retriedAt = clockNow();
+                    platform::Progress::Work::begin().failed();
+                });
+            }
+            work.failed();
+            SystemScheduler::shared().endOutsideWork();
+        });
+        auto result = scheduler.runMainLoopUntilQuiet([] { return false; }, 30);
+        double ended = clockNow();
+        request.join();
+        EXPECT_TRUE(result.hasWorkFailed()) << name;
+        if (retries) {
+            EXPECT_GT(*retriedAt, 0) << name << ": the wait ended before the retry";
+            EXPECT_LT(ended - *retriedAt, 1) << name;
+        } else {
+            EXPECT_LT(ended - failedAt, 1) << name;
+        }
+        poll.reset();
+        // The last poll, now empty, runs before the next case.
+        scheduler.runMainLoopUntil(nullptr, 0.2);
+    }
+}

@@ -49,6 +49,12 @@ public:
     // that was not timed moves the activity once it ran, unless it follows a failure; a main-queue
     // task or a timed one (a timer's fire, a delayed step) moves nothing.
     static void runPosted(const DispatchQueue& queue, const Task&, const TaskOrigin&, Progress::Work&, bool isTimed);
+    // The work a task posted with `delay` takes in the calling thread's activity: a delayed one is
+    // on its way only as a retry after a failure is (Progress::Work::later).
+    static Progress::Work workOfPost(TimeInterval delay)
+    {
+        return delay > 0 ? Progress::Work::later() : Progress::Work::begin();
+    }
 
     virtual bool isMainThread() const = 0;
 

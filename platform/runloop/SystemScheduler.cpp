@@ -257,7 +257,7 @@ bool SystemScheduler::isMainThread() const
 void SystemScheduler::post(DispatchQueue& queue, Task task, TimeInterval delay, TaskToken token, TaskOrigin origin)
 {
     Entry entry { now() + std::max(0.0, delay), 0, queue.shared_from_this(), std::move(task), std::move(token), origin,
-        delay > 0, Progress::Work::begin() };
+        delay > 0, workOfPost(delay) };
     std::lock_guard lock(m_lock);
     entry.sequence = ++m_sequence;
     if (queue.kind() == DispatchQueue::Kind::Main) {

@@ -299,6 +299,27 @@ TEST(OperationQueue, AnOperationThatWaitedRunsInTheActivityThatAddedIt)
     EXPECT_EQ(seen, Progress::kNone) << "a task posted in no activity ran in the test's step";
 }
 
+// A delayed task runs in the activity it was posted in, but is that activity's work on its way only
+// as a retry after a failure: otherwise it is the step's clock, as a timer is.
+TEST(VirtualTime, ADelayedTaskIsOnItsWayOnlyAsARetryAfterAFailure)
+{
+    namespace Progress = platform::Progress;
+    TestEnvironment env;
+    Progress::Activity step;
+    std::vector<Progress::ActivityId> ranIn;
+    auto post = [&](bool followsFailure, double delay) {
+        Progress::Scope scope(step.identifier(), followsFailure);
+        DispatchQueue::main()->after(delay, [&ranIn] { ranIn.push_back(Progress::current()); });
+        return Progress::heard(step.identifier()).onItsWay;
+    };
+    EXPECT_EQ(post(false, 1), 0u) << "a delayed step of ordinary work";
+    EXPECT_EQ(post(true, 1), 1u) << "a retry after a failure";
+    EXPECT_EQ(post(false, 0), 2u) << "a task for the next turn";
+    env.fastForwardBy(1);
+    EXPECT_EQ(ranIn, std::vector<Progress::ActivityId>(3, step.identifier()));
+    EXPECT_EQ(Progress::heard(step.identifier()).onItsWay, 0u);
+}
+
 // An asynchronous operation finishes later, from whatever thread its work ends on.
 class DelayedOperation : public platform::Operation {
 public:
