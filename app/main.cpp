@@ -522,7 +522,7 @@ public:
         m_screens = std::make_unique<NRVScreenshotRun>(
             *m_driver, m_output,
             [this](const std::function<bool()>& done, double limit, const NRVScreenshotRun::Work& work) {
-                return waitQuietly(done, limit, stepAnd(work));
+                return waitQuietly(done, limit, NRVScreenshotRun::stepAnd(work));
             },
             [this](const std::string& step) { m_runLog.step(step); });
         if (!splashShown())
@@ -583,7 +583,7 @@ public:
                 const NRVScreenshotRun::Work& work) {
                 auto& clock = platform::Clock::current();
                 double started = clock.monotonicNow();
-                auto heard = stepAnd(work);
+                auto heard = NRVScreenshotRun::stepAnd(work);
                 auto result = waitQuietly(condition, m_options.timeLimit, heard);
                 if (result)
                     return true;
@@ -637,14 +637,6 @@ private:
             heard += (*shown)();
             return heard;
         });
-    }
-
-    // The step the main thread works for, and the work begun before it that a wait waits for too.
-    static NRVScreenshotRun::Work stepAnd(const NRVScreenshotRun::Work& work)
-    {
-        NRVScreenshotRun::Work heard { platform::Progress::current() };
-        heard.insert(heard.end(), work.begin(), work.end());
-        return heard;
     }
 
     platform::Progress::ActivityId launchActivity() const

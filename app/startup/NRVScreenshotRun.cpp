@@ -237,10 +237,8 @@ bool NRVScreenshotRun::sponsoredBackground()
                 why = "the campaign store's pictures never came";
                 missing = "the campaign store's pictures";
             }
-            if (!isLoaded) {
-                work.push_back(platform::Progress::current());
-                why += platform::format(" (waited %.1f s%@)", waited, whyItGaveUp(loaded, kWaitLimit, work));
-            }
+            if (!isLoaded)
+                why += platform::format(" (waited %.1f s%@)", waited, whyItGaveUp(loaded, kWaitLimit, stepAnd(work)));
             m_log(platform::format("%@: the weather tab is photographed without a sponsored background for icon code "
                                    "%i, and without a click-through page",
                 why, iconCode));
@@ -752,17 +750,23 @@ bool NRVScreenshotRun::waitFor(const std::string& what, const std::function<bool
     // its step failed (refused, timed out).
     double waited = clock.monotonicNow() - started;
     return fail(platform::format(
-        "waited %.1f s for %@%@; gave up", waited, what, whyItGaveUp(result, kWaitLimit, { platform::Progress::current() })));
+        "waited %.1f s for %@%@; gave up", waited, what, whyItGaveUp(result, kWaitLimit, stepAnd({}))));
+}
+
+NRVScreenshotRun::Work NRVScreenshotRun::stepAnd(const Work& work)
+{
+    Work heard { platform::Progress::current() };
+    heard.insert(heard.end(), work.begin(), work.end());
+    return heard;
 }
 
 platform::Progress::Heard NRVScreenshotRun::heardOf(const Work& activities)
 {
     platform::Progress::Heard heard;
-    for (size_t index = 0; index < activities.size(); ++index) {
+    for (auto activity = activities.begin(); activity != activities.end(); ++activity) {
         // An activity named twice is heard once.
-        if (std::find(activities.begin(), activities.begin() + static_cast<std::ptrdiff_t>(index), activities[index])
-            == activities.begin() + static_cast<std::ptrdiff_t>(index))
-            heard += platform::Progress::heard(activities[index]);
+        if (std::find(activities.begin(), activity, *activity) == activity)
+            heard += platform::Progress::heard(*activity);
     }
     return heard;
 }

@@ -79,6 +79,8 @@ public:
     // The weather tab's sponsored background, and the click-through page a tap on it opens: the
     // step the weather sections end with.
     bool sponsoredBackground();
+    // What a wait of the run hears: the step the main thread works for, and `work` begun before it.
+    static Work stepAnd(const Work& work);
     // What a wait hears of the activities it waits for (its step's, and the work it was given),
     // added together.
     static platform::Progress::Heard heardOf(const Work& activities);

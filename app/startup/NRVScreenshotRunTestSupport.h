@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/startup/NRVScreenshotRun.h"
-#include "platform/base/Progress.h"
 #include "platform/runloop/QuietCount.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -14,8 +13,7 @@
 inline platform::QuietWaitResult quietWaitOn(platform::TestEnvironment& env, const std::function<bool()>& done,
     double limit, const NRVScreenshotRun::Work& work, double step = 0.01)
 {
-    NRVScreenshotRun::Work heard { platform::Progress::current() };
-    heard.insert(heard.end(), work.begin(), work.end());
+    auto heard = NRVScreenshotRun::stepAnd(work);
     bool isDone = false;
     bool hasFailed = false;
     env.fastForwardUntil(
